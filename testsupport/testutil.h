@@ -1,0 +1,34 @@
+// Small helpers for tests: scratch folders, file bytes, child processes.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system temp folder, removed with its files
+// (one level of sub-folders) when the object goes.
+class ScratchDir {
+public:
+    explicit ScratchDir(const char *tag = "t");
+    ~ScratchDir();
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+bool WriteBytes(const std::string &path, const std::string &bytes);
+bool ReadBytes(const std::string &path, std::string *bytes);
+bool FileExists(const std::string &path);
+bool FolderExists(const std::string &path);
+void RemoveTree(const std::string &path);
+
+// Folder of the running test program, with its trailing backslash.
+std::string ProgramFolder();
+// Folder of the suite's libraries and programs (bin), with a trailing backslash.
+std::string SuiteBinFolder();
+
+// Runs a program and waits for it (at most timeoutMs); returns its exit code
+// or -1. Its standard output, when wanted, comes back in *out.
+int RunProcess(const std::string &commandLine, DWORD timeoutMs, std::string *out = nullptr,
+               const char *currentDir = nullptr);
