@@ -1,0 +1,530 @@
+/* Item body records: the bodies of label format items as they lie in the
+ * item data area of a FmtFile (fmtfile.h) and as the drawing exports of the
+ * two rendering libraries take them. Every offset is part of the file
+ * format. Little-endian, byte-packed.
+ *
+ * Three kinds of user read the same bytes: the printer-family renderer
+ * (TQ), the server's printer-format conversions, and the labeller-side
+ * renderer and engine. Where they give a field or a bit different roles,
+ * both names are here: as members of a union, or as two macros of the same
+ * value.
+ *
+ * Units: positions and lengths in 0.1 mm (i16), module and bar widths in
+ * micrometres, font sizes in 0.1 pt, angles in 0.1 degree, colours as
+ * COLORREF. Direction 0 to 3 is quarter turns counter-clockwise. The
+ * drawing exports write x, y back as dots and width, height as the drawn
+ * extent in dots, signed by direction. */
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#define TEXT_ITEM_SIZE      128
+#define BARCODE_ITEM_SIZE   64
+#define CODE2D_ITEM_SIZE    64
+#define IMAGE_ITEM_SIZE     32
+#define SHAPE_ITEM_SIZE     64
+#define SHAPE_TEXT_SIZE     128
+#define POLYGON_MAX_POINTS  30
+
+/* ---- TextItemSt.dwFlags ---------------------------------------------- */
+/* 0x02: TQ rendering doubles the size where there is room; the printer
+ * conversions carry it as the kanji option; the labeller expands along the
+ * line. */
+#define TXF_DOUBLE_SIZE     0x00000002
+#define TXF_KANJI_OPTION    0x00000002
+#define TXF_EXPAND          0x00000002
+#define TXF_ALIGN_MASK      0x0000001C  /* (flags >> 2) & 7: 0,1 left, 2 centre, 3 right, 4 spread */
+#define TXF_ALIGN_SHIFT     2
+#define TXF_KEEP_RIGHT_END  0x0000000C  /* with a text longer than its length */
+/* 0x20: reversed, white on black (TQ); background fill (labeller). */
+#define TXF_REVERSE         0x00000020
+#define TXF_BACKGROUND      0x00000020
+#define TXF_VERTICAL        0x00000040
+#define TXF_BOLD            0x00000080
+#define TXF_ITALIC          0x00000100
+#define TXF_SHADOW          0x00000400  /* labeller */
+#define TXF_PATTERN         0x00000800  /* labeller: pattern-filled text */
+#define TXF_UNDERLINE       0x00001000
+/* Bits 13-15: the operator of calculation items, two options of shifted
+ * dates (bits 14-15); the labeller's text drawer reads 0x6000 as block
+ * placement and 0x8000 as fit. */
+#define TXF_CALC_OP_MASK    0x0000E000
+#define TXF_CALC_OP_SHIFT   13
+#define TXF_SHIFTDATE_OPT1  0x00004000
+#define TXF_SHIFTDATE_OPT2  0x00008000
+#define TXF_BLOCK_MASK      0x00006000
+#define TXF_FIT             0x00008000
+#define TXF_PRTVALUE_COLUMN 0x00004000  /* printer values: a column is named at 128 */
+#define TXF_NUM_OPTION2     0x00020000
+/* 0x40000: frame from the start (TQ rendering); the roman option that goes
+ * with bOption in the conversions of numeric items. */
+#define TXF_FRAME           0x00040000
+#define TXF_ROMAN_OPTION    0x00040000
+#define TXF_MIDDLE_LINE     0x00080000
+/* Bits 30-31: device-font kind set by the caller (TQ rendering). */
+#define TXF_DEVFONT_MASK    0xC0000000
+#define TXF_DEVFONT_SHIFT   30
+#define TXF_DEVFONT_ROMAN_P 0   /* also 3 */
+#define TXF_DEVFONT_KANJI   1
+#define TXF_DEVFONT_ROMAN_F 2
+#define TXF_KEEP_TRAILING   0x80000000  /* bit 31 alone: keep trailing blanks */
+
+/* TextItemSt.wDirection: bits 0-1 direction; the labeller reads bit 7 as
+ * fixed pitch of device fonts. */
+#define TXD_DIRECTION_MASK  0x0003
+#define TXD_FIXED_PITCH     0x0080
+
+/* TextItemSt.wPrtOptions (printer forms) */
+#define TXP_BOX_MODE        0x0001
+#define TXP_CHAR_FRAME      0x0002
+#define TXP_CHAR_UNDERLINE  0x0004
+#define TXP_CHAR_MIDDLE     0x0008
+#define TXP_LAYOUT_MASK     0x0030  /* 0x10 lines by characters, 0x20 box from w and h */
+#define TXP_LAYOUT_LINES    0x0010
+#define TXP_LAYOUT_BOX      0x0020
+#define TXP_VALIGN_MASK     0x00C0  /* 0 top, 1 centred, 2 bottom, 3 spread */
+#define TXP_VALIGN_SHIFT    6
+#define TXP_REVERSE_BOX     0x0100
+#define TXP_BACKGROUND      0x0200
+#define TXP_PROPORTIONAL    0x0400
+
+/* Kind-specific values behind the 128-byte text body. */
+#define TEXT_AT_VALUE            128  /* value text; date template of date items */
+#define TEXT_AT_SHIFTDATE_TMPL   159  /* date template of shifted-date items */
+#define TEXT_AT_LOOKUP_KEY       128  /* u16 key item number */
+#define TEXT_AT_LOOKUP_REF       161  /* record file reference */
+#define TEXT_AT_SERIAL_START     132  /* i32 */
+#define TEXT_AT_SERIAL_STEP      136  /* i32 */
+#define TEXT_AT_CALC_OPERAND1    128  /* u16 item number */
+#define TEXT_AT_CALC_OPERAND2    130  /* u16 item number */
+#define TEXT_AT_TOTAL_ITEM       128  /* u16 summed item */
+
+/* ---- BarcodeItemSt.dwFlags ------------------------------------------- */
+#define BCF_CHECK           0x01  /* add a check character */
+#define BCF_TEXT_BELOW      0x02
+#define BCF_TEXT_ABOVE      0x04
+#define BCF_TRIM            0x08
+/* 0x10: TQ rendering places the check character first; the conversions
+ * carry it as the check-character variant; the labeller draws white bars
+ * on black. */
+#define BCF_CHECK_FIRST     0x10
+#define BCF_CHECK_VARIANT   0x10
+#define BCF_REVERSE         0x10
+/* 0x20: TQ rendering lets GS1 DataBar text wrap; the conversions carry it
+ * to TQC2 printers as an option. */
+#define BCF_DATABAR_WRAP    0x20
+#define BCF_TQC2_OPTION     0x20
+
+#define BC_CHECK_METHOD_MASK 0x0F  /* bCheckMethod bits 0-3: CHKDGT_ */
+#define BC_GS1_OPTION_MASK   0x30  /* bCheckMethod bits 4-5 */
+
+/* ---- Code2DItemSt.dwFlags -------------------------------------------- */
+#define C2F_CHECK           0x01  /* carried to FmtItemSt flag 0x40 by the conversions */
+#define C2F_QR_OPTION1      0x02
+#define C2F_QR_OPTION2      0x04
+/* 0x08: trim blanks (rendering); an option carried to TQC2 printers. */
+#define C2F_TRIM            0x08
+#define C2F_TQC2_OPTION     0x08
+
+#define C2_ECC_H            0
+#define C2_ECC_Q            1
+#define C2_ECC_M            2
+#define C2_ECC_L            3
+#define C2_SYMBOL_PDF_FROM_PRINTER 255
+
+/* ---- ImageItemSt.dwFlags --------------------------------------------- */
+#define IMF_INVERT          0x01
+#define IMF_FIT             0x06  /* 0 natural, 2 stretch, 4 keep proportions, 6 tile */
+#define IMF_STRETCH         0x02
+#define IMF_KEEP_ASPECT     0x04
+#define IMF_MIRROR_H        0x08
+#define IMF_MIRROR_V        0x10
+#define IMF_EMBEDDED        0x20  /* the picture follows the item data area */
+#define IMF_MONO            0x40  /* labeller: convert with bHalftone */
+#define IMAGE_AT_PATH       32
+#define IMAGE_HANDLE_MARK   0xFF  /* at IMAGE_AT_PATH: a bitmap handle follows */
+
+/* ---- ShapeItemSt.dwFlags --------------------------------------------- */
+#define SHF_KIND_MASK       0x03  /* lines and boxes */
+#define SHF_LINE            0x00  /* straight line of parallel one-dot lines */
+#define SHF_BOX             0x01
+#define SHF_SLANTED         0x02  /* line of any direction with its pen */
+#define SHF_FILLED_BOX      0x03
+#define SHF_CIRCLE_EQUAL    0x01  /* circles: height follows width */
+#define SHF_FILLED          0x02  /* circles and polygons */
+#define SHF_CIRCLE_KIND     0x0C  /* 0x04 ellipse, 0x08 pie, else chord */
+#define SHF_CIRCLE_ELLIPSE  0x04
+#define SHF_CIRCLE_PIE      0x08
+#define SHF_CAPTION         0x10
+#define SHF_ARC_ONLY        0x20  /* labeller: circles */
+#define SHAPE_AT_EXTRA      64    /* ShapeTextSt or the PolygonPointSt list */
+
+#pragma pack(push, 1)
+
+/* TextItemSt bytes 68 to 87 belong to the item's kind. */
+typedef struct TextOptionAreaSt {  /* texts, numerics, calculations, totals, printer values */
+    uint8_t  bOption;              /* 68 bits 0-1 to the printer; class 0-4 of printer values */
+    uint8_t  bDecimals;            /* 69 calculations, totals; parameter of printer values */
+    uint8_t  bRounding;            /* 70 calculations 0-2; option byte of totals */
+    uint8_t  bPrtValueOption;      /* 71 option byte of printer values */
+    uint8_t  bReserved72;          /* 72 */
+    uint8_t  bCalcOption;          /* 73 option byte of calculations */
+    uint8_t  bReserved74[14];      /* 74 */
+} TextOptionAreaSt;
+
+typedef struct TextDateAreaSt {    /* date and shifted-date items, server side */
+    uint8_t  bOption;              /* 68 cleared */
+    uint8_t  bReserved69;          /* 69 */
+    uint8_t  bComposition;         /* 70 */
+    uint8_t  bStyle;               /* 71 separator or numeral switch */
+    uint8_t  bYearStyle;           /* 72 year style or leading zero */
+    uint8_t  bOrder;               /* 73 order of the date parts */
+    uint8_t  bMonthStyle;          /* 74 */
+    uint8_t  bLatinYearStyle;      /* 75 */
+    uint8_t  bYearZero;            /* 76 */
+    uint8_t  bTimeItem;            /* 77 */
+    uint8_t  bAmPm;                /* 78 */
+    uint16_t wBaseYear;            /* 79 */
+    char     cEra[4];              /* 81 */
+    uint8_t  bShift85;             /* 85 shifted-date setting */
+    uint8_t  bShift86;             /* 86 shifted-date setting */
+    uint8_t  bReserved87;          /* 87 */
+} TextDateAreaSt;
+
+typedef struct TextQuantityAreaSt { /* version '4' quantity items */
+    uint8_t  bOption;              /* 68 */
+    uint8_t  bOperandType;         /* 69 */
+    uint8_t  bOperandKindA;        /* 70 */
+    uint8_t  bOperandKindB;        /* 71 */
+    uint8_t  bReserved72[3];       /* 72 */
+    uint32_t dwValueA;             /* 75 */
+    uint32_t dwValueB;             /* 79 */
+    uint16_t wItemA;               /* 83 */
+    uint16_t wItemB;               /* 85 */
+    uint8_t  bReserved87;          /* 87 */
+} TextQuantityAreaSt;
+
+typedef struct TextLabellerAreaSt { /* the labeller engine's reading */
+    uint8_t  bMinuteStep;          /* 68 date items: minute step of rounding */
+    uint8_t  bMinuteRound;         /* 69 date items: 1 up, 2 down */
+    uint8_t  bReserved70;          /* 70 */
+    uint8_t  bOperandBitsA;        /* 71 calculations and serials */
+    uint8_t  bReserved72[2];       /* 72 */
+    uint8_t  bOperandBitsB;        /* 74 calculations and serials */
+    uint8_t  bReserved75[9];       /* 75 */
+    uint16_t wBaseDateItem;        /* 84 shifted dates: base-date item */
+    uint8_t  bReserved86;          /* 86 */
+    uint8_t  bRefColumnMark;       /* 87 '1': text item with reference columns */
+} TextLabellerAreaSt;
+
+typedef struct TextFromItemAreaSt { /* labeller: counters and quantities */
+    uint8_t  bFromItem;            /* 68 the value comes from an item */
+    uint16_t wItemNo;              /* 69 */
+    uint8_t  bReserved71[17];      /* 71 */
+} TextFromItemAreaSt;
+
+/* TextItemSt bytes 94 to 101: the printer forms' option word and printer
+ * type, or the labeller's four two-byte reference-column characters. */
+typedef struct TextPrtFormSt {
+    uint16_t wPrtOptions;          /* 94 TXP_ */
+    uint16_t wPrtType;             /* 96 8, 9: box rules of the size measure */
+    uint8_t  bReserved98[4];       /* 98 */
+} TextPrtFormSt;
+
+typedef struct TextItemSt {
+    uint32_t dwFlags;              /*   0 TXF_ */
+    int16_t  sX;                   /*   4 */
+    int16_t  sY;                   /*   6 */
+    int16_t  sWidth;               /*   8 drawn extent; TQ3K/TQ7K block size in 0.1 mm */
+    int16_t  sHeight;              /*  10 */
+    char     szFaceName[32];       /*  12 */
+    uint16_t wSize;                /*  44 0.1 pt */
+    uint16_t wDirection;           /*  46 TXD_ */
+    uint32_t dwColor;              /*  48 labeller: COLORREF */
+    uint32_t dwTextExtra;          /*  52 labeller: carried */
+    uint16_t wWidthPercent;        /*  56 */
+    uint16_t wHeightPercent;       /*  58 */
+    int16_t  sCharPitch;           /*  60 0.1 mm */
+    int16_t  sLinePitch;           /*  62 0.1 mm */
+    uint16_t wCharsPerLine;        /*  64 0 = one line */
+    uint16_t wLength;              /*  66 bytes of the text */
+    union {                        /*  68 */
+        uint8_t            bKindArea[20];
+        TextOptionAreaSt   opt;
+        TextDateAreaSt     date;
+        TextQuantityAreaSt qty;
+        TextLabellerAreaSt lbl;
+        TextFromItemAreaSt from;
+    };
+    uint8_t  bPatternIndex;        /*  88 labeller: pattern of TXF_PATTERN */
+    uint8_t  bCharset;             /*  89 character set of lead-byte tests */
+    uint8_t  bReserved90[4];       /*  90 */
+    union {                        /*  94 */
+        TextPrtFormSt prt;
+        uint16_t      wRefColumnChar[4]; /* labeller: reference columns */
+    };
+    uint8_t  bReserved102[26];     /* 102 */
+} TextItemSt;
+
+/* BarcodeItemSt offset 32: the conversions read a body offset of the Code
+ * 128 human-readable string; the labeller an offset in the item data of
+ * the control string; TQ rendering prints "*" around a Code 39 text when
+ * the first byte is not 0. */
+typedef union BarcodeAt32Un {
+    uint16_t wHriOffset;
+    uint16_t wControlOffset;
+    uint8_t  bCode39Stars;
+} BarcodeAt32Un;
+
+typedef struct BarcodeItemSt {
+    uint32_t dwFlags;              /*  0 BCF_ */
+    int16_t  sX;                   /*  4 */
+    int16_t  sY;                   /*  6 */
+    int16_t  sWidth;               /*  8 */
+    int16_t  sHeight;              /* 10 */
+    uint16_t wDirection;           /* 12 */
+    int16_t  sDataBarParam1;       /* 14 0.01 mm */
+    uint8_t  bBarcodeType;         /* 16 symbology */
+    uint8_t  bCheckMethod;         /* 17 CHKDGT_ in bits 0-3, GS1 options 4-5 */
+    uint16_t wRatio;               /* 18 wide : narrow x 10 */
+    uint16_t wNarrowWidth;         /* 20 micrometres */
+    uint16_t wBarHeight;           /* 22 0.1 mm */
+    uint16_t wDataLength;          /* 24 */
+    uint8_t  bReserved26[6];       /* 26 */
+    BarcodeAt32Un at32;            /* 32 */
+    uint8_t  bReserved34[13];      /* 34 */
+    uint8_t  bDataBarSetting;      /* 47 carried unchanged */
+    int16_t  sDataBarParam2;       /* 48 0.01 mm */
+    int16_t  sDataBarParam3;       /* 50 0.01 mm */
+    uint16_t wDataBarSegments;     /* 52 Expanded segment setting */
+    uint8_t  bGs1Parts;            /* 54 bits 0-3: GS1 parts present */
+    int16_t  sGs1Ai[4];            /* 55 Application Identifiers */
+    uint8_t  bReserved63;          /* 63 */
+} BarcodeItemSt;
+
+/* Code2DItemSt bytes 33 to 35: TQ rendering and the conversions pass them
+ * to the PDF417 encoder (35: aspect ratio n to 1, row-height factor in the
+ * conversions); the labeller reads a version, a margin and an include mode. */
+typedef struct Code2DPdfSt {
+    uint8_t  bPdfValue33;          /* 33 */
+    uint8_t  bPdfValue34;          /* 34 */
+    uint8_t  bAspectRatio;         /* 35 */
+} Code2DPdfSt;
+
+typedef struct Code2DLblSt {
+    uint8_t  bVersion;             /* 33 QR version, PDF417/DataMatrix size */
+    int8_t   cMargin;              /* 34 quiet zone in dots */
+    uint8_t  bIncludeMode;         /* 35 0-2 for ^T, ^U, ^V */
+} Code2DLblSt;
+
+typedef struct Code2DItemSt {
+    uint32_t dwFlags;              /*  0 C2F_ */
+    int16_t  sX;                   /*  4 */
+    int16_t  sY;                   /*  6 */
+    int16_t  sWidth;               /*  8 */
+    int16_t  sHeight;              /* 10 */
+    uint16_t wDirection;           /* 12 bits 0-1 */
+    uint8_t  bReserved14[2];       /* 14 */
+    uint8_t  bSymbology;           /* 16 255 for PDF417 items from a printer file */
+    uint8_t  bErrorLevel;          /* 17 C2_ECC_; PDF417 security level */
+    uint16_t wModuleRatio;         /* 18 QR module ratio, PDF417 row setting */
+    uint16_t wCellWidth;           /* 20 micrometres */
+    uint16_t wRowHeight;           /* 22 QR height in 0.1 mm, PDF417 row height in micrometres */
+    uint16_t wDataLength;          /* 24 */
+    uint8_t  bReserved26[6];       /* 26 */
+    uint8_t  bPdfOptions;          /* 32 */
+    union {                        /* 33 */
+        Code2DPdfSt pdf;
+        Code2DLblSt lbl;
+    };
+    uint8_t  bParamA;              /* 36 QR option byte; PDF417 parameter */
+    uint8_t  bParamB;              /* 37 PDF417 parameter */
+    int8_t   cParamC;              /* 38 PDF417 parameter */
+    uint8_t  bReserved39[15];      /* 39 */
+    uint8_t  bJoinRaw[3];          /* 54 raw-part flags of joined values, two a byte */
+    uint8_t  bReserved57[7];       /* 57 */
+} Code2DItemSt;
+
+typedef struct ImageItemSt {
+    uint32_t dwFlags;              /*  0 IMF_ */
+    int16_t  sX;                   /*  4 */
+    int16_t  sY;                   /*  6 */
+    int16_t  sWidth;               /*  8 */
+    int16_t  sHeight;              /* 10 */
+    int16_t  sBoxWidth;            /* 12 0.1 mm, 0 = natural */
+    int16_t  sBoxHeight;           /* 14 */
+    uint8_t  bHalftone;            /* 16 labeller: 0-3 */
+    uint8_t  bReserved17[3];       /* 17 */
+    uint16_t wDirection;           /* 20 */
+    uint8_t  bReserved22[10];      /* 22 */
+} ImageItemSt;
+
+typedef struct ShapeItemSt {
+    uint32_t dwFlags;              /*  0 SHF_ */
+    int16_t  sX;                   /*  4 start corner */
+    int16_t  sY;                   /*  6 */
+    int16_t  sWidth;               /*  8 dx */
+    int16_t  sHeight;              /* 10 dy */
+    uint8_t  bPenStyle;            /* 12 0 solid, 1 dash, 2 dot, 3 dash-dot */
+    uint8_t  bPattern;             /* 13 0-23 */
+    uint16_t wLineWidth;           /* 14 0.1 mm, 0 draws nothing */
+    uint16_t wParam1;              /* 16 corner radius, start angle or point count */
+    uint16_t wEndAngle;            /* 18 0.1 degree */
+    uint32_t dwColor;              /* 20 COLORREF */
+    uint8_t  bReserved24[4];       /* 24 */
+    int16_t  sArcX1;               /* 28 written by the circle drawer, dots */
+    int16_t  sArcY1;               /* 30 */
+    int16_t  sArcX2;               /* 32 */
+    int16_t  sArcY2;               /* 34 */
+    uint8_t  bReserved36[28];      /* 36 */
+} ShapeItemSt;
+
+/* Caption of a line, box or circle, right after its ShapeItemSt. */
+typedef struct ShapeTextSt {
+    uint8_t  bReserved0[2];        /*   0 */
+    uint16_t wSize;                /*   2 0.1 pt */
+    uint8_t  bCaptionOn;           /*   4 bit 7: drawn */
+    uint8_t  bReserved5;           /*   5 */
+    uint16_t wFlags;               /*   6 bold 0x80, italic 0x100, underline 0x1000, placement 0x1C */
+    char     szFaceName[32];       /*   8 */
+    uint32_t dwColor;              /*  40 */
+    uint32_t dwTextExtra;          /*  44 */
+    uint16_t wWidthPercent;        /*  48 */
+    uint16_t wHeightPercent;       /*  50 */
+    int16_t  sCharPitch;           /*  52 */
+    uint16_t wLength;              /*  54 0 = no caption */
+    uint8_t  bReserved56[20];      /*  56 */
+    uint16_t wDirection;           /*  76 relative to the shape */
+    uint8_t  bPatternIndex;        /*  78 */
+    uint8_t  bCharset;             /*  79 */
+    uint8_t  bReserved80[48];      /*  80 */
+} ShapeTextSt;
+
+typedef struct PolygonPointSt {
+    int16_t sX;                    /* 0.1 mm, absolute */
+    int16_t sY;
+} PolygonPointSt;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+#define IB_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#define IB_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+IB_STATIC_ASSERT(sizeof(TextItemSt) == TEXT_ITEM_SIZE, "TextItemSt size");
+IB_STATIC_ASSERT(offsetof(TextItemSt, sX) == 4, "sX");
+IB_STATIC_ASSERT(offsetof(TextItemSt, sWidth) == 8, "sWidth");
+IB_STATIC_ASSERT(offsetof(TextItemSt, szFaceName) == 12, "szFaceName");
+IB_STATIC_ASSERT(offsetof(TextItemSt, wSize) == 44, "wSize");
+IB_STATIC_ASSERT(offsetof(TextItemSt, wDirection) == 46, "wDirection");
+IB_STATIC_ASSERT(offsetof(TextItemSt, dwColor) == 48, "dwColor");
+IB_STATIC_ASSERT(offsetof(TextItemSt, dwTextExtra) == 52, "dwTextExtra");
+IB_STATIC_ASSERT(offsetof(TextItemSt, wWidthPercent) == 56, "wWidthPercent");
+IB_STATIC_ASSERT(offsetof(TextItemSt, wHeightPercent) == 58, "wHeightPercent");
+IB_STATIC_ASSERT(offsetof(TextItemSt, sCharPitch) == 60, "sCharPitch");
+IB_STATIC_ASSERT(offsetof(TextItemSt, sLinePitch) == 62, "sLinePitch");
+IB_STATIC_ASSERT(offsetof(TextItemSt, wCharsPerLine) == 64, "wCharsPerLine");
+IB_STATIC_ASSERT(offsetof(TextItemSt, wLength) == 66, "wLength");
+IB_STATIC_ASSERT(offsetof(TextItemSt, opt.bOption) == 68, "opt.bOption");
+IB_STATIC_ASSERT(offsetof(TextItemSt, opt.bDecimals) == 69, "opt.bDecimals");
+IB_STATIC_ASSERT(offsetof(TextItemSt, opt.bRounding) == 70, "opt.bRounding");
+IB_STATIC_ASSERT(offsetof(TextItemSt, opt.bPrtValueOption) == 71, "opt.bPrtValueOption");
+IB_STATIC_ASSERT(offsetof(TextItemSt, opt.bCalcOption) == 73, "opt.bCalcOption");
+IB_STATIC_ASSERT(offsetof(TextItemSt, date.bComposition) == 70, "date.bComposition");
+IB_STATIC_ASSERT(offsetof(TextItemSt, date.bStyle) == 71, "date.bStyle");
+IB_STATIC_ASSERT(offsetof(TextItemSt, date.bOrder) == 73, "date.bOrder");
+IB_STATIC_ASSERT(offsetof(TextItemSt, date.bLatinYearStyle) == 75, "date.bLatinYearStyle");
+IB_STATIC_ASSERT(offsetof(TextItemSt, date.bAmPm) == 78, "date.bAmPm");
+IB_STATIC_ASSERT(offsetof(TextItemSt, date.wBaseYear) == 79, "date.wBaseYear");
+IB_STATIC_ASSERT(offsetof(TextItemSt, date.cEra) == 81, "date.cEra");
+IB_STATIC_ASSERT(offsetof(TextItemSt, date.bShift85) == 85, "date.bShift85");
+IB_STATIC_ASSERT(offsetof(TextItemSt, date.bShift86) == 86, "date.bShift86");
+IB_STATIC_ASSERT(offsetof(TextItemSt, qty.bOperandType) == 69, "qty.bOperandType");
+IB_STATIC_ASSERT(offsetof(TextItemSt, qty.bOperandKindB) == 71, "qty.bOperandKindB");
+IB_STATIC_ASSERT(offsetof(TextItemSt, qty.dwValueA) == 75, "qty.dwValueA");
+IB_STATIC_ASSERT(offsetof(TextItemSt, qty.dwValueB) == 79, "qty.dwValueB");
+IB_STATIC_ASSERT(offsetof(TextItemSt, qty.wItemA) == 83, "qty.wItemA");
+IB_STATIC_ASSERT(offsetof(TextItemSt, qty.wItemB) == 85, "qty.wItemB");
+IB_STATIC_ASSERT(offsetof(TextItemSt, lbl.bMinuteStep) == 68, "lbl.bMinuteStep");
+IB_STATIC_ASSERT(offsetof(TextItemSt, lbl.bMinuteRound) == 69, "lbl.bMinuteRound");
+IB_STATIC_ASSERT(offsetof(TextItemSt, lbl.bOperandBitsA) == 71, "lbl.bOperandBitsA");
+IB_STATIC_ASSERT(offsetof(TextItemSt, lbl.bOperandBitsB) == 74, "lbl.bOperandBitsB");
+IB_STATIC_ASSERT(offsetof(TextItemSt, lbl.wBaseDateItem) == 84, "lbl.wBaseDateItem");
+IB_STATIC_ASSERT(offsetof(TextItemSt, lbl.bRefColumnMark) == 87, "lbl.bRefColumnMark");
+IB_STATIC_ASSERT(offsetof(TextItemSt, from.bFromItem) == 68, "from.bFromItem");
+IB_STATIC_ASSERT(offsetof(TextItemSt, from.wItemNo) == 69, "from.wItemNo");
+IB_STATIC_ASSERT(offsetof(TextItemSt, bPatternIndex) == 88, "bPatternIndex");
+IB_STATIC_ASSERT(offsetof(TextItemSt, bCharset) == 89, "bCharset");
+IB_STATIC_ASSERT(offsetof(TextItemSt, prt.wPrtOptions) == 94, "prt.wPrtOptions");
+IB_STATIC_ASSERT(offsetof(TextItemSt, prt.wPrtType) == 96, "prt.wPrtType");
+IB_STATIC_ASSERT(offsetof(TextItemSt, wRefColumnChar) == 94, "wRefColumnChar");
+IB_STATIC_ASSERT(offsetof(TextItemSt, bReserved102) == 102, "bReserved102");
+
+IB_STATIC_ASSERT(sizeof(BarcodeItemSt) == BARCODE_ITEM_SIZE, "BarcodeItemSt size");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, wDirection) == 12, "bc wDirection");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, sDataBarParam1) == 14, "sDataBarParam1");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, bBarcodeType) == 16, "bBarcodeType");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, bCheckMethod) == 17, "bCheckMethod");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, wRatio) == 18, "wRatio");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, wNarrowWidth) == 20, "wNarrowWidth");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, wBarHeight) == 22, "wBarHeight");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, wDataLength) == 24, "bc wDataLength");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, at32) == 32, "at32");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, bDataBarSetting) == 47, "bDataBarSetting");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, sDataBarParam2) == 48, "sDataBarParam2");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, sDataBarParam3) == 50, "sDataBarParam3");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, wDataBarSegments) == 52, "wDataBarSegments");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, bGs1Parts) == 54, "bGs1Parts");
+IB_STATIC_ASSERT(offsetof(BarcodeItemSt, sGs1Ai) == 55, "sGs1Ai");
+
+IB_STATIC_ASSERT(sizeof(Code2DItemSt) == CODE2D_ITEM_SIZE, "Code2DItemSt size");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, wDirection) == 12, "c2 wDirection");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, bSymbology) == 16, "bSymbology");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, bErrorLevel) == 17, "bErrorLevel");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, wModuleRatio) == 18, "wModuleRatio");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, wCellWidth) == 20, "wCellWidth");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, wRowHeight) == 22, "wRowHeight");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, wDataLength) == 24, "c2 wDataLength");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, bPdfOptions) == 32, "bPdfOptions");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, pdf.bPdfValue33) == 33, "pdf.bPdfValue33");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, pdf.bAspectRatio) == 35, "pdf.bAspectRatio");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, lbl.bVersion) == 33, "lbl.bVersion");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, lbl.cMargin) == 34, "lbl.cMargin");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, lbl.bIncludeMode) == 35, "lbl.bIncludeMode");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, bParamA) == 36, "bParamA");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, bParamB) == 37, "bParamB");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, cParamC) == 38, "cParamC");
+IB_STATIC_ASSERT(offsetof(Code2DItemSt, bJoinRaw) == 54, "bJoinRaw");
+
+IB_STATIC_ASSERT(sizeof(ImageItemSt) == IMAGE_ITEM_SIZE, "ImageItemSt size");
+IB_STATIC_ASSERT(offsetof(ImageItemSt, sBoxWidth) == 12, "sBoxWidth");
+IB_STATIC_ASSERT(offsetof(ImageItemSt, sBoxHeight) == 14, "sBoxHeight");
+IB_STATIC_ASSERT(offsetof(ImageItemSt, bHalftone) == 16, "bHalftone");
+IB_STATIC_ASSERT(offsetof(ImageItemSt, wDirection) == 20, "im wDirection");
+
+IB_STATIC_ASSERT(sizeof(ShapeItemSt) == SHAPE_ITEM_SIZE, "ShapeItemSt size");
+IB_STATIC_ASSERT(offsetof(ShapeItemSt, bPenStyle) == 12, "bPenStyle");
+IB_STATIC_ASSERT(offsetof(ShapeItemSt, bPattern) == 13, "bPattern");
+IB_STATIC_ASSERT(offsetof(ShapeItemSt, wLineWidth) == 14, "wLineWidth");
+IB_STATIC_ASSERT(offsetof(ShapeItemSt, wParam1) == 16, "wParam1");
+IB_STATIC_ASSERT(offsetof(ShapeItemSt, wEndAngle) == 18, "wEndAngle");
+IB_STATIC_ASSERT(offsetof(ShapeItemSt, dwColor) == 20, "sh dwColor");
+IB_STATIC_ASSERT(offsetof(ShapeItemSt, sArcX1) == 28, "sArcX1");
+IB_STATIC_ASSERT(offsetof(ShapeItemSt, sArcY2) == 34, "sArcY2");
+
+IB_STATIC_ASSERT(sizeof(ShapeTextSt) == SHAPE_TEXT_SIZE, "ShapeTextSt size");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, wSize) == 2, "st wSize");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, bCaptionOn) == 4, "bCaptionOn");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, wFlags) == 6, "st wFlags");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, szFaceName) == 8, "st szFaceName");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, dwColor) == 40, "st dwColor");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, dwTextExtra) == 44, "st dwTextExtra");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, wWidthPercent) == 48, "st wWidthPercent");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, sCharPitch) == 52, "st sCharPitch");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, wLength) == 54, "st wLength");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, wDirection) == 76, "st wDirection");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, bPatternIndex) == 78, "st bPatternIndex");
+IB_STATIC_ASSERT(offsetof(ShapeTextSt, bCharset) == 79, "st bCharset");
+
+IB_STATIC_ASSERT(sizeof(PolygonPointSt) == 4, "PolygonPointSt size");
