@@ -8,5 +8,6 @@
 #include "tqlib/dialogs.h"
 #include "tqlib/statictext.h"
 #include "tqlib/ime.h"
+#include "tqlib/recordfile.h"
 #include "tqlib/textexport.h"
 #include "tqlib/lang.h"

@@ -1,0 +1,228 @@
+#include "dbsfixture.h"
+
+static HANDLE AsHandle(HFILE hf) { return (HANDLE)(INT_PTR)hf; }
+
+static DbsFixture TwoFields()
+{
+    DbsFixture f;
+    f.Field("CODE", 10).Field("NAME", 5);
+    f.Record({"A001", "x"}).Record({"A002", "yy"}).Record({"A003", "zzzzz"});
+    return f;
+}
+
+TEST(RecordFile, EveryKindLoadsThroughTheSameCode)
+{
+    ScratchDir dir("dbs");
+    DbsFixture fx = TwoFields();
+    std::string bytes = fx.Bytes();
+    ASSERT_EQ(fx.header.lRecordSize, 15);
+    ASSERT_EQ(fx.fields[1].lOffset, 10);
+    ASSERT_EQ(bytes.size(), 2272u + 1312u + 15u * 3u);
+
+    BoxWatch watch;
+    for (const char *name : {"a.DBS", "b.BTH", "c.HST", "d.hdt", "e.TSP"}) {
+        std::string path = dir.file(name);
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        DbsHeaderSt h;
+        HFILE hf = LoadDbsInfoFnHF(path.c_str(), &h, TQ_OPEN_READ);
+        ASSERT_NE(hf, HFILE_ERROR) << name << "\n" << Describe(watch);
+        EXPECT_EQ(memcmp(&h, bytes.data(), sizeof h), 0) << name;
+        EXPECT_EQ(SetFilePointer(AsHandle(hf), 0, nullptr, FILE_CURRENT), (DWORD)DBS_HEADER_SIZE) << name;
+
+        DbsFieldSt fields[2];
+        EXPECT_EQ(LoadDbsListFnV(hf, &h, fields), 2 * DBS_FIELD_SIZE) << name;
+        EXPECT_EQ(memcmp(fields, bytes.data() + DBS_HEADER_SIZE, sizeof fields), 0) << name;
+        CloseHandle(AsHandle(hf));
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST(RecordFile, VersionIsTheCallersConcern)
+{
+    ScratchDir dir("dbs");
+    DbsFixture fx = TwoFields();
+    fx.header.cVersion = '1';
+    std::string path = dir.file("old.dbs");
+    ASSERT_TRUE(WriteBytes(path, fx.Bytes()));
+    DbsHeaderSt h;
+    HFILE hf = LoadDbsInfoFnHF(path.c_str(), &h, TQ_OPEN_READ);
+    ASSERT_NE(hf, HFILE_ERROR);
+    EXPECT_EQ(h.cVersion, '1');
+    CloseHandle(AsHandle(hf));
+}
+
+// Headers that are empty or do not describe the bytes of their file are
+// refused with a message, the file is closed and the caller's header is
+// left alone.
+TEST(RecordFile, RefusedHeaders)
+{
+    ScratchDir dir("dbs");
+    struct Case {
+        const char *what;
+        std::string bytes;
+        UINT message;
+    };
+    std::vector<Case> cases;
+    {
+        DbsFixture fx;
+        cases.push_back({"no fields", fx.Bytes(), MSG_DBS_NO_FIELD});
+    }
+    {
+        DbsFixture fx = TwoFields();
+        std::string b = fx.Bytes();
+        cases.push_back({"record count past the end", b.substr(0, b.size() - 1), MSG_FILE_READ_ERROR});
+        cases.push_back({"header cut short", b.substr(0, 100), MSG_FILE_READ_ERROR});
+        cases.push_back({"field table cut short", b.substr(0, DBS_HEADER_SIZE + 700), MSG_FILE_READ_ERROR});
+    }
+    {
+        DbsFixture fx = TwoFields();
+        fx.Bytes();
+        fx.header.lFileSize += 15;
+        cases.push_back({"file size does not add up", fx.Raw() + std::string(15, 'x'), MSG_FILE_READ_ERROR});
+    }
+    {
+        DbsFixture fx = TwoFields();
+        fx.Bytes();
+        fx.header.lRecordCount = -1;
+        fx.header.lFileSize = DBS_HEADER_SIZE + 2 * DBS_FIELD_SIZE - 15;
+        cases.push_back({"negative record count", fx.Raw(), MSG_FILE_READ_ERROR});
+    }
+    for (const Case &c : cases) {
+        std::string path = dir.file("bad.dbs");
+        ASSERT_TRUE(WriteBytes(path, c.bytes)) << c.what;
+        BoxWatch watch;
+        DbsHeaderSt h;
+        memset(&h, 0x5A, sizeof h);
+        EXPECT_EQ(LoadDbsInfoFnHF(path.c_str(), &h, TQ_OPEN_READ), HFILE_ERROR) << c.what;
+        ASSERT_EQ(watch.seen.size(), 1u) << c.what << "\n" << Describe(watch);
+        EXPECT_EQ(watch.seen[0].text, WithExtra(c.message, path)) << c.what;
+        EXPECT_EQ(h.cSign, 0x5A) << c.what;
+        EXPECT_TRUE(DeleteFileA(path.c_str())) << c.what << ": the file was left open";
+    }
+
+    BoxWatch watch;
+    DbsHeaderSt h;
+    EXPECT_EQ(LoadDbsInfoFnHF("", &h, TQ_OPEN_READ), HFILE_ERROR);
+    EXPECT_EQ(LoadDbsInfoFnHF(dir.file("missing.dbs").c_str(), &h, TQ_OPEN_READ), HFILE_ERROR);
+    ASSERT_EQ(watch.seen.size(), 2u) << Describe(watch);
+    EXPECT_EQ(watch.seen[0].text, ResText(MSG_DBS_EMPTY_PATH));
+    EXPECT_NE(watch.seen[1].text.find(dir.file("missing.dbs")), std::string::npos);
+}
+
+TEST(RecordFile, FieldTableWithFieldsOutsideTheRecordIsRefused)
+{
+    ScratchDir dir("dbs");
+    struct {
+        const char *what;
+        int field, length, offset;
+    } cases[] = {
+        {"offset past the record", 1, 5, 11},
+        {"length past the record", 0, 16, 0},
+        {"negative offset", 1, 5, -1},
+        {"negative length", 0, -2, 0},
+    };
+    for (auto &c : cases) {
+        DbsFixture fx = TwoFields();
+        std::string good = fx.Bytes();
+        fx.fields[c.field].lLength = c.length;
+        fx.fields[c.field].lOffset = c.offset;
+        std::string path = dir.file("bad.dbs");
+        ASSERT_TRUE(WriteBytes(path, fx.Raw()));
+
+        BoxWatch watch;
+        DbsHeaderSt h;
+        HFILE hf = LoadDbsInfoFnHF(path.c_str(), &h, TQ_OPEN_READ);
+        ASSERT_NE(hf, HFILE_ERROR) << c.what;
+        DbsFieldSt fields[2];
+        memset(fields, 0x5A, sizeof fields);
+        EXPECT_EQ(LoadDbsListFnV(hf, &h, fields), 0) << c.what;
+        EXPECT_EQ(fields[0].szName[0], 0x5A) << c.what << ": the caller's table was written";
+        ASSERT_EQ(watch.seen.size(), 1u) << c.what << "\n" << Describe(watch);
+        EXPECT_EQ(watch.seen[0].text, ResText(MSG_FILE_READ_ERROR)) << c.what;
+        CloseHandle(AsHandle(hf));
+    }
+}
+
+TEST(RecordFile, StructureCopy)
+{
+    ScratchDir dir("dbs");
+    DbsFixture fx;
+    fx.Field("A", 4).Field("B", 8, DBS_FF_NUMERIC).Field("C", 3);
+    for (int i = 0; i < 50; i++) fx.Record({"a" + std::to_string(i), std::to_string(i), "c"});
+    fx.header.dwLinkFlags = DBS_LF_REFRESH;
+    std::string bytes = fx.Bytes();
+    std::string src = dir.file("src.dbs");
+    ASSERT_TRUE(WriteBytes(src, bytes));
+
+    // The expected copy: the header with no records and the size of the
+    // structure alone, then the field table.
+    DbsHeaderSt want = fx.header;
+    want.lRecordCount = 0;
+    want.lFileSize = 4240;
+    std::string structure = std::string((const char *)&want, sizeof want) +
+                            bytes.substr(DBS_HEADER_SIZE, 3 * DBS_FIELD_SIZE);
+
+    BoxWatch watch;
+    // A name that begins with the source's name is another file.
+    for (const char *name : {"src.dbs.bak", "other.dbs"}) {
+        std::string dst = dir.file(name);
+        ASSERT_EQ(CopyDbsStructToTmpFileFnSW(src.c_str(), dst.c_str()), SW_OK) << name;
+        std::string got;
+        ASSERT_TRUE(ReadBytes(dst, &got)) << name;
+        EXPECT_TRUE(got == structure) << name;
+    }
+
+    // Bytes past the structure of an existing target stay as they were.
+    std::string dst = dir.file("longer.dbs");
+    ASSERT_TRUE(WriteBytes(dst, std::string(5000, 'q')));
+    ASSERT_EQ(CopyDbsStructToTmpFileFnSW(src.c_str(), dst.c_str()), SW_OK);
+    std::string got;
+    ASSERT_TRUE(ReadBytes(dst, &got));
+    EXPECT_TRUE(got == structure + std::string(5000 - 4240, 'q'));
+
+    // A target that already has the source's header and table, records
+    // included, is not touched; nor is the source given as its own target.
+    ASSERT_TRUE(WriteBytes(dst, bytes));
+    ASSERT_EQ(CopyDbsStructToTmpFileFnSW(src.c_str(), dst.c_str()), SW_OK);
+    ASSERT_EQ(CopyDbsStructToTmpFileFnSW(src.c_str(), src.c_str()), SW_OK);
+    ASSERT_TRUE(ReadBytes(dst, &got));
+    EXPECT_TRUE(got == bytes);
+    ASSERT_TRUE(ReadBytes(src, &got));
+    EXPECT_TRUE(got == bytes);
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+
+    // A source whose field table is cut short is a read failure and leaves
+    // the target alone.
+    std::string cut = dir.file("cut.dbs");
+    ASSERT_TRUE(WriteBytes(cut, bytes.substr(0, DBS_HEADER_SIZE + 1000)));
+    EXPECT_EQ(CopyDbsStructToTmpFileFnSW(cut.c_str(), dst.c_str()), SW_ERROR);
+    ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+    EXPECT_EQ(watch.seen[0].text, WithExtra(MSG_FILE_READ_ERROR, cut));
+    ASSERT_TRUE(ReadBytes(dst, &got));
+    EXPECT_TRUE(got == bytes);
+    EXPECT_EQ(CopyDbsStructToTmpFileFnSW(src.c_str(), ""), SW_ERROR);
+    ASSERT_EQ(watch.seen.size(), 2u) << Describe(watch);
+    EXPECT_EQ(watch.seen[1].text, ResText(MSG_DBS_EMPTY_PATH));
+}
+
+TEST(RecordFile, HistoryStatusCodes)
+{
+    struct {
+        char value;
+        const char *code;
+        char kind;
+        BOOL normal;
+    } cases[] = {
+        {'0', "N", 'N', 1}, {'1', "N-", 'M', 1}, {'2', "N*", 'S', 1}, {'3', "B", 'N', 0},
+        {'4', "B-", 'M', 0}, {'5', "B*", 'S', 0}, {'x', "", '?', 0}, {'6', "", '?', 0},
+    };
+    for (auto &c : cases) {
+        char status[3] = {c.value, 'z', '\0'};
+        char kind = '?';
+        EXPECT_EQ(GetHstStatusFnBL(status, &kind), c.normal) << c.value;
+        EXPECT_STREQ(status, c.code) << c.value;
+        EXPECT_EQ(kind, c.kind) << c.value;
+        status[0] = c.value;
+        EXPECT_EQ(GetHstStatusFnBL(status, nullptr), c.normal) << c.value << " without kind";
+    }
+}
