@@ -105,7 +105,6 @@ static UINT_PTR CALLBACK GetTextFileHookProc(HWND panel, UINT msg, WPARAM wp, LP
 #if defined(UTIL_ZSLIB)
             LoadDialogItemsFnV("DIALOG_GETTEXTFILE", panel);
 #endif
-            PlacePanelControls(panel);
             HWND check = GetDlgItem(panel, IDC_TEXTFILE_OVERWRITE);
             if (s_dialogOptions & FILEDLG_OVERWRITE_ENABLED) {
                 CheckDlgButton(panel, IDC_TEXTFILE_OVERWRITE,
@@ -130,6 +129,12 @@ static UINT_PTR CALLBACK GetTextFileHookProc(HWND panel, UINT msg, WPARAM wp, LP
         }
         break;
     case WM_NOTIFY:
+        /* The dialog lays out its own controls after the panel has been
+         * made; the panel's two controls follow once that is done. */
+        if (((NMHDR *)lp)->code == CDN_INITDONE && s_dialogOptions != 255) {
+            PlacePanelControls(panel);
+            return 0;
+        }
         if (((NMHDR *)lp)->code == CDN_HELP) {
             char help[MAX_PATH];
             UtilIniGetString("Help Path", "TqFmtHelp", "", help, sizeof help);
