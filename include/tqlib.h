@@ -7,6 +7,8 @@
 #include "tqlib/bufpool.h"
 #include "tqlib/dialogs.h"
 #include "tqlib/statictext.h"
+#include "tqlib/sjis.h"
+#include "tqlib/codepage.h"
 #include "tqlib/ime.h"
 #include "tqlib/recordfile.h"
 #include "tqlib/textexport.h"

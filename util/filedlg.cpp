@@ -11,20 +11,6 @@ static BYTE s_dialogOptions = 255;
 
 enum { DIALOG_NAME_MAX = 1024 };
 
-/* The last backslash of a Shift-JIS path (never a trail byte). */
-static char *LastBackslash(char *path)
-{
-    char *last = NULL;
-    for (char *p = path; *p; p++) {
-        if (IsDBCSLeadByte((BYTE)*p) && p[1]) {
-            p++;
-            continue;
-        }
-        if (*p == '\\') last = p;
-    }
-    return last;
-}
-
 /* Turns a resource filter text "description LF pattern LF ..." into the
  * NUL-separated pairs the dialogs take, ending in two NULs. */
 static void MakeFilter(UINT filterId, char *out, size_t size)
@@ -157,7 +143,7 @@ TQLIB_API short WINAPI InputFileNameFnSW(OPENFILENAMEA *ofn, int open)
     char folder[MAX_PATH] = "";
     char split[DIALOG_NAME_MAX];
     UtilCopyText(split, sizeof split, callerPath);
-    char *slash = LastBackslash(split);
+    char *slash = mbstrrchr(split, '\\');
     if (slash) {
         *slash = '\0';
         UtilCopyText(folder, sizeof folder, split);

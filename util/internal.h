@@ -103,3 +103,16 @@ BOOL UtilIniWriteString(const char *section, const char *key, const char *value)
 
 /* Bounded copy that always terminates (size > 0); returns the length copied. */
 size_t UtilCopyText(char *dst, size_t size, const char *src);
+
+/* Default user-interface language of the resource library (linked, not only
+ * loaded by path). */
+extern "C" __declspec(dllimport) UINT WINAPI GetDefLanguageId(void);
+
+#if defined(UTIL_ZSLIB)
+/* Language id of the current entry of the language table (entry 0: the
+ * resource library's own language). */
+WORD LangCurrentIdFnUW(void);
+#endif
+
+/* A charset argument with TQ_CHARSET_UI replaced by the interface's own. */
+UINT UtilResolveCharset(UINT charset);

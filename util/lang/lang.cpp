@@ -20,3 +20,8 @@ TQLIB_API void WINAPI LoadDialogItemsFnV(const char *templateName, HWND dlg)
     (void)templateName;
     (void)dlg;
 }
+
+WORD LangCurrentIdFnUW(void)
+{
+    return (WORD)GetDefLanguageId();
+}
