@@ -11,5 +11,6 @@
 #include "tqlib/codepage.h"
 #include "tqlib/ime.h"
 #include "tqlib/recordfile.h"
+#include "tqlib/dbsort.h"
 #include "tqlib/textexport.h"
 #include "tqlib/lang.h"

@@ -1,0 +1,609 @@
+/* Sorting a record file in place by several key columns, and the date,
+ * time and typed comparisons of field values that the sort and the callers
+ * that filter records share. */
+#include "recordio.h"
+#include <stdlib.h>
+#include <stdio.h>
+#include <string.h>
+
+/* ======================================================================
+ * Field values
+ * ====================================================================== */
+
+/* How a column's text is read as a date or time. A column flagged as time
+ * is a time column whatever else it carries, then date, then date-and-time. */
+enum ColumnKind { COLUMN_TIME, COLUMN_DATE, COLUMN_DATETIME, COLUMN_OTHER };
+
+static ColumnKind KindOfColumn(WORD flags)
+{
+    if (flags & DBS_FF_TIME) return COLUMN_TIME;
+    if (flags & DBS_FF_DATE) return COLUMN_DATE;
+    if (flags & DBS_FF_DATETIME) return COLUMN_DATETIME;
+    return COLUMN_OTHER;
+}
+
+static const size_t VALUE_MAX = 999; /* characters of a value that are looked at */
+
+/* Calls fn(token, length) for every token of the text that is made of the
+ * digits 0-9 only, tokens being separated by runs of the column's
+ * delimiters; fn returns false to stop. */
+template <class Fn>
+static void ForEachNumber(const char *text, ColumnKind kind, Fn fn)
+{
+    const char *delimiters = kind == COLUMN_TIME   ? ": "
+                             : kind == COLUMN_DATE ? "/.- "
+                                                   : "/.-: ";
+    char work[VALUE_MAX + 1];
+    UtilCopyText(work, sizeof work, text);
+    const char *p = work;
+    for (;;) {
+        while (*p && strchr(delimiters, *p)) p++;
+        if (!*p) return;
+        const char *start = p;
+        bool digits = true;
+        while (*p && !strchr(delimiters, *p)) {
+            if (*p < '0' || *p > '9') digits = false;
+            p++;
+        }
+        if (digits && !fn(start, (size_t)(p - start))) return;
+    }
+}
+
+/* A token's number; absurdly long tokens stop growing at the int range. */
+static int NumberOf(const char *digits, size_t n)
+{
+    long long v = 0;
+    for (size_t i = 0; i < n; i++) {
+        v = v * 10 + (digits[i] - '0');
+        if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
+    }
+    return (int)v;
+}
+
+/* Splits a token of 8 digits (yyyymmdd) or 6 digits (three pairs) into the
+ * first three parts. */
+static void SplitDateToken(const char *t, size_t n, int *part)
+{
+    if (n == 8) {
+        part[0] = NumberOf(t, 4);
+        part[1] = NumberOf(t + 4, 2);
+        part[2] = NumberOf(t + 6, 2);
+    } else {
+        part[0] = NumberOf(t, 2);
+        part[1] = NumberOf(t + 2, 2);
+        part[2] = NumberOf(t + 4, 2);
+    }
+}
+
+TQLIB_API BOOL WINAPI ChkDateTimeFmtFnBL(const char *text, WORD fieldFlags)
+{
+    if (!text) return 0;
+    ColumnKind kind = KindOfColumn(fieldFlags);
+    int part[6] = {255, 255, 255, 255, 255, 255};
+    int taken = 0;
+    bool any = false, whole = false;
+    ForEachNumber(text, kind, [&](const char *t, size_t n) {
+        any = true;
+        if ((n == 8 || n == 6) && kind == COLUMN_DATE) {
+            whole = true; /* a date written without separators */
+            return false;
+        }
+        if ((n == 8 || n == 6) && kind == COLUMN_DATETIME) {
+            SplitDateToken(t, n, part);
+            taken = 3;
+            return true;
+        }
+        part[taken++] = NumberOf(t, n);
+        return taken < 6;
+    });
+    if (whole) return 1;
+    if (!any) return 0;
+    /* The first part (year or hour) has no limit. */
+    int last = (kind == COLUMN_DATE || kind == COLUMN_TIME) ? 2 : 5;
+    for (int i = 1; i <= last; i++)
+        if (part[i] > 99) return 0;
+    return 1;
+}
+
+TQLIB_API void WINAPI ConvertDateTimeFmtFnV(const char *src, char *dst, WORD fieldFlags,
+                                            WORD dateFormat)
+{
+    if (!dst) return;
+    ColumnKind kind = KindOfColumn(fieldFlags);
+    int part[6] = {0, 0, 0, 0, 0, 0};
+    int taken = 0;
+    ForEachNumber(src ? src : "", kind, [&](const char *t, size_t n) {
+        if (n == 8 || n == 6) {
+            if (kind != COLUMN_TIME && (kind != COLUMN_DATETIME || taken == 0)) {
+                SplitDateToken(t, n, part);
+                taken = 3;
+            }
+            return true;
+        }
+        part[taken++] = NumberOf(t, n);
+        return taken < 6;
+    });
+
+    bool time = kind == COLUMN_TIME;
+    unsigned form = time ? (dateFormat & 0x0F) : (unsigned)(dateFormat >> 4);
+    char sep = time ? ':' : '/';
+    char out[128];
+    int len = snprintf(out, sizeof out, part[0] <= 100 ? "%02d" : "%04d", part[0]);
+    if (form == 1) len += snprintf(out + len, sizeof out - len, "%c%02d", sep, part[1]);
+    else if (form != 2)
+        len += snprintf(out + len, sizeof out - len, "%c%02d%c%02d", sep, part[1], sep, part[2]);
+    if (kind == COLUMN_DATETIME) {
+        unsigned tform = dateFormat & 0x0F;
+        if (tform == 1) snprintf(out + len, sizeof out - len, " %02d:%02d", part[3], part[4]);
+        else if (tform == 2) snprintf(out + len, sizeof out - len, " %02d", part[3]);
+        else snprintf(out + len, sizeof out - len, " %02d:%02d:%02d", part[3], part[4], part[5]);
+    }
+    strcpy(dst, out);
+}
+
+/* The decimal number at the start of a value of at most n bytes (stopping
+ * at a NUL): blanks, a sign, digits with a fraction and an exponent, as
+ * atof reads them; 0 when there is none. Nothing else (no hexadecimal, no
+ * infinities) is taken, so every value compares as an ordinary number. */
+static double DecimalOf(const char *text, size_t n)
+{
+    if (n > VALUE_MAX) n = VALUE_MAX;
+    size_t p = 0;
+    while (p < n && text[p] && strchr(" \t\r\n\v\f", text[p])) p++;
+    size_t start = p;
+    if (p < n && (text[p] == '+' || text[p] == '-')) p++;
+    size_t digits = 0;
+    while (p < n && text[p] >= '0' && text[p] <= '9') p++, digits++;
+    if (p < n && text[p] == '.') {
+        p++;
+        while (p < n && text[p] >= '0' && text[p] <= '9') p++, digits++;
+    }
+    if (!digits) return 0.0;
+    if (p < n && (text[p] == 'e' || text[p] == 'E')) {
+        size_t q = p + 1;
+        if (q < n && (text[q] == '+' || text[q] == '-')) q++;
+        if (q < n && text[q] >= '0' && text[q] <= '9') {
+            while (q < n && text[q] >= '0' && text[q] <= '9') q++;
+            p = q;
+        }
+    }
+    char buf[VALUE_MAX + 1];
+    memcpy(buf, text + start, p - start);
+    buf[p - start] = '\0';
+    return strtod(buf, NULL);
+}
+
+/* Byte-wise unsigned comparison up to the first difference or NUL. */
+static int CompareBytes(const char *a, const char *b)
+{
+    const BYTE *x = (const BYTE *)a, *y = (const BYTE *)b;
+    while (*x && *x == *y) x++, y++;
+    return *x < *y ? -1 : *x > *y ? 1 : 0;
+}
+
+TQLIB_API int WINAPI StrcmpByFlagFNI(const char *a, const char *b, UINT32 len, WORD fieldFlags,
+                                     WORD dateFormat)
+{
+    if (!a || !b) return a ? 1 : b ? -1 : 0;
+    if (fieldFlags & DBS_FF_NUMERIC) {
+        bool emptyA = len == 0 || !a[0], emptyB = len == 0 || !b[0];
+        if (emptyA || emptyB) return emptyA && emptyB ? 0 : emptyA ? -1 : 1;
+        double x = DecimalOf(a, len), y = DecimalOf(b, len);
+        return x > y ? 1 : x < y ? -1 : 0;
+    }
+    /* The values need not end in a NUL inside their width. */
+    char x[VALUE_MAX + 1] = "", y[VALUE_MAX + 1] = "";
+    size_t n = len < VALUE_MAX ? len : VALUE_MAX;
+    for (size_t i = 0; i < n && a[i]; i++) x[i] = a[i];
+    for (size_t i = 0; i < n && b[i]; i++) y[i] = b[i];
+    if (fieldFlags & (DBS_FF_DATE | DBS_FF_TIME | DBS_FF_DATETIME)) {
+        ConvertDateTimeFmtFnV(x, x, fieldFlags, dateFormat);
+        ConvertDateTimeFmtFnV(y, y, fieldFlags, dateFormat);
+    }
+    return CompareBytes(x, y);
+}
+
+#if !defined(UTIL_ZSLIB)
+TQLIB_API void WINAPI GetJuliandateFnV(INT32 year, BYTE month, BYTE day, INT16 *out)
+{
+    static const BYTE monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (!out) return;
+    *out = 0;
+    if (month < 1 || month > 12) return;
+    /* Every year divisible by four is a leap year here. */
+    int length = monthDays[month - 1] + (month == 2 && (year & 3) == 0 ? 1 : 0);
+    if (day < 1 || day > length) return;
+    int n = day;
+    for (int m = 1; m < month; m++) n += monthDays[m - 1] + (m == 2 && (year & 3) == 0 ? 1 : 0);
+    *out = (INT16)n;
+}
+#endif
+
+/* ======================================================================
+ * Shell sort of an index array by key slots
+ * ====================================================================== */
+
+/* Text keys: unsigned bytes up to the first difference, the NUL of the
+ * first key or the slot width; a key that is a prefix of the other is the
+ * smaller. Four bytes at a time while they agree and hold no NUL. */
+static inline int CompareTextSlots(const BYTE *a, const BYTE *b, UINT32 width)
+{
+    UINT32 j = 0;
+    while (j + 4 <= width) {
+        UINT32 x, y;
+        memcpy(&x, a + j, 4);
+        memcpy(&y, b + j, 4);
+        if (x != y) break;
+        if ((x - 0x01010101u) & ~x & 0x80808080u) return 0; /* equal through a NUL */
+        j += 4;
+    }
+    for (; j < width; j++) {
+        BYTE ca = a[j], cb = b[j];
+        if (ca != cb) return ca < cb ? -1 : 1;
+        if (!ca) return 0;
+    }
+    return 0;
+}
+
+static inline double SlotNumber(const BYTE *slot)
+{
+    double d;
+    memcpy(&d, slot, sizeof d);
+    return d;
+}
+
+/* The gap sequence count/2, count/4, ..., 1; for each gap, passes over the
+ * pairs (i, i+gap) swap the pairs that are out of order until a pass swaps
+ * none, each pass ending before the pairs that the previous one left in
+ * order. Equal keys are never swapped. */
+template <class OutOfOrder>
+static void ShellSortBy(INT32 *index, UINT32 count, OutOfOrder outOfOrder)
+{
+    for (INT32 gap = (INT32)(count / 2); gap > 0; gap /= 2) {
+        INT32 limit = (INT32)count - gap - 1;
+        INT32 last;
+        do {
+            last = 0;
+            for (INT32 i = 0; i <= limit; i++) {
+                INT32 earlier = index[i], later = index[i + gap];
+                if (outOfOrder(earlier, later)) {
+                    index[i] = later;
+                    index[i + gap] = earlier;
+                    last = i;
+                }
+            }
+            limit = last - gap;
+        } while (last != 0);
+    }
+}
+
+TQLIB_API void WINAPI ShellSortFnV(INT32 *index, const BYTE *keySlots, UINT32 slotWidth,
+                                   UINT32 count, BYTE flags)
+{
+    if (!index || !keySlots || count < 2 || count > 0x7FFFFFFF) return;
+    const BYTE *s = keySlots;
+    const UINT32 w = slotWidth;
+    bool descending = (flags & SORT_KEY_DESCENDING) != 0;
+    if (flags & SORT_KEY_NUMERIC) {
+        if (descending)
+            ShellSortBy(index, count, [=](INT32 e, INT32 l) {
+                return SlotNumber(s + (size_t)l * w) > SlotNumber(s + (size_t)e * w);
+            });
+        else
+            ShellSortBy(index, count, [=](INT32 e, INT32 l) {
+                return SlotNumber(s + (size_t)e * w) > SlotNumber(s + (size_t)l * w);
+            });
+    } else {
+        if (descending)
+            ShellSortBy(index, count, [=](INT32 e, INT32 l) {
+                return CompareTextSlots(s + (size_t)e * w, s + (size_t)l * w, w) < 0;
+            });
+        else
+            ShellSortBy(index, count, [=](INT32 e, INT32 l) {
+                return CompareTextSlots(s + (size_t)e * w, s + (size_t)l * w, w) > 0;
+            });
+    }
+}
+
+/* ======================================================================
+ * Multi-key sort through a temporary copy
+ * ====================================================================== */
+
+namespace {
+
+/* Records are read and written this many bytes at a time (at least one
+ * record). */
+const DWORD SORT_IO_BYTES = 0x10000;
+/* A temporary copy up to this size is read through a mapped view; a larger
+ * one record by record. */
+const INT64 SORT_MAP_LIMIT = 256 << 20;
+
+struct SortKey {
+    const DbsFieldSt *field;
+    BYTE flags;
+};
+
+/* The key slot of one record: a double for numeric keys; for date and time
+ * columns the normalised text, or for an unusable value the text that sorts
+ * it last; else the field's bytes. Text slots end in a NUL. */
+void BuildSlot(BYTE *slot, const BYTE *record, const SortKey &key)
+{
+    const DbsFieldSt &f = *key.field;
+    const char *value = (const char *)record + f.lOffset;
+    size_t len = (size_t)f.lLength;
+    if (key.flags & SORT_KEY_NUMERIC) {
+        double d = DecimalOf(value, len);
+        memcpy(slot, &d, sizeof d);
+        return;
+    }
+    if (f.wFlags & (DBS_FF_DATE | DBS_FF_TIME | DBS_FF_DATETIME)) {
+        char text[VALUE_MAX + 1];
+        size_t n = len < VALUE_MAX ? len : VALUE_MAX;
+        memcpy(text, value, n);
+        text[n] = '\0';
+        char normal[128] = "";
+        if (ChkDateTimeFmtFnBL(text, f.wFlags)) ConvertDateTimeFmtFnV(text, normal, f.wFlags, f.wDateFormat);
+        else if (!(key.flags & SORT_KEY_DESCENDING)) normal[0] = (char)0xFF;
+        size_t m = strlen(normal);
+        if (m > len) m = len;
+        memcpy(slot, normal, m);
+        memset(slot + m, 0, len + 1 - m);
+        return;
+    }
+    memcpy(slot, value, len);
+    slot[len] = '\0';
+}
+
+bool SlotsDiffer(const BYTE *a, const BYTE *b, UINT32 width, BYTE flags)
+{
+    if (flags & SORT_KEY_NUMERIC) return SlotNumber(a) != SlotNumber(b);
+    return CompareTextSlots(a, b, width) != 0;
+}
+
+class SortJob {
+public:
+    SortJob(HANDLE file, const DbsHeaderSt &header, INT64 recordsOffset)
+        : file_(file), count_(header.lRecordCount), size_(header.lRecordSize),
+          offset_(recordsOffset)
+    {
+        tempName_[0] = '\0';
+    }
+    ~SortJob();
+    bool Run(const SortKey *keys, int keyCount, UINT32 width);
+
+private:
+    bool Fail(UINT id, const char *extra)
+    {
+        ErrorMessageFnV(UtilFocusOwner(), id, extra);
+        QvSetLastError(id);
+        return false;
+    }
+    bool CreateTemporary();
+    bool TakeBlocks(UINT32 width);
+    bool CopyAndFirstKey(const SortKey &key);
+    void MapTemporary();
+    const BYTE *TempRecords(INT32 first, INT32 n, BYTE *buf);
+    bool NextKey(const SortKey &previous, const SortKey &key);
+    bool BuildSlots(const SortKey &key);
+    void SortGroups(const SortKey &key);
+    bool Rewrite();
+    void Restore(INT32 upTo);
+    BYTE *Slot(INT32 record) const { return slots_ + (size_t)record * width_; }
+
+    HANDLE file_;
+    INT32 count_, size_;
+    INT64 offset_;
+    char tempName_[MAX_PATH];
+    HANDLE temp_ = INVALID_HANDLE_VALUE;
+    HANDLE mapping_ = NULL;
+    const BYTE *view_ = NULL;
+    BYTE *block_ = NULL; /* index array, group marks, I/O buffer */
+    BYTE *slots_ = NULL;
+    INT32 *index_ = NULL;
+    BYTE *marks_ = NULL;
+    BYTE *io_ = NULL;
+    INT32 chunk_ = 1; /* records in the I/O buffer */
+    UINT32 width_ = 0;
+    bool waiting_ = false;
+};
+
+SortJob::~SortJob()
+{
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+    if (temp_ != INVALID_HANDLE_VALUE) CloseHandle(temp_);
+    if (tempName_[0]) DeleteFileA(tempName_);
+    FreeTmpBufFnV(slots_);
+    FreeTmpBufFnV(block_);
+    if (waiting_) SetWaitCursorFnV(0);
+}
+
+bool SortJob::CreateTemporary()
+{
+    if (GetTempFileNameFnPUB(tempName_)) {
+        temp_ = CreateFileA(tempName_, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_TEMPORARY, NULL);
+        if (temp_ != INVALID_HANDLE_VALUE) return true;
+    }
+    return Fail(MSG_TEMP_FILE_ERROR, NULL);
+}
+
+bool SortJob::TakeBlocks(UINT32 width)
+{
+    width_ = width;
+    chunk_ = size_ >= (INT32)SORT_IO_BYTES ? 1 : (INT32)(SORT_IO_BYTES / size_);
+    INT64 first = (INT64)count_ * 4 + count_ + (INT64)chunk_ * size_;
+    INT64 second = (INT64)count_ * width;
+    if (first > 0x7FFFFFF0 || second > 0x7FFFFFF0) return Fail(MSG_NO_MEMORY, NULL);
+    /* The pool shows its own message when a block cannot be had. */
+    block_ = (BYTE *)GetTmpBufFnPV((INT32)first);
+    if (block_) {
+        SetWaitCursorFnV(1);
+        waiting_ = true;
+        slots_ = (BYTE *)GetTmpBufFnPV((INT32)second);
+    }
+    if (!slots_) {
+        QvSetLastError(MSG_NO_MEMORY);
+        return false;
+    }
+    index_ = (INT32 *)block_;
+    marks_ = block_ + (size_t)count_ * 4;
+    io_ = marks_ + count_;
+    return true;
+}
+
+/* Every record read once in file order, copied unchanged to the temporary
+ * file and given its slot of the first key; then the whole index sorted. */
+bool SortJob::CopyAndFirstKey(const SortKey &key)
+{
+    if (!RecSeek(file_, offset_)) return Fail(MSG_FILE_READ_ERROR, NULL);
+    for (INT32 first = 0; first < count_; first += chunk_) {
+        INT32 n = count_ - first < chunk_ ? count_ - first : chunk_;
+        DWORD bytes = (DWORD)n * (DWORD)size_;
+        if (!RecReadExact(file_, io_, bytes)) return Fail(MSG_FILE_READ_ERROR, NULL);
+        if (!RecWriteExact(temp_, io_, bytes)) return Fail(MSG_FILE_WRITE_ERROR, tempName_);
+        for (INT32 i = 0; i < n; i++) {
+            index_[first + i] = first + i;
+            marks_[first + i] = 0;
+            BuildSlot(Slot(first + i), io_ + (size_t)i * size_, key);
+        }
+    }
+    ShellSortFnV(index_, slots_, width_, (UINT32)count_, key.flags);
+    return true;
+}
+
+void SortJob::MapTemporary()
+{
+    if ((INT64)count_ * size_ > SORT_MAP_LIMIT) return;
+    mapping_ = CreateFileMappingA(temp_, NULL, PAGE_READONLY, 0, 0, NULL);
+    if (mapping_) view_ = (const BYTE *)MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0);
+}
+
+/* n records of the temporary copy from record first: in the mapped view, or
+ * read into buf. */
+const BYTE *SortJob::TempRecords(INT32 first, INT32 n, BYTE *buf)
+{
+    if (view_) return view_ + (size_t)first * size_;
+    if (!RecSeek(temp_, (INT64)first * size_) || !RecReadExact(temp_, buf, (DWORD)n * (DWORD)size_))
+        return NULL;
+    return buf;
+}
+
+bool SortJob::BuildSlots(const SortKey &key)
+{
+    for (INT32 first = 0; first < count_; first += chunk_) {
+        INT32 n = count_ - first < chunk_ ? count_ - first : chunk_;
+        const BYTE *records = TempRecords(first, n, io_);
+        if (!records) return Fail(MSG_FILE_READ_ERROR, tempName_);
+        for (INT32 i = 0; i < n; i++) BuildSlot(Slot(first + i), records + (size_t)i * size_, key);
+    }
+    return true;
+}
+
+/* Sorts each run of positions between group marks by the key. */
+void SortJob::SortGroups(const SortKey &key)
+{
+    INT32 start = 0;
+    for (INT32 i = 1; i <= count_; i++) {
+        if (i < count_ && !marks_[i]) continue;
+        if (i - start > 1) ShellSortFnV(index_ + start, slots_, width_, (UINT32)(i - start), key.flags);
+        start = i;
+    }
+}
+
+/* A further key: the positions where the previous key changes start new
+ * groups (marks of earlier keys stay), then each group is sorted by the new
+ * key. */
+bool SortJob::NextKey(const SortKey &previous, const SortKey &key)
+{
+    INT32 start = 0;
+    for (INT32 i = 1; i < count_; i++) {
+        if (!marks_[i] && SlotsDiffer(Slot(index_[i]), Slot(index_[start]), width_, previous.flags))
+            marks_[i] = 1;
+        if (marks_[i]) start = i;
+    }
+    if (!BuildSlots(key)) return false;
+    SortGroups(key);
+    return true;
+}
+
+/* Writes the records back in sorted order. The original is touched only
+ * here, after every read of it and every write of the copy succeeded; a
+ * failure part of the way puts the original order back from the copy. */
+bool SortJob::Rewrite()
+{
+    if (!RecSeek(file_, offset_)) return Fail(MSG_FILE_WRITE_ERROR, NULL);
+    for (INT32 first = 0; first < count_; first += chunk_) {
+        INT32 n = count_ - first < chunk_ ? count_ - first : chunk_;
+        for (INT32 i = 0; i < n; i++) {
+            BYTE *dst = io_ + (size_t)i * size_;
+            const BYTE *src = TempRecords(index_[first + i], 1, dst);
+            if (!src) {
+                Restore(first);
+                return Fail(MSG_FILE_READ_ERROR, tempName_);
+            }
+            if (src != dst) memcpy(dst, src, size_);
+        }
+        if (!RecWriteExact(file_, io_, (DWORD)n * (DWORD)size_)) {
+            DWORD err = GetLastError();
+            Restore(first + n);
+            SetLastError(err);
+            return Fail(MSG_FILE_WRITE_ERROR, NULL);
+        }
+    }
+    return true;
+}
+
+void SortJob::Restore(INT32 upTo)
+{
+    if (upTo <= 0 || !RecSeek(file_, offset_)) return;
+    for (INT32 first = 0; first < upTo; first += chunk_) {
+        INT32 n = upTo - first < chunk_ ? upTo - first : chunk_;
+        const BYTE *records = TempRecords(first, n, io_);
+        if (!records || !RecWriteExact(file_, records, (DWORD)n * (DWORD)size_)) return;
+    }
+}
+
+bool SortJob::Run(const SortKey *keys, int keyCount, UINT32 width)
+{
+    if (!CreateTemporary() || !TakeBlocks(width) || !CopyAndFirstKey(keys[0])) return false;
+    MapTemporary();
+    for (int k = 1; k < keyCount; k++)
+        if (!NextKey(keys[k - 1], keys[k])) return false;
+    return Rewrite();
+}
+
+} // namespace
+
+TQLIB_API void WINAPI SortMultiColumnFnV(HFILE file, DbsHeaderSt header, const DbsFieldSt *fields,
+                                         INT32 recordsOffset, const INT32 *keys,
+                                         const BYTE *keyFlags)
+{
+    if (file == HFILE_ERROR || !fields || !keys || !keyFlags) return;
+    if (header.lRecordCount == 0 || keys[0] < 0) return;
+
+    /* The keys, and a header and key fields that describe real records. */
+    int keyCount = 0;
+    while (keys[keyCount] >= 0) keyCount++;
+    bool sound = header.lRecordCount > 0 && header.lRecordSize > 0 && recordsOffset >= 0;
+    for (int k = 0; sound && k < keyCount; k++)
+        sound = keys[k] < header.wFieldCount && DbsFieldIsSound(header, fields[keys[k]]);
+    SortKey *list = sound ? (SortKey *)malloc(sizeof(SortKey) * keyCount) : NULL;
+    if (!list) {
+        UINT id = sound ? MSG_NO_MEMORY : MSG_FILE_READ_ERROR;
+        ErrorMessageFnV(UtilFocusOwner(), id, NULL);
+        QvSetLastError(id);
+        return;
+    }
+    UINT32 width = 0;
+    for (int k = 0; k < keyCount; k++) {
+        list[k].field = &fields[keys[k]];
+        list[k].flags = keyFlags[k];
+        UINT32 w = (keyFlags[k] & SORT_KEY_NUMERIC) ? 8 : (UINT32)list[k].field->lLength + 1;
+        if (w > width) width = w;
+    }
+
+    SortJob job(RecHandleOf(file), header, recordsOffset);
+    job.Run(list, keyCount, width);
+    free(list);
+}
