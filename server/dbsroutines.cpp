@@ -1,0 +1,387 @@
+/* Record-file routines of the server and the machine drive prefixes. */
+#include "dbsroutines.h"
+#include "msgids.h"
+#include "storagelog.h"
+#include "tqlib.h"
+#include <shlwapi.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+
+static inline HANDLE HandleOf(HFILE hf) { return (HANDLE)(INT_PTR)hf; }
+
+static bool ReadWhole(HANDLE h, void *buf, DWORD n)
+{
+    DWORD got = 0;
+    return ReadFile(h, buf, n, &got, NULL) && got == n;
+}
+
+static bool WriteWhole(HANDLE h, const void *buf, DWORD n)
+{
+    DWORD put = 0;
+    return WriteFile(h, buf, n, &put, NULL) && put == n;
+}
+
+static bool SeekTo(HANDLE h, int64_t pos)
+{
+    LARGE_INTEGER li;
+    li.QuadPart = pos;
+    return SetFilePointerEx(h, li, NULL, FILE_BEGIN) != 0;
+}
+
+/* The part of a DbsFile before its records. */
+static int64_t RecordsStart(const DbsHeaderSt *hdr)
+{
+    return (int64_t)DBS_HEADER_SIZE + (int64_t)hdr->wFieldCount * DBS_FIELD_SIZE;
+}
+
+/* A header whose counts are usable and whose fields all lie inside a
+ * record. Every reader of the records indexes them by these values, so a
+ * file that breaks them is not taken. */
+static bool LayoutIsSound(const DbsHeaderSt *hdr, const DbsFieldSt *fields)
+{
+    if (hdr->wFieldCount > DBS_MAX_FIELDS || hdr->lRecordSize < 0 || hdr->lRecordCount < 0)
+        return false;
+    for (unsigned i = 0; fields && i < hdr->wFieldCount; i++) {
+        const DbsFieldSt &f = fields[i];
+        if (f.lOffset < 0 || f.lLength < 0 ||
+            (int64_t)f.lOffset + f.lLength > (int64_t)hdr->lRecordSize)
+            return false;
+    }
+    return true;
+}
+
+/* A buffer of whole records, about 32 KB. */
+static DWORD RecordsPerChunk(int32_t recordSize)
+{
+    if (recordSize <= 0) return 0;
+    DWORD n = 0x8000 / (DWORD)recordSize;
+    return n ? n : 1;
+}
+
+/* Copies count records of size bytes from the current position of in to
+ * out, stopping at the first short read or write. Returns the number of
+ * whole records written. */
+static int32_t CopyRecords(HANDLE in, HANDLE out, int32_t count, int32_t size)
+{
+    DWORD per = RecordsPerChunk(size);
+    if (!per || count <= 0) return 0;
+    std::vector<BYTE> buf((size_t)per * (DWORD)size);
+    int32_t done = 0;
+    while (done < count) {
+        DWORD want = (DWORD)(count - done) < per ? (DWORD)(count - done) : per;
+        DWORD got = 0;
+        if (!ReadFile(in, buf.data(), want * (DWORD)size, &got, NULL)) break;
+        DWORD whole = got / (DWORD)size;
+        DWORD put = 0;
+        if (whole && !WriteFile(out, buf.data(), whole * (DWORD)size, &put, NULL)) break;
+        done += (int32_t)(put / (DWORD)size);
+        if (whole < want || put < whole * (DWORD)size) break;
+    }
+    return done;
+}
+
+HFILE OpenDbs(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char *recordFile)
+{
+    if (!path || !hdr) return HFILE_ERROR;
+    HFILE hf = OpenFileFnHF(path, TQ_OPEN_READ);
+    if (hf == HFILE_ERROR) {
+        QvSetLastError(ZS_MSG_CANNOT_OPEN);
+        return HFILE_ERROR;
+    }
+    HANDLE h = HandleOf(hf);
+    DWORD refusal = ZS_MSG_WRONG_KIND;
+    std::vector<DbsFieldSt> table(DBS_MAX_FIELDS);
+    memset(table.data(), 0, table.size() * sizeof(DbsFieldSt));
+
+    if (!ReadWhole(h, hdr, DBS_HEADER_SIZE) || hdr->cVersion != DBS_SIGN)
+        goto refuse;
+    if (hdr->wFieldCount > DBS_MAX_FIELDS) {
+        StorageLog("<ER>Dbs column %d over maximum. %s\r\n", (int)hdr->wFieldCount, path);
+        goto refuse;
+    }
+    /* The field table is read also when the caller does not want it, to
+     * make sure the fields lie inside the records. */
+    if (hdr->wFieldCount &&
+        !ReadWhole(h, table.data(), (DWORD)hdr->wFieldCount * DBS_FIELD_SIZE))
+        goto refuse;
+    if (!LayoutIsSound(hdr, table.data()))
+        goto refuse;
+    if (fields)
+        memcpy(fields, table.data(), DBS_MAX_FIELDS * sizeof(DbsFieldSt));
+
+    if (recordFile) {
+        HANDLE out = OpenFileExFnHL(recordFile, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+        if (out == INVALID_HANDLE_VALUE) {
+            refusal = ZS_MSG_CANNOT_OPEN;
+            goto refuse;
+        }
+        CopyRecords(h, out, hdr->lRecordCount, hdr->lRecordSize);
+        CloseHandle(out);
+        if (!SeekTo(h, RecordsStart(hdr)))
+            goto refuse;
+    }
+    return hf;
+
+refuse:
+    CloseHandle(h);
+    QvSetLastError(refusal);
+    return HFILE_ERROR;
+}
+
+short ReadDbsHeader(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char *recordFile)
+{
+    HFILE hf = OpenDbs(path, hdr, fields, recordFile);
+    if (hf == HFILE_ERROR) return -1;
+    CloseHandle(HandleOf(hf));
+    return 0;
+}
+
+void TrimFieldFnV(char *value, int width)
+{
+    if (!value || width <= 0) return;
+    int end = 0;
+    while (end < width && value[end]) end++;
+    for (int i = end; i < width; i++) value[i] = 0;
+    while (end > 0 && value[end - 1] == ' ') value[--end] = '\0';
+}
+
+/* Preset records end in a count kept as three characters; the stored form
+ * is FF FF and the count as one byte. A record already in that form stays. */
+static void PackPresetTail(BYTE *rec, int32_t size)
+{
+    if (size < 3) return;
+    BYTE *tail = rec + size - 3;
+    if (tail[0] == 0xFF || tail[1] == 0xFF) return;
+    char text[4] = {(char)tail[0], (char)tail[1], (char)tail[2], 0};
+    long n = strtol(text, NULL, 10);
+    tail[0] = 0xFF;
+    tail[1] = 0xFF;
+    tail[2] = (BYTE)n;
+}
+
+short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFILE recordFile, int mode)
+{
+    if (!path || !hdr || !fields) return -1;
+    if (!LayoutIsSound(hdr, fields)) {
+        QvSetLastError(ZS_MSG_WRONG_KIND);
+        return -1;
+    }
+    HFILE hf = CreateFileFnHF(path);
+    if (hf == HFILE_ERROR) return -1;
+    HANDLE h = HandleOf(hf);
+
+    hdr->cSign = DBS_SIGN_CHAR;
+    hdr->cVersion = DBS_SIGN;
+    hdr->lFileSize = (int32_t)(RecordsStart(hdr) + (int64_t)hdr->lRecordCount * hdr->lRecordSize);
+    hdr->dwLinkFlags |= DBS_LF_SERVER_SAVED;
+
+    std::vector<unsigned> trimmed;
+    for (unsigned i = 0; i < hdr->wFieldCount; i++)
+        if (fields[i].wKind >= DBS_FK_FORMAT_NAME && fields[i].wKind <= DBS_FK_TEXT2)
+            trimmed.push_back(i);
+
+    /* The first failure is shown with the target's name and ends the
+     * write: a short read of the record file as a read error, anything
+     * else as a short write. */
+    UINT failure = 0;
+    if (!WriteWhole(h, hdr, DBS_HEADER_SIZE) ||
+        !WriteWhole(h, fields, (DWORD)hdr->wFieldCount * DBS_FIELD_SIZE))
+        failure = ZS_MSG_DBS_SHORT_WRITE;
+    if (!failure && hdr->lRecordCount > 0 && hdr->lRecordSize > 0) {
+        HANDLE in = HandleOf(recordFile);
+        std::vector<BYTE> rec((size_t)hdr->lRecordSize);
+        if (!SeekTo(in, 0)) failure = ZS_MSG_SHORT_READ;
+        for (int32_t r = 0; !failure && r < hdr->lRecordCount; r++) {
+            /* A record file shorter than the header says would leave a
+             * database that claims records it does not hold. */
+            if (!ReadWhole(in, rec.data(), (DWORD)hdr->lRecordSize)) {
+                failure = ZS_MSG_SHORT_READ;
+                break;
+            }
+            if (mode == WRITEDBS_PRESET) PackPresetTail(rec.data(), hdr->lRecordSize);
+            for (unsigned i : trimmed)
+                TrimFieldFnV((char *)rec.data() + fields[i].lOffset, fields[i].lLength);
+            if (!WriteWhole(h, rec.data(), (DWORD)hdr->lRecordSize))
+                failure = ZS_MSG_DBS_SHORT_WRITE;
+        }
+    }
+    CloseHandle(h);
+    if (!failure) return 0;
+    ErrorMessageFnV(GetFocus(), failure, path);
+    QvSetLastError(failure);
+    return -1;
+}
+
+static bool FieldTablesAgree(const DbsHeaderSt *a, const DbsFieldSt *fa, const DbsHeaderSt *b,
+                             const DbsFieldSt *fb)
+{
+    if (a->wFieldCount != b->wFieldCount) return false;
+    for (unsigned i = 0; i < a->wFieldCount; i++) {
+        if (fa[i].lLength != fb[i].lLength || fa[i].wKind != fb[i].wKind ||
+            strncmp(fa[i].szName, fb[i].szName, sizeof fa[i].szName) != 0)
+            return false;
+    }
+    return true;
+}
+
+short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtHdr,
+                       const DbsFieldSt *tgtFields, const DbsHeaderSt *srcHdr,
+                       const DbsFieldSt *srcFields, int replace)
+{
+    if (!target || !source || !tgtHdr || !tgtFields || !srcHdr || !srcFields) return -1;
+    if (!FieldTablesAgree(tgtHdr, tgtFields, srcHdr, srcFields)) return -1;
+    /* Records are copied byte for byte, so both files must lay them out
+     * alike and within their record size. */
+    if (tgtHdr->lRecordSize != srcHdr->lRecordSize || !LayoutIsSound(tgtHdr, tgtFields) ||
+        !LayoutIsSound(srcHdr, srcFields))
+        return -1;
+
+    HFILE ht = OpenFileFnHF(target, 2);
+    if (ht == HFILE_ERROR) {
+        QvSetLastError(ZS_MSG_CANNOT_OPEN);
+        return -1;
+    }
+    HFILE hs = OpenFileFnHF(source, TQ_OPEN_READ);
+    if (hs == HFILE_ERROR) {
+        CloseHandle(HandleOf(ht));
+        QvSetLastError(ZS_MSG_CANNOT_OPEN);
+        return -1;
+    }
+    HANDLE t = HandleOf(ht), s = HandleOf(hs);
+    LARGE_INTEGER size = {};
+    bool created = GetFileSizeEx(t, &size) && size.QuadPart == 0;
+
+    short result = 0;
+    int32_t base = replace ? 0 : tgtHdr->lRecordCount;
+    int32_t copied = 0;
+    if (SeekTo(s, RecordsStart(srcHdr)) &&
+        SeekTo(t, RecordsStart(tgtHdr) + (int64_t)base * tgtHdr->lRecordSize))
+        copied = CopyRecords(s, t, srcHdr->lRecordCount, srcHdr->lRecordSize);
+
+    tgtHdr->lRecordCount = base + copied;
+    tgtHdr->lFileSize = (int32_t)(RecordsStart(tgtHdr) + (int64_t)tgtHdr->lRecordCount * tgtHdr->lRecordSize);
+    if (!SeekTo(t, tgtHdr->lFileSize) || !SetEndOfFile(t) || !SeekTo(t, 0) ||
+        !WriteWhole(t, tgtHdr, DBS_HEADER_SIZE))
+        result = -1;
+    /* A target made by this call has no field table yet. */
+    if (result == 0 && created &&
+        !WriteWhole(t, tgtFields, (DWORD)tgtHdr->wFieldCount * DBS_FIELD_SIZE))
+        result = -1;
+    CloseHandle(s);
+    CloseHandle(t);
+    return result;
+}
+
+BOOL IsValidServerFileFnBL(const char *path, int quiet)
+{
+    if (!path) return FALSE;
+    const char *ext = PathFindExtensionA(path);
+    DWORD headerSize;
+    UINT refusal;
+    if (lstrcmpiA(ext, ".TSF") == 0) {
+        headerSize = 1024;
+        refusal = ZS_MSG_BAD_TSF;
+    } else if (lstrcmpiA(ext, ".DBS") == 0) {
+        headerSize = DBS_HEADER_SIZE;
+        refusal = ZS_MSG_BAD_DBS;
+    } else {
+        return FALSE;
+    }
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return FALSE;
+    std::vector<char> head(headerSize);
+    bool ok = ReadWhole(h, head.data(), headerSize) && (head[1] == '3' || head[1] == '4');
+    CloseHandle(h);
+    if (!ok && !quiet) ErrorMessageFnV(GetFocus(), refusal, path);
+    return ok;
+}
+
+/* ---- drive prefixes ---- */
+
+/* Full-width digits 0 to 2 and the full-width colon in Shift-JIS. */
+static int FullWidthDigit(const char *p)
+{
+    if ((BYTE)p[0] == 0x82 && (BYTE)p[1] >= 0x4F && (BYTE)p[1] <= 0x51) return (BYTE)p[1] - 0x4F;
+    return -1;
+}
+
+static bool FullWidthColon(const char *p) { return (BYTE)p[0] == 0x81 && (BYTE)p[1] == 0x46; }
+
+BOOL IsDrivePrefix(const char *name)
+{
+    return name && name[0] >= '0' && name[0] <= '2' && name[1] == ':';
+}
+
+BOOL IsFullWidthDrivePrefixFnBL(const char *name)
+{
+    if (!name || !name[0] || !name[1] || FullWidthDigit(name) < 0) return FALSE;
+    return FullWidthColon(name + 2);
+}
+
+BOOL IsDriveOnlyFnBL(const char *name)
+{
+    if (!name || !name[0]) return TRUE;
+    return name[1] == ':' && name[2] == '\0';
+}
+
+const char *StripDrivePrefix(const char *name, int *drive)
+{
+    if (drive) *drive = 0;
+    if (!name) return name;
+    size_t n = strlen(name);
+    if (n >= 2 && IsDrivePrefix(name)) {
+        if (drive) *drive = name[0] - '0';
+        return name + 2;
+    }
+    if (n > 3 && IsFullWidthDrivePrefixFnBL(name)) {
+        if (drive) *drive = FullWidthDigit(name);
+        return name + 4;
+    }
+    return name;
+}
+
+BOOL ReplaceDrivePrefixFnBL(char *field, int size, char fill, int fullWidth, const char *newText)
+{
+    int prefix = fullWidth ? 4 : 2;
+    if (!field || size < prefix) return FALSE;
+    bool has = fullWidth ? IsFullWidthDrivePrefixFnBL(field) : IsDrivePrefix(field);
+    if (has) {
+        memmove(field, field + prefix, (size_t)(size - prefix));
+        memset(field + size - prefix, fill, (size_t)prefix);
+    }
+    if (newText) {
+        int at = 0;
+        while (at < size && field[at] != fill) at++;
+        int n = (int)strlen(newText);
+        if (at + n <= size) {
+            memcpy(field + at, newText, (size_t)n);
+            memset(field + at + n, fill, (size_t)(size - at - n));
+        }
+    }
+    return TRUE;
+}
+
+char *FindCharInFieldFnP(char *field, int ch, int size)
+{
+    if (!field || size <= 0) return NULL;
+    for (int i = 0; i < size && field[i]; i++)
+        if (field[i] == (char)ch) return field + i;
+    return NULL;
+}
+
+void RemoveMarkFnV(char *text)
+{
+    if (!text) return;
+    for (char *p = text; *p;) {
+        if ((BYTE)p[0] == 0x81 && (BYTE)p[1] == 0x9D) {
+            memmove(p, p + 2, strlen(p + 2) + 1);
+            return;
+        }
+        /* Step over whole characters, so that a trail byte 0x81 followed
+         * by the lead byte 0x9D of the next character is not taken. */
+        p += (IsDBCSLeadByteEx(932, (BYTE)*p) && p[1]) ? 2 : 1;
+    }
+}

@@ -1,0 +1,58 @@
+/* The server's own routines on database record files (dbsfile.h): reading a
+ * header and field table with a copy of the records into a bare record file,
+ * writing a record file back out as a DbsFile, appending the records of one
+ * file to another, trimming values; and the machine drive prefixes ("0:" to
+ * "2:", also in full-width characters) that requested file names carry.
+ *
+ * A record file is the bare sequence of fixed-width records of a DbsFile
+ * (record count x record size bytes, no header). Field tables always have
+ * room for DBS_MAX_FIELDS entries; entries beyond the field count are 0. */
+#pragma once
+#include <windows.h>
+#include "dbsfile.h"
+
+#define DBS_MAX_FIELDS 100
+
+/* Modes of WriteDbs */
+#define WRITEDBS_DATABASE 0
+#define WRITEDBS_SCHEDULE 1
+#define WRITEDBS_PRESET   2   /* the last three bytes of a record become FF FF n */
+
+/* Opens a DbsFile read-only and reads its header (and field table when
+ * fields is given); with recordFile, copies the records into that file,
+ * created anew. Returns the handle positioned after the field table, or
+ * HFILE_ERROR with the last error set (20081 cannot open, 20085 not a
+ * database record file or one whose fields do not fit its records). */
+HFILE OpenDbs(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char *recordFile);
+/* OpenDbs, then closes the file. 0 or -1. */
+short ReadDbsHeader(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char *recordFile);
+/* Writes a DbsFile from a header, a field table and the records of an open
+ * record file (read from its start). Sets the signature, the file size and
+ * DBS_LF_SERVER_SAVED in the caller's header. 0, or -1 when the file cannot
+ * be created or is not written whole (message shown). */
+short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFILE recordFile, int mode);
+/* Adds the records of source to target (replace: instead of target's own).
+ * The field tables must agree; the target header's count and size follow
+ * the records written. 0 or -1. */
+short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtHdr,
+                       const DbsFieldSt *tgtFields, const DbsHeaderSt *srcHdr,
+                       const DbsFieldSt *srcFields, int replace);
+/* Within width bytes: everything from the first NUL on becomes NUL, then the
+ * trailing blanks before it. */
+void TrimFieldFnV(char *value, int width);
+/* A stored ".TSF" or ".DBS" file whose header carries version '3' or '4'. */
+BOOL IsValidServerFileFnBL(const char *path, int quiet);
+
+BOOL IsDrivePrefix(const char *name);
+BOOL IsFullWidthDrivePrefixFnBL(const char *name);
+BOOL IsDriveOnlyFnBL(const char *name);
+/* The name behind its drive prefix (2 bytes, or 4 in full width) and the
+ * drive 0 to 2; without a prefix the name itself and drive 0. */
+const char *StripDrivePrefix(const char *name, int *drive);
+/* Removes a leading prefix of the chosen width from a fixed field padded
+ * with fill, then writes newText at the first fill character. 0 when the
+ * field is smaller than the prefix. */
+BOOL ReplaceDrivePrefixFnBL(char *field, int size, char fill, int fullWidth, const char *newText);
+char *FindCharInFieldFnP(char *field, int ch, int size);
+/* Removes the first mark "◎" from a Shift-JIS text. */
+void RemoveMarkFnV(char *text);

@@ -1,0 +1,611 @@
+/* The storage layout: folders, names, extensions and listings. */
+#include "storage.h"
+#include "convert/probes.h"
+#include "dbsroutines.h"
+#include "fmtfile.h"
+#include "msgids.h"
+#include "storagelog.h"
+#include "tqlib.h"
+#include <ctype.h>
+#include <shlwapi.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+
+/* ---- diagnostic lines ---- */
+
+static StorageLogFn volatile s_logFn;
+
+void SetStorageLogFn(StorageLogFn fn)
+{
+    InterlockedExchangePointer((void *volatile *)&s_logFn, (void *)fn);
+}
+
+void StorageLog(const char *format, ...)
+{
+    StorageLogFn fn = s_logFn;
+    if (!fn) return;
+    char text[4100];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    text[sizeof text - 1] = '\0';
+    fn(text);
+}
+
+/* ---- settings ---- */
+
+#define SETTINGS_SECTION "SYSTEM DATA"
+#define DIRECTORY_MAX    2048
+
+/* [SYSTEM DATA] Directory with its trailing backslash; empty when not set. */
+static std::string StorageDirectory()
+{
+    char dir[DIRECTORY_MAX + 2];
+    GetPrivateProfileStringA(SETTINGS_SECTION, "Directory", "", dir, DIRECTORY_MAX,
+                             ZOLGetIniFileName());
+    std::string d = dir;
+    if (!d.empty() && d.back() != '\\') d += '\\';
+    return d;
+}
+
+static std::string WithBackslash(const char *dir)
+{
+    std::string d = dir ? dir : "";
+    if (!d.empty() && d.back() != '\\') d += '\\';
+    return d;
+}
+
+static bool SlotIsValid(int slot) { return slot >= 0 && slot < TQS_SLOT_COUNT; }
+
+/* COMMON\ for slot -1, MACnn\ (nn = slot + 1) for a slot. */
+static std::string MachineFolder(const std::string &dir, int slot)
+{
+    if (slot == TQS_COMMON_SLOT) return dir + "COMMON\\";
+    char sub[16];
+    snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
+    return dir + sub;
+}
+
+/* ---- bare names ---- */
+
+static bool IsDeviceName(const char *name)
+{
+    static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    /* The system takes a device name with any extension, and ignores blanks
+     * before the dot. */
+    size_t n = strcspn(name, ".");
+    while (n > 0 && name[n - 1] == ' ') n--;
+    for (const char *d : devices)
+        if (strlen(d) == n && _strnicmp(name, d, n) == 0) return true;
+    if (n == 4 && (_strnicmp(name, "COM", 3) == 0 || _strnicmp(name, "LPT", 3) == 0) &&
+        name[3] >= '1' && name[3] <= '9')
+        return true;
+    return false;
+}
+
+BOOL IsSafeBareFileName(const char *name)
+{
+    if (!name || !name[0]) return FALSE;
+    size_t len = strlen(name);
+    if (len >= MAX_PATH) return FALSE;
+    /* The file system reads the bytes in the process's code page, so the
+     * characters are walked the same way: a trail byte that looks like a
+     * separator is part of its character. */
+    for (const char *p = name; *p;) {
+        BYTE c = (BYTE)*p;
+        if (IsDBCSLeadByte(c)) {
+            if (!p[1]) return FALSE;
+            p += 2;
+            continue;
+        }
+        if (c < 0x20 || strchr("\\/:*?\"<>|", c)) return FALSE;
+        p++;
+    }
+    /* A name ending in a dot or a blank is not stored as written; ".", ".."
+     * and the like name folders. */
+    if (name[len - 1] == '.' || name[len - 1] == ' ') return FALSE;
+    return !IsDeviceName(name);
+}
+
+/* Full path of a path as the system resolves it. */
+static bool FullPathOf(const std::string &path, std::string *full)
+{
+    char buf[MAX_PATH * 2];
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, NULL);
+    if (n == 0 || n >= sizeof buf) return false;
+    full->assign(buf, n);
+    return true;
+}
+
+/* True when path, resolved, names an entry directly inside folder. */
+static bool LiesDirectlyIn(const std::string &folder, const std::string &path)
+{
+    std::string f, p;
+    if (!FullPathOf(folder, &f) || !FullPathOf(path, &p)) return false;
+    if (f.empty() || f.back() != '\\') f += '\\';
+    if (p.size() <= f.size() || _strnicmp(p.c_str(), f.c_str(), f.size()) != 0) return false;
+    for (const char *q = p.c_str() + f.size(); *q;) {
+        if (IsDBCSLeadByte((BYTE)*q) && q[1]) {
+            q += 2;
+            continue;
+        }
+        if (*q == '\\' || *q == '/' || *q == ':') return false;
+        q++;
+    }
+    return true;
+}
+
+/* folder + name + ext, when name + ext is a bare name and the result lies
+ * in folder and is shorter than MAX_PATH. */
+static bool BuildInFolder(const std::string &folder, const char *name, const char *ext,
+                          std::string *path)
+{
+    std::string file = std::string(name ? name : "") + (ext ? ext : "");
+    if (!IsSafeBareFileName(file.c_str())) return false;
+    std::string p = folder + file;
+    if (p.size() >= MAX_PATH || !LiesDirectlyIn(folder, p)) return false;
+    *path = p;
+    return true;
+}
+
+static bool Exists(const std::string &path) { return QvFindOneFile(path.c_str(), NULL) != 0; }
+
+/* ---- extensions ---- */
+
+const char *TQSGetWordExtension(WORD word)
+{
+    static const struct {
+        char word[3];
+        const char *key, *def;
+    } table[] = {
+        {"DA", "PRE_EXT", ".TSP"}, {"LA", "PRE_EXT", ".TSP"}, {"UB", "BIN_EXT", ".tqb"},
+        {"UD", "DB_EXT", ".DBS"},  {"DD", NULL, ".DBS"},      {"LD", NULL, ".DBS"},
+        {"DF", "FMT_EXT", ".TSF"}, {"LF", "FMT_EXT", ".TSF"}, {"UF", "FMT_EXT", ".TSF"},
+        {"UH", "HIS_EXT", ".HST"}, {"UL", "LOG_EXT", ".tql"}, {"DP", "IMG_EXT", ".BMP"},
+        {"LP", "IMG_EXT", ".BMP"}, {"UP", "IMG_EXT", ".BMP"}, {"DS", "SCH_EXT", ".BTH"},
+        {"LS", "SCH_EXT", ".BTH"},
+    };
+    static thread_local char texts[sizeof table / sizeof table[0]][64];
+    for (size_t i = 0; i < sizeof table / sizeof table[0]; i++) {
+        if (TQS_WORD(table[i].word[0], table[i].word[1]) != word) continue;
+        char *out = texts[i];
+        if (!table[i].key) return table[i].def;
+        GetPrivateProfileStringA(SETTINGS_SECTION, table[i].key, "", out, sizeof texts[i],
+                                 ZOLGetIniFileName());
+        if (!out[0]) return table[i].def;
+        return out;
+    }
+    return NULL;
+}
+
+/* name with its extension (from its last dot) replaced by ext. */
+static std::string ReplaceExtension(const std::string &name, const char *ext)
+{
+    if (!ext || !ext[0]) return name;
+    std::string base = name;
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.erase(dot);
+    if (ext[0] != '.') base += '.';
+    return base + ext;
+}
+
+/* ---- name to path ---- */
+
+int TQSGetFullFilename(char *out, int outSize, const char *reqName, int reqLen,
+                       const char *directory, const char *ext, int slot, int *folderFlag,
+                       int tryCommon)
+{
+    if (!out || outSize <= 0 || !reqName || !directory || !folderFlag) return 0;
+    out[0] = '\0';
+    const char *p = reqName;
+    int n = reqLen < 0 ? 0 : reqLen;
+    if (IsDrivePrefix(p)) {
+        p += 2;
+        n = (n >= 2 && n <= 261) ? n - 2 : 259;
+    } else if (n > 259) {
+        n = 259;
+    }
+    std::string name(p, strnlen(p, (size_t)n));
+    name = ReplaceExtension(name, ext);
+
+    std::string dir = WithBackslash(directory), path;
+    int flag = 1;
+    bool ok = SlotIsValid(slot) && !dir.empty();
+    if (ok && tryCommon && BuildInFolder(MachineFolder(dir, TQS_COMMON_SLOT), name.c_str(), NULL, &path) &&
+        Exists(path)) {
+        flag = 0;
+    } else if (ok) {
+        ok = BuildInFolder(MachineFolder(dir, slot), name.c_str(), NULL, &path);
+    }
+    if (!ok || (int)path.size() >= outSize) {
+        StorageLog("\t\tTQSGetFullFilename() refused, name=%s\r\n", name.c_str());
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    memcpy(out, path.c_str(), path.size() + 1);
+    *folderFlag = flag;
+    StorageLog("\t\tTQSGetFullFilename()=%li, name=%s\r\n", (long)path.size(), out);
+    return (int)path.size();
+}
+
+/* ---- listing ---- */
+
+namespace {
+
+const size_t LIST_STEP = 2600;
+
+class DirList {
+public:
+    bool Start()
+    {
+        buf_ = (char *)malloc(LIST_STEP + 3);
+        if (!buf_) return false;
+        memset(buf_, 0, LIST_STEP);
+        cap_ = LIST_STEP + 3;
+        pos_ = 3;
+        return true;
+    }
+    bool Contains(const char *entry) const
+    {
+        for (size_t at = 3; at < pos_; at += strlen(buf_ + at) + 1)
+            if (strcmp(buf_ + at, entry) == 0) return true;
+        return false;
+    }
+    /* Adds an entry; false when the buffer cannot grow (it is then gone). */
+    bool Add(const char *entry)
+    {
+        size_t n = strlen(entry) + 1;
+        if (pos_ + n + 1 > cap_) {
+            size_t cap = cap_ + LIST_STEP;
+            while (pos_ + n + 1 > cap) cap += LIST_STEP;
+            char *grown = (char *)malloc(cap);
+            if (!grown) {
+                Drop();
+                return false;
+            }
+            memset(grown, 0, cap);
+            memcpy(grown, buf_, pos_);
+            free(buf_);
+            buf_ = grown;
+            cap_ = cap;
+        }
+        memcpy(buf_ + pos_, entry, n);
+        pos_ += n;
+        count_++;
+        return true;
+    }
+    void Drop()
+    {
+        free(buf_);
+        buf_ = NULL;
+    }
+    char *Finish(int filter, DWORD *length)
+    {
+        if (filter < TQS_FILTER_LABELLER) {
+            buf_[0] = (char)(count_ >> 8);
+            buf_[1] = (char)count_;
+        } else {
+            buf_[0] = (char)count_;
+            buf_[1] = (char)(count_ >> 8);
+        }
+        buf_[2] = 0;
+        size_t len = pos_;
+        if (count_) buf_[len++] = 0;
+        *length = (DWORD)len;
+        char *list = buf_;
+        buf_ = NULL;
+        return list;
+    }
+    long Count() const { return count_; }
+    bool Alive() const { return buf_ != NULL; }
+    ~DirList() { free(buf_); }
+
+private:
+    char *buf_ = NULL;
+    size_t cap_ = 0, pos_ = 0;
+    long count_ = 0;
+};
+
+/* The text of a file time in local time, as the transfer log keeps it. */
+void TransferTimeText(const FILETIME &ft, char *out, size_t size)
+{
+    FILETIME local;
+    SYSTEMTIME st = {};
+    FileTimeToLocalFileTime(&ft, &local);
+    FileTimeToSystemTime(&local, &st);
+    snprintf(out, size, "%04u/%02u/%02u-%02u:%02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour,
+             st.wMinute, st.wSecond);
+}
+
+/* Whether a format file suits the printer type of a listing. */
+bool FormatSuitsFilter(const std::string &path, int filter)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool suits = false;
+    BYTE head[FMT_HEADER_SIZE];
+    DWORD got = 0;
+    int cls = TqFmtGetFileVer(h, NULL);
+    if (cls == FMTVER_TQ5_BARE || cls == FMTVER_TQ5_PRE32) suits = true;
+    if (cls == FMTVER_TQ5_TQF || cls == FMTVER_F3 || cls == FMTVER_F4) {
+        DWORD want = cls == FMTVER_TQ5_TQF ? 16 : FMT_HEADER_SIZE;
+        if (SetFilePointer(h, 0, NULL, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+            ReadFile(h, head, want, &got, NULL) && got == want) {
+            WORD type = (WORD)(head[856] | (head[857] << 8));
+            if (cls == FMTVER_TQ5_TQF) {
+                suits = (filter & 0xFF) == (head[8] & 4);
+            } else if (cls == FMTVER_F3) {
+                if ((filter >= 0 && filter <= 4) || filter == 8 || filter == 9)
+                    suits = type == filter;
+                else if (filter == TQS_FILTER_LABELLER)
+                    suits = type == PRT_TYPE_LM510_200 || type == PRT_TYPE_LM510_300 ||
+                            type == PRT_TYPE_LM510LL;
+                else if (filter == TQS_FILTER_TYPE270)
+                    suits = type == 270;
+                else if (filter == TQS_FILTER_ANY)
+                    suits = true;
+            } else {
+                suits = (filter == 8 || filter == 9) && type == filter;
+            }
+        }
+    }
+    CloseHandle(h);
+    return suits;
+}
+
+} // namespace
+
+/* A listing extension: a dot and characters that keep the search pattern
+ * inside the folder. */
+static bool ListExtensionIsSafe(const char *ext)
+{
+    for (const char *p = ext; *p; p++)
+        if ((BYTE)*p < 0x20 || *p == '\\' || *p == '/' || *p == ':') return false;
+    return strstr(ext, "..") == NULL;
+}
+
+long TQSDirA(char **list, DWORD *length, WORD word, int slot, int drive, int allFlag, int filter,
+             const char *ext, void *reserved)
+{
+    (void)reserved;
+    StorageLog("\t\tTQSDirA(%p, %p, %i, %li, %i, %i, %i)\r\n", (void *)list, (void *)length,
+               (int)word, (long)slot, drive, allFlag, filter);
+    if (!list || !length) return 0;
+    *list = NULL;
+    *length = 0;
+    const bool l2 = word == TQS_WORD('L', '2');
+    const bool lf = word == TQS_WORD('L', 'F');
+    const char *pattern = l2 ? ext : TQSGetWordExtension(word);
+    if (!pattern) pattern = "";
+    std::string dir = StorageDirectory();
+    if (dir.empty() || !SlotIsValid(slot) || !ListExtensionIsSafe(pattern)) return 0;
+
+    DirList out;
+    if (!out.Start()) return 0;
+    char logPath[MAX_PATH + 16];
+    snprintf(logPath, sizeof logPath, "%sTQ%03u.log", dir.c_str(), (unsigned)(slot + 1));
+    const size_t extLen = strlen(pattern);
+
+    for (int pass = 0; pass < 2 && out.Alive(); pass++) {
+        std::string folder = MachineFolder(dir, pass == 0 ? TQS_COMMON_SLOT : slot);
+        WIN32_FIND_DATAA fd;
+        HANDLE find = FindFirstFileA((folder + "*" + pattern).c_str(), &fd);
+        if (find == INVALID_HANDLE_VALUE) continue;
+        do {
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            if (!allFlag) {
+                char section[16], logged[64], stamp[64];
+                snprintf(section, sizeof section, pass == 0 ? "COMMON_%i" : "LOCAL_%i", drive);
+                GetPrivateProfileStringA(section, fd.cFileName, "", logged, sizeof logged, logPath);
+                TransferTimeText(fd.ftLastWriteTime, stamp, sizeof stamp);
+                if (strcmp(stamp, logged) <= 0) continue;
+            }
+            size_t nameLen = strlen(fd.cFileName);
+            const char *dot = strrchr(fd.cFileName, '.');
+            size_t baseLen = dot ? (size_t)(dot - fd.cFileName) : nameLen;
+            if (nameLen == extLen || baseLen == 0) continue;
+            if (!l2 && baseLen > PRINTER_BASE_NAME_MAX) continue;
+            std::string entry;
+            if (l2) {
+                entry = fd.cFileName;
+            } else {
+                entry = std::string(1, (char)('0' + drive)) + ":" + std::string(fd.cFileName, baseLen);
+            }
+            if (pass == 1 && out.Contains(entry.c_str())) continue;
+            /* L2 lists every file of the kind; LF only formats for the printer. */
+            if (lf && !FormatSuitsFilter(folder + fd.cFileName, filter)) continue;
+            if (!out.Add(entry.c_str())) break;
+            StorageLog("\t\tFound File:%s\r\n", fd.cFileName);
+        } while (FindNextFileA(find, &fd));
+        FindClose(find);
+    }
+    long count = out.Count();
+    if (out.Alive()) *list = out.Finish(filter, length);
+    StorageLog("\t\tTQSDirA()=%li\r\n", count);
+    return count;
+}
+
+long TQSDirRequest(char **list, DWORD *length, WORD word, int slot, const char *listName,
+                   int filter, const char *ext, void *reserved)
+{
+    if (list) *list = NULL;
+    if (length) *length = 0;
+    if (!listName || listName[0] < '0' || listName[0] > '9') return 0;
+    int drive = GetDrivePrefixNumber(listName);
+    const char *rest = listName + 1;
+    if (drive >= 0) {
+        rest = listName + ((BYTE)listName[0] == 0x82 ? 2 : 1);
+        rest += (BYTE)rest[0] == 0x81 ? 2 : 1;
+    } else {
+        drive = 0;
+    }
+    int all = strncmp(rest, "MOD", 3) != 0;
+    return TQSDirA(list, length, word, slot, drive, all, filter, ext, reserved);
+}
+
+/* ---- path routines of the converters ---- */
+
+int MakeMachinePath(char *out, int size, const char *base, int slot, void *reserved,
+                    const char *name, const char *ext)
+{
+    (void)reserved;
+    if (!out || size <= 0) return 0;
+    out[0] = '\0';
+    if (slot != TQS_COMMON_SLOT && !SlotIsValid(slot)) return 0;
+    std::string dir = base ? WithBackslash(base) : StorageDirectory();
+    if (dir.empty()) return 0;
+    std::string path = MachineFolder(dir, slot);
+    if ((name && name[0]) || (ext && ext[0])) {
+        if (!BuildInFolder(path, name, ext, &path)) return 0;
+    }
+    if ((int)path.size() >= size) return 0;
+    memcpy(out, path.c_str(), path.size() + 1);
+    return (int)path.size();
+}
+
+int ResolveMachineFile(int slot, char *ref, const char *ext, int folderOnly)
+{
+    if (!ref) return 0;
+    std::string dir = StorageDirectory();
+    if (dir.empty()) return 0;
+    int folderSlot = SlotIsValid(slot) ? slot : TQS_COMMON_SLOT;
+    std::string name = StripDrivePrefix(ref, NULL);
+    std::string result;
+    if (name.empty()) {
+        if (folderOnly) result = MachineFolder(dir, folderSlot);
+    } else {
+        std::string common;
+        if (BuildInFolder(MachineFolder(dir, TQS_COMMON_SLOT), name.c_str(), ext, &common) &&
+            Exists(common)) {
+            result = common;
+        } else if (!BuildInFolder(MachineFolder(dir, folderSlot), name.c_str(), ext, &result)) {
+            ref[0] = '\0';
+            return 0;
+        }
+    }
+    if (result.size() >= MAX_PATH) result.clear();
+    memcpy(ref, result.c_str(), result.size() + 1);
+    return 1;
+}
+
+int FindInMachineFolders(int slot, int drive, const char *ref, const char *ext)
+{
+    (void)drive;
+    if (!ref) return 0;
+    std::string dir = StorageDirectory();
+    if (dir.empty()) return 0;
+    const char *name = StripDrivePrefix(ref, NULL);
+    std::string path;
+    if (BuildInFolder(MachineFolder(dir, TQS_COMMON_SLOT), name, ext, &path) && Exists(path))
+        return 1;
+    if (SlotIsValid(slot) && BuildInFolder(MachineFolder(dir, slot), name, ext, &path) &&
+        Exists(path))
+        return 1;
+    return 0;
+}
+
+int SplitMachinePath(const char *path, MachinePathSt *out)
+{
+    if (!path || !out) return 0;
+    std::string dir = StorageDirectory();
+    if (dir.empty() || _strnicmp(path, dir.c_str(), dir.size()) != 0) return 0;
+    const char *p = path + dir.size();
+    int slot;
+    if (_strnicmp(p, "COMMON\\", 7) == 0) {
+        slot = TQS_COMMON_SLOT;
+        p += 7;
+    } else if (_strnicmp(p, "MAC", 3) == 0 && isdigit((BYTE)p[3]) && isdigit((BYTE)p[4]) &&
+               p[5] == '\\') {
+        int nn = (p[3] - '0') * 10 + (p[4] - '0');
+        if (nn < 1 || nn > TQS_SLOT_COUNT) return 0;
+        slot = nn - 1;
+        p += 6;
+    } else {
+        return 0;
+    }
+    int drive = atoi(p);
+    out->nSlot = slot;
+    out->nDrive = (isdigit((BYTE)p[0]) && drive >= 0 && drive <= 2) ? drive : 0;
+    return 1;
+}
+
+int GetDrivePrefixNumber(const char *ref)
+{
+    if (!ref || !ref[0]) return -1;
+    int digit;
+    const char *p;
+    if (ref[0] >= '0' && ref[0] <= '2') {
+        digit = ref[0] - '0';
+        p = ref + 1;
+    } else if ((BYTE)ref[0] == 0x82 && (BYTE)ref[1] >= 0x4F && (BYTE)ref[1] <= 0x51) {
+        digit = (BYTE)ref[1] - 0x4F;
+        p = ref + 2;
+    } else {
+        return -1;
+    }
+    if (p[0] == ':') return digit;
+    if ((BYTE)p[0] == 0x81 && (BYTE)p[1] == 0x46) return digit;
+    return -1;
+}
+
+/* Length in bytes of the name of path without folder and extension. */
+static size_t BaseNameLength(const char *path, const char **start)
+{
+    const char *name = PathFindFileNameA(path);
+    const char *dot = strrchr(name, '.');
+    *start = name;
+    return dot && dot != name ? (size_t)(dot - name) : strlen(name);
+}
+
+int CheckPrinterNameLen(const char *path)
+{
+    if (!path) return 0;
+    const char *name;
+    if (BaseNameLength(path, &name) <= PRINTER_BASE_NAME_MAX) return 1;
+    ErrorMessageFnV(NULL, ZS_MSG_PRINTER_NAME_LONG, path);
+    return 0;
+}
+
+int MakePrinterFileRef(int slot, char *path, int withPrefix)
+{
+    if (!path || (slot != TQS_COMMON_SLOT && !SlotIsValid(slot))) return 0;
+    if (!CheckPrinterNameLen(path)) return 0;
+    const char *name;
+    size_t n = BaseNameLength(path, &name);
+    std::string ref = std::string(withPrefix ? "0:" : "") + std::string(name, n);
+    memcpy(path, ref.c_str(), ref.size() + 1);
+    return 1;
+}
+
+static volatile LONG s_currentSlot = 0;
+
+void SetCurrentMachineSlot(int slot) { InterlockedExchange(&s_currentSlot, slot); }
+
+char *GetCurrentMachineFolder(char *buf, int size)
+{
+    static char own[MAX_PATH];
+    if (!buf) {
+        buf = own;
+        size = sizeof own;
+    }
+    std::string dir = StorageDirectory();
+    int slot = (int)s_currentSlot;
+    if (dir.empty() || (slot != TQS_COMMON_SLOT && !SlotIsValid(slot))) return NULL;
+    std::string folder = MachineFolder(dir, slot);
+    if ((int)folder.size() >= size) return NULL;
+    memcpy(buf, folder.c_str(), folder.size() + 1);
+    return buf;
+}
+
+int IsUnderDirectory(const char *path, const char *ext)
+{
+    if (!path) return 0;
+    std::string dir = StorageDirectory();
+    if (dir.empty() || _strnicmp(path, dir.c_str(), dir.size()) != 0) return 0;
+    return !ext || lstrcmpiA(PathFindExtensionA(path), ext) == 0;
+}
