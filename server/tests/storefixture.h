@@ -1,0 +1,190 @@
+// Files of the storage tests, built byte by byte at the offsets of their
+// layouts (not through the records under test), and the settings the
+// storage routines read.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "boxwatch.h"
+#include "testutil.h"
+#include "tqlib.h"
+
+inline void PutU16(std::string &b, size_t at, unsigned v)
+{
+    if (b.size() < at + 2) b.resize(at + 2, '\0');
+    b[at] = (char)(v & 0xFF);
+    b[at + 1] = (char)((v >> 8) & 0xFF);
+}
+
+inline void PutU32(std::string &b, size_t at, unsigned long v)
+{
+    PutU16(b, at, (unsigned)(v & 0xFFFF));
+    PutU16(b, at + 2, (unsigned)((v >> 16) & 0xFFFF));
+}
+
+inline void PutText(std::string &b, size_t at, const std::string &text)
+{
+    if (b.size() < at + text.size()) b.resize(at + text.size(), '\0');
+    b.replace(at, text.size(), text);
+}
+
+inline unsigned GetU16(const std::string &b, size_t at)
+{
+    return (BYTE)b[at] | ((BYTE)b[at + 1] << 8);
+}
+
+inline unsigned long GetU32(const std::string &b, size_t at)
+{
+    return GetU16(b, at) | ((unsigned long)GetU16(b, at + 2) << 16);
+}
+
+// A database record file: 2272-byte header, 656-byte field entries
+// (kind at 0, length at 4, offset at 8, name at 12), records.
+struct DbsBytes {
+    struct Field {
+        std::string name;
+        unsigned kind;
+        long length, offset;
+    };
+    char version = '3';
+    std::vector<Field> fields;
+    std::vector<std::string> records;
+    long recordSize = 0;
+    long declaredCount = -1;  // record count in the header; -1: as many as there are
+
+    DbsBytes &Add(const std::string &name, long length, unsigned kind = 1)
+    {
+        fields.push_back({name, kind, length, recordSize});
+        recordSize += length;
+        return *this;
+    }
+    DbsBytes &Row(const std::string &bytes)
+    {
+        std::string r = bytes;
+        r.resize((size_t)recordSize, '\0');
+        records.push_back(r);
+        return *this;
+    }
+    std::string Header() const
+    {
+        std::string b(2272, '\0');
+        b[0] = 'D';
+        b[1] = version;
+        long count = declaredCount >= 0 ? declaredCount : (long)records.size();
+        PutU32(b, 4, 2272 + 656 * fields.size() + (unsigned long)(count * recordSize));
+        PutU32(b, 72, (unsigned long)recordSize);
+        PutU32(b, 76, (unsigned long)count);
+        PutU16(b, 92, (unsigned)fields.size());
+        return b;
+    }
+    std::string FieldTable() const
+    {
+        std::string b;
+        for (size_t i = 0; i < fields.size(); i++) {
+            std::string f(656, '\0');
+            PutU16(f, 0, fields[i].kind);
+            PutU32(f, 4, (unsigned long)fields[i].length);
+            PutU32(f, 8, (unsigned long)fields[i].offset);
+            PutText(f, 12, fields[i].name);
+            b += f;
+        }
+        return b;
+    }
+    std::string Records() const
+    {
+        std::string b;
+        for (auto &r : records) b += r;
+        return b;
+    }
+    std::string Bytes() const { return Header() + FieldTable() + Records(); }
+};
+
+// A label format file: 1024-byte header (item count at 2, total size at 4,
+// data size at 32, printer type at 856), 16-byte items (kind and source at
+// 0, flags at 2, value length at 4, body size at 6, body offset at 8), the
+// item data area.
+struct FmtBytes {
+    std::string header = std::string(1024, '\0');
+    std::vector<std::string> items;
+    std::string data;
+
+    FmtBytes(char version = '3', unsigned printerType = 0)
+    {
+        header[0] = 'F';
+        header[1] = version;
+        PutU16(header, 856, printerType);
+    }
+    // An item whose body is appended to the data area.
+    FmtBytes &Item(unsigned kindSrc, const std::string &body, unsigned flags = 0x80)
+    {
+        std::string it(16, '\0');
+        it[0] = (char)kindSrc;
+        PutU16(it, 2, flags);
+        PutU16(it, 6, (unsigned)body.size());
+        PutU32(it, 8, (unsigned long)data.size());
+        items.push_back(it);
+        data += body;
+        return *this;
+    }
+    std::string Bytes() const
+    {
+        std::string h = header;
+        PutU16(h, 2, (unsigned)items.size());
+        PutU32(h, 4, 1024 + 16 * items.size() + data.size());
+        PutU32(h, 32, (unsigned long)data.size());
+        std::string b = h;
+        for (auto &i : items) b += i;
+        return b + data;
+    }
+};
+
+// An image item body (32 bytes of ImageItemSt) with its path behind it,
+// padded to size bytes.
+inline std::string ImageBody(const std::string &path, size_t size, unsigned flags = 0)
+{
+    std::string b(32, '\0');
+    PutU32(b, 0, flags);
+    b += path;
+    b.resize(size, '\0');
+    return b;
+}
+
+// Sets [SYSTEM DATA] Directory of the settings file for the life of the
+// object and makes COMMON\ and MAC01\ to MAC15\ under it.
+class StorageRoot {
+public:
+    StorageRoot() : dir_("store")
+    {
+        Set("Directory", dir_.path().c_str());
+        CreateDirectoryA((dir_.path() + "\\COMMON").c_str(), nullptr);
+        for (int i = 1; i <= 15; i++) {
+            char sub[16];
+            snprintf(sub, sizeof sub, "\\MAC%02d", i);
+            CreateDirectoryA((dir_.path() + sub).c_str(), nullptr);
+        }
+    }
+    ~StorageRoot()
+    {
+        for (auto &k : keys_) WritePrivateProfileStringA("SYSTEM DATA", k.c_str(), nullptr, ZOLGetIniFileName());
+    }
+    void Set(const char *key, const char *value)
+    {
+        WritePrivateProfileStringA("SYSTEM DATA", key, value, ZOLGetIniFileName());
+        keys_.push_back(key);
+    }
+    // Directory with its backslash.
+    std::string Dir() const { return dir_.path() + "\\"; }
+    std::string Common(const std::string &name = "") const { return Dir() + "COMMON\\" + name; }
+    std::string Mac(int slot, const std::string &name = "") const
+    {
+        char sub[16];
+        snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
+        return Dir() + sub + name;
+    }
+
+private:
+    ScratchDir dir_;
+    std::vector<std::string> keys_;
+};

@@ -1,0 +1,418 @@
+#include "dbsroutines.h"
+#include "msgids.h"
+#include "storagelog.h"
+#include "storefixture.h"
+#include <cstring>
+
+namespace {
+
+std::vector<std::string> g_logLines;
+void KeepLog(const char *text) { g_logLines.push_back(text); }
+
+// The text of a numbered message as the boxes show it.
+std::string MessageText(UINT id)
+{
+    char buf[1024] = "";
+    GetErrorMessageFnPUB(id, buf);
+    return buf;
+}
+
+bool Shows(const BoxWatch &w, UINT id)
+{
+    for (auto &b : w.seen)
+        if (b.text.find(MessageText(id)) != std::string::npos) return true;
+    return false;
+}
+
+DbsBytes Sample()
+{
+    DbsBytes d;
+    d.Add("CODE", 6).Add("NAME", 8, DBS_FK_TEXT1).Add("QTY", 3);
+    d.Row(std::string("A001\0\0" "Apple   " "012", 17));
+    d.Row(std::string("B002\0\0" "Pear\0xx " "345", 17));
+    return d;
+}
+
+} // namespace
+
+TEST(OpenDbs, ReadsHeaderFieldsAndCopiesRecords)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    DbsBytes d = Sample();
+    std::string bytes = d.Bytes();
+    bytes[0] = 'X';  // only the version byte is checked
+    ASSERT_TRUE(WriteBytes(dir.file("a.dbs"), bytes));
+
+    DbsHeaderSt hdr;
+    std::vector<DbsFieldSt> fields(DBS_MAX_FIELDS);
+    memset(fields.data(), 0xCC, fields.size() * sizeof(DbsFieldSt));
+    HFILE hf = OpenDbs(dir.file("a.dbs").c_str(), &hdr, fields.data(), dir.file("rec").c_str());
+    ASSERT_NE(hf, HFILE_ERROR);
+    EXPECT_EQ(SetFilePointer((HANDLE)(INT_PTR)hf, 0, nullptr, FILE_CURRENT), 2272u + 3 * 656);
+    CloseHandle((HANDLE)(INT_PTR)hf);
+
+    EXPECT_EQ(hdr.wFieldCount, 3);
+    EXPECT_EQ(hdr.lRecordSize, 17);
+    EXPECT_EQ(hdr.lRecordCount, 2);
+    EXPECT_STREQ(fields[1].szName, "NAME");
+    EXPECT_EQ(fields[2].lOffset, 14);
+    std::string zero(sizeof(DbsFieldSt), '\0');
+    EXPECT_EQ(std::string((char *)&fields[3], sizeof(DbsFieldSt)), zero) << "entries past the count";
+    std::string rec;
+    ASSERT_TRUE(ReadBytes(dir.file("rec"), &rec));
+    EXPECT_EQ(rec, d.Records());
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST(OpenDbs, RefusesFilesThatDoNotDescribeTheirRecords)
+{
+    ScratchDir dir;
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool opens;
+    };
+    DbsBytes oldVersion = Sample();
+    oldVersion.version = '2';
+    DbsBytes hundred, hundredOne;
+    for (int i = 0; i < 100; i++) hundred.Add("F" + std::to_string(i), 2);
+    hundredOne = hundred;
+    hundredOne.Add("F100", 2);
+    DbsBytes outside = Sample();
+    outside.fields[2].length = 4;  // runs one byte past the record
+    std::string shortTable = Sample().Bytes().substr(0, 2272 + 656 + 100);
+
+    std::vector<Case> cases = {
+        {"version 2", oldVersion.Bytes(), false},
+        {"100 fields", hundred.Bytes(), true},
+        {"101 fields", hundredOne.Bytes(), false},
+        {"field past the record", outside.Bytes(), false},
+        {"header cut short", Sample().Bytes().substr(0, 2000), false},
+        {"field table cut short", shortTable, false},
+    };
+    g_logLines.clear();
+    SetStorageLogFn(KeepLog);
+    for (auto &c : cases) {
+        BoxWatch watch;
+        std::string path = dir.file("case.dbs");
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        DbsHeaderSt hdr;
+        QvSetLastError(0);
+        EXPECT_EQ(ReadDbsHeader(path.c_str(), &hdr, nullptr, nullptr), c.opens ? 0 : -1) << c.what;
+        if (!c.opens) {
+            EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_WRONG_KIND) << c.what;
+        }
+        EXPECT_TRUE(watch.seen.empty()) << c.what << ": " << Describe(watch);
+    }
+    SetStorageLogFn(nullptr);
+    ASSERT_EQ(g_logLines.size(), 1u);
+    EXPECT_EQ(g_logLines[0], "<ER>Dbs column 101 over maximum. " + dir.file("case.dbs") + "\r\n");
+
+    BoxWatch watch;
+    DbsHeaderSt hdr;
+    EXPECT_EQ(OpenDbs(dir.file("missing.dbs").c_str(), &hdr, nullptr, nullptr), HFILE_ERROR);
+    EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_CANNOT_OPEN);
+    EXPECT_EQ(watch.seen.size(), 1u) << "the opening wrapper shows the system's text";
+}
+
+TEST(OpenDbs, RecordCopyStopsAtTheEndOfAShortFile)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    DbsBytes d = Sample();
+    d.declaredCount = 5;
+    std::string bytes = d.Bytes();
+    bytes.resize(bytes.size() - 4);  // the second record is cut
+    ASSERT_TRUE(WriteBytes(dir.file("a.dbs"), bytes));
+    DbsHeaderSt hdr;
+    ASSERT_EQ(ReadDbsHeader(dir.file("a.dbs").c_str(), &hdr, nullptr, dir.file("rec").c_str()), 0);
+    std::string rec;
+    ASSERT_TRUE(ReadBytes(dir.file("rec"), &rec));
+    EXPECT_EQ(rec, d.records[0]);
+}
+
+// Reads a fixture through OpenDbs into header, fields and a record file.
+static void Load(const ScratchDir &dir, const DbsBytes &d, DbsHeaderSt *hdr,
+                 std::vector<DbsFieldSt> *fields)
+{
+    fields->assign(DBS_MAX_FIELDS, DbsFieldSt());
+    ASSERT_TRUE(WriteBytes(dir.file("src.dbs"), d.Bytes()));
+    ASSERT_EQ(ReadDbsHeader(dir.file("src.dbs").c_str(), hdr, fields->data(), dir.file("rec").c_str()), 0);
+}
+
+TEST(WriteDbs, WritesTheLayoutBackWithTrimmedTextsAndTheServerMark)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    DbsBytes d = Sample();
+    DbsHeaderSt hdr;
+    std::vector<DbsFieldSt> fields;
+    Load(dir, d, &hdr, &fields);
+
+    HFILE rec = OpenFileFnHF(dir.file("rec").c_str(), TQ_OPEN_READ);
+    SetFilePointer((HANDLE)(INT_PTR)rec, 5, nullptr, FILE_BEGIN);  // read from the start anyway
+    ASSERT_EQ(WriteDbs(dir.file("out.dbs").c_str(), &hdr, fields.data(), rec, WRITEDBS_DATABASE), 0);
+    CloseHandle((HANDLE)(INT_PTR)rec);
+
+    // Golden: the same bytes, with the server mark set, and the text field
+    // (kind 8) cut at its NUL and trailing blanks.
+    std::string want = d.Bytes();
+    PutU32(want, 68, 0x02);
+    want.replace(2272 + 3 * 656 + 6, 8, std::string("Apple\0\0\0", 8));
+    want.replace(2272 + 3 * 656 + 17 + 6, 8, std::string("Pear\0\0\0\0", 8));
+    std::string got;
+    ASSERT_TRUE(ReadBytes(dir.file("out.dbs"), &got));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(hdr.lFileSize, (int32_t)want.size());
+    EXPECT_EQ(hdr.dwLinkFlags, 0x02u);
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST(WriteDbs, PresetModePacksTheCountOnce)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    DbsBytes d;
+    d.Add("PAGE", 5);
+    d.Row("AB012");
+    DbsHeaderSt hdr;
+    std::vector<DbsFieldSt> fields;
+    Load(dir, d, &hdr, &fields);
+    for (int pass = 0; pass < 2; pass++) {
+        HFILE rec = OpenFileFnHF(dir.file("rec").c_str(), TQ_OPEN_READ);
+        ASSERT_EQ(WriteDbs(dir.file("out.dbs").c_str(), &hdr, fields.data(), rec, WRITEDBS_PRESET), 0);
+        CloseHandle((HANDLE)(INT_PTR)rec);
+        std::string got;
+        ASSERT_TRUE(ReadBytes(dir.file("out.dbs"), &got));
+        EXPECT_EQ(got.substr(got.size() - 5), std::string("AB\xFF\xFF\x0C", 5)) << "pass " << pass;
+        ASSERT_EQ(ReadDbsHeader(dir.file("out.dbs").c_str(), &hdr, fields.data(), dir.file("rec").c_str()), 0);
+    }
+}
+
+TEST(WriteDbs, ARecordFileShorterThanTheHeaderIsAFailure)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    DbsHeaderSt hdr;
+    std::vector<DbsFieldSt> fields;
+    Load(dir, Sample(), &hdr, &fields);
+    hdr.lRecordCount = 3;  // the record file holds two
+    HFILE rec = OpenFileFnHF(dir.file("rec").c_str(), TQ_OPEN_READ);
+    EXPECT_EQ(WriteDbs(dir.file("out.dbs").c_str(), &hdr, fields.data(), rec, 0), -1);
+    CloseHandle((HANDLE)(INT_PTR)rec);
+    EXPECT_TRUE(Shows(watch, ZS_MSG_SHORT_READ)) << Describe(watch);
+
+    // A field table that reaches past the record is not written at all.
+    BoxWatch quiet;
+    hdr.lRecordCount = 2;
+    fields[1].lLength = 40;
+    rec = OpenFileFnHF(dir.file("rec").c_str(), TQ_OPEN_READ);
+    EXPECT_EQ(WriteDbs(dir.file("bad.dbs").c_str(), &hdr, fields.data(), rec, 0), -1);
+    CloseHandle((HANDLE)(INT_PTR)rec);
+    EXPECT_FALSE(FileExists(dir.file("bad.dbs")));
+}
+
+TEST(AppendDbsRecords, AppendsOrReplacesAndKeepsTheHeaderTrue)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    DbsBytes target = Sample(), source = Sample();
+    source.records.clear();
+    source.Row("C003").Row("D004").Row("E005");
+    for (int replace = 0; replace < 2; replace++) {
+        ASSERT_TRUE(WriteBytes(dir.file("t.dbs"), target.Bytes()));
+        ASSERT_TRUE(WriteBytes(dir.file("s.dbs"), source.Bytes()));
+        DbsHeaderSt th, sh;
+        std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), sf(DBS_MAX_FIELDS);
+        ASSERT_EQ(ReadDbsHeader(dir.file("t.dbs").c_str(), &th, tf.data(), nullptr), 0);
+        ASSERT_EQ(ReadDbsHeader(dir.file("s.dbs").c_str(), &sh, sf.data(), nullptr), 0);
+        ASSERT_EQ(AppendDbsRecords(dir.file("t.dbs").c_str(), dir.file("s.dbs").c_str(), &th,
+                                   tf.data(), &sh, sf.data(), replace),
+                  0);
+        DbsBytes want = target;
+        if (replace) want.records.clear();
+        for (auto &r : source.records) want.records.push_back(r);
+        std::string got;
+        ASSERT_TRUE(ReadBytes(dir.file("t.dbs"), &got));
+        EXPECT_EQ(got, want.Bytes()) << "replace " << replace;
+        EXPECT_EQ(th.lRecordCount, (int32_t)want.records.size());
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST(AppendDbsRecords, RefusesOtherTablesAndReleasesTheTarget)
+{
+    ScratchDir dir;
+    DbsBytes target = Sample(), other = Sample();
+    other.fields[1].name = "NAMF";
+    ASSERT_TRUE(WriteBytes(dir.file("t.dbs"), target.Bytes()));
+    ASSERT_TRUE(WriteBytes(dir.file("s.dbs"), other.Bytes()));
+    DbsHeaderSt th, sh;
+    std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), sf(DBS_MAX_FIELDS);
+    ASSERT_EQ(ReadDbsHeader(dir.file("t.dbs").c_str(), &th, tf.data(), nullptr), 0);
+    ASSERT_EQ(ReadDbsHeader(dir.file("s.dbs").c_str(), &sh, sf.data(), nullptr), 0);
+    {
+        BoxWatch watch;
+        EXPECT_EQ(AppendDbsRecords(dir.file("t.dbs").c_str(), dir.file("s.dbs").c_str(), &th,
+                                   tf.data(), &sh, sf.data(), 0),
+                  -1);
+        std::string got;
+        ASSERT_TRUE(ReadBytes(dir.file("t.dbs"), &got));
+        EXPECT_EQ(got, target.Bytes()) << "target untouched";
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    }
+    {
+        BoxWatch watch;
+        EXPECT_EQ(AppendDbsRecords(dir.file("t.dbs").c_str(), dir.file("gone.dbs").c_str(), &th,
+                                   tf.data(), &th, tf.data(), 0),
+                  -1);
+        EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_CANNOT_OPEN);
+        // Nothing holds the target any more: it can be opened without sharing.
+        HANDLE h = CreateFileA(dir.file("t.dbs").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
+}
+
+TEST(DbsRoutines, TrimField)
+{
+    struct {
+        std::string in;
+        int width;
+        std::string want;
+    } cases[] = {
+        {std::string("AB  \0xy", 7), 7, std::string("AB\0\0\0\0\0", 7)},
+        {"ABC   ", 6, std::string("ABC\0\0\0", 6)},
+        {"      ", 6, std::string(6, '\0')},
+        {"ABCDEF", 4, "ABCDEF"},  // no NUL within the width: nothing to cut
+        {" A B  ", 6, std::string(" A B\0\0", 6)},
+    };
+    for (auto &c : cases) {
+        std::string v = c.in;
+        TrimFieldFnV(&v[0], c.width);
+        EXPECT_EQ(v, c.want) << c.in;
+    }
+}
+
+TEST(DbsRoutines, DrivePrefixes)
+{
+    struct {
+        std::string name;
+        BOOL half, full, driveOnly;
+        int stripAt, drive;
+    } cases[] = {
+        {"2:ABC", TRUE, FALSE, FALSE, 2, 2},
+        {"3:ABC", FALSE, FALSE, FALSE, 0, 0},
+        {"0:", TRUE, FALSE, TRUE, 2, 0},
+        {"\x82\x50\x81\x46" "AB", FALSE, TRUE, FALSE, 4, 1},   // full-width 1 and colon
+        {"\x82\x50\x81\x46", FALSE, TRUE, FALSE, 4, 1},
+        {"\x82\x52\x81\x46" "AB", FALSE, FALSE, FALSE, 0, 0},  // full-width 3
+        {"1\x81\x46" "AB", FALSE, FALSE, FALSE, 0, 0},          // mixed widths
+        {"", FALSE, FALSE, TRUE, 0, 0},
+        {"2", FALSE, FALSE, FALSE, 0, 0},
+        {"X:", FALSE, FALSE, TRUE, 0, 0},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(IsDrivePrefix(c.name.c_str()), c.half) << c.name;
+        EXPECT_EQ(IsFullWidthDrivePrefixFnBL(c.name.c_str()), c.full) << c.name;
+        EXPECT_EQ(IsDriveOnlyFnBL(c.name.c_str()), c.driveOnly) << c.name;
+        int drive = -1;
+        EXPECT_EQ(StripDrivePrefix(c.name.c_str(), &drive), c.name.c_str() + c.stripAt) << c.name;
+        EXPECT_EQ(drive, c.drive) << c.name;
+    }
+}
+
+TEST(DbsRoutines, ReplaceDrivePrefixInAPaddedField)
+{
+    struct {
+        std::string field;
+        char fill;
+        int full;
+        const char *text;
+        BOOL result;
+        std::string want;
+    } cases[] = {
+        {"1:AB      ", ' ', 0, "0:", TRUE, "AB0:      "},
+        {"1:AB      ", ' ', 0, nullptr, TRUE, "AB        "},
+        {"AB        ", ' ', 0, "2:", TRUE, "AB2:      "},
+        {"1:ABCDEFGH", ' ', 0, "0:", TRUE, "ABCDEFGH0:"},
+        {"1:ABCDEFGH", ' ', 0, "0:X", TRUE, "ABCDEFGH  "},  // does not fit: not written
+        {std::string("\x82\x4F\x81\x46" "AB\0\0\0\0", 10), '\0', 1, "1:",
+         TRUE, std::string("AB1:\0\0\0\0\0\0", 10)},
+        {"1:", ' ', 0, "0:", TRUE, "0:"},
+        {"1", ' ', 0, "0:", FALSE, "1"},
+        {"1:A", ' ', 1, "0:", FALSE, "1:A"},
+    };
+    for (auto &c : cases) {
+        std::string f = c.field;
+        EXPECT_EQ(ReplaceDrivePrefixFnBL(&f[0], (int)f.size(), c.fill, c.full, c.text), c.result) << c.field;
+        EXPECT_EQ(f, c.want) << c.field;
+    }
+}
+
+TEST(DbsRoutines, FindCharAndRemoveMark)
+{
+    char field[] = "AB,CD\0,E";
+    EXPECT_EQ(FindCharInFieldFnP(field, ',', 8), field + 2);
+    EXPECT_EQ(FindCharInFieldFnP(field + 3, ',', 5), nullptr) << "stops at the NUL";
+    EXPECT_EQ(FindCharInFieldFnP(field, 'C', 3), nullptr) << "stops at the size";
+
+    struct {
+        std::string in, want;
+    } marks[] = {
+        {"A\x81\x9D" "B\x81\x9D", "AB\x81\x9D"},
+        {"\x81\x9D", ""},
+        {"ABC", "ABC"},
+        // 0x88 0x81 is one character; the 0x9D after it starts the next.
+        {"\x88\x81\x9D\x40\x81\x9D", "\x88\x81\x9D\x40"},
+    };
+    for (auto &m : marks) {
+        std::string s = m.in;
+        RemoveMarkFnV(&s[0]);
+        EXPECT_STREQ(s.c_str(), m.want.c_str()) << m.in;
+    }
+}
+
+TEST(DbsRoutines, ValidServerFiles)
+{
+    ScratchDir dir;
+    std::string fmt3(1024, '\0'), fmt4(1024, '\0'), fmt2(1024, '\0');
+    fmt3[1] = '3';
+    fmt4[1] = '4';
+    fmt2[1] = '2';
+    DbsBytes dbs4 = Sample(), dbs2 = Sample();
+    dbs4.version = '4';
+    dbs2.version = '2';
+    struct {
+        const char *name;
+        std::string bytes;
+        BOOL valid;
+        UINT refusal;
+    } cases[] = {
+        {"a.TSF", fmt3, TRUE, 0},
+        {"b.tsf", fmt4, TRUE, 0},
+        {"c.TSF", fmt2, FALSE, ZS_MSG_BAD_TSF},
+        {"d.TSF", fmt3.substr(0, 1000), FALSE, ZS_MSG_BAD_TSF},
+        {"e.DBS", Sample().Bytes(), TRUE, 0},
+        {"f.DBS", dbs4.Bytes(), TRUE, 0},
+        {"g.DBS", dbs2.Bytes(), FALSE, ZS_MSG_BAD_DBS},
+        {"h.FMT", fmt3, FALSE, 0},
+    };
+    for (auto &c : cases) {
+        ASSERT_TRUE(WriteBytes(dir.file(c.name), c.bytes));
+        for (int quiet = 0; quiet < 2; quiet++) {
+            BoxWatch watch;
+            EXPECT_EQ(IsValidServerFileFnBL(dir.file(c.name).c_str(), quiet), c.valid) << c.name;
+            bool shown = c.refusal && !quiet;
+            EXPECT_EQ(watch.seen.size(), shown ? 1u : 0u) << c.name << " quiet " << quiet;
+            if (shown) {
+                EXPECT_TRUE(Shows(watch, c.refusal)) << Describe(watch);
+            }
+        }
+    }
+    BoxWatch watch;
+    EXPECT_FALSE(IsValidServerFileFnBL(dir.file("missing.TSF").c_str(), 0));
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
