@@ -9,6 +9,7 @@
 #include "tqlib/statictext.h"
 #include "tqlib/sjis.h"
 #include "tqlib/codepage.h"
+#include "tqlib/hanzen.h"
 #include "tqlib/ime.h"
 #include "tqlib/recordfile.h"
 #include "tqlib/dbsort.h"
