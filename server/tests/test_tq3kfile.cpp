@@ -495,3 +495,22 @@ TEST(TqVocabulary, PrintFlagMapAndSlotCodes)
         }
     }
 }
+
+TEST(Tq3KFile, MissingFileIsReportedOnlyWhenNotQuiet)
+{
+    ScratchDir dir("tq3k");
+    std::string path = dir.file("NONE.FMT");
+    TImage img(TQFORM_TQ3K);
+    {
+        BoxWatch watch;
+        EXPECT_EQ(ReadTqFmtImageFnSW(path.c_str(), img.get(), TQFMT_READ_PREFIX | TQFMT_QUIET), -1);
+        EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_CANNOT_OPEN);
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    }
+    {
+        BoxWatch watch;
+        EXPECT_EQ(ReadTqFmtImageFnSW(path.c_str(), img.get(), TQFMT_READ_PREFIX), -1);
+        EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_CANNOT_OPEN);
+        EXPECT_EQ(watch.seen.size(), 1u) << Describe(watch);
+    }
+}
