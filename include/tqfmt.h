@@ -20,6 +20,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include "fmtfile.h"
 
 /* ---- printer item kinds ------------------------------------------------
  * Kind byte of an index entry: bits 0-4 are the kind code, which alone
@@ -194,8 +195,8 @@ typedef struct Tq5GsStructSt {
 #define TQ3K_GENERATION   4
 #define TQ3K_SUBVERSION   2        /* header byte 2 of TQ3K files */
 #define TQ7K_SUBVERSION   0        /* ... and of TQ7K files */
-#define TQ3K_MODEL        8        /* prefix model byte */
-#define TQ7K_MODEL        9
+#define TQ3K_MODEL        PRT_TYPE_TQ3000A  /* prefix model byte */
+#define TQ7K_MODEL        PRT_TYPE_TQ7000
 #define TQ_REF_SIZE       23       /* drive-prefixed reference "0:NAME.DBS" with its NUL */
 #define TQ3K_HEADER_ENDMARK 0x80   /* bEndMarkFlag */
 
@@ -1109,20 +1110,24 @@ static inline uint16_t FmtPrintFlagsFromTqFnUW(uint8_t b)
  * 1 and every other type 1. */
 static inline uint8_t Tq5PrefixModelFnUB(int printerType)
 {
-    return (printerType == 0 || (printerType >= 2 && printerType <= 7)) ? (uint8_t)printerType : 1;
+    return (printerType == PRT_TYPE_TQ530R ||
+            (printerType >= PRT_TYPE_TQ530R2_OLD && printerType <= PRT_TYPE_TQ5100A_V3))
+               ? (uint8_t)printerType
+               : PRT_TYPE_TQ5000A;
 }
 
 /* TQC2 header byte 2: 1 for printer types 0, 2, 3, 5, 6; 2 for 1, 4, 7. */
 static inline uint8_t TqC2ResolutionClassFnUB(int printerType)
 {
-    return (printerType == 1 || printerType == 4 || printerType == 7) ? 2 : 1;
+    return (printerType == PRT_TYPE_TQ5000A || printerType == PRT_TYPE_TQ5100A_V1 ||
+            printerType == PRT_TYPE_TQ5100A_V3) ? 2 : 1;
 }
 
 /* TQC2 header byte 3: 1 for printer types 0 to 2, 2 for 3 to 5, 3 for 6, 7. */
 static inline uint8_t TqC2GenerationFnUB(int printerType)
 {
-    if (printerType >= 6) return 3;
-    if (printerType >= 3) return 2;
+    if (printerType >= PRT_TYPE_TQ530R2_V3) return 3;
+    if (printerType >= PRT_TYPE_TQ530R2_V2) return 2;
     return 1;
 }
 
