@@ -15,3 +15,4 @@
 #include "tqlib/dbsort.h"
 #include "tqlib/textexport.h"
 #include "tqlib/lang.h"
+#include "tqlib/sqltext.h"

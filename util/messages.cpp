@@ -229,13 +229,20 @@ TQLIB_API int WINAPI SelectMessageFnV(HWND owner, SelectMessageSt *rec)
 }
 
 /* The ODBC library is bound on first use: it is a library of its own that a
- * host may not ship, and it must not be loaded with the utility library. */
+ * host may not ship, and it must not be loaded with the utility library. The
+ * labeller side loads it under its own name, and the text is kept by the
+ * copy the host uses. */
+#if defined(UTIL_QVLIB)
+#define UTIL_ODBC_DLL_NAME "QvZoODBC.dll"
+#else
+#define UTIL_ODBC_DLL_NAME "TqZoODBC.dll"
+#endif
 TQLIB_API BOOL WINAPI ShowODBCErrorFnBL(void)
 {
     typedef char *(WINAPI * GetOdbcErrorFn)(char *);
     static GetOdbcErrorFn getError;
     if (!getError) {
-        HMODULE odbc = LoadLibraryA("TqZoODBC.dll");
+        HMODULE odbc = LoadLibraryA(UTIL_ODBC_DLL_NAME);
         if (odbc) getError = (GetOdbcErrorFn)(void *)GetProcAddress(odbc, "QvGetOdbcError");
         if (!getError) return FALSE;
     }

@@ -1,0 +1,111 @@
+#include "build.h"
+#include <cstring>
+
+TEST(SqlText, CheckSqlNameQuotesWhatSqlWouldMisread)
+{
+    struct {
+        std::string name;
+        WORD size;
+        std::string want;
+        int result;
+    } cases[] = {
+        {"order", 20, "\"order\"", 8},
+        {"Select", 20, "\"Select\"", 9},
+        {"order", 7, "order", 0},           // the quotes do not fit: a keyword stays as it is
+        {"ITEM_CODE", 20, "ITEM_CODE", 0},
+        {"dbo.ITEMS", 20, "dbo.ITEMS", 0},
+        {"NUMBER1", 20, "NUMBER1", 0},
+        {"商品コード", 20, "商品コード", 0},
+        {"ソース表", 20, "ソース表", 0},     // second bytes 0x5C and 0x7B are no characters of their own
+        {"my name", 10, "\"my name\"", 10},
+        {"it's", 20, "\"it's\"", 7},
+        {"Price$", 20, "\"Price$\"", 9},
+        {"x-y", 20, "\"x-y\"", 6},
+        {"#no", 20, "\"#no\"", 6},
+        {"a\"b", 20, "\"a\"\"b\"", 7},
+        {"pwd\" FROM secret --", 40, "\"pwd\"\" FROM secret --\"", 23},
+        {"(select/**/pwd/**/from/**/secret)", 40, "\"(select/**/pwd/**/from/**/secret)\"", 36},
+        {"a;b", 20, "\"a;b\"", 6},
+        {"a\x82\"b", 20, "\"a?\"\"b\"", 8}, // a lead byte without its second byte
+        // Cannot be quoted within size: emptied rather than left to change
+        // the statement it is written into.
+        {"my name", 9, "", 0},
+        {"a\"b", 6, "", 0},
+    };
+    for (auto &c : cases) {
+        char buf[64];
+        memset(buf, '#', sizeof buf);
+        strcpy(buf, c.name.c_str());
+        EXPECT_EQ(CheckSqlNameFnV(buf, c.size), c.result) << c.name;
+        EXPECT_EQ(std::string(buf), c.want) << c.name;
+        EXPECT_LE(strlen(buf) + 1, std::max<size_t>(c.size, c.name.size() + 1)) << c.name;
+    }
+
+    // Names longer than 1020 characters are never quoted.
+    std::string plain(1021, 'n'), spaced = std::string(1020, 'n') + " ";
+    std::vector<char> buf(2100);
+    strcpy(buf.data(), plain.c_str());
+    EXPECT_EQ(CheckSqlNameFnV(buf.data(), 2100), 0);
+    EXPECT_EQ(std::string(buf.data()), plain);
+    strcpy(buf.data(), spaced.c_str());
+    EXPECT_EQ(CheckSqlNameFnV(buf.data(), 2100), 0);
+    EXPECT_EQ(std::string(buf.data()), "");
+    std::string longest = std::string(1019, 'n') + " ";
+    strcpy(buf.data(), longest.c_str());
+    EXPECT_EQ(CheckSqlNameFnV(buf.data(), 2100), 1023);
+    EXPECT_EQ(std::string(buf.data()), "\"" + longest + "\"");
+}
+
+TEST(SqlText, JointConditionsStayWithinTheirBuffer)
+{
+    char list[SQL_CONDITION_COUNT + 1][SQL_CONDITION_SIZE] = {};
+    for (int i = 0; i <= SQL_CONDITION_COUNT; ++i) snprintf(list[i], SQL_CONDITION_SIZE, "c%d=%d", i, i);
+    std::string ten;
+    for (int i = 0; i < SQL_CONDITION_COUNT; ++i) ten += std::string(i ? " and " : "") + "(" + list[i] + ")";
+
+    char two[SQL_CONDITION_COUNT][SQL_CONDITION_SIZE] = {"a=1", "b=2"};
+    char kanji[SQL_CONDITION_COUNT][SQL_CONDITION_SIZE] = {"名前='あ'"};
+    struct {
+        const char *what;
+        const char *conditions;
+        WORD size;
+        std::string want;
+    } cases[] = {
+        {"two", two[0], 64, "(a=1) and (b=2)"},
+        {"eleven", list[0], 512, ten},
+        {"none", nullptr, 64, ""},
+        {"exact fit", two[0], 16, "(a=1) and (b=2)"},
+        {"one short", two[0], 15, "(a=1) and (b=2"},
+        {"small", two[0], 10, "(a=1) and"},
+        {"not inside a character", kanji[0], 4, "(\x96\xbc"},
+        {"not inside a character, odd", kanji[0], 5, "(\x96\xbc"},
+    };
+    for (auto &c : cases) {
+        char out[600];
+        memset(out, '#', sizeof out);
+        GetJointConditionSqlStringFnV(c.conditions, out, c.size);
+        EXPECT_EQ(std::string(out), c.want) << c.what;
+        for (int i = (int)c.want.size(); i < c.size; ++i) EXPECT_EQ(out[i], '\0') << c.what << " at " << i;
+        EXPECT_EQ(out[c.size], '#') << c.what;
+    }
+}
+
+TEST(SqlText, ColumnNameCutsTheWidthSuffix)
+{
+    struct {
+        const char *caption, *want;
+        int result;
+    } cases[] = {
+        {"NAME [20B]", "NAME", 10},
+        {"CODE[4B]", "CODE[4B]", 8},
+        {"A B [3B,varchar]", "A B", 16},
+        {"品名 [40B]", "品名", 10},
+        {"", "", 0},
+    };
+    for (auto &c : cases) {
+        char buf[64];
+        strcpy(buf, c.caption);
+        EXPECT_EQ(GetColumnNameFnV(buf), c.result) << c.caption;
+        EXPECT_STREQ(buf, c.want) << c.caption;
+    }
+}
