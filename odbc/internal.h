@@ -1,0 +1,213 @@
+/* Private to the ODBC access library: the process-wide state (environment,
+ * connection slots, last-error text), Shift-JIS text helpers, result rows
+ * read through bound columns, and the output files. */
+#pragma once
+#define ODBCLIB_BUILDING 1
+#include "tqzoodbc.h"
+#include "dbsfile.h"
+#include <sql.h>
+#include <sqlext.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+/* Error texts of the library (the driver's own texts come on top). */
+#define ODBC_TXT_PARAMETER     "QVODBC parameter <%d> error!"
+#define ODBC_TXT_INTERNAL      "QVODBC internal error!"
+#define ODBC_TXT_FILE_OPEN     "Cannot create or open file <%s>!"
+#define ODBC_TXT_FILE_WRITE    "Cannot write file <%s>!"
+#define ODBC_TXT_NO_MEMORY     "No enough memory!"
+#define ODBC_TXT_OLD_VERSION   "Old file version, please convert it first!"
+#define ODBC_TXT_STRUCTURE     "File structure error!"
+#define ODBC_TXT_NO_DSN        "No data source name!"
+#define ODBC_TXT_TOO_MANY      "Too many data sources are connected!"
+#define ODBC_TXT_BAD_HANDLE    "The given handle is not exist!"
+#define ODBC_TXT_OVERFLOW      "Buffer overflow!"
+#define ODBC_TXT_TOO_LONG      "Data source name, user id or password is too long!"
+#define ODBC_TXT_DRIVER_FAILED "ODBC driver reported a failure without a text!"
+
+/* Limits of the record files built here and of the working tables. */
+#define ODBC_IMPORT_MAX_COLUMNS 250   /* columns taken into a record file */
+#define ODBC_IMPORT_MAX_WIDTH   1000  /* bytes of one imported column */
+#define ODBC_REFRESH_MAX_FETCH  2047  /* characters fetched for one refreshed value */
+#define ODBC_TEXT_MAX_WIDTH     999   /* bytes of one value in text output */
+#define ODBC_RECORD_MAX_WIDTH   65535 /* a caller's column width in record output */
+#define ODBC_TEXT_NAME_MAX      29    /* bytes of a column name in text output */
+#define ODBC_DBS_NAME_MAX       31    /* bytes of a field name in a record file */
+
+/* Shift-JIS is the code page of every text the library takes or gives. */
+#define ODBC_CODE_PAGE 932
+
+/* One numbered connection. The names are those the caller connected with;
+ * a slot made from a connection string keeps them empty. */
+struct OdbcConnSt {
+    HDBC hDbc;               /* NULL: the slot is free */
+    char szDataSource[32];
+    char szUserId[20];
+    char szUserName[20];     /* SQL_USER_NAME as the driver reports it */
+    char szPassword[24];
+};
+
+/* Process-wide state. The library serves one operation at a time: callers
+ * on several threads serialise their calls. */
+struct OdbcStateSt {
+    HENV hEnv;               /* allocated with the first connection */
+    OdbcConnSt conn[ODBC_MAX_CONNECTIONS];
+    char szError[ODBC_ERROR_TEXT_SIZE];
+};
+extern OdbcStateSt g_Odbc;
+
+/* ---- errors (state.cpp) ---- */
+void OdbcSetError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+/* The first diagnostic of the handle given (statement, else connection,
+ * else environment) becomes the last-error text. */
+void OdbcSetDriverError(HENV env, HDBC dbc, HSTMT stmt);
+
+/* ---- connections (state.cpp) ---- */
+int OdbcConnect(const char *dsn, const char *uid, const char *pwd);
+/* The connection of a slot, or NULL with "The given handle is not exist!". */
+HDBC OdbcSlotConnection(int slot);
+inline bool OdbcOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+/* ---- Shift-JIS text (text.cpp) ---- */
+bool SjisLeadByte(unsigned char b);
+/* Length of at most max bytes of s (len bytes) that does not end inside a
+ * double-byte character. */
+size_t SjisCutLength(const char *s, size_t len, size_t max);
+/* Copies s into dst (size bytes with the terminator), cut on a character
+ * boundary; returns the length copied. */
+size_t SjisCopy(char *dst, size_t size, const char *s);
+std::wstring SjisToWide(const char *s, size_t len);
+inline std::wstring SjisToWide(const std::string &s) { return SjisToWide(s.data(), s.size()); }
+std::string WideToSjis(const WCHAR *w, size_t len);
+/* Converts n UTF-16 units into out, at most max bytes, cut on a character
+ * boundary; scratch is working memory the caller keeps. Returns the bytes. */
+size_t WideToSjisCut(const WCHAR *w, size_t n, char *out, size_t max, std::vector<char> &scratch);
+/* A name as an SQL identifier: in double quotes, inner double quotes doubled. */
+std::string OdbcQuoteName(const char *name, size_t len);
+/* owner.table as "owner"."table" (split at the first dot), table as "table". */
+std::string OdbcQuoteTableName(const char *name);
+
+/* ---- statements and their rows (rows.cpp) ---- */
+struct OdbcColumnSt {
+    std::string name;        /* Shift-JIS */
+    SWORD       sqlType;
+    SQLULEN     size;        /* the driver's column size */
+};
+
+/* Width of a column in bytes: the driver's column size with room for sign,
+ * point and exponent of the numeric types. */
+long OdbcColumnWidth(SWORD sqlType, SQLULEN size);
+bool OdbcIsNumericType(SWORD sqlType);
+
+/* One statement handle, freed with the object. */
+class OdbcStmt {
+public:
+    OdbcStmt() = default;
+    ~OdbcStmt();
+    OdbcStmt(const OdbcStmt &) = delete;
+    OdbcStmt &operator=(const OdbcStmt &) = delete;
+
+    /* Allocates the handle and executes sql; on failure the driver's text
+     * is set and false returned. */
+    bool Exec(HDBC dbc, const char *sql);
+    bool Exec(HDBC dbc, const std::string &sql) { return Exec(dbc, sql.c_str()); }
+    /* Allocates the handle only (catalog functions). */
+    bool Alloc(HDBC dbc);
+    HSTMT handle() const { return stmt_; }
+
+    /* The result's columns; false with the driver's text set. */
+    bool Columns(std::vector<OdbcColumnSt> *cols);
+
+    /* Binds result column i (0-based) to receive up to chars characters. */
+    bool Bind(int column, size_t chars);
+    /* The next row: 1 a row, 0 no more rows, -1 a failure (text set). A
+     * warning such as a truncated value still delivers its row. */
+    int Next();
+    bool IsNull(int column) const { return bound_[column].ind == SQL_NULL_DATA; }
+    /* Value of a bound column as Shift-JIS, at most max bytes cut on a
+     * character boundary; a NULL value gives 0 bytes. */
+    size_t Text(int column, char *out, size_t max);
+
+private:
+    struct BoundSt {
+        std::vector<WCHAR> buf;
+        size_t chars = 0;
+        SQLLEN ind = SQL_NULL_DATA;
+    };
+    HDBC dbc_ = SQL_NULL_HDBC;
+    HSTMT stmt_ = SQL_NULL_HSTMT;
+    std::vector<BoundSt> bound_;
+    std::vector<char> scratch_;
+};
+
+/* ---- output files (files.cpp) ---- */
+
+/* A file written through one buffer. Write failures are remembered and
+ * reported once at Finish. */
+class OdbcFile {
+public:
+    OdbcFile() = default;
+    ~OdbcFile() { Close(); }
+    OdbcFile(const OdbcFile &) = delete;
+    OdbcFile &operator=(const OdbcFile &) = delete;
+
+    /* Creates or truncates path; false with the open-failure text set. */
+    bool Create(const char *path);
+    /* Opens an existing path for reading and writing. */
+    bool OpenExisting(const char *path);
+    /* Reads n bytes at offset (before anything is written). */
+    bool ReadAt(uint32_t offset, void *data, size_t n);
+    /* Writes what is buffered and goes on writing at offset. */
+    void SeekTo(uint32_t offset);
+
+    void Write(const void *data, size_t n);
+    void Write(const std::string &s) { Write(s.data(), s.size()); }
+    /* Writes n bytes at offset, then carries on at the end of what was
+     * written before. */
+    void WriteAt(uint32_t offset, const void *data, size_t n);
+    /* Writes what is buffered and closes; false with the write-failure
+     * text set when any write failed. */
+    bool Finish();
+    void Close();
+    const std::string &path() const { return path_; }
+
+protected:
+    bool Open(const char *path, DWORD disposition);
+    bool FlushBuffer();
+
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+    std::string path_;       /* shown in error texts */
+    std::vector<char> buf_;
+    size_t used_ = 0;
+    bool failed_ = false;
+};
+
+/* A file that replaces its target only when it is complete: it is written
+ * as a temporary file beside the target and moved over it at Commit; an
+ * object destroyed without Commit deletes the temporary file and leaves the
+ * target as it was. */
+class OdbcReplacingFile : public OdbcFile {
+public:
+    ~OdbcReplacingFile();
+    bool Create(const char *target);
+    bool Commit();
+
+private:
+    std::string target_;
+    std::string temp_;
+};
+
+/* ---- commands (import.cpp, lists.cpp) ---- */
+struct OdbcParamsSt {
+    int  count;
+    char text[ODBC_PARAM_COUNT][ODBC_PARAM_SIZE];
+};
+int OdbcCmdListSources(const OdbcParamsSt &p);
+int OdbcCmdListTables(const OdbcParamsSt &p);
+int OdbcCmdListColumns(const OdbcParamsSt &p);
+int OdbcCmdImport(const OdbcParamsSt &p);
+int OdbcCmdRefresh(const OdbcParamsSt &p, const char *sql);
+/* Runs sql on a connection: commits on success, rolls back on failure. */
+int OdbcExecAndCommit(HDBC dbc, const char *sql);

@@ -1,0 +1,118 @@
+/* Statements and their result rows. Every column is bound as UTF-16 text of
+ * the width the caller needs, so that one fetch brings a whole row. */
+#include "internal.h"
+#include <string.h>
+
+long OdbcColumnWidth(SWORD sqlType, SQLULEN size)
+{
+    const SQLULEN limit = 0x7FFFFF00;
+    long width = (long)(size > limit ? limit : size);
+    switch (sqlType) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+        return width + 7;
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+        return width + 1;
+    default:
+        return width;
+    }
+}
+
+bool OdbcIsNumericType(SWORD sqlType)
+{
+    return (sqlType >= SQL_NUMERIC && sqlType <= SQL_DOUBLE) || sqlType == SQL_TINYINT || sqlType == SQL_BIGINT;
+}
+
+OdbcStmt::~OdbcStmt()
+{
+    if (stmt_) SQLFreeStmt(stmt_, SQL_DROP);
+}
+
+bool OdbcStmt::Alloc(HDBC dbc)
+{
+    dbc_ = dbc;
+    if (!OdbcOk(SQLAllocStmt(dbc, &stmt_))) {
+        stmt_ = SQL_NULL_HSTMT;
+        OdbcSetDriverError(g_Odbc.hEnv, dbc, SQL_NULL_HSTMT);
+        return false;
+    }
+    return true;
+}
+
+bool OdbcStmt::Exec(HDBC dbc, const char *sql)
+{
+    if (!Alloc(dbc)) return false;
+    std::wstring w = SjisToWide(sql ? sql : "", sql ? strlen(sql) : 0);
+    SQLRETURN rc = SQLExecDirectW(stmt_, (SQLWCHAR *)w.c_str(), SQL_NTS);
+    if (OdbcOk(rc) || rc == SQL_NO_DATA) return true;
+    OdbcSetDriverError(g_Odbc.hEnv, dbc_, stmt_);
+    return false;
+}
+
+bool OdbcStmt::Columns(std::vector<OdbcColumnSt> *cols)
+{
+    SQLSMALLINT count = 0;
+    if (!OdbcOk(SQLNumResultCols(stmt_, &count))) {
+        OdbcSetDriverError(g_Odbc.hEnv, dbc_, stmt_);
+        return false;
+    }
+    cols->clear();
+    for (int i = 1; i <= count; ++i) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!OdbcOk(SQLDescribeColW(stmt_, (SQLUSMALLINT)i, name, (SQLSMALLINT)(sizeof name / sizeof name[0]),
+                                    &nameLen, &type, &size, &digits, &nullable))) {
+            OdbcSetDriverError(g_Odbc.hEnv, dbc_, stmt_);
+            return false;
+        }
+        if (nameLen < 0) nameLen = 0;
+        if (nameLen >= (SQLSMALLINT)(sizeof name / sizeof name[0])) nameLen = sizeof name / sizeof name[0] - 1;
+        OdbcColumnSt col;
+        col.name = WideToSjis((const WCHAR *)name, (size_t)nameLen);
+        col.sqlType = type;
+        col.size = size;
+        cols->push_back(col);
+    }
+    /* Binding addresses must stay put: the table is sized once here. */
+    bound_.clear();
+    bound_.resize(cols->size());
+    return true;
+}
+
+bool OdbcStmt::Bind(int column, size_t chars)
+{
+    BoundSt &b = bound_[column];
+    b.chars = chars;
+    b.buf.assign(chars + 1, 0);
+    if (!OdbcOk(SQLBindCol(stmt_, (SQLUSMALLINT)(column + 1), SQL_C_WCHAR, b.buf.data(),
+                           (SQLLEN)((chars + 1) * sizeof(WCHAR)), &b.ind))) {
+        OdbcSetDriverError(g_Odbc.hEnv, dbc_, stmt_);
+        return false;
+    }
+    return true;
+}
+
+int OdbcStmt::Next()
+{
+    SQLRETURN rc = SQLFetch(stmt_);
+    if (rc == SQL_NO_DATA) return 0;
+    if (OdbcOk(rc)) return 1;
+    OdbcSetDriverError(g_Odbc.hEnv, dbc_, stmt_);
+    return -1;
+}
+
+size_t OdbcStmt::Text(int column, char *out, size_t max)
+{
+    const BoundSt &b = bound_[column];
+    if (b.ind == SQL_NULL_DATA || b.buf.empty()) return 0;
+    /* A value longer than the buffer arrives cut, its full length (or no
+     * length at all) in the indicator. */
+    size_t n = b.chars;
+    if (b.ind >= 0 && (size_t)b.ind / sizeof(WCHAR) < b.chars) n = (size_t)b.ind / sizeof(WCHAR);
+    return WideToSjisCut(b.buf.data(), n, out, max, scratch_);
+}

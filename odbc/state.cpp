@@ -1,0 +1,208 @@
+/* The process-wide state of the library: the environment, the five numbered
+ * connections and the last-error text, and the exports that manage them. */
+#include "internal.h"
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+OdbcStateSt g_Odbc;
+
+void OdbcSetError(const char *format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    SjisCopy(g_Odbc.szError, sizeof g_Odbc.szError, text);
+}
+
+void OdbcSetDriverError(HENV env, HDBC dbc, HSTMT stmt)
+{
+    SQLWCHAR state[6];
+    SQLINTEGER native = 0;
+    SQLWCHAR message[1024];
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLErrorW(env, dbc, stmt, state, &native, message,
+                             (SQLSMALLINT)(sizeof message / sizeof message[0]), &length);
+    if (!OdbcOk(rc) || length <= 0) {
+        OdbcSetError("%s", ODBC_TXT_DRIVER_FAILED);
+        return;
+    }
+    if (length >= (SQLSMALLINT)(sizeof message / sizeof message[0]))
+        length = (SQLSMALLINT)(sizeof message / sizeof message[0] - 1);
+    std::string text = WideToSjis((const WCHAR *)message, (size_t)length);
+    SjisCopy(g_Odbc.szError, sizeof g_Odbc.szError, text.c_str());
+}
+
+static bool AnySlotConnected()
+{
+    for (const OdbcConnSt &c : g_Odbc.conn)
+        if (c.hDbc) return true;
+    return false;
+}
+
+static void FreeEnvironmentWhenUnused()
+{
+    if (g_Odbc.hEnv && !AnySlotConnected()) {
+        SQLFreeEnv(g_Odbc.hEnv);
+        g_Odbc.hEnv = SQL_NULL_HENV;
+    }
+}
+
+/* The first slot without a connection, or -1 with its text. */
+static int FreeSlot()
+{
+    for (int i = 0; i < ODBC_MAX_CONNECTIONS; ++i)
+        if (!g_Odbc.conn[i].hDbc) return i;
+    OdbcSetError("%s", ODBC_TXT_TOO_MANY);
+    return -1;
+}
+
+/* A connection handle on the environment, allocated when there is none. */
+static HDBC NewConnection()
+{
+    if (!g_Odbc.hEnv && !OdbcOk(SQLAllocEnv(&g_Odbc.hEnv))) {
+        g_Odbc.hEnv = SQL_NULL_HENV;
+        OdbcSetError("%s", ODBC_TXT_NO_MEMORY);
+        return SQL_NULL_HDBC;
+    }
+    HDBC dbc = SQL_NULL_HDBC;
+    if (!OdbcOk(SQLAllocConnect(g_Odbc.hEnv, &dbc))) {
+        OdbcSetDriverError(g_Odbc.hEnv, SQL_NULL_HDBC, SQL_NULL_HSTMT);
+        FreeEnvironmentWhenUnused();
+        return SQL_NULL_HDBC;
+    }
+    return dbc;
+}
+
+/* After a failed connect: the driver's text, the handle freed, and the
+ * environment too when no slot is connected any more. */
+static int ConnectFailed(HDBC dbc)
+{
+    OdbcSetDriverError(g_Odbc.hEnv, dbc, SQL_NULL_HSTMT);
+    SQLFreeConnect(dbc);
+    FreeEnvironmentWhenUnused();
+    return -1;
+}
+
+int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
+{
+    if (!uid) uid = "";
+    if (!pwd) pwd = "";
+    if (!dsn || !*dsn) {
+        OdbcSetError("%s", ODBC_TXT_NO_DSN);
+        return -1;
+    }
+    OdbcConnSt *slots = g_Odbc.conn;
+    if (strlen(dsn) >= sizeof slots[0].szDataSource || strlen(uid) >= sizeof slots[0].szUserId ||
+        strlen(pwd) >= sizeof slots[0].szPassword) {
+        OdbcSetError("%s", ODBC_TXT_TOO_LONG);
+        return -1;
+    }
+    for (int i = 0; i < ODBC_MAX_CONNECTIONS; ++i) {
+        if (slots[i].hDbc && !strcmp(slots[i].szDataSource, dsn) && !strcmp(slots[i].szUserId, uid) &&
+            !strcmp(slots[i].szPassword, pwd))
+            return i;
+    }
+    int slot = FreeSlot();
+    if (slot < 0) return -1;
+    HDBC dbc = NewConnection();
+    if (!dbc) return -1;
+
+    std::wstring wdsn = SjisToWide(dsn, strlen(dsn));
+    std::wstring wuid = SjisToWide(uid, strlen(uid));
+    std::wstring wpwd = SjisToWide(pwd, strlen(pwd));
+    SQLRETURN rc = SQLConnectW(dbc, (SQLWCHAR *)wdsn.c_str(), SQL_NTS, (SQLWCHAR *)wuid.c_str(), SQL_NTS,
+                               (SQLWCHAR *)wpwd.c_str(), SQL_NTS);
+    SecureZeroMemory(&wpwd[0], wpwd.size() * sizeof(wchar_t));
+    if (!OdbcOk(rc)) return ConnectFailed(dbc);
+
+    OdbcConnSt &c = slots[slot];
+    memset(&c, 0, sizeof c);
+    c.hDbc = dbc;
+    SjisCopy(c.szDataSource, sizeof c.szDataSource, dsn);
+    SjisCopy(c.szUserId, sizeof c.szUserId, uid);
+    SjisCopy(c.szPassword, sizeof c.szPassword, pwd);
+    SQLWCHAR user[64] = {0};
+    SQLSMALLINT len = 0;
+    if (OdbcOk(SQLGetInfoW(dbc, SQL_USER_NAME, user, sizeof user - sizeof user[0], &len))) {
+        size_t chars = len > 0 ? (size_t)len / sizeof(SQLWCHAR) : 0;
+        if (chars >= sizeof user / sizeof user[0]) chars = sizeof user / sizeof user[0] - 1;
+        SjisCopy(c.szUserName, sizeof c.szUserName, WideToSjis((const WCHAR *)user, chars).c_str());
+    }
+    return slot;
+}
+
+HDBC OdbcSlotConnection(int slot)
+{
+    if (slot < 0 || slot >= ODBC_MAX_CONNECTIONS || !g_Odbc.conn[slot].hDbc) {
+        OdbcSetError("%s", ODBC_TXT_BAD_HANDLE);
+        return SQL_NULL_HDBC;
+    }
+    return g_Odbc.conn[slot].hDbc;
+}
+
+ODBCLIB_API int WINAPI QvConnectOdbc(const char *dsn, const char *uid, const char *pwd)
+{
+    return OdbcConnect(dsn, uid, pwd);
+}
+
+ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionString)
+{
+    int slot = FreeSlot();
+    if (slot < 0) return -1;
+    HDBC dbc = NewConnection();
+    if (!dbc) return -1;
+    const char *cs = connectionString ? connectionString : "";
+    std::wstring wcs = SjisToWide(cs, strlen(cs));
+    SQLWCHAR completed[1024];
+    SQLSMALLINT len = 0;
+    SQLRETURN rc = SQLDriverConnectW(dbc, owner, (SQLWCHAR *)wcs.c_str(), SQL_NTS, completed,
+                                     (SQLSMALLINT)(sizeof completed / sizeof completed[0]), &len,
+                                     SQL_DRIVER_COMPLETE);
+    /* The completed string carries the password: it is not kept. */
+    SecureZeroMemory(completed, sizeof completed);
+    SecureZeroMemory(&wcs[0], wcs.size() * sizeof(wchar_t));
+    if (!OdbcOk(rc)) return ConnectFailed(dbc);
+    memset(&g_Odbc.conn[slot], 0, sizeof g_Odbc.conn[slot]);
+    g_Odbc.conn[slot].hDbc = dbc;
+    return slot;
+}
+
+ODBCLIB_API char *WINAPI QvGetOdbcError(char *buf)
+{
+    if (!buf) return NULL;
+    memcpy(buf, g_Odbc.szError, sizeof g_Odbc.szError);
+    buf[ODBC_ERROR_TEXT_SIZE - 1] = '\0';
+    g_Odbc.szError[0] = '\0';
+    return buf;
+}
+
+ODBCLIB_API int WINAPI QvDisconnectOdbc(void)
+{
+    for (OdbcConnSt &c : g_Odbc.conn) {
+        if (c.hDbc) {
+            SQLDisconnect(c.hDbc);
+            SQLFreeConnect(c.hDbc);
+        }
+        SecureZeroMemory(&c, sizeof c);
+    }
+    SQLRETURN rc = SQL_SUCCESS;
+    if (g_Odbc.hEnv) rc = SQLFreeEnv(g_Odbc.hEnv);
+    g_Odbc.hEnv = SQL_NULL_HENV;
+    return rc;
+}
+
+/* Connections are closed when a host unloads the library. When the whole
+ * process ends, the driver manager may already be gone and nothing is
+ * called: the system closes what is left. */
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH && reserved == NULL) {
+        QvDisconnectOdbc();
+    }
+    return TRUE;
+}

@@ -1,0 +1,283 @@
+#include "fixture.h"
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string Convert(const std::string &text, UINT from, UINT to)
+{
+    if (text.empty()) return text;
+    int n = MultiByteToWideChar(from, 0, text.data(), (int)text.size(), nullptr, 0);
+    std::wstring w((size_t)n, L'\0');
+    MultiByteToWideChar(from, 0, text.data(), (int)text.size(), &w[0], n);
+    int m = WideCharToMultiByte(to, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string out((size_t)m, '\0');
+    WideCharToMultiByte(to, 0, w.data(), n, &out[0], m, nullptr, nullptr);
+    return out;
+}
+
+struct DataFolder {
+    std::string unixDir; // no trailing slash
+    std::string winDir;  // trailing backslash
+};
+
+const DataFolder &Folder()
+{
+    static DataFolder folder = [] {
+        DataFolder f;
+        char ini[MAX_PATH] = "";
+        GetEnvironmentVariableA("ODBCINI", ini, sizeof ini);
+        std::string u = ini;
+        size_t slash = u.rfind('/');
+        if (u.empty() || u[0] != '/' || slash == std::string::npos) return f;
+        f.unixDir = u.substr(0, slash) + "/odbcdata";
+        f.winDir = "Z:" + f.unixDir + "/";
+        for (char &c : f.winDir)
+            if (c == '/') c = '\\';
+        CreateDirectoryA(f.winDir.c_str(), nullptr);
+        return f;
+    }();
+    return folder;
+}
+
+int s_runCounter;
+
+// sqlite3 runs on the Unix side: Wine starts Unix programs but cannot wait
+// for them, so the script marks its end by renaming a file into place.
+bool RunSqlite3(const std::string &db, const std::string &scriptUtf8, std::string *out, std::string *err)
+{
+    const DataFolder &f = Folder();
+    int n = ++s_runCounter;
+    char tag[32];
+    snprintf(tag, sizeof tag, "run%d", n);
+    std::string base = tag;
+    std::string sql = base + ".sql", sh = base + ".sh", done = base + ".done";
+    WriteBytes(f.winDir + sql, ".bail on\n.mode list\n.separator \"\\t\" \"\\n\"\n" + scriptUtf8 + "\n");
+    std::string script = "#!/bin/sh\ncd '" + f.unixDir + "' || exit 1\n" + "/usr/bin/sqlite3 -batch '" + db + "' < " +
+                         sql + " > " + base + ".out 2> " + base + ".err\n" + "echo $? > " + base + ".rc\n" +
+                         "mv " + base + ".rc " + done + "\n";
+    WriteBytes(f.winDir + sh, script);
+    std::string command = "Z:\\bin\\sh " + f.unixDir + "/" + sh;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        *err = "sqlite3 could not be started";
+        return false;
+    }
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    if (pi.hThread) CloseHandle(pi.hThread);
+    std::string rc;
+    for (int waited = 0; waited < 60000 && !ReadBytes(f.winDir + done, &rc); waited += 20) Sleep(20);
+    ReadBytes(f.winDir + base + ".out", out);
+    ReadBytes(f.winDir + base + ".err", err);
+    for (const std::string &name : {sql, sh, done, base + ".out", base + ".err"})
+        DeleteFileA((f.winDir + name).c_str());
+    if (rc.empty()) {
+        *err = "sqlite3 did not finish";
+        return false;
+    }
+    return atoi(rc.c_str()) == 0;
+}
+
+void WriteDataSources()
+{
+    const DataFolder &f = Folder();
+    char ini[MAX_PATH] = "";
+    GetEnvironmentVariableA("ODBCINI", ini, sizeof ini);
+    std::string text;
+    auto add = [&](const std::string &name, const std::string &db, const std::string &extra) {
+        text += "[" + name + "]\nDescription=suite test data\nDriver=SQLite3\nDatabase=" + f.unixDir + "/" + db +
+                "\n" + extra;
+    };
+    add(DSN_ITEMS, "items.db", "");
+    add(DSN_STEP, "items.db", "StepAPI=1\n");
+    add(DSN_SMALL, "small.db", "");
+    for (int i = 1; i <= 4; ++i) add(DSN_EXTRA + std::to_string(i), "small.db", "");
+    std::string winIni = std::string("Z:") + ini;
+    for (char &c : winIni)
+        if (c == '/') c = '\\';
+    WriteBytes(winIni, text);
+}
+
+class OdbcEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (Folder().unixDir.empty()) {
+            fprintf(stderr, "ODBCINI is not set: run the test through cmake/wine-run\n");
+            return;
+        }
+        WriteDataSources();
+        MakeFixtureDatabases();
+    }
+};
+
+const ::testing::Environment *const s_environment = ::testing::AddGlobalTestEnvironment(new OdbcEnvironment);
+
+} // namespace
+
+std::string DataPath(const std::string &name)
+{
+    return Folder().winDir + name;
+}
+
+std::string UnixDataPath(const std::string &name)
+{
+    if (Folder().unixDir.empty()) return "";
+    return Folder().unixDir + "/" + name;
+}
+
+bool Sqlite(const std::string &db, const std::string &script, Rows *rows, std::string *error)
+{
+    std::string out, err;
+    bool ok = RunSqlite3(db, Convert(script, 932, CP_UTF8), &out, &err);
+    if (error) *error = Convert(err, CP_UTF8, 932);
+    if (!ok) return false;
+    if (rows) {
+        rows->clear();
+        std::string text = Convert(out, CP_UTF8, 932);
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::vector<std::string> row;
+            size_t at = start;
+            for (;;) {
+                size_t tab = text.find('\t', at);
+                if (tab == std::string::npos || tab > end) {
+                    row.push_back(text.substr(at, end - at));
+                    break;
+                }
+                row.push_back(text.substr(at, tab - at));
+                at = tab + 1;
+            }
+            rows->push_back(row);
+            start = end + 1;
+        }
+    }
+    return true;
+}
+
+Rows SqliteRows(const std::string &db, const std::string &script)
+{
+    Rows rows;
+    std::string error;
+    EXPECT_TRUE(Sqlite(db, script, &rows, &error)) << script << "\n" << error;
+    return rows;
+}
+
+void MakeFixtureDatabases()
+{
+    for (const char *db : {"items.db", "small.db"}) DeleteFileA(DataPath(db).c_str());
+    // Texts: ASCII, Shift-JIS (one of them longer than its column, cut in the
+    // middle of a double-byte character), a quote, NULLs; integers and
+    // decimals with signs; dates; a column whose values overrun its size.
+    std::string items =
+        "CREATE TABLE items(code varchar(8), name varchar(20), qty integer, price numeric(8,2), made date, "
+        "note varchar(4));\n"
+        "INSERT INTO items VALUES('A001', 'りんご', 12, 150.5, '2024-01-02', 'ok');\n"
+        "INSERT INTO items VALUES('A002', 'ミカン（愛媛）', -3, 98, '2023-12-31', 'overrun');\n"
+        "INSERT INTO items VALUES('B''01', 'O''Brien''s tea', 0, -0.25, '2024-02-29', NULL);\n"
+        "INSERT INTO items VALUES('C001', NULL, NULL, NULL, NULL, 'x');\n"
+        "INSERT INTO items VALUES('C002', 'x一二三四五六七八九十', 7, 1234.56, '1999-09-09', 'ソース');\n"
+        "INSERT INTO items VALUES('D001', 'plain ascii', 100000, 0.5, '2000-01-01', 'abcd');\n"
+        "CREATE TABLE makers(code varchar(8), maker varchar(16));\n"
+        "INSERT INTO makers VALUES('A001', '青森農園');\n"
+        "INSERT INTO makers VALUES('A002', '愛媛みかん');\n"
+        "INSERT INTO makers VALUES('D001', 'Acme');\n"
+        "CREATE VIEW cheap AS SELECT code, name FROM items WHERE price < 100;\n"
+        "CREATE TABLE \"odd\"\"name t\"(v varchar(5));\n"
+        "INSERT INTO \"odd\"\"name t\" VALUES('q1');\n"
+        "CREATE TABLE secret(pwd varchar(10));\n"
+        "INSERT INTO secret VALUES('hunter2');\n";
+    std::string error;
+    EXPECT_TRUE(Sqlite("items.db", items, nullptr, &error)) << error;
+    EXPECT_TRUE(Sqlite("small.db", "CREATE TABLE A(x integer);\nCREATE TABLE BB(y integer);\n", nullptr, &error))
+        << error;
+}
+
+std::string OdbcError()
+{
+    char buf[ODBC_ERROR_TEXT_SIZE];
+    memset(buf, 'x', sizeof buf);
+    QvGetOdbcError(buf);
+    return std::string(buf, strnlen(buf, sizeof buf));
+}
+
+bool ReadDbs(const std::string &path, DbsImage *image, std::string *why)
+{
+    std::string bytes;
+    if (!ReadBytes(path, &bytes)) {
+        *why = "cannot read " + path;
+        return false;
+    }
+    if (bytes.size() < DBS_HEADER_SIZE) {
+        *why = "shorter than a header";
+        return false;
+    }
+    memcpy(&image->header, bytes.data(), DBS_HEADER_SIZE);
+    const DbsHeaderSt &h = image->header;
+    size_t want = DBS_HEADER_SIZE + (size_t)h.wFieldCount * DBS_FIELD_SIZE +
+                  (size_t)h.lRecordCount * (size_t)h.lRecordSize;
+    if (bytes.size() != want || (size_t)h.lFileSize != want) {
+        *why = "size " + std::to_string(bytes.size()) + ", header says " + std::to_string(h.lFileSize) +
+               ", layout says " + std::to_string(want);
+        return false;
+    }
+    image->fields.resize(h.wFieldCount);
+    if (h.wFieldCount) memcpy(image->fields.data(), bytes.data() + DBS_HEADER_SIZE, (size_t)h.wFieldCount * DBS_FIELD_SIZE);
+    image->records.clear();
+    size_t at = DBS_HEADER_SIZE + (size_t)h.wFieldCount * DBS_FIELD_SIZE;
+    for (int32_t r = 0; r < h.lRecordCount; ++r, at += (size_t)h.lRecordSize)
+        image->records.push_back(bytes.substr(at, (size_t)h.lRecordSize));
+    return true;
+}
+
+bool WriteDbs(const std::string &path, const DbsImage &image)
+{
+    std::string bytes((const char *)&image.header, DBS_HEADER_SIZE);
+    if (!image.fields.empty())
+        bytes.append((const char *)image.fields.data(), image.fields.size() * DBS_FIELD_SIZE);
+    for (const std::string &r : image.records) bytes += r;
+    return WriteBytes(path, bytes);
+}
+
+std::string FixedWidth(const std::string &value, size_t width, char pad)
+{
+    size_t n = 0;
+    while (n < value.size()) {
+        size_t step = IsDBCSLeadByteEx(932, (BYTE)value[n]) ? 2 : 1;
+        if (n + step > width) break;
+        n += step;
+    }
+    std::string out = value.substr(0, n);
+    out.resize(width, pad);
+    return out;
+}
+
+std::string Unpadded(const std::string &cell)
+{
+    return cell.substr(0, strnlen(cell.c_str(), cell.size()));
+}
+
+void OdbcTest::SetUp()
+{
+    ASSERT_FALSE(UnixDataPath("").empty()) << "ODBCINI is not set: run the test through cmake/wine-run";
+    QvDisconnectOdbc();
+    OdbcError();
+}
+
+void OdbcTest::TearDown()
+{
+    QvDisconnectOdbc();
+}
+
+std::string Command(char command, const std::vector<std::string> &params)
+{
+    std::string s(1, command);
+    for (const std::string &p : params) s += " \"" + p + "\"";
+    return s;
+}
