@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <string>
 
 /* ---- diagnostic lines ---- */
@@ -608,4 +609,126 @@ int IsUnderDirectory(const char *path, const char *ext)
     std::string dir = StorageDirectory();
     if (dir.empty() || _strnicmp(path, dir.c_str(), dir.size()) != 0) return 0;
     return !ext || lstrcmpiA(PathFindExtensionA(path), ext) == 0;
+}
+
+/* ---- full-width references ---- */
+
+static const char FULL_PREFIX0[] = "\x82\x4F\x81\x46";  /* "０：" */
+
+/* text without blanks at either end. */
+static std::string TrimBlanks(const char *text)
+{
+    std::string t = text ? text : "";
+    size_t a = t.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    size_t b = t.find_last_not_of(' ');
+    return t.substr(a, b - a + 1);
+}
+
+/* text in full-width characters within room bytes, never splitting one. */
+static std::string ToFullWidth(const std::string &text, size_t room)
+{
+    std::string out(room + 1, '\0');
+    XferHanToZenFnV(&out[0], (const BYTE *)text.c_str(), (WORD)room);
+    out.resize(strnlen(out.c_str(), room));
+    /* A lead byte whose trail byte did not fit is dropped. */
+    size_t i = 0, whole = 0;
+    while (i < out.size()) {
+        size_t step = IsDBCSLeadByteEx(932, (BYTE)out[i]) ? 2 : 1;
+        if (i + step > out.size()) break;
+        i += step;
+        whole = i;
+    }
+    out.resize(whole);
+    return out;
+}
+
+int NormalizePrinterFileRef(char *out, const char *in, const char *ext, int reserved1, int quiet,
+                            int toFullWidth, int clearWhenInvalid, int checkExisting,
+                            int reserved2, int fullWidthPrefix)
+{
+    (void)reserved1;
+    (void)reserved2;
+    if (!out || !in) return 0;
+    std::string ref = TrimBlanks(in);
+    if (ref.empty() && clearWhenInvalid) {
+        out[0] = '\0';
+        return 1;
+    }
+    const std::string prefix = fullWidthPrefix ? FULL_PREFIX0 : "0:";
+    /* The field holds the prefix, the name and a NUL. */
+    const size_t nameRoom = PRINTER_FILE_REF_SIZE - 1 - prefix.size();
+    std::string result;
+    if (!IsDrivePrefix(ref.c_str()) && !IsFullWidthDrivePrefixFnBL(ref.c_str())) {
+        result = prefix + (toFullWidth ? ToFullWidth(ref, std::min<size_t>(20, nameRoom)) : ref);
+    } else {
+        const char *name = StripDrivePrefix(ref.c_str(), NULL);
+        if (ext && checkExisting && FindInMachineFolders(0, 0, ref.c_str(), ext) && !StrAllZenFnB(name)) {
+            if (!quiet) ErrorMessageFnV(GetFocus(), ZS_MSG_REF_NOT_FULLWIDTH, ref.c_str());
+            return 0;
+        }
+        result = toFullWidth ? prefix + ToFullWidth(name, std::min<size_t>(20, nameRoom)) : ref;
+    }
+    /* A longer reference would run into the fields after it; cutting it
+     * would name another file. */
+    if (result.size() >= PRINTER_FILE_REF_SIZE) {
+        if (clearWhenInvalid) out[0] = '\0';
+        return 0;
+    }
+    memcpy(out, result.c_str(), result.size() + 1);
+    return 1;
+}
+
+int LinkedLabellerPathToRef(char *path, int fullWidth)
+{
+    if (!path) return 0;
+    std::string dir = StorageDirectory();
+    static const char folder[] = "連動ラベラー\\";
+    std::string head = dir + folder;
+    if (dir.empty() || _strnicmp(path, head.c_str(), head.size()) != 0) return 0;
+    const char *p = path + head.size();
+    if ((p[0] != '1' && p[0] != '2') || p[1] != '\\') return 0;
+    const char *file = p + 2;
+    const char *dot = strrchr(file, '.');
+    if (!dot || lstrcmpiA(dot, ".tsf") != 0 || PathFindFileNameA(file) != file) return 0;
+    size_t baseLen = (size_t)(dot - file);
+    if (baseLen == 0 || baseLen > PRINTER_BASE_NAME_MAX) return 0;
+    std::string base(file, baseLen);
+    std::string ref;
+    if (fullWidth) {
+        ref = FULL_PREFIX0;
+        ref[1] = (char)(0x4F + (p[0] - '0'));
+        ref += ToFullWidth(base, PRINTER_BASE_NAME_MAX);
+    } else {
+        ref = std::string(1, p[0]) + ":" + base;
+    }
+    memcpy(path, ref.c_str(), ref.size() + 1);
+    return 1;
+}
+
+int IsFullWidthBaseName(const char *path)
+{
+    if (!path) return 0;
+    const char *name;
+    size_t n = BaseNameLength(path, &name);
+    return StrAllZenFnB(std::string(name, n).c_str()) ? 1 : 0;
+}
+
+int IsFullWidthFileRef(const char *ref)
+{
+    if (!ref || !ref[0]) return 1;
+    return StrAllZenFnB(StripDrivePrefix(ref, NULL)) ? 1 : 0;
+}
+
+int ToFullWidthBaseName(char *path)
+{
+    if (!path) return 0;
+    const char *name;
+    size_t n = BaseNameLength(path, &name);
+    std::string folder(path, (size_t)(name - path));
+    std::string ext = name + n;
+    std::string result = folder + ToFullWidth(std::string(name, n), PRINTER_BASE_NAME_MAX) + ext;
+    if (result.size() >= MAX_PATH) return 0;
+    memcpy(path, result.c_str(), result.size() + 1);
+    return 1;
 }

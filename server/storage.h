@@ -80,3 +80,21 @@ int MakePrinterFileRef(int slot, char *path, int withPrefix);
 char *GetCurrentMachineFolder(char *buf, int size);
 void SetCurrentMachineSlot(int slot);
 int IsUnderDirectory(const char *path, const char *ext);
+
+/* Printer file references in full-width characters. */
+
+/* Writes the drive-prefixed printer form of a file reference into out, a
+ * field of PRINTER_FILE_REF_SIZE bytes. 1, or 0 when refused: a reference
+ * that does not fit the field, or (check existing) a stored file whose name
+ * is not in full-width characters (message 20118 unless quiet). */
+int NormalizePrinterFileRef(char *out, const char *in, const char *ext, int reserved1, int quiet,
+                            int toFullWidth, int clearWhenInvalid, int checkExisting,
+                            int reserved2, int fullWidthPrefix);
+/* Directory\連動ラベラー\n\name.tsf (n 1 or 2) becomes n:name, or its
+ * full-width form. 1 when the path was turned, else 0 and unchanged. */
+int LinkedLabellerPathToRef(char *path, int fullWidth);
+int IsFullWidthBaseName(const char *path);
+int IsFullWidthFileRef(const char *ref);
+/* The base name of path (MAX_PATH buffer) in full-width characters within
+ * 20 bytes; folder and extension kept. */
+int ToFullWidthBaseName(char *path);

@@ -431,3 +431,80 @@ TEST(Storage, PrinterFileNames)
     EXPECT_EQ(CheckPrinterNameLen("0:ABCDEFGHIJKLMNOPQRST.DBS"), 1);
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
+
+TEST(Storage, PrinterFileReferences)
+{
+    StorageRoot root;
+    ASSERT_TRUE(WriteBytes(root.Common("SALE.DBS"), ""));
+    ASSERT_TRUE(WriteBytes(root.Common("ＳＡＬＥ.DBS"), ""));
+    struct {
+        const char *in;
+        int toFull, clear, check, fullPrefix, quiet;
+        int result;
+        std::string out;  // the field was preset to "0:"
+        bool box;
+    } cases[] = {
+        {"  SALE.DBS  ", 0, 0, 0, 0, 1, 1, "0:SALE.DBS", false},
+        {"1:SALE.DBS", 0, 0, 0, 0, 1, 1, "1:SALE.DBS", false},
+        {"SALE", 1, 0, 0, 1, 1, 1, "０：ＳＡＬＥ", false},
+        {"2:AB", 1, 0, 0, 0, 1, 1, "0:ＡＢ", false},  // the prefix always names drive 0
+        {"ABCDEFGHIJKLMNO", 1, 0, 0, 0, 1, 1, "0:ＡＢＣＤＥＦＧＨＩＪ", false},
+        {"ABCDEFGHIJKLMNO", 1, 0, 0, 1, 1, 1, "０：ＡＢＣＤＥＦＧＨＩ", false},
+        {"ABCDEFGHIJKLMNOPQRSTU.DBS", 0, 0, 0, 0, 1, 0, "0:", false},
+        {"ABCDEFGHIJKLMNOPQRSTU.DBS", 0, 1, 0, 0, 1, 0, "", false},
+        {"   ", 0, 1, 0, 0, 1, 1, "", false},
+        {"", 0, 0, 0, 0, 1, 1, "0:", false},
+        {"1:SALE", 0, 0, 1, 0, 0, 0, "0:", true},
+        {"1:SALE", 0, 0, 1, 0, 1, 0, "0:", false},
+        {"1:ＳＡＬＥ", 0, 0, 1, 0, 0, 1, "1:ＳＡＬＥ", false},
+        {"1:NEW", 0, 0, 1, 0, 0, 1, "1:NEW", false},
+    };
+    for (auto &c : cases) {
+        BoxWatch watch;
+        char field[PRINTER_FILE_REF_SIZE + 8];
+        memset(field, 'Z', sizeof field);
+        strcpy(field, "0:");
+        EXPECT_EQ(NormalizePrinterFileRef(field, c.in, ".DBS", 1, c.quiet, c.toFull, c.clear, c.check, 0,
+                                          c.fullPrefix),
+                  c.result)
+            << c.in;
+        EXPECT_STREQ(field, c.out.c_str()) << c.in;
+        EXPECT_EQ(std::string(field + PRINTER_FILE_REF_SIZE, 8), std::string(8, 'Z')) << c.in;
+        EXPECT_EQ(watch.seen.size(), c.box ? 1u : 0u) << c.in << ": " << Describe(watch);
+    }
+
+    struct {
+        std::string path;
+        int full, result;
+        std::string want;
+    } linked[] = {
+        {root.Dir() + "連動ラベラー\\1\\SALE.TSF", 0, 1, "1:SALE"},
+        {root.Dir() + "連動ラベラー\\2\\SALE.tsf", 1, 1, "２：ＳＡＬＥ"},
+        {root.Dir() + "連動ラベラー\\3\\SALE.TSF", 0, 0, ""},
+        {root.Dir() + "連動ラベラー\\1\\SALE.FMT", 0, 0, ""},
+        {root.Dir() + "連動ラベラー\\1\\ABCDEFGHIJKLMNOPQRSTU.TSF", 0, 0, ""},
+        {root.Dir() + "連動ラベラー\\1\\sub\\SALE.TSF", 0, 0, ""},
+        {"C:\\other\\連動ラベラー\\1\\SALE.TSF", 0, 0, ""},
+    };
+    for (auto &l : linked) {
+        char path[MAX_PATH];
+        strcpy(path, l.path.c_str());
+        EXPECT_EQ(LinkedLabellerPathToRef(path, l.full), l.result) << l.path;
+        EXPECT_STREQ(path, l.result ? l.want.c_str() : l.path.c_str()) << l.path;
+    }
+
+    EXPECT_EQ(IsFullWidthBaseName("C:\\x\\ＳＡＬＥ.TSF"), 1);
+    EXPECT_EQ(IsFullWidthBaseName("C:\\x\\SALEＳ.TSF"), 0);
+    struct {
+        const char *ref;
+        int full;
+    } refs[] = {{"", 1}, {"0:ＳＡＬＥ", 1}, {"０：ＳＡＬＥ", 1}, {"ＳＡＬＥ", 1}, {"0:SALE", 0}, {"0:ＳＡＬＥ.DBS", 0}};
+    for (auto &r : refs) EXPECT_EQ(IsFullWidthFileRef(r.ref), r.full) << r.ref;
+
+    char path[MAX_PATH] = "C:\\x.y\\SALE01.TSF";
+    EXPECT_EQ(ToFullWidthBaseName(path), 1);
+    EXPECT_STREQ(path, "C:\\x.y\\ＳＡＬＥ０１.TSF");
+    strcpy(path, "C:\\x\\ABCDEFGHIJKL.TSF");
+    ToFullWidthBaseName(path);
+    EXPECT_STREQ(path, "C:\\x\\ＡＢＣＤＥＦＧＨＩＪ.TSF") << "20 bytes of full-width characters";
+}
