@@ -106,9 +106,9 @@ BOOL IsSafeBareFileName(const char *name)
         if (c < 0x20 || strchr("\\/:*?\"<>|", c)) return FALSE;
         p++;
     }
-    /* A name ending in a dot or a blank is not stored as written; ".", ".."
-     * and the like name folders. */
-    if (name[len - 1] == '.' || name[len - 1] == ' ') return FALSE;
+    /* The system drops dots and blanks at the end of a name, so a name of
+     * nothing else (".", "..", ". .") names the folder or its parent. */
+    if (strspn(name, ". ") == len) return FALSE;
     return !IsDeviceName(name);
 }
 

@@ -53,13 +53,13 @@ TEST(Storage, BareFileNames)
         "SALE01.TSF", "a", "A.B.C", "CONSOLE.TSF", "COM10.TXT", "NULL.x", "LPT0",
         "商品マスタ.DBS",
         "表.BMP",  // its second byte is 0x5C, the code of a backslash
-        ".hidden",
+        ".hidden", "name.", "name ",  // stored without the dot or blank, in the same folder
     };
     const char *bad[] = {
         "", ".", "..", "...", "a\\b", "..\\x", "a/b", "../x", "C:x", "C:\\x", "a:b",
         "\\\\server\\share", "CON", "con.txt", "Nul .txt", "PRN.TSF", "aux", "COM1",
         "com9.dbs", "LPT1", "lpt9.x", "CONIN$", "a*", "a?", "a\"b", "a<b", "a>b", "a|b",
-        "a\x01" "b", "a\tb", "name.", "name ", "\x95",  // a lead byte without its trail byte
+        "a\x01" "b", "a\tb", " ", ". .", "\x95",  // a lead byte without its trail byte
     };
     for (auto n : good) EXPECT_TRUE(IsSafeBareFileName(n)) << n;
     for (auto n : bad) EXPECT_FALSE(IsSafeBareFileName(n)) << n;
