@@ -10,6 +10,7 @@
 #include "tqlib/sjis.h"
 #include "tqlib/codepage.h"
 #include "tqlib/hanzen.h"
+#include "tqlib/units.h"
 #include "tqlib/ime.h"
 #include "tqlib/recordfile.h"
 #include "tqlib/dbsort.h"
