@@ -1,0 +1,210 @@
+// Imports a table of 100,000 rows and 8 columns (text with Shift-JIS
+// characters, integers, decimals, dates) from an SQLite database into a
+// record file with ODBCMain command '3', and times in the same run the
+// sqlite3 command line exporting the same table as CSV, and the driver
+// alone delivering the rows (executing the select and fetching every row
+// into bound buffers, without writing anything).
+//
+//   cmake/wine-run build/bin/bench_odbcimport.exe [rows]
+//
+// The data source list is the one cmake/wine-run names (ODBCINI). sqlite3
+// runs on the Unix side at native speed; this program, the driver manager
+// and the driver run wherever Wine runs 32-bit code.
+#include "dbsfile.h"
+#include "tqzoodbc.h"
+#include <sql.h>
+#include <sqlext.h>
+#include <windows.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_unixDir, g_winDir;
+
+double Now()
+{
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return (double)c.QuadPart / (double)f.QuadPart;
+}
+
+bool WriteText(const std::string &path, const std::string &text)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    BOOL ok = WriteFile(h, text.data(), (DWORD)text.size(), &n, nullptr) && n == text.size();
+    CloseHandle(h);
+    return ok;
+}
+
+bool ReadText(const std::string &path, std::string *text)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    char buf[4096];
+    DWORD n = 0;
+    text->clear();
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) text->append(buf, n);
+    CloseHandle(h);
+    return true;
+}
+
+// Runs a shell script on the Unix side. Wine starts Unix programs but
+// cannot wait for them: the script marks its end by renaming a file.
+bool RunUnixScript(const std::string &body, DWORD timeoutMs)
+{
+    const std::string done = g_winDir + "script.done";
+    DeleteFileA(done.c_str());
+    WriteText(g_winDir + "script.sh", "#!/bin/sh\ncd '" + g_unixDir + "' || exit 1\n" + body +
+                                          "\necho $? > script.rc\nmv script.rc script.done\n");
+    std::string cmd = "Z:\\bin\\sh " + g_unixDir + "/script.sh";
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    if (pi.hThread) CloseHandle(pi.hThread);
+    std::string rc;
+    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+        if (ReadText(done, &rc)) return atoi(rc.c_str()) == 0;
+        Sleep(50);
+    }
+    return false;
+}
+
+// Executes the select and fetches every row into bound UTF-16 buffers.
+double DriverOnly(const char *dsn, long *rows)
+{
+    SQLHENV env;
+    SQLHDBC dbc;
+    SQLHSTMT st;
+    *rows = 0;
+    SQLAllocEnv(&env);
+    SQLAllocConnect(env, &dbc);
+    double t0 = Now();
+    if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)"", 0, (SQLCHAR *)"", 0))) return -1;
+    SQLAllocStmt(dbc, &st);
+    if (!SQL_SUCCEEDED(SQLExecDirectW(st, (SQLWCHAR *)L"Select * From \"big\"", SQL_NTS))) return -1;
+    static SQLWCHAR values[8][64];
+    static SQLLEN ind[8];
+    for (int i = 0; i < 8; ++i) SQLBindCol(st, (SQLUSMALLINT)(i + 1), SQL_C_WCHAR, values[i], sizeof values[i], &ind[i]);
+    SQLRETURN rc;
+    while ((rc = SQLFetch(st)) != SQL_NO_DATA && SQL_SUCCEEDED(rc)) ++*rows;
+    double t = Now() - t0;
+    SQLFreeStmt(st, SQL_DROP);
+    SQLDisconnect(dbc);
+    SQLFreeConnect(dbc);
+    SQLFreeEnv(env);
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    long rows = argc > 1 ? atol(argv[1]) : 100000;
+    const int runs = 3;
+    char ini[MAX_PATH] = "";
+    GetEnvironmentVariableA("ODBCINI", ini, sizeof ini);
+    std::string u = ini;
+    if (u.empty() || u[0] != '/' || u.rfind('/') == std::string::npos) {
+        fprintf(stderr, "ODBCINI is not set: run this program through cmake/wine-run\n");
+        return 2;
+    }
+    g_unixDir = u.substr(0, u.rfind('/')) + "/odbcbench";
+    g_winDir = "Z:" + g_unixDir + "/";
+    std::replace(g_winDir.begin(), g_winDir.end(), '/', '\\');
+    CreateDirectoryA(g_winDir.c_str(), nullptr);
+
+    // The table, then sqlite3's own export of it, timed on the Unix side.
+    char script[2048];
+    snprintf(script, sizeof script,
+             "rm -f big.db csv.times\n"
+             "/usr/bin/sqlite3 big.db \"CREATE TABLE big(id integer, code varchar(12), name varchar(40), "
+             "qty integer, price numeric(10,2), made date, note varchar(30), flag smallint); "
+             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<%ld) "
+             "INSERT INTO big SELECT i, printf('C%%08d', i), printf('商品名%%d テスト', i), i %% 1000, "
+             "(i %% 10000) / 100.0, date('2020-01-01', '+' || (i %% 1000) || ' days'), 'note ' || i, i %% 2 FROM c;\" "
+             "|| exit 1\n"
+             "for n in 1 2 3; do\n"
+             "  t0=$(date +%%s%%N); /usr/bin/sqlite3 -csv big.db 'SELECT * FROM big' > big.csv || exit 1\n"
+             "  t1=$(date +%%s%%N); echo $((t1 - t0)) >> csv.times\n"
+             "done\n",
+             rows);
+    // Text literals of this program are Shift-JIS; sqlite3 takes UTF-8.
+    std::string sjis = script;
+    int wn = MultiByteToWideChar(932, 0, sjis.c_str(), -1, nullptr, 0);
+    std::wstring w((size_t)wn, L'\0');
+    MultiByteToWideChar(932, 0, sjis.c_str(), -1, &w[0], wn);
+    int un = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8((size_t)un, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &utf8[0], un, nullptr, nullptr);
+    utf8.resize(strlen(utf8.c_str()));
+    printf("preparing %ld rows with sqlite3...\n", rows);
+    if (!RunUnixScript(utf8, 600000)) {
+        fprintf(stderr, "sqlite3 failed\n");
+        return 1;
+    }
+    std::string times;
+    ReadText(g_winDir + "csv.times", &times);
+    double csvBest = 1e9;
+    for (size_t at = 0; at < times.size();) {
+        size_t end = times.find('\n', at);
+        if (end == std::string::npos) end = times.size();
+        double t = atof(times.substr(at, end - at).c_str()) / 1e9;
+        if (t > 0) csvBest = std::min(csvBest, t);
+        at = end + 1;
+    }
+
+    WriteText(std::string("Z:") + ini, "[SuiteBench]\nDriver=SQLite3\nDatabase=" + g_unixDir + "/big.db\n");
+    for (char &c : u)
+        if (c == '/') c = '\\';
+
+    const std::string out = g_winDir + "big.dbs";
+    const std::string command = "3 \"" + out + "\" \"SuiteBench\" \"\" \"\" \"big\" \"*\"";
+    double importBest = 1e9;
+    for (int r = 0; r < runs; ++r) {
+        QvDisconnectOdbc(); // each run connects afresh
+        double t0 = Now();
+        int rc = ODBCMain(command.c_str(), nullptr);
+        double t = Now() - t0;
+        if (rc != 0) {
+            char error[ODBC_ERROR_TEXT_SIZE];
+            fprintf(stderr, "import failed: %s\n", QvGetOdbcError(error));
+            return 1;
+        }
+        importBest = std::min(importBest, t);
+    }
+    std::string dbs;
+    ReadText(out, &dbs);
+    DbsHeaderSt h = {};
+    if (dbs.size() >= sizeof h) memcpy(&h, dbs.data(), sizeof h);
+    if (h.lRecordCount != rows || (size_t)h.lFileSize != dbs.size()) {
+        fprintf(stderr, "record file holds %d records in %u bytes, expected %ld records\n", h.lRecordCount,
+                (unsigned)dbs.size(), rows);
+        return 1;
+    }
+
+    double driverBest = 1e9;
+    long fetched = 0;
+    for (int r = 0; r < runs; ++r) driverBest = std::min(driverBest, DriverOnly("SuiteBench", &fetched));
+
+    printf("rows: %ld, columns: 8, record size: %d bytes, record file: %u bytes\n", rows, h.lRecordSize,
+           (unsigned)dbs.size());
+    printf("import (ODBCMain '3'), best of %d: %.3f s = %.0f rows/s\n", runs, importBest, rows / importBest);
+    printf("sqlite3 -csv export (native), best of %d: %.3f s = %.0f rows/s\n", runs, csvBest, rows / csvBest);
+    printf("import / sqlite3 ratio: %.1fx\n", importBest / csvBest);
+    printf("driver alone (execute + fetch %ld rows, emulated), best of %d: %.3f s\n", fetched, runs, driverBest);
+    printf("import / driver-alone ratio: %.2fx (the library's own share: %.3f s)\n", importBest / driverBest,
+           importBest - driverBest);
+    return 0;
+}
