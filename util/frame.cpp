@@ -236,6 +236,9 @@ static int FrameUnload(void)
     if (other) CloseHandle(other);
     else DeltreeFnB(g_UtilFrame.szTempDir, 1);
 
+#if defined(UTIL_ZSLIB)
+    UtilLangRelease();
+#endif
     if (g_UtilFrame.hResource && g_UtilFrame.hResource != g_UtilFrame.hSelf)
         FreeLibrary(g_UtilFrame.hResource);
     g_UtilFrame.hResource = NULL;

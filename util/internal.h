@@ -108,10 +108,18 @@ size_t UtilCopyText(char *dst, size_t size, const char *src);
  * loaded by path). */
 extern "C" __declspec(dllimport) UINT WINAPI GetDefLanguageId(void);
 
+/* Whether text, used as a printf format, takes exactly the arguments that
+ * reference takes (same number, same kinds, in order) and nothing that
+ * writes through a pointer. A reference that is no valid format admits only
+ * texts without conversions. */
+bool UtilFormatFits(const char *text, const char *reference);
+
 #if defined(UTIL_ZSLIB)
 /* Language id of the current entry of the language table (entry 0: the
  * resource library's own language). */
 WORD LangCurrentIdFnUW(void);
+/* Releases the fonts of the language layer; called when the library unloads. */
+void UtilLangRelease(void);
 #endif
 
 /* A charset argument with TQ_CHARSET_UI replaced by the interface's own. */

@@ -44,40 +44,15 @@ static size_t AppendExtra(char *text, size_t len, size_t max, const char *extra)
     return len;
 }
 
-/* A text that comes from a language file is used as a format with one
- * number: it may hold exactly one integer conversion and nothing else that
- * printf would read. */
-static bool IsLineFormatSafe(const char *fmt)
-{
-    int conversions = 0;
-    for (const char *p = fmt; *p; p++) {
-        if (*p != '%') continue;
-        p++;
-        if (*p == '%') continue;
-        while (*p && strchr("-+ #0", *p)) p++;
-        while (*p >= '0' && *p <= '9') p++;
-        if (*p == '.') {
-            p++;
-            while (*p >= '0' && *p <= '9') p++;
-        }
-        if (*p == 'l' || *p == 'h') p++;
-        if (!*p || !strchr("diuxX", *p)) return false;
-        conversions++;
-    }
-    return conversions == 1;
-}
-
 /* "Line n" for line-number extras, n already counted from 1. */
 static void FormatLineNumber(unsigned n, char *out, size_t size)
 {
     char fmt[MSG_TEXT_MAX + 1];
     UtilLoadText(MSG_FORMAT_LINE, fmt, sizeof fmt);
-    if (!IsLineFormatSafe(fmt)) {
-        /* Fall back to the resource library's own text, then to the number alone. */
-        if (LoadStringA(g_UtilFrame.hResource, MSG_FORMAT_LINE, fmt, sizeof fmt) <= 0 ||
-            !IsLineFormatSafe(fmt))
-            strcpy(fmt, "%u");
-    }
+    /* The text takes the one number (a language file's replacement was
+     * already held to the resource text's arguments); a text that does not
+     * gives way to the number alone. */
+    if (!UtilFormatFits(fmt, "%u")) strcpy(fmt, "%u");
     snprintf(out, size, fmt, n);
 }
 
