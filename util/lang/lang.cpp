@@ -4,7 +4,6 @@
 #include "langint.h"
 #include <algorithm>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <vector>

@@ -623,7 +623,8 @@ TEST(ShippedLanguages, EveryResourceTextIsTranslated)
             GetPrivateProfileStringA(t.section.c_str(), t.key.c_str(), "\x01", value, sizeof value, file.c_str());
             if (!strcmp(value, "\x01") || !value[0]) missing += "[" + t.section + "] " + t.key + "\n";
         }
-        EXPECT_EQ(missing, "") << file << " lacks these texts";
+        EXPECT_EQ(missing, "") << file << " lacks these texts: add them to util/lang/files/"
+                               << file.substr(file.rfind('\\') + 1);
     }
 }
 
