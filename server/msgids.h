@@ -14,3 +14,30 @@
 #define ZS_MSG_BAD_DBS              20094  /* a stored database of no accepted version */
 #define ZS_MSG_REF_NOT_FULLWIDTH    20118  /* a printer file reference not in full-width characters */
 #define ZS_MSG_PRINTER_NAME_LONG    20119  /* a printer file name of more than 20 characters */
+
+/* Settings dialog, protocol server and status panel. */
+#define ZS_MSG_CONFIRM_DELETE_LOGS  20032  /* delete the log files? */
+#define ZS_MSG_DUPLICATE_ADDRESS_AT 20033  /* format: two slots (1-based), four address bytes */
+#define ZS_MSG_SERVER_START_FAILED  20036  /* format: socket error code */
+#define ZS_MSG_WORD_UF              20051  /* word texts of the slot rows */
+#define ZS_MSG_WORD_UD              20052
+#define ZS_MSG_WORD_UP              20053
+#define ZS_MSG_WORD_UH              20054
+#define ZS_MSG_WORD_DF              20055
+#define ZS_MSG_WORD_DD              20056
+#define ZS_MSG_WORD_DP              20057
+#define ZS_MSG_WORD_DS              20058
+#define ZS_MSG_WORD_DA              20059
+#define ZS_MSG_WORD_LF              20060
+#define ZS_MSG_WORD_LD              20061
+#define ZS_MSG_WORD_LP              20062
+#define ZS_MSG_WORD_LS              20063
+#define ZS_MSG_WORD_LA              20064
+#define ZS_MSG_WORD_U2              20065
+#define ZS_MSG_WORD_D2              20066
+#define ZS_MSG_WORD_L2              20067
+#define ZS_MSG_STATUS_RUNNING       20068  /* a request is running */
+#define ZS_MSG_STATUS_FAILED        20069  /* format: step tag, error code */
+#define ZS_MSG_STATUS_DONE          20070  /* the request finished */
+#define ZS_MSG_DUPLICATE_ADDRESS    20117  /* two printers with one address */
+#define ZS_MSG_WORD_IDLE            20123  /* word text once a session has ended */

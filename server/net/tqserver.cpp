@@ -1,0 +1,519 @@
+/* Protocol server: start and stop, the accept thread, socket options and the
+ * graceful close. */
+#include "net/tqserver.h"
+#include "threadlog.h"
+#include "msgids.h"
+#include "tqlib.h"
+#include <ws2tcpip.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+ServerSt TqServer;
+DWORD SessionTlsIndex = TLS_OUT_OF_INDEXES;
+DWORD g_TqServerBindAddress = INADDR_ANY;
+DWORD g_TqServerStopWaitMs = 5000;
+
+static volatile LONG s_bRunning;
+
+/* How long stopping waits for the threads before it forces one. */
+#define STOP_ACCEPT_FIRST_WAIT   500
+#define STOP_ACCEPT_SECOND_WAIT  2000
+#define STOP_SLICE               50
+#define STOP_AFTER_LOCK_WAIT     1000
+
+/* ---- converter lock ---- */
+
+static CRITICAL_SECTION s_ConverterLock;
+static volatile DWORD s_ConverterOwner;
+static LONG s_ConverterDepth;
+
+void EnterConverterLock(void)
+{
+    EnterCriticalSection(&s_ConverterLock);
+    if (s_ConverterDepth++ == 0) s_ConverterOwner = GetCurrentThreadId();
+}
+
+void LeaveConverterLock(void)
+{
+    if (--s_ConverterDepth == 0) s_ConverterOwner = 0;
+    LeaveCriticalSection(&s_ConverterLock);
+}
+
+BOOL IsConverterLockHeldBy(DWORD threadId)
+{
+    return threadId != 0 && s_ConverterOwner == threadId;
+}
+
+/* ---- small helpers ---- */
+
+static void FreeContextStrings(ServerSt *srv)
+{
+    char **slots[] = {&srv->pszDirectory, &srv->pszDbExt, &srv->pszFmtExt, &srv->pszImgExt,
+                      &srv->pszHisExt, &srv->pszSchExt, &srv->pszPreExt, &srv->pszLogExt,
+                      &srv->pszBinExt};
+    for (char **s : slots) FreeStringSlot(s);
+}
+
+static bool IsSocketSet(SOCKET s)
+{
+    return s != 0 && s != INVALID_SOCKET;
+}
+
+/* Takes the slot's socket so that it is closed once only. */
+static SOCKET TakeSocket(SessionSt *s)
+{
+    return (SOCKET)InterlockedExchange((volatile LONG *)&s->sock, 0);
+}
+
+/* Waits for an object while letting messages that other threads send to
+ * this thread's windows through (a session refreshing the panel must never
+ * wait for a main thread that waits for the session). */
+static DWORD WaitLettingSentMessagesIn(HANDLE h, DWORD ms)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD spent = GetTickCount() - start;
+        DWORD left = spent >= ms ? 0 : ms - spent;
+        DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, left, QS_SENDMESSAGE);
+        if (r != WAIT_OBJECT_0 + 1) return r;
+        MSG msg;
+        PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+static bool ThreadEnded(HANDLE h)
+{
+    return !h || WaitForSingleObject(h, 0) != WAIT_TIMEOUT;
+}
+
+void ShowRunningSessions(void)
+{
+    HWND wnd = TqServer.hMainWnd;
+    if (wnd && IsWindow(wnd)) {
+        LONG n = TqServer.nRunningSessions;
+        SetDlgItemInt(wnd, IDC_RUNNING_SESSIONS, n < 0 ? 0 : (UINT)n, FALSE);
+    }
+}
+
+/* ---- socket options and close ---- */
+
+int ApplyWinsockOptions(SOCKET s)
+{
+    const char *ini = ZOLGetIniFileName();
+    BOOL dontLinger = FALSE, noDelay = FALSE;
+    struct linger lg = {};
+    int len = sizeof dontLinger;
+    if (getsockopt(s, SOL_SOCKET, SO_DONTLINGER, (char *)&dontLinger, &len) != 0) return 0;
+    len = sizeof lg;
+    if (getsockopt(s, SOL_SOCKET, SO_LINGER, (char *)&lg, &len) != 0) return 0;
+    len = sizeof noDelay;
+    if (getsockopt(s, IPPROTO_TCP, TCP_NODELAY, (char *)&noDelay, &len) != 0) return 0;
+
+    int lingerOn = (int)GetPrivateProfileIntA("Winsock", "LINGER_ON", 0, ini);
+    BOOL wantDontLinger = lingerOn ? FALSE : TRUE;
+    if ((dontLinger != 0) != (wantDontLinger != 0))
+        setsockopt(s, SOL_SOCKET, SO_DONTLINGER, (const char *)&wantDontLinger, sizeof wantDontLinger);
+    int lingerTime = (int)GetPrivateProfileIntA("Winsock", "LINGER_TIME", -1, ini);
+    if (lingerOn && lingerTime != -1) {
+        struct linger want = {1, (u_short)lingerTime};
+        setsockopt(s, SOL_SOCKET, SO_LINGER, (const char *)&want, sizeof want);
+    }
+
+    BOOL wantNoDelay = GetPrivateProfileIntA("Winsock", "NoDelay", 0, ini) ? TRUE : FALSE;
+    if ((noDelay != 0) != (wantNoDelay != 0))
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char *)&wantNoDelay, sizeof wantNoDelay);
+
+    struct {
+        int option;
+        const char *key;
+    } times[] = {{SO_SNDTIMEO, "SENDTIMEOUT"}, {SO_RCVTIMEO, "RECVTIMEOUT"}};
+    for (auto &t : times) {
+        DWORD want = GetPrivateProfileIntA("Winsock", t.key, 10000, ini);
+        DWORD now = 0;
+        len = sizeof now;
+        if (getsockopt(s, SOL_SOCKET, t.option, (char *)&now, &len) != 0 || now != want)
+            setsockopt(s, SOL_SOCKET, t.option, (const char *)&want, sizeof want);
+    }
+    return 1;
+}
+
+void CloseSocketGracefully(SOCKET s, DWORD timeoutMs)
+{
+    if (!IsSocketSet(s)) return;
+    WSAEVENT ev = WSACreateEvent();
+    if (ev != WSA_INVALID_EVENT && WSAEventSelect(s, ev, FD_CLOSE) != 0) {
+        WSACloseEvent(ev);
+        ev = WSA_INVALID_EVENT;
+    }
+    shutdown(s, SD_SEND);
+    bool drain = ev == WSA_INVALID_EVENT ||
+                 WSAWaitForMultipleEvents(1, &ev, FALSE, timeoutMs, FALSE) == WSA_WAIT_EVENT_0;
+    if (drain) {
+        char scrap[100];
+        for (int i = 0; i < 100000; i++)
+            if (recv(s, scrap, sizeof scrap, 0) <= 0) break;
+    }
+    shutdown(s, SD_RECEIVE);
+    if (ev != WSA_INVALID_EVENT) WSAEventSelect(s, NULL, 0);
+    closesocket(s);
+    if (ev != WSA_INVALID_EVENT) WSACloseEvent(ev);
+}
+
+/* ---- start ---- */
+
+static void ReleaseContext(ServerSt *srv)
+{
+    if (srv->pSessions) {
+        for (DWORD i = 0; i < srv->dwSlotCount; i++)
+            if (srv->pSessions[i].hStopEvent) CloseHandle(srv->pSessions[i].hStopEvent);
+        free(srv->pSessions);
+    }
+    if (srv->hQuitEvent) CloseHandle(srv->hQuitEvent);
+    FreeContextStrings(srv);
+    memset(srv, 0, sizeof *srv);
+}
+
+/* Builds the server context and one session record per slot. */
+static BOOL CreateSessionArray(ServerSt *srv, const ServerSettingsSt *settings)
+{
+    if (!settings || !settings->pMachines || settings->dwSlotCount < 1 ||
+        settings->dwSlotCount > SERVER_SLOT_MAX)
+        return FALSE;
+    srv->pSessions = (SessionSt *)calloc(settings->dwSlotCount, sizeof(SessionSt));
+    if (!srv->pSessions) return FALSE;
+    srv->dwSlotCount = settings->dwSlotCount;
+    srv->wPort = settings->wPort;
+    struct {
+        char **dst;
+        const char *src;
+    } copies[] = {
+        {&srv->pszDirectory, settings->pszDirectory}, {&srv->pszDbExt, settings->pszDbExt},
+        {&srv->pszFmtExt, settings->pszFmtExt},       {&srv->pszImgExt, settings->pszImgExt},
+        {&srv->pszHisExt, settings->pszHisExt},       {&srv->pszSchExt, settings->pszSchExt},
+        {&srv->pszPreExt, settings->pszPreExt},       {&srv->pszLogExt, settings->pszLogExt},
+        {&srv->pszBinExt, settings->pszBinExt},
+    };
+    for (auto &c : copies)
+        if (!SetStringSlot(c.dst, c.src ? c.src : "")) return FALSE;
+    for (DWORD i = 0; i < srv->dwSlotCount; i++) {
+        SessionSt *s = &srv->pSessions[i];
+        const MachineSettingsSt *m = &settings->pMachines[i];
+        s->wSlot = (WORD)i;
+        s->dwIp = m->dwIp;
+        s->dwFlag = m->dwFlag;
+        s->wReserved1 = m->wReserved1;
+        s->wReserved2 = m->wReserved2;
+        s->hStopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
+        if (!s->hStopEvent) return FALSE;
+    }
+    return TRUE;
+}
+
+int StartTqServer(const ServerSettingsSt *settings, HWND mainWnd, UINT updateMsg)
+{
+    if (s_bRunning) return 1;
+    ServerSt *srv = &TqServer;
+    memset(srv, 0, sizeof *srv);
+    srv->hMainWnd = mainWnd;
+    ShowRunningSessions();
+
+    int error = 0;
+    SOCKET ls = INVALID_SOCKET;
+    bool lockMade = false;
+    if (!CreateSessionArray(srv, settings)) goto fail;
+    InitializeCriticalSection(&s_ConverterLock);
+    s_ConverterOwner = 0;
+    s_ConverterDepth = 0;
+    lockMade = true;
+
+    ls = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (ls == INVALID_SOCKET) {
+        error = WSAGetLastError();
+        TqsLog("socket() failed: %d\r\n", error);
+        goto fail;
+    }
+    {
+        SOCKADDR_IN addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(g_TqServerBindAddress);
+        addr.sin_port = htons(srv->wPort);
+        if (bind(ls, (const SOCKADDR *)&addr, sizeof addr) != 0) {
+            error = WSAGetLastError();
+            TqsLog("bind() failed: %d\n", error);
+            goto fail;
+        }
+    }
+    ApplyWinsockOptions(ls);
+    if (listen(ls, (int)srv->dwSlotCount) != 0) {
+        error = WSAGetLastError();
+        TqsLog("bind() failed: %d\n", error);
+        goto fail;
+    }
+
+    srv->listenSock = ls;
+    srv->uUpdateMsg = updateMsg;
+    srv->nQuit = 0;
+    srv->hQuitEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
+    if (!srv->hQuitEvent) goto fail;
+    srv->hAcceptThread = CreateThread(NULL, 0, TQSDaemonProc, srv, 0, &srv->dwAcceptThreadId);
+    if (!srv->hAcceptThread) goto fail;
+
+    InterlockedExchange(&s_bRunning, 1);
+    TqsLog("[%4i]StartTqServer successfully.\r\n", (int)GetCurrentThreadId());
+    return 1;
+
+fail:
+    if (ls != INVALID_SOCKET) closesocket(ls);
+    ReleaseContext(srv);
+    if (lockMade) DeleteCriticalSection(&s_ConverterLock);
+    {
+        char format[512], text[600];
+        LoadStringFnI(ZS_MSG_SERVER_START_FAILED, format, sizeof format);
+        snprintf(text, sizeof text, format, error);
+        MessageBoxA(NULL, text, NULL, MB_OK);
+    }
+    return 0;
+}
+
+BOOL IsTqServerRunning(void)
+{
+    return s_bRunning != 0;
+}
+
+/* ---- accept thread ---- */
+
+/* Looks for the slot of a peer address; returns it or NULL. */
+static SessionSt *MatchSlot(ServerSt *srv, DWORD peerIp)
+{
+    for (DWORD i = 0; i < srv->dwSlotCount; i++) {
+        SessionSt *s = &srv->pSessions[i];
+        if (s->dwIp != peerIp) continue;
+        TqsLog("TQ%02i matched.\r\n", (int)s->wSlot);
+        if (s->hThread) {
+            if (WaitForSingleObject(srv->hQuitEvent, 1000) == WAIT_OBJECT_0) return NULL;
+            if (s->hThread) {
+                TqsLog("Previous thread in use.\r\n");
+                continue;
+            }
+        }
+        if (!IsSocketSet(s->sock)) return s;
+    }
+    return NULL;
+}
+
+static void StartSession(ServerSt *srv, SessionSt *s, SOCKET client, const SOCKADDR_IN *peer)
+{
+    ApplyWinsockOptions(client);
+    DWORD tid = 0;
+    HANDLE h = CreateThread(NULL, 0, TQSockCommProc, s, CREATE_SUSPENDED, &tid);
+    if (!h) {
+        DWORD ec = GetLastError();
+        closesocket(client);
+        TqsLog("start sub thread failed, ec=%08lX\r\n", ec);
+        return;
+    }
+    InterlockedIncrement(&srv->nRunningSessions);
+    ShowRunningSessions();
+    memset(&s->status, 0, sizeof s->status);
+    UpdateMachineStatus(s, 255, 1);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    s->status.llStart = now.QuadPart;
+    s->peer = *peer;
+    s->sock = client;
+    s->dwThreadId = tid;
+    s->nEnded = 0;
+    s->hThread = h;
+    s->nStopFlag = 0;
+    ResetEvent(s->hStopEvent);
+    ResumeThread(h);
+    TqsLog("start sub thread ok.\r\n\r\n");
+}
+
+DWORD WINAPI TQSDaemonProc(LPVOID param)
+{
+    ServerSt *srv = (ServerSt *)param;
+    ThreadLogCtrlFnBL(0, THREADLOG_CREATE_RECORD, 0);
+    TqsLogSetFile(g_szDaemonLogPath);
+    TqsLogEnable(GetPrivateProfileIntA("System Data", "Log", 0, ZOLGetIniFileName()) != 0);
+    TqsLog("Enter daemon thread, tid=%08lX\r\n", GetCurrentThreadId());
+
+    WSAEVENT ev = WSACreateEvent();
+    if (ev != WSA_INVALID_EVENT && WSAEventSelect(srv->listenSock, ev, FD_ACCEPT) != 0) {
+        WSACloseEvent(ev);
+        ev = WSA_INVALID_EVENT;
+    }
+    SOCKET client = INVALID_SOCKET;
+    while (!srv->nQuit) {
+        if (ev != WSA_INVALID_EVENT) {
+            WSAEVENT both[2] = {ev, srv->hQuitEvent};
+            DWORD r = WSAWaitForMultipleEvents(2, both, FALSE, WSA_INFINITE, FALSE);
+            if (r != WSA_WAIT_EVENT_0) break;
+            WSANETWORKEVENTS ne;
+            WSAEnumNetworkEvents(srv->listenSock, ev, &ne);
+        }
+        SOCKADDR_IN peer = {};
+        int plen = sizeof peer;
+        client = accept(srv->listenSock, (SOCKADDR *)&peer, &plen);
+        if (srv->nQuit) break;
+        if (client == INVALID_SOCKET) {
+            int ec = WSAGetLastError();
+            if (ec == WSAEWOULDBLOCK) continue;
+            TqsLog("<ER> accept failed, ec=%li\r\n", (long)ec);
+            if (ec == WSAEINTR || ec == WSAENOTSOCK || ec == WSANOTINITIALISED) break;
+            if (WaitForSingleObject(srv->hQuitEvent, 1000) == WAIT_OBJECT_0) break;
+            continue;
+        }
+        /* An accepted socket inherits the listening socket's event
+         * selection; sessions want a plain blocking socket to start from. */
+        WSAEventSelect(client, NULL, 0);
+        u_long blocking = 0;
+        ioctlsocket(client, FIONBIO, &blocking);
+        DWORD peerIp = ntohl(peer.sin_addr.s_addr);
+        TqsLog("accept a link require, skClient=%08lX, client=%08lx.\r\n", (unsigned long)client,
+               (unsigned long)peerIp);
+
+        SessionSt *slot = MatchSlot(srv, peerIp);
+        if (srv->nQuit) break;
+        if (!slot) {
+            TqsLog("accept require denied.\r\n");
+            closesocket(client);
+        } else {
+            StartSession(srv, slot, client, &peer);
+        }
+        client = INVALID_SOCKET;
+    }
+    if (client != INVALID_SOCKET) closesocket(client);
+    if (ev != WSA_INVALID_EVENT) {
+        WSAEventSelect(srv->listenSock, NULL, 0);
+        WSACloseEvent(ev);
+    }
+    ThreadLogCtrlFnBL(0, THREADLOG_FREE_RECORD, 0);
+    return 0;
+}
+
+/* ---- stop ---- */
+
+void CloseSessionSlots(SessionSt *sessions, DWORD count, BOOL release)
+{
+    if (!sessions) return;
+    for (DWORD i = 0; i < count; i++) {
+        SessionSt *s = &sessions[i];
+        SOCKET sock = TakeSocket(s);
+        if (IsSocketSet(sock)) closesocket(sock);
+        if (!release) continue;
+        if (s->hStopEvent) CloseHandle(s->hStopEvent);
+        if (s->hThread) {
+            WaitForSingleObject(s->hThread, 10);
+            CloseHandle(s->hThread);
+        }
+        memset(s, 0, sizeof *s);
+    }
+}
+
+int StopTqSessions(SessionSt *sessions, DWORD count)
+{
+    if (!sessions) return 1;
+    if (count > SERVER_SLOT_MAX) count = SERVER_SLOT_MAX;
+    /* Take every thread handle: from here on this function alone closes
+     * them, whatever the sessions do meanwhile. */
+    HANDLE threads[SERVER_SLOT_MAX] = {};
+    DWORD ids[SERVER_SLOT_MAX] = {};
+    for (DWORD i = 0; i < count; i++) {
+        ids[i] = sessions[i].dwThreadId;
+        threads[i] = (HANDLE)InterlockedExchangePointer((PVOID volatile *)&sessions[i].hThread, NULL);
+        if (!threads[i]) continue;
+        InterlockedExchange(&sessions[i].nStopFlag, 1);
+        if (sessions[i].hStopEvent) SetEvent(sessions[i].hStopEvent);
+    }
+    /* Every session watches the server's quit event; give them time to end
+     * on their own: finish the reply, close the connection, release files. */
+    DWORD start = GetTickCount();
+    for (DWORD i = 0; i < count; i++) {
+        if (!threads[i]) continue;
+        DWORD spent = GetTickCount() - start;
+        DWORD limit = g_TqServerStopWaitMs;
+        WaitLettingSentMessagesIn(threads[i], spent >= limit ? 0 : limit - spent);
+    }
+    for (DWORD i = 0; i < count; i++) {
+        HANDLE h = threads[i];
+        if (!h) continue;
+        if (!ThreadEnded(h)) {
+            /* A thread inside a conversion is never forced: the conversion
+             * keeps process-wide tables. Wait until it leaves the lock. */
+            while (!ThreadEnded(h) && IsConverterLockHeldBy(ids[i]))
+                WaitLettingSentMessagesIn(h, STOP_SLICE);
+            if (!ThreadEnded(h)) WaitLettingSentMessagesIn(h, STOP_AFTER_LOCK_WAIT);
+            if (!ThreadEnded(h)) {
+                TqsLog("Session thread of TQ%02i forced to end.\r\n", (int)sessions[i].wSlot);
+                TerminateThread(h, 1);
+                WaitForSingleObject(h, 1000);
+            }
+        }
+        CloseHandle(h);
+        sessions[i].dwThreadId = 0;
+        sessions[i].nStopFlag = 0;
+    }
+    for (DWORD i = 0; i < count; i++) {
+        SOCKET sock = TakeSocket(&sessions[i]);
+        if (IsSocketSet(sock)) closesocket(sock);
+    }
+    return 1;
+}
+
+int StopTqServer(void)
+{
+    if (!s_bRunning) return 1;
+    ServerSt *srv = &TqServer;
+
+    /* The quit flag and event first: the accept thread takes no new
+     * connection and every session leaves its wait. */
+    InterlockedExchange(&srv->nQuit, 1);
+    if (srv->hQuitEvent) SetEvent(srv->hQuitEvent);
+    if (srv->hAcceptThread) {
+        WaitLettingSentMessagesIn(srv->hAcceptThread, STOP_ACCEPT_FIRST_WAIT);
+        if (srv->listenSock && srv->listenSock != INVALID_SOCKET) {
+            closesocket(srv->listenSock);
+            srv->listenSock = INVALID_SOCKET;
+        }
+        if (WaitLettingSentMessagesIn(srv->hAcceptThread, STOP_ACCEPT_SECOND_WAIT) != WAIT_OBJECT_0) {
+            TqsLog("Accept thread forced to end.\r\n");
+            TerminateThread(srv->hAcceptThread, 1);
+            WaitForSingleObject(srv->hAcceptThread, 1000);
+        }
+        CloseHandle(srv->hAcceptThread);
+        srv->hAcceptThread = NULL;
+        srv->dwAcceptThreadId = 0;
+    }
+
+    StopTqSessions(srv->pSessions, srv->dwSlotCount);
+    if (srv->listenSock && srv->listenSock != INVALID_SOCKET) closesocket(srv->listenSock);
+    srv->listenSock = INVALID_SOCKET;
+
+    InterlockedExchange(&s_bRunning, 0);
+    srv->nRunningSessions = 0;
+    ShowRunningSessions();
+    ReleaseContext(srv);
+    DeleteCriticalSection(&s_ConverterLock);
+    TqsLog("StopTqServer successfully.\r\n");
+    return 1;
+}
+
+BOOL ReleaseSessionSlot(UINT slot)
+{
+    ServerSt *srv = &TqServer;
+    if (!s_bRunning || !srv->pSessions || slot >= srv->dwSlotCount) return FALSE;
+    SessionSt *s = &srv->pSessions[slot];
+    HANDLE h = s->hThread;
+    if (!h) return FALSE;
+    if (WaitForSingleObject(h, 100) == WAIT_TIMEOUT && !s->nEnded) {
+        /* The end message of an earlier session; this one is still at work. */
+        return FALSE;
+    }
+    if (InterlockedCompareExchangePointer((PVOID volatile *)&s->hThread, NULL, h) != h) return FALSE;
+    s->dwThreadId = 0;
+    s->nStopFlag = 0;
+    CloseHandle(h);
+    return TRUE;
+}

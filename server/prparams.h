@@ -1,0 +1,8 @@
+/* Per-printer-type numbers that the format conversions need. */
+#pragma once
+#include "prdriver.h"
+
+/* Fills rec for the printer type the caller set in rec->wPrinterType, from
+ * the built-in table and the [Printer Data] keys Type<n> and Para<n> of the
+ * settings file; fields the settings do not supply keep the caller's values. */
+void GetPrinterParams(PrPrintDataSt *rec);

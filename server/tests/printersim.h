@@ -1,0 +1,74 @@
+// A simulated TQ printer: the client side of the printer protocol in both
+// frame versions, connecting from a chosen 127.0.0.x address so that the
+// server matches it to a slot. Every wait is bounded.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+
+struct SimFrame {
+    int version = 0;         // 1 or 2
+    bool sound = false;      // length and BCC check out
+    std::string raw;         // the frame as received
+    // V1
+    std::string word;        // two letters (V2: from a word frame, "OK" for data)
+    std::string machine;     // three characters
+    // V2
+    char packetType = 0;
+    unsigned counter = 0;    // data segments
+    std::string data;        // data bytes (V1 data, V2 after the word or counter)
+};
+
+class PrinterSim {
+public:
+    PrinterSim() = default;
+    ~PrinterSim() { Close(); }
+    PrinterSim(const PrinterSim &) = delete;
+    PrinterSim &operator=(const PrinterSim &) = delete;
+
+    // Connects from `from` (e.g. "127.0.0.10") to 127.0.0.1:port.
+    bool Connect(const char *from, unsigned short port, DWORD timeoutMs = 5000);
+    void Close();
+    bool connected() const { return sock_ != INVALID_SOCKET; }
+    // Microseconds from the start of Connect to the first frame read, 0
+    // before any frame arrived.
+    double firstReplyMicros() const { return firstReply_; }
+
+    bool SendRaw(const std::string &bytes);
+    // Sends in pieces of `piece` bytes with a pause between them.
+    bool SendSplit(const std::string &bytes, size_t piece, DWORD pauseMs);
+
+    // Frames as the printer builds them.
+    static std::string V1(const std::string &word, const std::string &machine, const std::string &data);
+    static std::string V2Word(const std::string &word, const std::string &data = "");
+    static std::string V2Data(unsigned counter, const std::string &data);
+    // A request payload: version, kind, TQ number, the letter (or "STAT"),
+    // the list kind, and the name.
+    static std::string V2Request(const std::string &version, char kind, int tqNumber,
+                                 const std::string &letter, const std::string &listKind,
+                                 const std::string &name);
+    static std::string V2RequestFrame(const std::string &payload);
+
+    // Reads one frame of the given version; false on time-out or close.
+    bool Read(int version, SimFrame *frame, DWORD timeoutMs = 5000);
+    // True when the server closes the connection within the time.
+    bool WaitClosed(DWORD timeoutMs = 5000);
+
+    // Whole flows. The machine field is kind + TQ number ("C03").
+    bool DownloadV1(const std::string &word, const std::string &machine, const std::string &name,
+                    std::string *content, std::string *error = nullptr);
+    bool DownloadV2(char kind, int tqNumber, const std::string &name, std::string *content,
+                    std::string *error = nullptr, bool switchProtocol = true);
+
+private:
+    bool Fill(size_t need, DWORD deadline);
+
+    SOCKET sock_ = INVALID_SOCKET;
+    std::string rx_;
+    LARGE_INTEGER connectStart_ = {};
+    double firstReply_ = 0;
+};
+
+// Text of a frame for failure messages.
+std::string DescribeFrame(const SimFrame &f);

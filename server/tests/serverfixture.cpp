@@ -1,0 +1,145 @@
+#include "serverfixture.h"
+#include "threadlog.h"
+#include "tqlib.h"
+
+ShellWindow::ShellWindow()
+{
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this] { Run(); });
+    WaitForSingleObject(ready_, 10000);
+}
+
+ShellWindow::~ShellWindow()
+{
+    if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+    if (thread_.joinable()) thread_.join();
+    CloseHandle(ready_);
+}
+
+LRESULT CALLBACK ShellWindow::Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    ShellWindow *self = (ShellWindow *)GetWindowLongPtrA(wnd, GWLP_USERDATA);
+    if (self && msg == self->msg_ && wp == TQS_UPDATE_UI_SESSION_END) {
+        ReleaseSessionSlot((UINT)lp);
+        self->ended_++;
+        return 0;
+    }
+    if (msg == WM_CLOSE) {
+        DestroyWindow(wnd);
+        return 0;
+    }
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+void ShellWindow::Run()
+{
+    msg_ = RegisterWindowMessageA(TQS_UPDATE_UI_MESSAGE_NAME);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ServerTestShell";
+    RegisterClassA(&wc);
+    hwnd_ = CreateWindowA("ServerTestShell", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                          wc.hInstance, nullptr);
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, (LONG_PTR)this);
+    SetEvent(ready_);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+}
+
+bool ShellWindow::WaitEnded(long count, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (ended_ < count) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+unsigned short FreeLoopbackPort()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, (SOCKADDR *)&a, sizeof a);
+    int len = sizeof a;
+    getsockname(s, (SOCKADDR *)&a, &len);
+    closesocket(s);
+    return ntohs(a.sin_port);
+}
+
+std::string ServerFixture::SlotAddress(int slot)
+{
+    return "127.0.0." + std::to_string(10 + slot);
+}
+
+std::string ServerFixture::Machine(char kind, int slot)
+{
+    char m[4];
+    snprintf(m, sizeof m, "%c%02d", kind, slot + 1);
+    return m;
+}
+
+void ServerFixture::PutSetting(const char *section, const char *key, const char *value)
+{
+    WritePrivateProfileStringA(section, key, value, ZOLGetIniFileName());
+    keys_.push_back({section, key});
+}
+
+void ServerFixture::SetUp()
+{
+    storeDir_ = store_.path() + "\\";
+    for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) {
+        machines_[slot].dwIp = 0x7F00000A + slot;
+        CreateTransferLog(storeDir_.c_str(), slot);
+    }
+    settings_.dwSlotCount = SERVER_SLOT_MAX;
+    settings_.pMachines = machines_;
+    settings_.pszDirectory = &storeDir_[0];
+    port_ = FreeLoopbackPort();
+    settings_.wPort = port_;
+
+    // A file of a few segments in both versions, bytes of every value.
+    content_.clear();
+    for (int i = 0; i < 2600; i++) content_ += (char)(i * 7 + (i >> 8));
+    file_ = store_.file("SALE.TSF");
+    WriteBytes(file_, content_);
+    UsePassThroughFile(file_);
+    SetPassThroughLockHold("", 0);
+
+    snprintf(g_szSessionLogPrefix, sizeof g_szSessionLogPrefix, "%s\\TQS_LOG", logs_.path().c_str());
+    snprintf(g_szDaemonLogPath, sizeof g_szDaemonLogPath, "%s\\TQS_DAEM.LOG", logs_.path().c_str());
+    PutSetting("Winsock", "RECVTIMEOUT", "4000");
+    PutSetting("Winsock", "NoDelay", "1");
+}
+
+void ServerFixture::TearDown()
+{
+    StopTqServer();
+    UsePassThroughFile("");
+    SetPassThroughLockHold("", 0);
+    g_TqServerStopWaitMs = 5000;
+    for (auto &k : keys_)
+        WritePrivateProfileStringA(k.first.c_str(), k.second.c_str(), nullptr, ZOLGetIniFileName());
+}
+
+bool ServerFixture::Start()
+{
+    return StartTqServer(&settings_, shell_.hwnd(), shell_.message()) == 1;
+}
+
+bool ServerFixture::WaitSlotFree(int slot, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (Slot(slot)->hThread) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(10);
+    }
+    return true;
+}

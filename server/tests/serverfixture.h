@@ -1,0 +1,64 @@
+// A running protocol server on loopback with fifteen slots at 127.0.0.10 to
+// 127.0.0.24, a stand-in main window on a thread of its own that releases
+// the slots as the shell does, and a file that every download sends.
+#pragma once
+#include "net/tqserver.h"
+#include "passthrough.h"
+#include "printersim.h"
+#include "testutil.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <string>
+#include <thread>
+
+// The main window's part in the sessions' life: a message-only window that
+// answers the end message of each session.
+class ShellWindow {
+public:
+    ShellWindow();
+    ~ShellWindow();
+    HWND hwnd() const { return hwnd_; }
+    UINT message() const { return msg_; }
+    long ended() const { return ended_; }
+    // Waits until `count` sessions have reported their end.
+    bool WaitEnded(long count, DWORD timeoutMs);
+
+private:
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+    void Run();
+    std::thread thread_;
+    HWND hwnd_ = nullptr;
+    UINT msg_ = 0;
+    HANDLE ready_ = nullptr;
+    std::atomic<long> ended_{0};
+};
+
+class ServerFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bool Start();
+    // The address of a slot's printer ("127.0.0.10" for slot 0).
+    static std::string SlotAddress(int slot);
+    static std::string Machine(char kind, int slot);
+    // Writes a [Winsock] or [System Data] key of the settings file for this
+    // test; removed again at the end.
+    void PutSetting(const char *section, const char *key, const char *value);
+    SessionSt *Slot(int slot) { return &TqServer.pSessions[slot]; }
+    // Waits until the slot has no session thread.
+    bool WaitSlotFree(int slot, DWORD timeoutMs = 10000);
+
+    ScratchDir store_{"srv"};
+    ScratchDir logs_{"srvlog"};
+    std::string storeDir_;
+    std::string content_;
+    std::string file_;
+    ServerSettingsSt settings_ = {};
+    MachineSettingsSt machines_[SERVER_SLOT_MAX] = {};
+    unsigned short port_ = 0;
+    ShellWindow shell_;
+    std::vector<std::pair<std::string, std::string>> keys_;
+};
+
+unsigned short FreeLoopbackPort();
