@@ -98,9 +98,43 @@ void ShowRunningSessions(void)
 
 /* ---- socket options and close ---- */
 
+/* The [Winsock] keys, read in one pass over the section: the options are
+ * read again for every socket, so that a change applies to the next
+ * connection. */
+struct WinsockKeysSt {
+    int nLingerOn, nLingerTime, nNoDelay;
+    DWORD dwSendTimeout, dwRecvTimeout;
+};
+
+static void ReadWinsockKeys(WinsockKeysSt *k)
+{
+    k->nLingerOn = 0;
+    k->nLingerTime = -1;
+    k->nNoDelay = 0;
+    k->dwSendTimeout = 10000;
+    k->dwRecvTimeout = 10000;
+    char section[2048];
+    DWORD n = GetPrivateProfileSectionA("Winsock", section, sizeof section, ZOLGetIniFileName());
+    if (n >= sizeof section - 2) n = 0;
+    for (const char *line = section; n && *line; line += strlen(line) + 1) {
+        const char *eq = strchr(line, '=');
+        if (!eq) continue;
+        size_t keyLen = (size_t)(eq - line);
+        while (keyLen && (line[keyLen - 1] == ' ' || line[keyLen - 1] == '\t')) keyLen--;
+        long value = strtol(eq + 1, NULL, 10);
+        auto is = [&](const char *key) {
+            return strlen(key) == keyLen && _strnicmp(line, key, keyLen) == 0;
+        };
+        if (is("LINGER_ON")) k->nLingerOn = (int)value;
+        else if (is("LINGER_TIME")) k->nLingerTime = (int)value;
+        else if (is("NoDelay")) k->nNoDelay = (int)value;
+        else if (is("SENDTIMEOUT")) k->dwSendTimeout = (DWORD)value;
+        else if (is("RECVTIMEOUT")) k->dwRecvTimeout = (DWORD)value;
+    }
+}
+
 int ApplyWinsockOptions(SOCKET s)
 {
-    const char *ini = ZOLGetIniFileName();
     BOOL dontLinger = FALSE, noDelay = FALSE;
     struct linger lg = {};
     int len = sizeof dontLinger;
@@ -110,30 +144,29 @@ int ApplyWinsockOptions(SOCKET s)
     len = sizeof noDelay;
     if (getsockopt(s, IPPROTO_TCP, TCP_NODELAY, (char *)&noDelay, &len) != 0) return 0;
 
-    int lingerOn = (int)GetPrivateProfileIntA("Winsock", "LINGER_ON", 0, ini);
-    BOOL wantDontLinger = lingerOn ? FALSE : TRUE;
+    WinsockKeysSt k;
+    ReadWinsockKeys(&k);
+    BOOL wantDontLinger = k.nLingerOn ? FALSE : TRUE;
     if ((dontLinger != 0) != (wantDontLinger != 0))
         setsockopt(s, SOL_SOCKET, SO_DONTLINGER, (const char *)&wantDontLinger, sizeof wantDontLinger);
-    int lingerTime = (int)GetPrivateProfileIntA("Winsock", "LINGER_TIME", -1, ini);
-    if (lingerOn && lingerTime != -1) {
-        struct linger want = {1, (u_short)lingerTime};
+    if (k.nLingerOn && k.nLingerTime != -1) {
+        struct linger want = {1, (u_short)k.nLingerTime};
         setsockopt(s, SOL_SOCKET, SO_LINGER, (const char *)&want, sizeof want);
     }
 
-    BOOL wantNoDelay = GetPrivateProfileIntA("Winsock", "NoDelay", 0, ini) ? TRUE : FALSE;
+    BOOL wantNoDelay = k.nNoDelay ? TRUE : FALSE;
     if ((noDelay != 0) != (wantNoDelay != 0))
         setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char *)&wantNoDelay, sizeof wantNoDelay);
 
     struct {
         int option;
-        const char *key;
-    } times[] = {{SO_SNDTIMEO, "SENDTIMEOUT"}, {SO_RCVTIMEO, "RECVTIMEOUT"}};
+        DWORD want;
+    } times[] = {{SO_SNDTIMEO, k.dwSendTimeout}, {SO_RCVTIMEO, k.dwRecvTimeout}};
     for (auto &t : times) {
-        DWORD want = GetPrivateProfileIntA("Winsock", t.key, 10000, ini);
         DWORD now = 0;
         len = sizeof now;
-        if (getsockopt(s, SOL_SOCKET, t.option, (char *)&now, &len) != 0 || now != want)
-            setsockopt(s, SOL_SOCKET, t.option, (const char *)&want, sizeof want);
+        if (getsockopt(s, SOL_SOCKET, t.option, (char *)&now, &len) != 0 || now != t.want)
+            setsockopt(s, SOL_SOCKET, t.option, (const char *)&t.want, sizeof t.want);
     }
     return 1;
 }
