@@ -486,12 +486,14 @@ static void EndSession(SessionWorkSt *w)
     TqsLog("<90>TQSockCommProc_Exit...\r\n");
     if (s->status.wStage != STATUS_STAGE_DONE) s->status.wFlags |= STATUS_FLAG_FAILED;
 
-    if (s_FinishProc) s_FinishProc(w);
-    else FinishSessionRequest(w);
+    /* The file of the transfer is closed before the post-processing reads
+     * what an upload left in it. */
     if (w->hFile && w->hFile != INVALID_HANDLE_VALUE) CloseHandle(w->hFile);
     w->hFile = NULL;
     free(w->pList);
     w->pList = NULL;
+    if (s_FinishProc) s_FinishProc(w);
+    else FinishSessionRequest(w);
 
     if (s->status.wStage == STATUS_STAGE_DONE && !(s->status.wFlags & STATUS_FLAG_FAILED) &&
         w->bTransferServed && w->szPath[0]) {
