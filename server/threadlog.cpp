@@ -1,5 +1,6 @@
 /* Per-thread diagnostic logs and the per-slot transfer log. */
 #include "threadlog.h"
+#include "storagelog.h"
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,11 +14,18 @@ static ThreadLogSt *CurrentRecord()
     return (ThreadLogSt *)TlsGetValue(s_LogIndex);
 }
 
+/* The storage and record-file routines log into the calling thread's log. */
+static void StorageLogWriter(const char *text)
+{
+    TqsLogWrite(text, -1, TRUE);
+}
+
 BOOL ThreadLogCtrlFnBL(DWORD, int action, DWORD)
 {
     DWORD keep = GetLastError();
     switch (action) {
     case THREADLOG_FREE_INDEX:
+        SetStorageLogFn(NULL);
         if (s_LogIndex != TLS_OUT_OF_INDEXES) {
             TlsFree(s_LogIndex);
             s_LogIndex = TLS_OUT_OF_INDEXES;
@@ -25,6 +33,7 @@ BOOL ThreadLogCtrlFnBL(DWORD, int action, DWORD)
         break;
     case THREADLOG_ALLOC_INDEX:
         if (s_LogIndex == TLS_OUT_OF_INDEXES) s_LogIndex = TlsAlloc();
+        SetStorageLogFn(StorageLogWriter);
         break;
     case THREADLOG_CREATE_RECORD:
         if (s_LogIndex != TLS_OUT_OF_INDEXES && !TlsGetValue(s_LogIndex)) {
