@@ -3,15 +3,6 @@
 #include "tqlib.h"
 #include <stdio.h>
 
-/* True on the Windows NT platform family. */
-static bool IsNtFamily()
-{
-    OSVERSIONINFOA v = {};
-    v.dwOSVersionInfoSize = sizeof v;
-    if (!GetVersionExA(&v)) return false;
-    return v.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
 void GetPrinterParams(PrPrintDataSt *rec)
 {
     if (!rec) return;
@@ -37,7 +28,7 @@ void GetPrinterParams(PrPrintDataSt *rec)
         rec->wPara3 = (uint16_t)p3;
     }
 
-    if (IsNtFamily()) flags |= 1;
+    if (IsWindowsNTFnB()) flags |= 1;
     rec->wFlags = (uint16_t)((rec->wFlags & ~PRDATA_FLAGS_SETTINGS_MASK) |
                              (flags & PRDATA_FLAGS_SETTINGS_MASK));
     rec->wExtraPara = 7;

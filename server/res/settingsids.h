@@ -22,6 +22,16 @@
 #define IDC_SET_HSTDIR          1433  /* history text folder of the slot */
 #define IDC_SET_TEXT_OVERWRITE  1435  /* the text export overwrites */
 #define IDC_SET_TEXT_APPEND     1436  /* the text export appends */
+#define IDC_SET_GROUP_SERVER    1440  /* labels, named so that language files re-text them */
+#define IDC_SET_LABEL_DIRECTORY 1441
+#define IDC_SET_LABEL_COUNT     1442
+#define IDC_SET_LABEL_PORT      1443
+#define IDC_SET_LABEL_EXT_TIME  1444
+#define IDC_SET_GROUP_PRINTER   1445
+#define IDC_SET_LABEL_SLOT      1446
+#define IDC_SET_LABEL_IP        1447
+#define IDC_SET_LABEL_HISTORY   1448
+#define IDC_SET_LABEL_HSTDIR    1449
 #define IDC_SET_HELP            9900
 #define IDC_SET_SLOT_SPIN       29016
 #define IDC_SET_PORT_SPIN       29017
