@@ -416,3 +416,12 @@ TEST(DbsRoutines, ValidServerFiles)
     EXPECT_FALSE(IsValidServerFileFnBL(dir.file("missing.TSF").c_str(), 0));
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
+
+TEST(ServerMessages, EveryNumberOfTheFileRoutinesHasAText)
+{
+    const UINT ids[] = {ZS_MSG_NO_MEMORY, ZS_MSG_DBS_SHORT_WRITE, ZS_MSG_OVERFLOW, ZS_MSG_SHORT_READ,
+                        ZS_MSG_SHORT_WRITE, ZS_MSG_BAD_FORMAT_HEADER, ZS_MSG_CANNOT_OPEN,
+                        ZS_MSG_WRONG_KIND, ZS_MSG_BAD_TSF, ZS_MSG_BAD_DBS, ZS_MSG_REF_NOT_FULLWIDTH,
+                        ZS_MSG_PRINTER_NAME_LONG};
+    for (UINT id : ids) EXPECT_FALSE(MessageText(id).empty()) << id;
+}
