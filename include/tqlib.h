@@ -11,6 +11,7 @@
 #include "tqlib/codepage.h"
 #include "tqlib/hanzen.h"
 #include "tqlib/units.h"
+#include "tqlib/logs.h"
 #include "tqlib/ime.h"
 #include "tqlib/recordfile.h"
 #include "tqlib/dbsort.h"
