@@ -53,6 +53,7 @@ public:
         LoadString = Fn<decltype(&LoadStringFnI)>("LoadStringFnI");
         LoadDialogItemsEx = Fn<decltype(&LoadDialogItemsExFnV)>("LoadDialogItemsExFnV");
         LoadMenuItemsEx = Fn<decltype(&LoadMenuItemsExFnV)>("LoadMenuItemsExFnV");
+        LoadMenuItems = Fn<decltype(&LoadMenuItemsFnV)>("LoadMenuItemsFnV");
         LoadSubMenuItems = Fn<decltype(&LoadSubMenuItemsFnV)>("LoadSubMenuItemsFnV");
         InitialLangMenu = Fn<decltype(&InitialLangMenuFnV)>("InitialLangMenuFnV");
         SwitchLanguage = Fn<decltype(&SwitchLanguageFnV)>("SwitchLanguageFnV");
@@ -101,6 +102,7 @@ public:
     decltype(&LoadStringFnI) LoadString;
     decltype(&LoadDialogItemsExFnV) LoadDialogItemsEx;
     decltype(&LoadMenuItemsExFnV) LoadMenuItemsEx;
+    decltype(&LoadMenuItemsFnV) LoadMenuItems;
     decltype(&LoadSubMenuItemsFnV) LoadSubMenuItems;
     decltype(&InitialLangMenuFnV) InitialLangMenu;
     decltype(&SwitchLanguageFnV) SwitchLanguage;
@@ -442,6 +444,19 @@ TEST(LanguageMenus, RetextAndRestore)
     EXPECT_EQ(MenuText(bar, 0), "&File");
     DestroyMenu(bar);
 
+    // The menu named by the window's class.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = exe;
+    wc.lpszClassName = "TqClassMenuWindow";
+    wc.lpszMenuName = "TEST_MENU";
+    RegisterClassA(&wc);
+    OwnedWindow classMenu(CreateWindowA("TqClassMenuWindow", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                                        nullptr, nullptr, exe, nullptr));
+    ASSERT_TRUE(GetMenu(classMenu));
+    EXPECT_TRUE(lib.LoadMenuItems(exe, classMenu));
+    EXPECT_EQ(MenuTexts(GetMenu(classMenu)), english.substr(0, english.rfind("  Test\n")));
+
     // No menu, or no name to find one by.
     OwnedWindow bare(MenuWindow(nullptr));
     EXPECT_FALSE(lib.LoadMenuItemsEx(exe, bare, "TEST_MENU"));
@@ -603,8 +618,13 @@ std::vector<std::string> ShippedFiles()
 
 TEST(ShippedLanguages, JapaneseAndEnglishAreOffered)
 {
-    EXPECT_GT(ShippedEntry("English"), 0);
     EXPECT_GT(ShippedEntry("日本語"), 0);
+    // The user-interface language of the server build is the current entry's.
+    EXPECT_EQ(GetLanguageId(), 1041);
+    ShippedLanguage english("English");
+    ASSERT_GT(english.index, 0);
+    EXPECT_EQ(GetLanguageId(), 1033);
+    EXPECT_EQ(IniValue("System Data", "DefLang"), "1033");
 }
 
 // Every text that the server build shows has its key in every shipped
@@ -637,7 +657,7 @@ TEST(ShippedLanguages, JapaneseRepeatsTheResourceTexts)
         UINT id = (UINT)atoi(t.key.c_str() + 1);
         char text[4096];
         LoadStringFnI(id, text, sizeof text);
-        EXPECT_EQ(std::string(text), t.text) << t.key;
+        EXPECT_EQ(std::string(text), t.text) << t.key << ": util/lang/files/japanese.lng repeats the resource text";
     }
 }
 
