@@ -627,9 +627,30 @@ TEST(ShippedLanguages, JapaneseAndEnglishAreOffered)
     EXPECT_EQ(IniValue("System Data", "DefLang"), "1033");
 }
 
+// A resource text as a line of a language file's source (UTF-8, escapes).
+std::string SourceLine(const ResourceTextSt &t)
+{
+    std::string escaped;
+    for (char c : t.text) {
+        if (c == '\n') escaped += "\\n";
+        else if (c == '\t') escaped += "\\t";
+        else if (c == '\r') escaped += "\\r";
+        else escaped += c;
+    }
+    int n = MultiByteToWideChar(CP_ACP, 0, escaped.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> wide(n > 0 ? n : 1);
+    MultiByteToWideChar(CP_ACP, 0, escaped.c_str(), -1, wide.data(), n);
+    int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
+    std::vector<char> utf8(m > 0 ? m : 1);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), -1, utf8.data(), m, nullptr, nullptr);
+    return t.key + "=" + utf8.data();
+}
+
 // Every text that the server build shows has its key in every shipped
 // language file. A text added to ZSRes (util/res/zs/*.rc, server/res/*.rc)
-// needs its line in util/lang/files/*.lng as well.
+// needs its line in util/lang/files/*.lng as well: the failure lists the
+// missing lines with the resource text, ready for japanese.lng and to be
+// translated for the others.
 TEST(ShippedLanguages, EveryResourceTextIsTranslated)
 {
     std::vector<ResourceTextSt> texts = ResourceTexts();
@@ -637,14 +658,17 @@ TEST(ShippedLanguages, EveryResourceTextIsTranslated)
     std::vector<std::string> files = ShippedFiles();
     ASSERT_GE(files.size(), 2u);
     for (const std::string &file : files) {
-        std::string missing;
+        std::map<std::string, std::string> missing; // by section
         for (const ResourceTextSt &t : texts) {
             char value[4096];
             GetPrivateProfileStringA(t.section.c_str(), t.key.c_str(), "\x01", value, sizeof value, file.c_str());
-            if (!strcmp(value, "\x01") || !value[0]) missing += "[" + t.section + "] " + t.key + "\n";
+            if (!strcmp(value, "\x01") || !value[0]) missing[t.section] += SourceLine(t) + "\n";
         }
-        EXPECT_EQ(missing, "") << file << " lacks these texts: add them to util/lang/files/"
-                               << file.substr(file.rfind('\\') + 1);
+        std::string lines;
+        for (auto &m : missing) lines += "[" + m.first + "]\n" + m.second;
+        if (!lines.empty())
+            ADD_FAILURE() << "util/lang/files/" << file.substr(file.rfind('\\') + 1)
+                          << " lacks these texts (shown as the resource library has them):\n" << lines;
     }
 }
 
