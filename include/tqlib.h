@@ -12,6 +12,7 @@
 #include "tqlib/hanzen.h"
 #include "tqlib/units.h"
 #include "tqlib/logs.h"
+#include "tqlib/scrambler.h"
 #include "tqlib/ime.h"
 #include "tqlib/recordfile.h"
 #include "tqlib/dbsort.h"
