@@ -144,7 +144,7 @@ TQLIB_API void WINAPI ConvertDateTimeFmtFnV(const char *src, char *dst, WORD fie
 /* The decimal number at the start of a value of at most n bytes (stopping
  * at a NUL): blanks, a sign, digits with a fraction and an exponent, as
  * atof reads them; 0 when there is none. Nothing else (no hexadecimal, no
- * infinities) is taken, so every value compares as an ordinary number. */
+ * "inf" or "nan" words) is taken, so every value compares as a number. */
 static double DecimalOf(const char *text, size_t n)
 {
     if (n > VALUE_MAX) n = VALUE_MAX;
@@ -153,7 +153,18 @@ static double DecimalOf(const char *text, size_t n)
     size_t start = p;
     if (p < n && (text[p] == '+' || text[p] == '-')) p++;
     size_t digits = 0;
-    while (p < n && text[p] >= '0' && text[p] <= '9') p++, digits++;
+    INT64 whole = 0;
+    while (p < n && text[p] >= '0' && text[p] <= '9') {
+        if (digits < 15) whole = whole * 10 + (text[p] - '0');
+        digits++;
+        p++;
+    }
+    /* A plain integer of up to 15 digits is exact in a double. */
+    bool more = p < n && (text[p] == '.' || text[p] == 'e' || text[p] == 'E');
+    if (digits && digits <= 15 && !more) {
+        double d = (double)whole;
+        return text[start] == '-' ? -d : d;
+    }
     if (p < n && text[p] == '.') {
         p++;
         while (p < n && text[p] >= '0' && text[p] <= '9') p++, digits++;
@@ -256,8 +267,8 @@ static inline double SlotNumber(const BYTE *slot)
  * pairs (i, i+gap) swap the pairs that are out of order until a pass swaps
  * none, each pass ending before the pairs that the previous one left in
  * order. Equal keys are never swapped. */
-template <class OutOfOrder>
-static void ShellSortBy(INT32 *index, UINT32 count, OutOfOrder outOfOrder)
+template <class T, class OutOfOrder>
+static void ShellSortBy(T *index, UINT32 count, OutOfOrder outOfOrder)
 {
     for (INT32 gap = (INT32)(count / 2); gap > 0; gap /= 2) {
         INT32 limit = (INT32)count - gap - 1;
@@ -265,9 +276,9 @@ static void ShellSortBy(INT32 *index, UINT32 count, OutOfOrder outOfOrder)
         do {
             last = 0;
             for (INT32 i = 0; i <= limit; i++) {
-                INT32 earlier = index[i], later = index[i + gap];
-                if (outOfOrder(earlier, later)) {
-                    index[i] = later;
+                if (outOfOrder(index[i], index[i + gap])) {
+                    T earlier = index[i];
+                    index[i] = index[i + gap];
                     index[i + gap] = earlier;
                     last = i;
                 }
@@ -323,6 +334,46 @@ struct SortKey {
     BYTE flags;
 };
 
+/* The sort's index entry: the record number, and the first twelve bytes of
+ * the record's current key as three words that order as the key does (text:
+ * big-endian bytes up to the NUL, zero after it; numbers: the double's bits
+ * made unsigned-ordered). Most comparisons are decided by these words
+ * alone, without going to the key slots; they decide exactly as the slots
+ * would, so the shell sort swaps the same pairs. */
+struct SortEntry {
+    UINT32 prefix[3];
+    INT32 record;
+};
+const UINT32 PREFIX_BYTES = 12;
+
+inline bool HasZeroByte(UINT32 x)
+{
+    return ((x - 0x01010101u) & ~x & 0x80808080u) != 0;
+}
+
+void SetPrefix(SortEntry &e, const BYTE *slot, UINT32 width, BYTE flags)
+{
+    if (flags & SORT_KEY_NUMERIC) {
+        UINT64 bits;
+        memcpy(&bits, slot, sizeof bits);
+        bits = (bits >> 63) ? ~bits : bits | 0x8000000000000000ULL;
+        e.prefix[0] = (UINT32)(bits >> 32);
+        e.prefix[1] = (UINT32)bits;
+        e.prefix[2] = 0;
+        return;
+    }
+    bool ended = false;
+    for (UINT32 w = 0; w < 3; w++) {
+        UINT32 v = 0;
+        for (UINT32 i = w * 4; i < w * 4 + 4; i++) {
+            BYTE c = ended || i >= width ? 0 : slot[i];
+            if (!c) ended = true;
+            v = (v << 8) | c;
+        }
+        e.prefix[w] = v;
+    }
+}
+
 /* The key slot of one record: a double for numeric keys; for date and time
  * columns the normalised text, or for an unusable value the text that sorts
  * it last; else the field's bytes. Text slots end in a NUL. */
@@ -333,6 +384,7 @@ void BuildSlot(BYTE *slot, const BYTE *record, const SortKey &key)
     size_t len = (size_t)f.lLength;
     if (key.flags & SORT_KEY_NUMERIC) {
         double d = DecimalOf(value, len);
+        if (d == 0.0) d = 0.0; /* no negative zero: it compares equal to zero */
         memcpy(slot, &d, sizeof d);
         return;
     }
@@ -385,6 +437,8 @@ private:
     const BYTE *TempRecords(INT32 first, INT32 n, BYTE *buf);
     bool NextKey(const SortKey &previous, const SortKey &key);
     bool BuildSlots(const SortKey &key);
+    void SetPrefixes(const SortKey &key);
+    void SortRange(SortEntry *entries, UINT32 n, const SortKey &key);
     void SortGroups(const SortKey &key);
     bool Rewrite();
     void Restore(INT32 upTo);
@@ -399,7 +453,7 @@ private:
     const BYTE *view_ = NULL;
     BYTE *block_ = NULL; /* index array, group marks, I/O buffer */
     BYTE *slots_ = NULL;
-    INT32 *index_ = NULL;
+    SortEntry *index_ = NULL;
     BYTE *marks_ = NULL;
     BYTE *io_ = NULL;
     INT32 chunk_ = 1; /* records in the I/O buffer */
@@ -432,7 +486,7 @@ bool SortJob::TakeBlocks(UINT32 width)
 {
     width_ = width;
     chunk_ = size_ >= (INT32)SORT_IO_BYTES ? 1 : (INT32)(SORT_IO_BYTES / size_);
-    INT64 first = (INT64)count_ * 4 + count_ + (INT64)chunk_ * size_;
+    INT64 first = (INT64)count_ * sizeof(SortEntry) + count_ + (INT64)chunk_ * size_;
     INT64 second = (INT64)count_ * width;
     if (first > 0x7FFFFFF0 || second > 0x7FFFFFF0) return Fail(MSG_NO_MEMORY, NULL);
     /* The pool shows its own message when a block cannot be had. */
@@ -446,8 +500,8 @@ bool SortJob::TakeBlocks(UINT32 width)
         QvSetLastError(MSG_NO_MEMORY);
         return false;
     }
-    index_ = (INT32 *)block_;
-    marks_ = block_ + (size_t)count_ * 4;
+    index_ = (SortEntry *)block_;
+    marks_ = block_ + (size_t)count_ * sizeof(SortEntry);
     io_ = marks_ + count_;
     return true;
 }
@@ -463,13 +517,49 @@ bool SortJob::CopyAndFirstKey(const SortKey &key)
         if (!RecReadExact(file_, io_, bytes)) return Fail(MSG_FILE_READ_ERROR, NULL);
         if (!RecWriteExact(temp_, io_, bytes)) return Fail(MSG_FILE_WRITE_ERROR, tempName_);
         for (INT32 i = 0; i < n; i++) {
-            index_[first + i] = first + i;
+            index_[first + i].record = first + i;
             marks_[first + i] = 0;
             BuildSlot(Slot(first + i), io_ + (size_t)i * size_, key);
         }
     }
-    ShellSortFnV(index_, slots_, width_, (UINT32)count_, key.flags);
+    SetPrefixes(key);
+    SortRange(index_, (UINT32)count_, key);
     return true;
+}
+
+void SortJob::SetPrefixes(const SortKey &key)
+{
+    for (INT32 i = 0; i < count_; i++)
+        SetPrefix(index_[i], Slot(index_[i].record), width_, key.flags);
+}
+
+/* The shell sort of ShellSortFnV on index entries. */
+void SortJob::SortRange(SortEntry *entries, UINT32 n, const SortKey &key)
+{
+    const BYTE *s = slots_;
+    const UINT32 w = width_;
+    /* Text that runs past the prefix is compared on from its thirteenth
+     * byte; text that ends inside it has a zero in its last word. */
+    const bool tails = !(key.flags & SORT_KEY_NUMERIC) && w > PREFIX_BYTES;
+    auto rest = [=](const SortEntry &a, const SortEntry &b) {
+        if (!tails || HasZeroByte(a.prefix[2])) return 0;
+        return CompareTextSlots(s + (size_t)a.record * w + PREFIX_BYTES,
+                                s + (size_t)b.record * w + PREFIX_BYTES, w - PREFIX_BYTES);
+    };
+    if (key.flags & SORT_KEY_DESCENDING)
+        ShellSortBy(entries, n, [=](const SortEntry &e, const SortEntry &l) {
+            if (e.prefix[0] != l.prefix[0]) return e.prefix[0] < l.prefix[0];
+            if (e.prefix[1] != l.prefix[1]) return e.prefix[1] < l.prefix[1];
+            if (e.prefix[2] != l.prefix[2]) return e.prefix[2] < l.prefix[2];
+            return rest(e, l) < 0;
+        });
+    else
+        ShellSortBy(entries, n, [=](const SortEntry &e, const SortEntry &l) {
+            if (e.prefix[0] != l.prefix[0]) return e.prefix[0] > l.prefix[0];
+            if (e.prefix[1] != l.prefix[1]) return e.prefix[1] > l.prefix[1];
+            if (e.prefix[2] != l.prefix[2]) return e.prefix[2] > l.prefix[2];
+            return rest(e, l) > 0;
+        });
 }
 
 void SortJob::MapTemporary()
@@ -506,7 +596,7 @@ void SortJob::SortGroups(const SortKey &key)
     INT32 start = 0;
     for (INT32 i = 1; i <= count_; i++) {
         if (i < count_ && !marks_[i]) continue;
-        if (i - start > 1) ShellSortFnV(index_ + start, slots_, width_, (UINT32)(i - start), key.flags);
+        if (i - start > 1) SortRange(index_ + start, (UINT32)(i - start), key);
         start = i;
     }
 }
@@ -518,11 +608,13 @@ bool SortJob::NextKey(const SortKey &previous, const SortKey &key)
 {
     INT32 start = 0;
     for (INT32 i = 1; i < count_; i++) {
-        if (!marks_[i] && SlotsDiffer(Slot(index_[i]), Slot(index_[start]), width_, previous.flags))
+        if (!marks_[i] &&
+            SlotsDiffer(Slot(index_[i].record), Slot(index_[start].record), width_, previous.flags))
             marks_[i] = 1;
         if (marks_[i]) start = i;
     }
     if (!BuildSlots(key)) return false;
+    SetPrefixes(key);
     SortGroups(key);
     return true;
 }
@@ -537,7 +629,7 @@ bool SortJob::Rewrite()
         INT32 n = count_ - first < chunk_ ? count_ - first : chunk_;
         for (INT32 i = 0; i < n; i++) {
             BYTE *dst = io_ + (size_t)i * size_;
-            const BYTE *src = TempRecords(index_[first + i], 1, dst);
+            const BYTE *src = TempRecords(index_[first + i].record, 1, dst);
             if (!src) {
                 Restore(first);
                 return Fail(MSG_FILE_READ_ERROR, tempName_);

@@ -351,3 +351,54 @@ TEST(Sort, FailuresLeaveTheFileUnchanged)
     EXPECT_TRUE(now == bytes);
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
+
+// The file sort orders records exactly as the exported shell sort orders
+// an index by the same key slots, ties included: long keys that agree past
+// their first bytes, bytes after a NUL, negative and equal numbers.
+TEST(Sort, SameOrderAsTheShellSortOfSlots)
+{
+    ScratchDir dir("sort");
+    std::mt19937 rng(5);
+    const int n = 1500, width = 20;
+    Strings text(n), num(n);
+    const char *stems[] = {"SAME-PREFIX-LONGER-", "SAME-PREFIX-LONG", "AB", "ab", "\x82\xa0\x82\xa2"};
+    for (int i = 0; i < n; i++) {
+        text[i] = std::string(stems[rng() % 5]) + (char)('a' + rng() % 3);
+        if (rng() % 7 == 0) text[i] = "AB" + std::string(1, '\0') + (char)('x' + rng() % 3);
+        num[i] = std::to_string((int)(rng() % 40) - 20) + (rng() % 3 ? "" : ".5");
+        if (rng() % 11 == 0) num[i] = "-0";
+    }
+    for (int field = 0; field < 2; field++) {
+        for (BYTE order : {(BYTE)0, (BYTE)SORT_KEY_DESCENDING}) {
+            BYTE flags = order | (field == 1 ? SORT_KEY_NUMERIC : 0);
+            DbsFixture fx;
+            fx.Field("TEXT", width).Field("NUM", 8, DBS_FF_NUMERIC).Field("ID", 6);
+            for (int i = 0; i < n; i++) fx.Record({text[i], num[i], std::to_string(i)});
+            std::string path = dir.file("same.dbs");
+            ASSERT_TRUE(WriteBytes(path, fx.Bytes()));
+            SortFile(path, {field}, {flags});
+            std::string after;
+            ASSERT_TRUE(ReadBytes(path, &after));
+            Strings ids = Column(after, 2);
+
+            // The same sort on an index with slots built from the values.
+            const UINT32 slot = width + 1;
+            std::string slots((size_t)n * slot, '\0');
+            for (int i = 0; i < n; i++) {
+                if (field == 0) {
+                    slots.replace((size_t)i * slot, text[i].size(), text[i]);
+                } else {
+                    double d = atof(num[i].c_str());
+                    if (d == 0) d = 0;
+                    memcpy(&slots[(size_t)i * slot], &d, sizeof d);
+                }
+            }
+            std::vector<INT32> index(n);
+            for (int i = 0; i < n; i++) index[i] = i;
+            ShellSortFnV(index.data(), (const BYTE *)slots.data(), slot, n, flags);
+            for (int i = 0; i < n; i++)
+                ASSERT_EQ(ids[i], std::to_string(index[i])) << "field " << field << " flags "
+                                                            << (int)flags << " position " << i;
+        }
+    }
+}
