@@ -334,58 +334,70 @@ struct SortKey {
     BYTE flags;
 };
 
-/* The sort's index entry: the record number, and the first twelve bytes of
- * the record's current key as three words that order as the key does (text:
+/* A key slot begins with the number of its record; the key follows. */
+const UINT32 SLOT_HEAD = 4;
+
+/* The sort's index entry: where its record's key slot is, and the first
+ * sixteen bytes of that key as four words that order as the key does (text:
  * big-endian bytes up to the NUL, zero after it; numbers: the double's bits
- * made unsigned-ordered). Most comparisons are decided by these words
- * alone, without going to the key slots; they decide exactly as the slots
- * would, so the shell sort swaps the same pairs. */
+ * made unsigned-ordered; all inverted for a descending key). Most
+ * comparisons are decided by these words alone, without going to the key
+ * slots; they decide exactly as the slots would, so the shell sort swaps
+ * the same pairs. */
 struct SortEntry {
-    UINT32 prefix[3];
-    INT32 record;
+    UINT32 prefix[4];
+    INT32 slot;
 };
-const UINT32 PREFIX_BYTES = 12;
+const UINT32 PREFIX_WORDS = 4, PREFIX_BYTES = 4 * PREFIX_WORDS;
+
+/* Sorting a whole index of at least this many entries by a text key longer
+ * than the prefix, the key slots are moved into index order now and then:
+ * the comparisons that do go to the slots then read neighbouring memory. */
+const UINT32 SORT_RELAYOUT_MIN = 0x4000;
 
 inline bool HasZeroByte(UINT32 x)
 {
     return ((x - 0x01010101u) & ~x & 0x80808080u) != 0;
 }
 
-void SetPrefix(SortEntry &e, const BYTE *slot, UINT32 width, BYTE flags)
+void SetPrefix(SortEntry &e, const BYTE *key, UINT32 width, BYTE flags)
 {
     if (flags & SORT_KEY_NUMERIC) {
         UINT64 bits;
-        memcpy(&bits, slot, sizeof bits);
+        memcpy(&bits, key, sizeof bits);
         bits = (bits >> 63) ? ~bits : bits | 0x8000000000000000ULL;
         e.prefix[0] = (UINT32)(bits >> 32);
         e.prefix[1] = (UINT32)bits;
-        e.prefix[2] = 0;
-        return;
-    }
-    bool ended = false;
-    for (UINT32 w = 0; w < 3; w++) {
-        UINT32 v = 0;
-        for (UINT32 i = w * 4; i < w * 4 + 4; i++) {
-            BYTE c = ended || i >= width ? 0 : slot[i];
-            if (!c) ended = true;
-            v = (v << 8) | c;
+        e.prefix[2] = e.prefix[3] = 0;
+    } else {
+        bool ended = false;
+        for (UINT32 w = 0; w < PREFIX_WORDS; w++) {
+            UINT32 v = 0;
+            for (UINT32 i = w * 4; i < w * 4 + 4; i++) {
+                BYTE c = ended || i >= width ? 0 : key[i];
+                if (!c) ended = true;
+                v = (v << 8) | c;
+            }
+            e.prefix[w] = v;
         }
-        e.prefix[w] = v;
     }
+    /* A descending key's words are kept inverted: they compare ascending. */
+    if (flags & SORT_KEY_DESCENDING)
+        for (UINT32 &w : e.prefix) w = ~w;
 }
 
-/* The key slot of one record: a double for numeric keys; for date and time
+/* The key of one record: a double for numeric keys; for date and time
  * columns the normalised text, or for an unusable value the text that sorts
- * it last; else the field's bytes. Text slots end in a NUL. */
-void BuildSlot(BYTE *slot, const BYTE *record, const SortKey &key)
+ * it last; else the field's bytes. Text keys end in a NUL. */
+void BuildKey(BYTE *key, const BYTE *record, const SortKey &k)
 {
-    const DbsFieldSt &f = *key.field;
+    const DbsFieldSt &f = *k.field;
     const char *value = (const char *)record + f.lOffset;
     size_t len = (size_t)f.lLength;
-    if (key.flags & SORT_KEY_NUMERIC) {
+    if (k.flags & SORT_KEY_NUMERIC) {
         double d = DecimalOf(value, len);
         if (d == 0.0) d = 0.0; /* no negative zero: it compares equal to zero */
-        memcpy(slot, &d, sizeof d);
+        memcpy(key, &d, sizeof d);
         return;
     }
     if (f.wFlags & (DBS_FF_DATE | DBS_FF_TIME | DBS_FF_DATETIME)) {
@@ -395,18 +407,18 @@ void BuildSlot(BYTE *slot, const BYTE *record, const SortKey &key)
         text[n] = '\0';
         char normal[128] = "";
         if (ChkDateTimeFmtFnBL(text, f.wFlags)) ConvertDateTimeFmtFnV(text, normal, f.wFlags, f.wDateFormat);
-        else if (!(key.flags & SORT_KEY_DESCENDING)) normal[0] = (char)0xFF;
+        else if (!(k.flags & SORT_KEY_DESCENDING)) normal[0] = (char)0xFF;
         size_t m = strlen(normal);
         if (m > len) m = len;
-        memcpy(slot, normal, m);
-        memset(slot + m, 0, len + 1 - m);
+        memcpy(key, normal, m);
+        memset(key + m, 0, len + 1 - m);
         return;
     }
-    memcpy(slot, value, len);
-    slot[len] = '\0';
+    memcpy(key, value, len);
+    key[len] = '\0';
 }
 
-bool SlotsDiffer(const BYTE *a, const BYTE *b, UINT32 width, BYTE flags)
+bool KeysDiffer(const BYTE *a, const BYTE *b, UINT32 width, BYTE flags)
 {
     if (flags & SORT_KEY_NUMERIC) return SlotNumber(a) != SlotNumber(b);
     return CompareTextSlots(a, b, width) != 0;
@@ -421,7 +433,7 @@ public:
         tempName_[0] = '\0';
     }
     ~SortJob();
-    bool Run(const SortKey *keys, int keyCount, UINT32 width);
+    bool Run(const SortKey *keys, int keyCount, UINT32 keyWidth);
 
 private:
     bool Fail(UINT id, const char *extra)
@@ -431,18 +443,35 @@ private:
         return false;
     }
     bool CreateTemporary();
-    bool TakeBlocks(UINT32 width);
+    bool TakeBlocks(UINT32 keyWidth);
     bool CopyAndFirstKey(const SortKey &key);
     void MapTemporary();
     const BYTE *TempRecords(INT32 first, INT32 n, BYTE *buf);
     bool NextKey(const SortKey &previous, const SortKey &key);
-    bool BuildSlots(const SortKey &key);
+    bool BuildKeys(const SortKey &key);
     void SetPrefixes(const SortKey &key);
-    void SortRange(SortEntry *entries, UINT32 n, const SortKey &key);
+    void Relayout();
+    bool Tails(const SortKey &key) const
+    {
+        return !(key.flags & SORT_KEY_NUMERIC) && keyWidth_ > PREFIX_BYTES;
+    }
+    void SortRange(SortEntry *entries, UINT32 n, const SortKey &key, bool whole);
+    template <bool Descending>
+    bool TieOutOfOrder(const SortEntry &e, const SortEntry &l, bool tails) const;
+    template <bool Descending>
+    void ShellSortEntries(SortEntry *a, UINT32 count, bool tails, bool whole);
     void SortGroups(const SortKey &key);
     bool Rewrite();
     void Restore(INT32 upTo);
-    BYTE *Slot(INT32 record) const { return slots_ + (size_t)record * width_; }
+
+    BYTE *Slot(INT32 slot) const { return slots_ + (size_t)slot * slotWidth_; }
+    BYTE *Key(INT32 slot) const { return Slot(slot) + SLOT_HEAD; }
+    INT32 RecordOf(const SortEntry &e) const
+    {
+        INT32 r;
+        memcpy(&r, Slot(e.slot), sizeof r);
+        return r;
+    }
 
     HANDLE file_;
     INT32 count_, size_;
@@ -451,13 +480,14 @@ private:
     HANDLE temp_ = INVALID_HANDLE_VALUE;
     HANDLE mapping_ = NULL;
     const BYTE *view_ = NULL;
-    BYTE *block_ = NULL; /* index array, group marks, I/O buffer */
+    BYTE *block_ = NULL; /* index entries, group marks, I/O buffer */
     BYTE *slots_ = NULL;
     SortEntry *index_ = NULL;
     BYTE *marks_ = NULL;
     BYTE *io_ = NULL;
-    INT32 chunk_ = 1; /* records in the I/O buffer */
-    UINT32 width_ = 0;
+    INT32 chunk_ = 1;     /* records in the I/O buffer */
+    UINT32 keyWidth_ = 0; /* bytes of the widest key */
+    UINT32 slotWidth_ = 0;
     bool waiting_ = false;
 };
 
@@ -482,12 +512,16 @@ bool SortJob::CreateTemporary()
     return Fail(MSG_TEMP_FILE_ERROR, NULL);
 }
 
-bool SortJob::TakeBlocks(UINT32 width)
+bool SortJob::TakeBlocks(UINT32 keyWidth)
 {
-    width_ = width;
+    keyWidth_ = keyWidth;
+    slotWidth_ = SLOT_HEAD + keyWidth;
     chunk_ = size_ >= (INT32)SORT_IO_BYTES ? 1 : (INT32)(SORT_IO_BYTES / size_);
-    INT64 first = (INT64)count_ * sizeof(SortEntry) + count_ + (INT64)chunk_ * size_;
-    INT64 second = (INT64)count_ * width;
+    /* The I/O buffer also holds one key slot while the slots are moved. */
+    INT64 io = (INT64)chunk_ * size_;
+    if (io < slotWidth_) io = slotWidth_;
+    INT64 first = (INT64)count_ * sizeof(SortEntry) + count_ + io;
+    INT64 second = (INT64)count_ * slotWidth_;
     if (first > 0x7FFFFFF0 || second > 0x7FFFFFF0) return Fail(MSG_NO_MEMORY, NULL);
     /* The pool shows its own message when a block cannot be had. */
     block_ = (BYTE *)GetTmpBufFnPV((INT32)first);
@@ -517,49 +551,93 @@ bool SortJob::CopyAndFirstKey(const SortKey &key)
         if (!RecReadExact(file_, io_, bytes)) return Fail(MSG_FILE_READ_ERROR, NULL);
         if (!RecWriteExact(temp_, io_, bytes)) return Fail(MSG_FILE_WRITE_ERROR, tempName_);
         for (INT32 i = 0; i < n; i++) {
-            index_[first + i].record = first + i;
-            marks_[first + i] = 0;
-            BuildSlot(Slot(first + i), io_ + (size_t)i * size_, key);
+            INT32 r = first + i;
+            index_[r].slot = r;
+            marks_[r] = 0;
+            memcpy(Slot(r), &r, sizeof r);
+            BuildKey(Key(r), io_ + (size_t)i * size_, key);
         }
     }
     SetPrefixes(key);
-    SortRange(index_, (UINT32)count_, key);
+    SortRange(index_, (UINT32)count_, key, true);
     return true;
 }
 
 void SortJob::SetPrefixes(const SortKey &key)
 {
-    for (INT32 i = 0; i < count_; i++)
-        SetPrefix(index_[i], Slot(index_[i].record), width_, key.flags);
+    for (INT32 i = 0; i < count_; i++) SetPrefix(index_[i], Key(index_[i].slot), keyWidth_, key.flags);
 }
 
-/* The shell sort of ShellSortFnV on index entries. */
-void SortJob::SortRange(SortEntry *entries, UINT32 n, const SortKey &key)
+/* Moves every key slot to the place of its entry in the index, following
+ * the cycles of the permutation with one slot held aside. */
+void SortJob::Relayout()
 {
-    const BYTE *s = slots_;
-    const UINT32 w = width_;
-    /* Text that runs past the prefix is compared on from its thirteenth
-     * byte; text that ends inside it has a zero in its last word. */
-    const bool tails = !(key.flags & SORT_KEY_NUMERIC) && w > PREFIX_BYTES;
-    auto rest = [=](const SortEntry &a, const SortEntry &b) {
-        if (!tails || HasZeroByte(a.prefix[2])) return 0;
-        return CompareTextSlots(s + (size_t)a.record * w + PREFIX_BYTES,
-                                s + (size_t)b.record * w + PREFIX_BYTES, w - PREFIX_BYTES);
-    };
-    if (key.flags & SORT_KEY_DESCENDING)
-        ShellSortBy(entries, n, [=](const SortEntry &e, const SortEntry &l) {
-            if (e.prefix[0] != l.prefix[0]) return e.prefix[0] < l.prefix[0];
-            if (e.prefix[1] != l.prefix[1]) return e.prefix[1] < l.prefix[1];
-            if (e.prefix[2] != l.prefix[2]) return e.prefix[2] < l.prefix[2];
-            return rest(e, l) < 0;
-        });
-    else
-        ShellSortBy(entries, n, [=](const SortEntry &e, const SortEntry &l) {
-            if (e.prefix[0] != l.prefix[0]) return e.prefix[0] > l.prefix[0];
-            if (e.prefix[1] != l.prefix[1]) return e.prefix[1] > l.prefix[1];
-            if (e.prefix[2] != l.prefix[2]) return e.prefix[2] > l.prefix[2];
-            return rest(e, l) > 0;
-        });
+    for (INT32 p = 0; p < count_; p++) {
+        if (index_[p].slot == p) continue;
+        memcpy(io_, Slot(p), slotWidth_);
+        INT32 at = p;
+        for (;;) {
+            INT32 from = index_[at].slot;
+            index_[at].slot = at;
+            if (from == p) {
+                memcpy(Slot(at), io_, slotWidth_);
+                break;
+            }
+            memcpy(Slot(at), Slot(from), slotWidth_);
+            at = from;
+        }
+    }
+}
+
+void SortJob::SortRange(SortEntry *entries, UINT32 n, const SortKey &key, bool whole)
+{
+    bool tails = Tails(key);
+    if (key.flags & SORT_KEY_DESCENDING) ShellSortEntries<true>(entries, n, tails, whole);
+    else ShellSortEntries<false>(entries, n, tails, whole);
+}
+
+/* The order of two entries whose first prefix words agree. */
+template <bool Descending>
+inline bool SortJob::TieOutOfOrder(const SortEntry &e, const SortEntry &l, bool tails) const
+{
+    for (UINT32 w = 1; w < PREFIX_WORDS; w++)
+        if (e.prefix[w] != l.prefix[w]) return e.prefix[w] > l.prefix[w];
+    /* Text that ends inside the prefix has a zero byte in its last word. */
+    UINT32 lastWord = e.prefix[PREFIX_WORDS - 1];
+    if (!tails || HasZeroByte(Descending ? ~lastWord : lastWord)) return false;
+    int c = CompareTextSlots(Key(e.slot) + PREFIX_BYTES, Key(l.slot) + PREFIX_BYTES,
+                             keyWidth_ - PREFIX_BYTES);
+    return Descending ? c < 0 : c > 0;
+}
+
+/* The shell sort of ShellSortFnV on index entries, written out for the
+ * common case of entries that their first words already decide. */
+template <bool Descending>
+void SortJob::ShellSortEntries(SortEntry *a, UINT32 count, bool tails, bool whole)
+{
+    UINT32 relayoutAt = whole && tails && count >= SORT_RELAYOUT_MIN ? count / 128 : 0;
+    for (INT32 gap = (INT32)(count / 2); gap > 0; gap /= 2) {
+        if ((UINT32)gap <= relayoutAt) {
+            Relayout();
+            relayoutAt /= 16;
+        }
+        INT32 limit = (INT32)count - gap - 1;
+        INT32 last;
+        do {
+            last = 0;
+            SortEntry *p = a, *q = a + gap;
+            for (INT32 i = 0; i <= limit; i++, p++, q++) {
+                UINT32 x = p->prefix[0], y = q->prefix[0];
+                if (x < y) continue;
+                if (x == y && !TieOutOfOrder<Descending>(*p, *q, tails)) continue;
+                SortEntry t = *p;
+                *p = *q;
+                *q = t;
+                last = i;
+            }
+            limit = last - gap;
+        } while (last != 0);
+    }
 }
 
 void SortJob::MapTemporary()
@@ -579,13 +657,20 @@ const BYTE *SortJob::TempRecords(INT32 first, INT32 n, BYTE *buf)
     return buf;
 }
 
-bool SortJob::BuildSlots(const SortKey &key)
+/* The keys of every record, read in file order into the slot of the same
+ * number; each entry is pointed at its record's slot. */
+bool SortJob::BuildKeys(const SortKey &key)
 {
+    for (INT32 i = 0; i < count_; i++) index_[i].slot = RecordOf(index_[i]);
     for (INT32 first = 0; first < count_; first += chunk_) {
         INT32 n = count_ - first < chunk_ ? count_ - first : chunk_;
         const BYTE *records = TempRecords(first, n, io_);
         if (!records) return Fail(MSG_FILE_READ_ERROR, tempName_);
-        for (INT32 i = 0; i < n; i++) BuildSlot(Slot(first + i), records + (size_t)i * size_, key);
+        for (INT32 i = 0; i < n; i++) {
+            INT32 r = first + i;
+            memcpy(Slot(r), &r, sizeof r);
+            BuildKey(Key(r), records + (size_t)i * size_, key);
+        }
     }
     return true;
 }
@@ -596,7 +681,7 @@ void SortJob::SortGroups(const SortKey &key)
     INT32 start = 0;
     for (INT32 i = 1; i <= count_; i++) {
         if (i < count_ && !marks_[i]) continue;
-        if (i - start > 1) SortRange(index_ + start, (UINT32)(i - start), key);
+        if (i - start > 1) SortRange(index_ + start, (UINT32)(i - start), key, false);
         start = i;
     }
 }
@@ -608,13 +693,13 @@ bool SortJob::NextKey(const SortKey &previous, const SortKey &key)
 {
     INT32 start = 0;
     for (INT32 i = 1; i < count_; i++) {
-        if (!marks_[i] &&
-            SlotsDiffer(Slot(index_[i].record), Slot(index_[start].record), width_, previous.flags))
+        if (!marks_[i] && KeysDiffer(Key(index_[i].slot), Key(index_[start].slot), keyWidth_, previous.flags))
             marks_[i] = 1;
         if (marks_[i]) start = i;
     }
-    if (!BuildSlots(key)) return false;
+    if (!BuildKeys(key)) return false;
     SetPrefixes(key);
+    if (Tails(key) && (UINT32)count_ >= SORT_RELAYOUT_MIN) Relayout();
     SortGroups(key);
     return true;
 }
@@ -629,7 +714,7 @@ bool SortJob::Rewrite()
         INT32 n = count_ - first < chunk_ ? count_ - first : chunk_;
         for (INT32 i = 0; i < n; i++) {
             BYTE *dst = io_ + (size_t)i * size_;
-            const BYTE *src = TempRecords(index_[first + i].record, 1, dst);
+            const BYTE *src = TempRecords(RecordOf(index_[first + i]), 1, dst);
             if (!src) {
                 Restore(first);
                 return Fail(MSG_FILE_READ_ERROR, tempName_);
@@ -656,9 +741,9 @@ void SortJob::Restore(INT32 upTo)
     }
 }
 
-bool SortJob::Run(const SortKey *keys, int keyCount, UINT32 width)
+bool SortJob::Run(const SortKey *keys, int keyCount, UINT32 keyWidth)
 {
-    if (!CreateTemporary() || !TakeBlocks(width) || !CopyAndFirstKey(keys[0])) return false;
+    if (!CreateTemporary() || !TakeBlocks(keyWidth) || !CopyAndFirstKey(keys[0])) return false;
     MapTemporary();
     for (int k = 1; k < keyCount; k++)
         if (!NextKey(keys[k - 1], keys[k])) return false;

@@ -259,36 +259,40 @@ TEST(Sort, DateKeysSortUnusableValuesLast)
     }
 }
 
+// Enough records to cross the I/O buffers, and for the key slots to be
+// moved into index order while long text keys are sorted.
 TEST(Sort, ManyRecordsAcrossBufferBoundaries)
 {
     ScratchDir dir("sort");
     DbsFixture fx;
-    fx.Field("NAME", 7).Field("NUM", 9, DBS_FF_NUMERIC).Field("ID", 6);
+    fx.Field("NAME", 7).Field("LONG", 24).Field("ID", 6);
     std::mt19937 rng(11);
-    const int n = 5000;
+    const int n = 17000;
     for (int i = 0; i < n; i++)
-        fx.Record({"k" + std::to_string(rng() % 300), std::to_string((int)(rng() % 2000) - 1000),
+        fx.Record({"k" + std::to_string(rng() % 300), "a-long-common-prefix-" + std::to_string(rng() % 50),
                    std::to_string(i)});
     std::string before = fx.Bytes();
     std::string path = dir.file("big.dbs");
     ASSERT_TRUE(WriteBytes(path, before));
-    SortFile(path, {0, 1}, {SORT_KEY_DESCENDING, SORT_KEY_NUMERIC});
+    SortFile(path, {0, 1}, {SORT_KEY_DESCENDING, 0});
     std::string after;
     ASSERT_TRUE(ReadBytes(path, &after));
     ASSERT_EQ(after.size(), before.size());
 
-    Strings name = Column(after, 0), num = Column(after, 1), id = Column(after, 2);
+    Strings name = Column(after, 0), text = Column(after, 1);
     for (int i = 1; i < n; i++) {
         ASSERT_GE(name[i - 1], name[i]) << "position " << i;
         if (name[i - 1] == name[i]) {
-            ASSERT_LE(std::stoi(num[i - 1]), std::stoi(num[i])) << "position " << i;
+            ASSERT_LE(text[i - 1], text[i]) << "position " << i;
         }
     }
     // The same records, each whole.
+    const size_t size = fx.header.lRecordSize;
+    const std::string recordsBefore = RecordsOf(before), recordsAfter = RecordsOf(after);
     Strings a, b;
     for (int r = 0; r < n; r++) {
-        a.push_back(RecordsOf(before).substr(r * 22, 22));
-        b.push_back(RecordsOf(after).substr(r * 22, 22));
+        a.push_back(recordsBefore.substr(r * size, size));
+        b.push_back(recordsAfter.substr(r * size, size));
     }
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -359,9 +363,9 @@ TEST(Sort, SameOrderAsTheShellSortOfSlots)
 {
     ScratchDir dir("sort");
     std::mt19937 rng(5);
-    const int n = 1500, width = 20;
+    const int n = 17000, width = 24;
     Strings text(n), num(n);
-    const char *stems[] = {"SAME-PREFIX-LONGER-", "SAME-PREFIX-LONG", "AB", "ab", "\x82\xa0\x82\xa2"};
+    const char *stems[] = {"SAME-PREFIX-AND-LONGER-", "SAME-PREFIX-AND-LONG", "AB", "ab", "\x82\xa0\x82\xa2"};
     for (int i = 0; i < n; i++) {
         text[i] = std::string(stems[rng() % 5]) + (char)('a' + rng() % 3);
         if (rng() % 7 == 0) text[i] = "AB" + std::string(1, '\0') + (char)('x' + rng() % 3);
