@@ -208,7 +208,7 @@ static short RunFileDialog(char *path, const char *filter, DWORD filterIndex, BY
     return result;
 }
 
-#if defined(UTIL_TQLIB)
+#if !defined(UTIL_ZSLIB)
 static short FileDialogWithMemory(char *path, UINT filterId, BYTE *options, bool open)
 {
     char filter[264];

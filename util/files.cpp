@@ -205,7 +205,7 @@ TQLIB_API BYTE WINAPI IsFileCanReadFnB(const char *name)
     return 1;
 }
 
-#if defined(UTIL_TQLIB)
+#if !defined(UTIL_ZSLIB)
 TQLIB_API BOOL WINAPI TestFileShare(const char *name, DWORD share)
 {
     if (!name) return FALSE;
