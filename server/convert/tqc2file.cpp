@@ -76,14 +76,8 @@ static BOOL CheckBody(const TqFmtEntrySt *e, const BYTE *body)
     DWORD size = e->dwBodySize;
     if (size < FixedPart(code, e->wSource)) return FALSE;
     switch (code) {
-    case PKIND_CODE(PKIND_BARCODE): {
-        const TqBarcodeBodySt *b = (const TqBarcodeBodySt *)body;
-        if (b->bSymbology == TQSYM_GS1_128 || b->bSymbology == TQSYM_DATABAR ||
-            b->bSymbology == TQSYM_DATABAR_EXP)
-            return size > TQ_BODY_VALUE && CheckTqGsStructFnBL(body + TQ_BODY_VALUE, size - TQ_BODY_VALUE);
-        if (b->bSymbology == TQSYM_CODE128) return TqHriInBody(size, b->bHriOffset, b->wLength);
-        return TRUE;
-    }
+    case PKIND_CODE(PKIND_BARCODE):
+        return TqBarcodeBodyFits(body, size);
     case PKIND_CODE(PKIND_LINK):
         return TqTextEndsInBody(body, size, offsetof(TqC2LinkBodySt, szName));
     default:

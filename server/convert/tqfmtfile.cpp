@@ -123,6 +123,16 @@ BOOL CheckTqGsStructFnBL(const BYTE *gs, DWORD room)
     return TRUE;
 }
 
+BOOL TqBarcodeBodyFits(const BYTE *body, DWORD size)
+{
+    const TqBarcodeBodySt *b = (const TqBarcodeBodySt *)body;
+    if (b->bSymbology == TQSYM_GS1_128 || b->bSymbology == TQSYM_DATABAR ||
+        b->bSymbology == TQSYM_DATABAR_EXP)
+        return size > TQ_BODY_VALUE && CheckTqGsStructFnBL(body + TQ_BODY_VALUE, size - TQ_BODY_VALUE);
+    if (b->bSymbology == TQSYM_CODE128) return TqHriInBody(size, b->bHriOffset, b->wLength);
+    return TRUE;
+}
+
 /* Index entries within the data area, bodies readable as their kinds. */
 static BOOL CheckIndex(const TqFmtImageSt *img, const TqFormSt *form)
 {

@@ -39,3 +39,7 @@ static inline BOOL TqHriInBody(DWORD size, DWORD hriOffset, DWORD hriLength)
 {
     return hriOffset == 0 || hriOffset + hriLength <= size;
 }
+
+/* Checks a barcode body of the layout the TQ3K and TQC2 forms share: a GS1
+ * symbol carries a valid value structure, a Code 128 text lies in the body. */
+BOOL TqBarcodeBodyFits(const BYTE *body, DWORD size);
