@@ -99,13 +99,18 @@ struct SessionWorkSt {
     size_t replyLen;
 
     /* Request in progress (filled by the request handling). */
+    WORD   wRequestWord;        /* word of the request begun; kept when it completes */
+    BOOL   bRequestBegun;       /* the request's first frame was served */
     char   szPath[MAX_PATH];    /* full path of the requested file */
     int    nFolderFlag;         /* 0 COMMON, 1 the slot's folder */
     const char *pszWordExt;     /* extension of the word for the transfer log, or NULL */
+    char   szWordExt[64];       /* where pszWordExt points */
     BOOL   bTransferServed;     /* a download or upload reached its end */
     char   szTempFile[MAX_PATH];
     HANDLE hFile;
     DWORD  dwRemaining;         /* bytes before the TQP block of a TQ5 format */
+    BOOL   bTqpBoundary;        /* DF: the main part ends where the TQP block starts */
+    BOOL   bTqpWritten;         /* UF: the TQP block has come */
     BYTE  *pList;
     DWORD  dwListLen;
     DWORD  dwListPos;

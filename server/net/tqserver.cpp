@@ -237,6 +237,8 @@ static BOOL CreateSessionArray(ServerSt *srv, const ServerSettingsSt *settings)
         s->dwFlag = m->dwFlag;
         s->wReserved1 = m->wReserved1;
         s->wReserved2 = m->wReserved2;
+        s->dwHstCondition = m->dwHstCondition;
+        lstrcpynA(s->szHstDir, m->szHstDir, sizeof s->szHstDir);
         s->hStopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
         if (!s->hStopEvent) return FALSE;
     }

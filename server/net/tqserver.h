@@ -15,6 +15,7 @@
 #define IDC_SLOT_WORD_BASE     1041   /* + slot: word text */
 #define IDC_SLOT_RESULT_BASE   1061   /* + slot: result text */
 #define IDC_SLOT_ICON_BASE     1101   /* + slot: status icon */
+#define IDC_SLOT_PUSH_BASE     1081   /* + slot: push button */
 #define IDC_SLOT_PROGRESS_BASE 29020  /* + slot: progress bar */
 #define IDC_RUNNING_SESSIONS   29019
 #define IDI_STATUS_OFFLINE     101
@@ -76,6 +77,9 @@ struct SessionSt {
     /* Set by the session just before it reports its end, so that a late end
      * message never releases a newer session of the same slot. */
     volatile LONG nEnded;
+    /* The slot's history settings, copied when the server starts. */
+    DWORD  dwHstCondition;  /* HSTCOND_ bits */
+    char   szHstDir[MAX_PATH]; /* folder of the history text exports, with its backslash */
 };
 
 struct ServerSt {

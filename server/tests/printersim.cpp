@@ -196,6 +196,16 @@ bool PrinterSim::Read(int version, SimFrame *f, DWORD timeoutMs)
     return true;
 }
 
+bool PrinterSim::ReadAny(SimFrame *f, DWORD timeoutMs)
+{
+    *f = SimFrame();
+    if (sock_ == INVALID_SOCKET) return false;
+    DWORD deadline = GetTickCount() + timeoutMs;
+    if (!Fill(2, deadline)) return false;
+    char second = rx_[1];
+    return Read(second >= '0' && second <= '2' ? 2 : 1, f, timeoutMs);
+}
+
 bool PrinterSim::WaitClosed(DWORD timeoutMs)
 {
     if (sock_ == INVALID_SOCKET) return true;
@@ -278,6 +288,107 @@ bool PrinterSim::DownloadV2(char kind, int tqNumber, const std::string &name, st
     if ((content->size() + 1015) / 1016 != segments)
         return Fail(error, "segments announced " + std::to_string(segments));
     return true;
+}
+
+bool PrinterSim::UploadV1(const std::string &word, const std::string &machine,
+                          const std::string &name, const std::string &content, SimFrame *final,
+                          std::string *error, const std::string &pp)
+{
+    *final = SimFrame();
+    if (!SendRaw(V1(word, machine, name))) return Fail(error, "send request");
+    SimFrame f;
+    if (!Read(1, &f)) return Fail(error, "no reply to the request");
+    if (!f.sound || f.word != "OK") return Fail(error, "request reply " + DescribeFrame(f));
+    for (size_t at = 0; at < content.size(); at += 247) {
+        if (!SendRaw(V1("OK", machine, content.substr(at, 247)))) return Fail(error, "send data");
+        if (!Read(1, &f)) return Fail(error, "no reply to data at " + std::to_string(at));
+        if (!f.sound || f.word != "OK") return Fail(error, "data reply " + DescribeFrame(f));
+    }
+    if (!pp.empty()) {
+        if (!SendRaw(V1("PP", machine, pp))) return Fail(error, "send PP");
+        if (!Read(1, &f)) return Fail(error, "no reply to PP");
+        if (!f.sound || f.word != "OK") return Fail(error, "PP reply " + DescribeFrame(f));
+    }
+    if (!SendRaw(V1("ED", machine, ""))) return Fail(error, "send ED");
+    if (!ReadAny(final, 10000)) return Fail(error, "no final reply");
+    return true;
+}
+
+bool PrinterSim::UploadV2(char kind, int tqNumber, const std::string &name,
+                          const std::string &content, SimFrame *final, std::string *error,
+                          bool switchProtocol)
+{
+    *final = SimFrame();
+    char machine[4];
+    snprintf(machine, sizeof machine, "%c%02d", kind, tqNumber % 100);
+    SimFrame f;
+    if (switchProtocol) {
+        if (!SendRaw(V1("CP", machine, "02"))) return Fail(error, "send CP");
+        if (!Read(1, &f) || f.word != "OK") return Fail(error, "CP reply " + DescribeFrame(f));
+    }
+    if (!SendRaw(V2RequestFrame(V2Request("02", kind, tqNumber, "U", "", name))))
+        return Fail(error, "send request");
+    if (!Read(2, &f)) return Fail(error, "no reply to the request");
+    if (!f.sound || f.packetType != '1' || f.word != "OK" || !f.data.empty())
+        return Fail(error, "request reply " + DescribeFrame(f));
+    unsigned counter = 0;
+    for (size_t at = 0; at < content.size(); at += 1016, counter++) {
+        if (!SendRaw(V2Data(counter, content.substr(at, 1016)))) return Fail(error, "send data");
+        if (!Read(2, &f)) return Fail(error, "no reply to segment " + std::to_string(counter));
+        if (!f.sound || f.word != "OK") return Fail(error, "data reply " + DescribeFrame(f));
+    }
+    if (!SendRaw(V2Word("ED"))) return Fail(error, "send ED");
+    if (!ReadAny(final, 10000)) return Fail(error, "no final reply");
+    return true;
+}
+
+bool PrinterSim::ListV1(const std::string &word, const std::string &machine, const std::string &name,
+                        std::string *list, std::string *error)
+{
+    list->clear();
+    if (!SendRaw(V1(word, machine, name))) return Fail(error, "send request");
+    for (int segments = 0; segments < 10000; segments++) {
+        SimFrame f;
+        if (!Read(1, &f)) return Fail(error, "no reply after " + std::to_string(segments));
+        if (!f.sound) return Fail(error, "unsound frame " + DescribeFrame(f));
+        if (f.word == "ED") return true;
+        if (f.word != "OK") return Fail(error, "reply " + DescribeFrame(f));
+        list->append(f.data);
+        if (!SendRaw(V1("OK", machine, ""))) return Fail(error, "send OK");
+    }
+    return Fail(error, "too many segments");
+}
+
+bool PrinterSim::ListV2(char kind, int tqNumber, const std::string &listKind, const std::string &name,
+                        std::string *list, std::string *payload, std::vector<std::string> *segments,
+                        std::string *error, bool switchProtocol)
+{
+    list->clear();
+    segments->clear();
+    char machine[4];
+    snprintf(machine, sizeof machine, "%c%02d", kind, tqNumber % 100);
+    SimFrame f;
+    if (switchProtocol) {
+        if (!SendRaw(V1("CP", machine, "02"))) return Fail(error, "send CP");
+        if (!Read(1, &f) || f.word != "OK") return Fail(error, "CP reply " + DescribeFrame(f));
+    }
+    if (!SendRaw(V2RequestFrame(V2Request("02", kind, tqNumber, "L", listKind, name))))
+        return Fail(error, "send request");
+    if (!ReadAny(&f)) return Fail(error, "no reply to the request");
+    if (!f.sound || f.version != 2 || f.packetType != '1' || f.word != "OK")
+        return Fail(error, "request reply " + DescribeFrame(f));
+    *payload = f.data;
+    for (unsigned counter = 0; counter < 10000; counter++) {
+        if (!SendRaw(V2Word("OK"))) return Fail(error, "send OK");
+        if (!Read(2, &f)) return Fail(error, "no segment " + std::to_string(counter));
+        if (!f.sound) return Fail(error, "unsound frame " + DescribeFrame(f));
+        if (f.packetType == '1' && f.word == "ED") return true;
+        if (f.packetType != '2' || f.counter != counter)
+            return Fail(error, "segment " + std::to_string(counter) + " " + DescribeFrame(f));
+        segments->push_back(f.data);
+        list->append(f.data);
+    }
+    return Fail(error, "too many segments");
 }
 
 std::string DescribeFrame(const SimFrame &f)

@@ -52,6 +52,9 @@ public:
 
     // Reads one frame of the given version; false on time-out or close.
     bool Read(int version, SimFrame *frame, DWORD timeoutMs = 5000);
+    // Reads one frame of either version, told apart by its second byte (a
+    // V2 packet type '0' to '2', or the first letter of a V1 word).
+    bool ReadAny(SimFrame *frame, DWORD timeoutMs = 5000);
     // True when the server closes the connection within the time.
     bool WaitClosed(DWORD timeoutMs = 5000);
 
@@ -60,6 +63,21 @@ public:
                     std::string *content, std::string *error = nullptr);
     bool DownloadV2(char kind, int tqNumber, const std::string &name, std::string *content,
                     std::string *error = nullptr, bool switchProtocol = true);
+    // Uploads: the request, the content in segments (247 bytes in V1, 1016
+    // in V2), a PP frame when pp is not empty (V1), then ED. *final gets the
+    // server's last frame (an OK or an EX, in either version).
+    bool UploadV1(const std::string &word, const std::string &machine, const std::string &name,
+                  const std::string &content, SimFrame *final, std::string *error = nullptr,
+                  const std::string &pp = "");
+    bool UploadV2(char kind, int tqNumber, const std::string &name, const std::string &content,
+                  SimFrame *final, std::string *error = nullptr, bool switchProtocol = true);
+    // Listings: the list bytes as the server sends them.
+    bool ListV1(const std::string &word, const std::string &machine, const std::string &name,
+                std::string *list, std::string *error = nullptr);
+    // V2: also the 32-byte list payload, and the data segments one by one.
+    bool ListV2(char kind, int tqNumber, const std::string &listKind, const std::string &name,
+                std::string *list, std::string *payload, std::vector<std::string> *segments,
+                std::string *error = nullptr, bool switchProtocol = true);
 
 private:
     bool Fill(size_t need, DWORD deadline);

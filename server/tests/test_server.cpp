@@ -172,7 +172,7 @@ TEST_F(Server, BadInput)
         {"unknown word", {Send(Sim::V1("ZZ", m, "")), Expect(1, "EX", ""), Closed}},
         {"CP without its version", {Send(Sim::V1("CP", m, "2")), Expect(1, "EX", ""), Closed}},
         {"CP below 02 is an unknown word", {Send(Sim::V1("CP", m, "01")), Expect(1, "EX", ""), Closed}},
-        {"a request the session does not serve", {Send(Sim::V1("LF", m, "0:ALL")), Expect(1, "EX", ""), Closed}},
+        {"a listing whose name has no drive digit", {Send(Sim::V1("LF", m, "ALL")), Expect(1, "EX", ""), Closed}},
         {"V2 request version 01", {Send(cp), Expect(1, "OK", ""), Send(req("01", '0', 1, "D")), Expect(2, "NG", "ERCV"), Closed}},
         {"V2 request version 03 is served", {Send(cp), Expect(1, "OK", ""), Send(req("03", '0', 1, "D")), Expect(2, "OK", "")}},
         {"V2 TQ number of another slot", {Send(cp), Expect(1, "OK", ""), Send(req("02", '0', 5, "D")), Expect(2, "NG", "ERMN"), Closed}},

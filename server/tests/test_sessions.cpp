@@ -1,0 +1,995 @@
+// Session requests end to end: the printer simulator speaks both protocol
+// versions over loopback to the real session code, against a prepared
+// storage folder. Downloads are compared byte for byte, uploads on disk and
+// in the transfer log; every error reply is checked as bytes; and no
+// session, however it ends, leaves a temporary file behind or touches a
+// stored file it did not finish.
+#include "serverfixture.h"
+#include "storefixture.h"
+#include "net/frames.h"
+#include "net/session.h"
+#include "dbsroutines.h"
+#include "fmtfile.h"
+#include "threadlog.h"
+#include "tqlib.h"
+#include <algorithm>
+#include <set>
+#include <vector>
+
+using Sim = PrinterSim;
+
+namespace {
+
+std::string Bytes(const std::string &path)
+{
+    std::string s;
+    ReadBytes(path, &s);
+    return s;
+}
+
+// A run of bytes of every value.
+std::string Pattern(size_t n, unsigned seed = 1)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i++) s[i] = (char)(i * 31 + seed * 7 + (i >> 8));
+    return s;
+}
+
+// A TQ5 printer format without prefix: an 86-byte header (item count at 0,
+// flag bit 0x10 in byte 85) and its data.
+std::string Tq5Bare(size_t size)
+{
+    std::string b = Pattern(size, 3);
+    PutU16(b, 0, 2);
+    b[85] = 0x10;
+    return b;
+}
+
+// A TQ5 printer format behind its prefix, with a TQP block when tqp is not
+// empty (the prefix then names the block's offset).
+std::string Tq5WithPrefix(const std::string &main, const std::string &tqp, char model = 0)
+{
+    std::string prefix(16, '\0');
+    PutText(prefix, 0, "TQF");
+    prefix[3] = 4;
+    prefix[8] = model;
+    if (!tqp.empty()) PutU32(prefix, 4, (unsigned long)(16 + main.size()));
+    std::string block;
+    if (!tqp.empty()) {
+        block = std::string("TQP\x02", 4);
+        block += (char)tqp.size();
+        block += (char)(tqp.size() >> 8);
+        block += std::string(2, '\0');
+        block += tqp;
+    }
+    return prefix + main + block;
+}
+
+std::string V1Ex(const std::string &machine) { return Sim::V1("EX", machine, ""); }
+
+// The name field of the V2 download reply.
+std::string DownloadPayload(const std::string &name, unsigned long size)
+{
+    std::string p(262, '\0');
+    PutText(p, 0, name);
+    PutU32(p, 256, size);
+    PutU16(p, 260, (unsigned)((size + 1015) / 1016));
+    return p;
+}
+
+std::set<std::string> FilesIn(const std::string &folder, const char *pattern)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileA((folder + "\\" + pattern).c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);
+    } while (FindNextFileA(f, &fd));
+    FindClose(f);
+    return names;
+}
+
+// The entries of a listing after its three head bytes.
+std::vector<std::string> ListEntries(const std::string &list)
+{
+    std::vector<std::string> out;
+    for (size_t at = 3; at < list.size();) {
+        size_t end = list.find('\0', at);
+        if (end == std::string::npos || end == at) break;
+        out.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+class Sessions : public ServerFixture {
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        UsePassThroughFile("");  // the real request handling
+        CreateDirectoryA(Common().c_str(), nullptr);
+        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) CreateDirectoryA(Mac(slot).c_str(), nullptr);
+        PutSetting("SYSTEM DATA", "Directory", store_.path().c_str());
+        tempBefore_ = FilesIn(GetTempPathFnPUB(), "*");
+    }
+    void TearDown() override
+    {
+        SetSessionRequestProcs(nullptr, nullptr);
+        ServerFixture::TearDown();
+    }
+
+    std::string Common(const std::string &name = "") const { return storeDir_ + "COMMON\\" + name; }
+    std::string Mac(int slot, const std::string &name = "") const
+    {
+        char sub[16];
+        snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
+        return storeDir_ + sub + name;
+    }
+    std::string Machine1(char kind, int slot) const { return Machine(kind, slot); }
+
+    // Waits until the session of the slot has reported its end.
+    void Finish(int slot)
+    {
+        ASSERT_TRUE(shell_.WaitEnded(++ended_, 10000)) << "the session did not end";
+        ASSERT_TRUE(WaitSlotFree(slot));
+    }
+    bool Failed(int slot) { return (Slot(slot)->status.wFlags & STATUS_FLAG_FAILED) != 0; }
+
+    // Nothing of any session stays behind: no temporary file in the
+    // library's temp folder, no half-made file in a storage folder.
+    void ExpectNothingLeft()
+    {
+        EXPECT_EQ(FilesIn(GetTempPathFnPUB(), "*"), tempBefore_) << "temporary files left";
+        std::set<std::string> staging = FilesIn(Common(), "*.tmp");
+        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++)
+            for (auto &n : FilesIn(Mac(slot), "*.tmp")) staging.insert(n);
+        EXPECT_TRUE(staging.empty()) << "staging files left: " << *staging.begin();
+    }
+
+    std::string TransferEntry(int slot, const char *section, const char *key)
+    {
+        char when[64];
+        char log[32];
+        snprintf(log, sizeof log, "TQ%03d.log", slot + 1);
+        GetPrivateProfileStringA(section, key, "", when, sizeof when, store_.file(log).c_str());
+        return when;
+    }
+    std::string TimeText(const std::string &path)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA fa = {};
+        GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &fa);
+        char text[TRANSFER_TIME_TEXT_SIZE];
+        FileTimeText(&fa.ftLastWriteTime, text);
+        return text;
+    }
+    std::string SessionLog(int slot) { return Bytes(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG")); }
+    void ClearSessionLog(int slot) { DeleteFileA(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG").c_str()); }
+
+    std::set<std::string> tempBefore_;
+    long ended_ = 0;
+};
+
+// ---- downloads ----
+
+// V1 downloads of files whose form the printer takes as stored: the first
+// frame carries up to 247 bytes, each OK the next segment, then ED; a TQ5
+// format behind its prefix goes without the prefix, and its TQP block
+// follows in a PP frame.
+TEST_F(Sessions, V1DownloadsByteForByte)
+{
+    const std::string main = Tq5Bare(286), tqp = "settings";
+    struct {
+        const char *what, *word;
+        char kind;
+        const char *name, *file;
+        std::string stored, sent, pp;
+        bool common;
+    } cases[] = {
+        {"DF of a bare TQ5 format", "DF", 'C', "0:LABEL", "LABEL.TSF", Tq5Bare(600), Tq5Bare(600), "", false},
+        {"DF of a TQ5 format behind its prefix", "DF", '1', "2:LABEL", "LABEL.TSF",
+         Tq5WithPrefix(main, ""), main, "", true},
+        {"DF of a TQ5 format with its TQP block", "DF", '1', "1:LABEL", "LABEL.TSF",
+         Tq5WithPrefix(main, tqp), main, tqp, false},
+        {"DP of a picture for a type-8 printer", "DP", 'C', "1:LOGO", "LOGO.BMP", Pattern(700), Pattern(700), "", true},
+        {"DP of an empty picture", "DP", 'D', "0:EMPTY", "EMPTY.BMP", "", "", "", false},
+    };
+    const int slot = 2;
+    ASSERT_TRUE(Start());
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = c.common ? Common(c.file) : Mac(slot, c.file);
+        ASSERT_TRUE(WriteBytes(path, c.stored));
+        const std::string m = Machine(c.kind, slot);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        ASSERT_TRUE(p.SendRaw(Sim::V1(c.word, m, c.name)));
+        std::string got, pp;
+        SimFrame f;
+        for (int i = 0; i < 20; i++) {
+            ASSERT_TRUE(p.Read(1, &f)) << "segment " << i;
+            ASSERT_TRUE(f.sound) << DescribeFrame(f);
+            if (f.word == "ED") break;
+            if (f.word == "PP") pp += f.data;
+            else {
+                ASSERT_EQ(f.word, "OK") << DescribeFrame(f);
+                EXPECT_EQ(f.data, c.sent.substr(got.size(), 247)) << "segment " << i;
+                got += f.data;
+            }
+            ASSERT_TRUE(p.SendRaw(Sim::V1("OK", m, "")));
+        }
+        EXPECT_EQ(f.raw, Sim::V1("ED", m, ""));
+        EXPECT_EQ(got, c.sent);
+        EXPECT_EQ(pp, c.pp);
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(slot);
+        EXPECT_FALSE(Failed(slot));
+        std::string key = std::string(c.name + 2) + (std::string(c.word) == "DF" ? ".TSF" : ".BMP");
+        std::string section = std::string(c.common ? "COMMON_" : "LOCAL_") + c.name[0];
+        EXPECT_EQ(TransferEntry(slot, section.c_str(), key.c_str()), TimeText(path)) << section << " " << key;
+        EXPECT_STREQ(Slot(slot)->status.szFileName, c.name + 2);
+        EXPECT_EQ(Slot(slot)->status.byDrive, c.name[0] - '0');
+        ExpectNothingLeft();
+        DeleteFileA(path.c_str());
+    }
+}
+
+// After the protocol switch: a V1 OK, the V2 OK with the 262-byte payload,
+// data segments numbered from 0, then ED. D2 sends files as they are, and
+// label formats with their picture paths cut to the file names.
+TEST_F(Sessions, V2DownloadsByteForByte)
+{
+    FmtBytes fmt('4', 0);
+    fmt.Item(ITEM_KIND_IMAGE | ITEM_SRC_FIXED, ImageBody("C:\\pics\\logo.bmp", 64));
+    FmtBytes stripped('3', 0);
+    stripped.Item(ITEM_KIND_IMAGE | ITEM_SRC_FIXED, ImageBody("logo.bmp", 64));
+    struct {
+        const char *what, *name;
+        std::string stored, sent;
+    } cases[] = {
+        {"a file of three segments", "1:PIC.BMP", Pattern(2033), Pattern(2033)},
+        {"a file of exactly one segment", "DATA.CSV", Pattern(1016, 5), Pattern(1016, 5)},
+        {"an empty file", "EMPTY.TXT", "", ""},
+        {"a label format: picture paths cut", "SALE.FMT", fmt.Bytes(), stripped.Bytes()},
+    };
+    const int slot = 0;
+    ASSERT_TRUE(Start());
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = IsDrivePrefix(c.name) ? c.name + 2 : c.name;
+        ASSERT_TRUE(WriteBytes(Mac(slot, file), c.stored));
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        ASSERT_TRUE(p.SendRaw(Sim::V1("CP", "001", "02")));
+        SimFrame f;
+        ASSERT_TRUE(p.Read(1, &f));
+        EXPECT_EQ(f.raw, Sim::V1("OK", "001", ""));
+        ASSERT_TRUE(p.SendRaw(Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", c.name))));
+        ASSERT_TRUE(p.Read(2, &f));
+        EXPECT_EQ(f.raw, Sim::V2Word("OK", DownloadPayload(c.name, (unsigned long)c.sent.size())));
+        std::string got;
+        unsigned counter = 0;
+        for (; counter < 20; counter++) {
+            ASSERT_TRUE(p.SendRaw(Sim::V2Word("OK")));
+            ASSERT_TRUE(p.Read(2, &f));
+            if (f.packetType == '1') break;
+            EXPECT_EQ(f.raw, Sim::V2Data(counter, c.sent.substr(got.size(), 1016)));
+            got += f.data;
+        }
+        EXPECT_EQ(f.raw, Sim::V2Word("ED"));
+        EXPECT_EQ(counter, (c.sent.size() + 1015) / 1016);
+        EXPECT_EQ(got, c.sent);
+        Finish(slot);
+        EXPECT_FALSE(Failed(slot));
+        // V2 names are complete; the transfer log keeps them without extension.
+        std::string key = file.substr(0, file.rfind('.'));
+        EXPECT_EQ(TransferEntry(slot, IsDrivePrefix(c.name) ? "LOCAL_1" : "LOCAL_0", key.c_str()),
+                  TimeText(Mac(slot, file)));
+        ExpectNothingLeft();
+    }
+}
+
+// Requests that cannot be served: the prepared V1 EX (also inside a V2
+// session, where the pre-processing fails), or the V2 EX where the name
+// cannot become a path. Nothing stays behind, and no message waits on the
+// server's screen for a missing file.
+TEST_F(Sessions, DownloadRefusals)
+{
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALE.DBS"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "F4.TSF"), FmtBytes('4', 8).Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "LOGO.BMP"), Pattern(300)));
+    const std::string m = Machine('C', 0);
+    struct {
+        const char *what;
+        bool v2;
+        std::string request, reply;
+    } cases[] = {
+        {"DF of a missing format", false, Sim::V1("DF", m, "0:NONE"), V1Ex(m)},
+        {"DF of a name with a folder", false, Sim::V1("DF", m, "0:..\\SALE"), V1Ex(m)},
+        {"DF whose conversion is not available", false, Sim::V1("DF", m, "0:F4"), V1Ex(m)},
+        {"DD whose conversion is not available", false, Sim::V1("DD", m, "0:SALE"), V1Ex(m)},
+        {"DP for a type-0 printer", false, Sim::V1("DP", Machine('1', 0), "0:LOGO"), V1Ex(Machine('1', 0))},
+        {"D2 of a missing file", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "NONE.BMP")), V1Ex("001")},
+        {"D2 of a missing format", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "NONE.FMT")), V1Ex("001")},
+        {"D2 of a database", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "SALE.DBS")), V1Ex("001")},
+        {"D2 of a path", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "C:\\boot.ini")), Sim::V2Word("EX")},
+    };
+    ASSERT_TRUE(Start());
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame f;
+        if (c.v2) {
+            ASSERT_TRUE(p.SendRaw(Sim::V1("CP", "001", "02")));
+            ASSERT_TRUE(p.Read(1, &f));
+        }
+        ASSERT_TRUE(p.SendRaw(c.request));
+        ASSERT_TRUE(p.ReadAny(&f, 3000)) << "no prompt reply";
+        EXPECT_EQ(f.raw, c.reply) << DescribeFrame(f);
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(0);
+        EXPECT_TRUE(Failed(0));
+        ExpectNothingLeft();
+    }
+    EXPECT_EQ(Bytes(Mac(0, "SALE.DBS")), DbsBytes().Add("CODE", 4).Row("A001").Bytes());
+}
+
+// Which conversion a download and an upload run, by word, printer type and
+// file kind, as the session's log names it. The conversions not yet
+// available fail, and the printer learns it.
+TEST_F(Sessions, ConversionByWordAndPrinterType)
+{
+    PutSetting("System Data", "Log", "1");
+    ASSERT_TRUE(WriteBytes(Mac(0, "DB.DBS"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "TQDB.DBS"), Pattern(200)));
+    ASSERT_TRUE(WriteBytes(Mac(0, "SCH.BTH"), DbsBytes().Add("CODE", 4).Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "PRE.TSP"), DbsBytes().Add("CODE", 4).Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), FmtBytes('3', 0).Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "F4.TSF"), FmtBytes('4', 8).Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "TQ5.TSF"), Tq5Bare(300)));
+    ASSERT_TRUE(WriteBytes(Mac(0, "PIC.BMP"), Pattern(100)));
+    struct {
+        const char *word;
+        char kind;
+        const char *name, *op;
+        bool served;
+    } downloads[] = {
+        {"DA", 'C', "0:PRE", "ZolPre2TqPre", false},
+        {"DA", '1', "0:PRE", "ZolDbs2TqDbs", false},
+        {"DD", 'C', "0:DB", "ZolDbs2TqDbs", false},
+        {"DD", 'C', "0:TQDB", "TQS_DownloadTbsPredo", false},
+        {"DS", '3', "0:SCH", "ZolDbs2TqDbs", false},
+        {"DF", '3', "0:F3", "ConvertZoltoTqFmtFnSW", false},
+        {"DF", '1', "0:F3", "ConvertZoltoTqFmtFnSW", false},
+        {"DF", 'C', "0:F4", "ConvertZoltoTq3KFmtFnSW", false},
+        {"DF", 'C', "0:TQ5", "CopyFile", true},
+        {"DP", '2', "0:PIC", "BmpCopy", true},
+        {"DP", '1', "0:PIC", "Bmp2TQImageFnSW", false},
+    };
+    ASSERT_TRUE(Start());
+    for (auto &c : downloads) {
+        SCOPED_TRACE(std::string(c.word) + " " + c.kind + " " + c.name);
+        ClearSessionLog(0);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        std::string got, error;
+        EXPECT_EQ(p.DownloadV1(c.word, Machine(c.kind, 0), c.name, &got, &error), c.served) << error;
+        Finish(0);
+        std::string log = SessionLog(0);
+        EXPECT_NE(log.find(std::string("<15>") + c.op + "(\""), std::string::npos) << log;
+        ExpectNothingLeft();
+    }
+
+    struct {
+        const char *word;
+        char kind;
+        const char *op;
+    } uploads[] = {
+        {"UF", '3', "ConvertTqC2toZolFmtFnSW"}, {"UF", 'C', "ConvertTq3KtoZolFmtFnSW"},
+        {"UF", 'D', "ConvertTq7KtoZolFmtFnSW"}, {"UF", '1', "ConvertTq5toZolFmtFnSW"},
+        {"UD", '1', "TqDbsToDbs"},              {"UH", 'C', "ConvertHistoryToDbs"},
+        {"UP", '1', "TQImage2BmpFnSW"},
+    };
+    for (auto &c : uploads) {
+        SCOPED_TRACE(std::string(c.word) + " " + c.kind);
+        ClearSessionLog(0);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(p.UploadV1(c.word, Machine(c.kind, 0), "0:UP", Pattern(400), &final, &error)) << error;
+        // A failed conversion of the upload is the printer's EX.
+        EXPECT_EQ(final.raw, V1Ex(Machine(c.kind, 0)));
+        Finish(0);
+        EXPECT_TRUE(Failed(0));
+        std::string log = SessionLog(0);
+        EXPECT_NE(log.find(std::string("<92><ER>Post-processing (") + c.op + ")"), std::string::npos) << log;
+        ExpectNothingLeft();
+    }
+}
+
+// ---- listings ----
+
+// V1 listings: count high byte first, "drive:NAME" entries, a trailing NUL,
+// sent in 247-byte pieces; LF lists the formats that suit the printer type;
+// a file in COMMON hides the slot's own file of that name.
+TEST_F(Sessions, V1Listings)
+{
+    const int slot = 4;
+    ASSERT_TRUE(WriteBytes(Common("A.TSF"), FmtBytes('4', 8).Bytes()));
+    ASSERT_TRUE(WriteBytes(Common("B.TSF"), FmtBytes('3', 8).Bytes()));
+    ASSERT_TRUE(WriteBytes(Common("C.TSF"), FmtBytes('3', 0).Bytes()));   // other printer type
+    ASSERT_TRUE(WriteBytes(Mac(slot, "D.TSF"), Tq5Bare(100)));
+    ASSERT_TRUE(WriteBytes(Mac(slot, "B.TSF"), Tq5Bare(100)));             // hidden by COMMON
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 40; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "PICTURE%02d", i);
+        pictures.push_back(std::string("1:") + name);
+        ASSERT_TRUE(WriteBytes(Mac(slot, std::string(name) + ".BMP"), "x"));
+    }
+    std::sort(pictures.begin(), pictures.end());
+    ASSERT_TRUE(Start());
+
+    struct {
+        const char *word, *name;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"LF", "0:ALL", {"0:A", "0:B", "0:D"}},
+        {"LP", "1:ALL", pictures},
+        {"LD", "0:ALL", {}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        const std::string m = Machine('C', slot);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        std::string list, error;
+        ASSERT_TRUE(p.ListV1(c.word, m, c.name, &list, &error)) << error;
+        size_t n = c.entries.size();
+        ASSERT_GE(list.size(), 3u);
+        EXPECT_EQ(list.substr(0, 3), std::string({(char)(n >> 8), (char)n, '\0'}));
+        EXPECT_EQ(ListEntries(list), c.entries);
+        size_t length = 3;
+        for (auto &e : c.entries) length += e.size() + 1;
+        if (n) length++;
+        EXPECT_EQ(list.size(), length);
+        if (n) {
+            EXPECT_EQ(list.back(), '\0');
+        }
+        Finish(slot);
+        EXPECT_FALSE(Failed(slot));
+    }
+}
+
+// V2 listings: the 32-byte list payload, then the list in data segments of
+// at most 247 bytes numbered from 0, then ED. L2 entries are the file
+// names as found; the count is low byte first for the labeller families.
+TEST_F(Sessions, V2Listings)
+{
+    const int slot = 1;
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; i++) {
+        char name[40];
+        snprintf(name, sizeof name, "A_VERY_LONG_PICTURE_NAME_%02d.BMP", i);
+        names.push_back(name);
+        ASSERT_TRUE(WriteBytes(Mac(slot, name), "x"));
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_TRUE(WriteBytes(Common("L1.FMT"), FmtBytes('3', 257).Bytes()));
+    ASSERT_TRUE(WriteBytes(Common("L2.FMT"), FmtBytes('3', 0).Bytes()));
+    ASSERT_TRUE(Start());
+
+    struct {
+        char kind;
+        const char *listKind;
+        std::vector<std::string> entries;
+        bool lowFirst;
+    } cases[] = {
+        {'0', "BMP", names, false},
+        {'A', "FMT", {"L1.FMT", "L2.FMT"}, true},  // a file of no listed kind is listed all the same
+        {'M', "FMT", {"L1.FMT", "L2.FMT"}, true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        std::string list, payload, error;
+        std::vector<std::string> segments;
+        ASSERT_TRUE(p.ListV2(c.kind, slot + 1, c.listKind, "0:ALL", &list, &payload, &segments, &error)) << error;
+        size_t n = c.entries.size();
+        EXPECT_EQ(list.substr(0, 3), c.lowFirst ? std::string({(char)n, (char)(n >> 8), '\0'})
+                                                : std::string({(char)(n >> 8), (char)n, '\0'}));
+        EXPECT_EQ(ListEntries(list), c.entries);
+        std::string want(32, '\0');
+        PutText(want, 0, "LIST");
+        PutU32(want, 26, (unsigned long)list.size());
+        PutU16(want, 30, (unsigned)((list.size() + 1015) / 1016));
+        EXPECT_EQ(payload, want);
+        for (size_t i = 0; i < segments.size(); i++)
+            EXPECT_EQ(segments[i].size(), std::min<size_t>(247, list.size() - 247 * i)) << i;
+        Finish(slot);
+    }
+}
+
+// A listing of modified files leaves out what was transferred since its
+// last change, and lists it again once it changes.
+TEST_F(Sessions, ModifiedListingFollowsTheTransferLog)
+{
+    const int slot = 0;
+    const std::string m = Machine('C', slot);
+    ASSERT_TRUE(WriteBytes(Mac(slot, "SALE.BMP"), Pattern(100)));
+    ASSERT_TRUE(WriteBytes(Mac(slot, "MENU.BMP"), Pattern(100)));
+    ASSERT_TRUE(Start());
+    auto list = [&](const char *name) {
+        Sim p;
+        std::string got, error;
+        EXPECT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        EXPECT_TRUE(p.ListV1("LP", m, name, &got, &error)) << error;
+        Finish(slot);
+        return ListEntries(got);
+    };
+    EXPECT_EQ(list("0:MOD"), (std::vector<std::string>{"0:MENU", "0:SALE"}));
+    {
+        Sim p;
+        std::string got, error;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        ASSERT_TRUE(p.DownloadV1("DP", m, "0:SALE", &got, &error)) << error;
+        Finish(slot);
+    }
+    EXPECT_EQ(list("0:MOD"), std::vector<std::string>{"0:MENU"});
+    EXPECT_EQ(list("1:MOD"), (std::vector<std::string>{"1:MENU", "1:SALE"})) << "another drive";
+    HANDLE h = CreateFileA(Mac(slot, "SALE.BMP").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME later;
+    GetSystemTimeAsFileTime(&later);
+    ULARGE_INTEGER t{{later.dwLowDateTime, later.dwHighDateTime}};
+    t.QuadPart += 3600ull * 10000000ull;
+    later.dwLowDateTime = t.LowPart;
+    later.dwHighDateTime = t.HighPart;
+    SetFileTime(h, nullptr, nullptr, &later);
+    CloseHandle(h);
+    EXPECT_EQ(list("0:MOD"), (std::vector<std::string>{"0:MENU", "0:SALE"}));
+}
+
+TEST_F(Sessions, ListingRefusals)
+{
+    ASSERT_TRUE(Start());
+    const std::string m = Machine('C', 0);
+    struct {
+        const char *what;
+        bool v2;
+        std::string request, reply;
+    } cases[] = {
+        {"V1 list name without a drive digit", false, Sim::V1("LF", m, "ALL"), V1Ex(m)},
+        {"V2 list name without a drive digit", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "L", "FMT", "ALL")), V1Ex("001")},
+        {"V2 list kind that leaves the folder", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "L", "\\..", "0:ALL")), V1Ex("001")},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame f;
+        if (c.v2) {
+            ASSERT_TRUE(p.SendRaw(Sim::V1("CP", "001", "02")));
+            ASSERT_TRUE(p.Read(1, &f));
+        }
+        ASSERT_TRUE(p.SendRaw(c.request));
+        ASSERT_TRUE(p.ReadAny(&f));
+        EXPECT_EQ(f.raw, c.reply) << DescribeFrame(f);
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(0);
+        EXPECT_TRUE(Failed(0)) << "a refused listing is a failed request";
+    }
+}
+
+// ---- uploads ----
+
+// Uploads that are stored as they come: binary and log files (in the
+// printer's own folder even when COMMON holds the name), pictures of the
+// printer types that use BMP, and V2 files. The stored file, the transfer
+// log and the final OK (a V1 frame also in a V2 session) are checked.
+TEST_F(Sessions, UploadsStoredByteForByte)
+{
+    const int slot = 6;
+    ASSERT_TRUE(WriteBytes(Common("DUMP.tqb"), "shared, not the printer's"));
+    ASSERT_TRUE(WriteBytes(Common("SHOT.BMP"), "old picture"));
+    ASSERT_TRUE(WriteBytes(Mac(slot, "NOTE.TXT"), "old note"));
+    struct {
+        const char *what;
+        bool v2;
+        const char *word, *name;
+        std::string content, stored, section, key;
+    } cases[] = {
+        {"UB into the printer's folder", false, "UB", "1:DUMP", Pattern(1000), Mac(slot, "DUMP.tqb"), "LOCAL_1", "DUMP.tqb"},
+        {"UL", false, "UL", "TRACE", Pattern(247), Mac(slot, "TRACE.tql"), "LOCAL_0", "TRACE.tql"},
+        {"UP of a type-8 printer over a common picture", false, "UP", "2:SHOT", Pattern(600), Common("SHOT.BMP"), "COMMON_2", "SHOT.BMP"},
+        {"U2 replacing a file", true, "U2", "1:NOTE.TXT", Pattern(2500), Mac(slot, "NOTE.TXT"), "LOCAL_1", "NOTE"},
+        {"U2 of an empty file", true, "U2", "EMPTY.BIN", "", Mac(slot, "EMPTY.BIN"), "LOCAL_0", "EMPTY"},
+    };
+    ASSERT_TRUE(Start());
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string m = Machine('C', slot);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        bool sent = c.v2 ? p.UploadV2('0', slot + 1, c.name, c.content, &final, &error)
+                         : p.UploadV1(c.word, m, c.name, c.content, &final, &error);
+        ASSERT_TRUE(sent) << error;
+        EXPECT_EQ(final.raw, Sim::V1("OK", c.v2 ? "007" : m, ""));
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(slot);
+        EXPECT_FALSE(Failed(slot));
+        EXPECT_EQ(Bytes(c.stored), c.content);
+        EXPECT_EQ(TransferEntry(slot, c.section.c_str(), c.key.c_str()), TimeText(c.stored));
+        ExpectNothingLeft();
+    }
+    EXPECT_EQ(Bytes(Common("DUMP.tqb")), "shared, not the printer's");
+}
+
+// A label format uploaded in V2 is stored with its picture paths cut to
+// the file names; one that is not a label format is refused and the stored
+// file stays.
+TEST_F(Sessions, V2FormatUpload)
+{
+    FmtBytes fmt('4', 0);
+    fmt.Item(ITEM_KIND_IMAGE | ITEM_SRC_FIXED, ImageBody("D:\\art\\logo.bmp", 64));
+    FmtBytes stripped('3', 0);
+    stripped.Item(ITEM_KIND_IMAGE | ITEM_SRC_FIXED, ImageBody("logo.bmp", 64));
+    ASSERT_TRUE(WriteBytes(Mac(0, "OLD.FMT"), "old format"));
+    ASSERT_TRUE(Start());
+    struct {
+        const char *name;
+        std::string upload, stored, reply;
+    } cases[] = {
+        {"NEW.FMT", fmt.Bytes(), stripped.Bytes(), Sim::V1("OK", "001", "")},
+        {"OLD.FMT", Pattern(300), "old format", Sim::V2Word("EX")},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(p.UploadV2('0', 1, c.name, c.upload, &final, &error)) << error;
+        EXPECT_EQ(final.raw, c.reply) << DescribeFrame(final);
+        Finish(0);
+        EXPECT_EQ(Bytes(Mac(0, c.name)), c.stored);
+        ExpectNothingLeft();
+    }
+}
+
+// A format upload is kept behind a prefix naming the printer model; its TQP
+// block goes behind the data with its header, and the prefix points at it.
+TEST_F(Sessions, FormatUploadKeepsPrefixAndTqpBlock)
+{
+    static std::string seen;
+    SetSessionRequestProcs(nullptr, [](SessionWorkSt *w) {
+        if (w->hFile) CloseHandle(w->hFile);
+        w->hFile = nullptr;
+        ReadBytes(w->szTempFile, &seen);
+        FinishSessionRequest(w);
+    });
+    ASSERT_TRUE(Start());
+    const std::string data = Tq5Bare(500), tqp = "12345678";
+    for (bool withBlock : {false, true}) {
+        SCOPED_TRACE(withBlock ? "with a TQP block" : "without");
+        seen.clear();
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(p.UploadV1("UF", Machine('1', 0), "0:SALE", data, &final, &error, withBlock ? tqp : ""))
+            << error;
+        Finish(0);
+        EXPECT_EQ(seen, Tq5WithPrefix(data, withBlock ? tqp : "", 0));
+    }
+}
+
+// The labeller's history (.hdt) is stored when new, and otherwise its
+// records join the stored history (or replace them with HstCondition bit 0);
+// histories of other columns are refused and the stored one stays.
+TEST_F(Sessions, LabellerHistoryUpload)
+{
+    const int slot = 3;
+    auto history = [](std::vector<std::string> rows) {
+        DbsBytes d;
+        d.Add("CODE", 4).Add("QTY", 4);
+        for (auto &r : rows) d.Row(r);
+        return d;
+    };
+    struct {
+        const char *what;
+        DWORD condition;
+        bool existing;
+        std::string upload;
+        std::vector<std::string> rows;   // records of the stored file afterwards
+        bool ok;
+    } cases[] = {
+        {"a new history is stored", 0, false, history({"A001   1"}).Bytes(), {"A001   1"}, true},
+        {"records join the stored ones", 0, true, history({"A003   3"}).Bytes(), {"A001   1", "A002   2", "A003   3"}, true},
+        {"records replace the stored ones", HSTCOND_REPLACE, true, history({"A003   3"}).Bytes(), {"A003   3"}, true},
+        {"text export wanted", HSTCOND_TEXT_EXPORT | HSTCOND_TEXT_OVERWRITE, true, history({"A003   3"}).Bytes(),
+         {"A001   1", "A002   2", "A003   3"}, true},
+        {"other columns", 0, true, DbsBytes().Add("CODE", 8).Row("A0030003").Bytes(), {"A001   1", "A002   2"}, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        machines_[slot].dwHstCondition = c.condition;
+        std::string stored = Mac(slot, "JOB.hdt");
+        DeleteFileA(stored.c_str());
+        if (c.existing) {
+            ASSERT_TRUE(WriteBytes(stored, history({"A001   1", "A002   2"}).Bytes()));
+        }
+        std::string before = Bytes(stored);
+        ASSERT_TRUE(Start());
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(p.UploadV2('0', slot + 1, "JOB.hdt", c.upload, &final, &error)) << error;
+        EXPECT_EQ(final.raw, c.ok ? Sim::V1("OK", "004", "") : Sim::V2Word("EX"));
+        Finish(slot);
+        StopTqServer();
+        std::string after = Bytes(stored);
+        if (!c.ok) {
+            EXPECT_EQ(after, before) << "the stored history is untouched";
+        } else {
+            ASSERT_GE(after.size(), 2272u + 2 * 656);
+            EXPECT_EQ(GetU32(after, 76), c.rows.size());
+            std::string records;
+            for (auto &r : c.rows) records += r;
+            EXPECT_EQ(after.substr(2272 + 2 * 656), records);
+        }
+        ExpectNothingLeft();
+    }
+}
+
+// What a printer must not do during an upload: names that cannot be stored,
+// an OK without data (answered EX, the upload goes on), a PP outside a
+// format upload or twice.
+TEST_F(Sessions, UploadRefusals)
+{
+    ASSERT_TRUE(Start());
+    const std::string m = Machine('C', 0);
+    struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> steps;  // frame sent, reply expected
+    } cases[] = {
+        {"a V1 name longer than 22 bytes", {{Sim::V1("UB", m, "0:ABCDEFGHIJKLMNOPQRSTU"), V1Ex(m)}}},
+        {"a name with a folder", {{Sim::V1("UB", m, "0:SUB.X\\NAME"), V1Ex(m)}}},
+        {"a device name", {{Sim::V1("UL", m, "CON"), V1Ex(m)}}},
+        {"PP during a binary upload", {{Sim::V1("UB", m, "BIN"), Sim::V1("OK", m, "")}, {Sim::V1("PP", m, "x"), V1Ex(m)}}},
+        {"PP twice", {{Sim::V1("UF", m, "F"), Sim::V1("OK", m, "")}, {Sim::V1("PP", m, "x"), Sim::V1("OK", m, "")},
+                      {Sim::V1("PP", m, "y"), V1Ex(m)}}},
+        {"PP without data", {{Sim::V1("UF", m, "F"), Sim::V1("OK", m, "")}, {Sim::V1("PP", m, ""), V1Ex(m)}}},
+        {"an OK without data is answered EX and the upload goes on",
+         {{Sim::V1("UB", m, "GOON"), Sim::V1("OK", m, "")}, {Sim::V1("OK", m, ""), V1Ex(m)},
+          {Sim::V1("OK", m, "abc"), Sim::V1("OK", m, "")}, {Sim::V1("ED", m, ""), Sim::V1("OK", m, "")}}},
+        {"V2: an OK without data",
+         {{Sim::V1("CP", "001", "02"), Sim::V1("OK", "001", "")},
+          {Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "U", "", "V2.BIN")), Sim::V2Word("OK")},
+          {Sim::V2Word("OK"), Sim::V2Word("EX")}, {Sim::V2Data(0, "abc"), Sim::V2Word("OK")},
+          {Sim::V2Word("ED"), Sim::V1("OK", "001", "")}}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        for (auto &s : c.steps) {
+            ASSERT_TRUE(p.SendRaw(s.first));
+            SimFrame f;
+            ASSERT_TRUE(p.ReadAny(&f)) << "no reply";
+            EXPECT_EQ(f.raw, s.second) << DescribeFrame(f);
+        }
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(0);
+        ExpectNothingLeft();
+    }
+    EXPECT_EQ(Bytes(Mac(0, "GOON.tqb")), "abc");
+    EXPECT_EQ(Bytes(Mac(0, "V2.BIN")), "abc");
+    EXPECT_FALSE(FileExists(Mac(0, "BIN.tqb")));
+}
+
+// A printer that goes away at any step of any flow: the session ends as a
+// failed request, the stored file is as it was, no temporary or staging
+// file stays, and no transfer is logged.
+TEST_F(Sessions, DisconnectAtEveryStep)
+{
+    const int slot = 5;
+    const std::string m = Machine('C', slot), v2m = "006";
+    ASSERT_TRUE(WriteBytes(Mac(slot, "OLD.tqb"), "old binary"));
+    ASSERT_TRUE(WriteBytes(Mac(slot, "OLD.BIN"), "old v2 file"));
+    ASSERT_TRUE(WriteBytes(Mac(slot, "PIC.BMP"), Pattern(900)));
+    ASSERT_TRUE(WriteBytes(Mac(slot, "OLD.hdt"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
+    const std::string cp = Sim::V1("CP", v2m, "02");
+    auto req = [](const char *letter, const char *kind, const char *name) {
+        return Sim::V2RequestFrame(Sim::V2Request("02", '0', 6, letter, kind, name));
+    };
+    struct {
+        const char *what;
+        std::vector<std::string> frames;
+        const char *logKey;
+    } flows[] = {
+        {"V1 upload", {Sim::V1("UB", m, "OLD"), Sim::V1("OK", m, Pattern(247)), Sim::V1("OK", m, "end")}, "OLD.tqb"},
+        {"V2 upload", {cp, req("U", "", "OLD.BIN"), Sim::V2Data(0, Pattern(1016)), Sim::V2Data(1, "end")}, "OLD"},
+        {"V2 history upload", {cp, req("U", "", "OLD.hdt"), Sim::V2Data(0, DbsBytes().Add("CODE", 4).Row("A002").Bytes().substr(0, 1016))}, "OLD"},
+        {"V1 download", {Sim::V1("DP", m, "PIC"), Sim::V1("OK", m, ""), Sim::V1("OK", m, "")}, "PIC.BMP"},
+        {"V2 download", {cp, req("D", "", "PIC.BMP")}, "PIC"},
+        {"V2 listing", {cp, req("L", "BMP", "0:ALL"), Sim::V2Word("OK")}, nullptr},
+    };
+    std::string before[] = {Bytes(Mac(slot, "OLD.tqb")), Bytes(Mac(slot, "OLD.BIN")), Bytes(Mac(slot, "OLD.hdt"))};
+    ASSERT_TRUE(Start());
+    for (auto &flow : flows) {
+        for (size_t cut = 0; cut <= flow.frames.size(); cut++) {
+            SCOPED_TRACE(std::string(flow.what) + ", gone after frame " + std::to_string(cut));
+            {
+                Sim p;
+                ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+                for (size_t i = 0; i < cut; i++) {
+                    ASSERT_TRUE(p.SendRaw(flow.frames[i]));
+                    SimFrame f;
+                    ASSERT_TRUE(p.ReadAny(&f)) << "frame " << i;
+                    ASSERT_EQ(f.word, "OK") << DescribeFrame(f);
+                }
+            }
+            Finish(slot);
+            EXPECT_TRUE(Failed(slot));
+            EXPECT_EQ(Bytes(Mac(slot, "OLD.tqb")), before[0]);
+            EXPECT_EQ(Bytes(Mac(slot, "OLD.BIN")), before[1]);
+            EXPECT_EQ(Bytes(Mac(slot, "OLD.hdt")), before[2]);
+            if (flow.logKey) {
+                EXPECT_EQ(TransferEntry(slot, "LOCAL_0", flow.logKey), "") << "a transfer was logged";
+            }
+            ExpectNothingLeft();
+        }
+    }
+}
+
+// ---- other words and sequences ----
+
+// The printer's STAT request sets the slot's status and is answered ED.
+TEST_F(Sessions, StatusReport)
+{
+    ASSERT_TRUE(Start());
+    struct {
+        std::string status;
+        BYTE want;
+    } cases[] = {{"1", SLOT_STATUS_ONLINE}, {"0", SLOT_STATUS_OFFLINE}, {"x", SLOT_STATUS_UNKNOWN}, {"", SLOT_STATUS_UNKNOWN}};
+    for (auto &c : cases) {
+        SCOPED_TRACE("status '" + c.status + "'");
+        Slot(8)->byStatus = 99;
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(8).c_str(), port_));
+        ASSERT_TRUE(p.SendRaw(Sim::V1("CP", "009", "02")));
+        SimFrame f;
+        ASSERT_TRUE(p.Read(1, &f));
+        ASSERT_TRUE(p.SendRaw(Sim::V2RequestFrame(Sim::V2Request("02", '0', 9, "STAT", "", c.status))));
+        ASSERT_TRUE(p.ReadAny(&f));
+        EXPECT_EQ(f.raw, Sim::V2Word("ED"));
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(8);
+        EXPECT_EQ(Slot(8)->byStatus, c.want);
+        EXPECT_FALSE(Failed(8));
+    }
+}
+
+// Frames out of turn: a V1 request during a download is answered NG with
+// three spaces and the download goes on; a V2 printer that starts a second
+// request, or sends a V1 word, is stopped with EX.
+TEST_F(Sessions, FramesOutOfTurn)
+{
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALE.TSF"), Tq5Bare(400)));
+    ASSERT_TRUE(Start());
+    const std::string m = Machine('C', 0);
+    {
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        ASSERT_TRUE(p.SendRaw(Sim::V1("DF", m, "0:SALE")));
+        SimFrame f;
+        ASSERT_TRUE(p.Read(1, &f));
+        std::string got = f.data;
+        ASSERT_TRUE(p.SendRaw(Sim::V1("LF", m, "0:ALL")));
+        ASSERT_TRUE(p.Read(1, &f));
+        EXPECT_EQ(f.raw, Sim::V1("NG", m, "   "));
+        for (int i = 0; i < 5; i++) {
+            ASSERT_TRUE(p.SendRaw(Sim::V1("OK", m, "")));
+            ASSERT_TRUE(p.Read(1, &f));
+            if (f.word == "ED") break;
+            got += f.data;
+        }
+        EXPECT_EQ(got, Tq5Bare(400));
+        Finish(0);
+        EXPECT_FALSE(Failed(0));
+    }
+    const std::string cp = Sim::V1("CP", "001", "02");
+    const std::string d2 = Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "SALE.TSF"));
+    struct {
+        const char *what;
+        std::string frame;
+    } cases[] = {
+        {"a second request", d2},
+        {"a status request", Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "STAT", "", "1"))},
+        {"a V1 word in a V2 frame", Sim::V2Word("DF", "0:SALE")},
+        {"PP", Sim::V2Word("PP", "x")},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame f;
+        ASSERT_TRUE(p.SendRaw(cp));
+        ASSERT_TRUE(p.Read(1, &f));
+        ASSERT_TRUE(p.SendRaw(d2));
+        ASSERT_TRUE(p.Read(2, &f));
+        ASSERT_TRUE(p.SendRaw(c.frame));
+        ASSERT_TRUE(p.ReadAny(&f));
+        EXPECT_EQ(f.raw, V1Ex("001")) << DescribeFrame(f);
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(0);
+        EXPECT_TRUE(Failed(0));
+        ExpectNothingLeft();
+    }
+}
+
+// The label format conversions run one at a time: a DF download waits for
+// the converter lock before it classifies the format, and so does the
+// conversion of an uploaded format.
+TEST_F(Sessions, FormatConversionsWaitForTheConverterLock)
+{
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALE.TSF"), Tq5Bare(100)));
+    ASSERT_TRUE(Start());
+    const std::string m = Machine('C', 0);
+    {
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        EnterConverterLock();
+        ASSERT_TRUE(p.SendRaw(Sim::V1("DF", m, "0:SALE")));
+        SimFrame f;
+        bool early = p.Read(1, &f, 1000);
+        LeaveConverterLock();
+        EXPECT_FALSE(early) << "the download did not wait for the lock";
+        ASSERT_TRUE(p.Read(1, &f));
+        EXPECT_EQ(f.data, Tq5Bare(100));
+        ASSERT_TRUE(p.SendRaw(Sim::V1("OK", m, "")));
+        Finish(0);
+    }
+    {
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        ASSERT_TRUE(p.SendRaw(Sim::V1("UF", m, "0:NEW")));
+        SimFrame f;
+        ASSERT_TRUE(p.Read(1, &f));
+        ASSERT_TRUE(p.SendRaw(Sim::V1("OK", m, Tq5Bare(100))));
+        ASSERT_TRUE(p.Read(1, &f));
+        EnterConverterLock();
+        ASSERT_TRUE(p.SendRaw(Sim::V1("ED", m, "")));
+        bool early = p.Read(1, &f, 1000);
+        LeaveConverterLock();
+        EXPECT_FALSE(early) << "the upload's conversion did not wait for the lock";
+        ASSERT_TRUE(p.Read(1, &f));
+        EXPECT_EQ(f.raw, V1Ex(m));
+        Finish(0);
+        ExpectNothingLeft();
+    }
+    {
+        // Other conversions do not take the lock.
+        ASSERT_TRUE(WriteBytes(Mac(0, "PIC.BMP"), "pic"));
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        EnterConverterLock();
+        std::string got, error;
+        bool ok = p.DownloadV1("DP", m, "0:PIC", &got, &error);
+        LeaveConverterLock();
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(got, "pic");
+        Finish(0);
+    }
+}
