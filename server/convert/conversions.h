@@ -44,4 +44,8 @@ int ConvertHistoryToDbs2(const char *printerPath, const char *dbsPath, int appen
  * first mark "◎", or the whole name. */
 void StripNamePrefix(const char *text, char *out, int outSize);
 int MergeUploadedHistory(const char *uploadedDbs, const char *key, const SessionCtxSt *ctx, int common);
+/* Writes the records of a DbsFile to a text file in the user's text format
+ * (overwrite 1 truncates, else appends); table, when given, receives the
+ * header and field table. 1 when the records could be read (the text
+ * export shows its own failures), else 0. */
 int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *table, int overwrite);

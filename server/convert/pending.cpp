@@ -40,7 +40,6 @@ short TQImage2BmpFnSW(const char *, const char *) { return NotYetSW(); }
 int ConvertHistoryToDbs(const char *, const char *, int, HstExportSt *) { return NotYetBL(); }
 int ConvertHistoryToDbs2(const char *, const char *, int, HstExportSt *) { return NotYetBL(); }
 int MergeUploadedHistory(const char *, const char *, const SessionCtxSt *, int) { return NotYetBL(); }
-int ExportRecordsAsText(const char *, const char *, HstExportSt *, int) { return NotYetBL(); }
 
 /* Not a conversion, but it belongs with the history merge and moves there
  * with it; it works already. */

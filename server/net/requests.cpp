@@ -470,6 +470,9 @@ static int StartListing(SessionWorkSt *w)
         s->status.nError = (INT32)GetLastError();
         TqsLog("<21><ER>Enumerate files failed.  >>>>Send EX\r\n");
         SendPreparedEX(w);
+        /* A name the storage cannot list is the printer's mistake, not a
+         * failure of the server: the panel shows the session as finished. */
+        s->status.wStage = STATUS_STAGE_DONE;
         return SESSION_END;
     }
     w->pList = (BYTE *)list;

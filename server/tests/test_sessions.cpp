@@ -584,7 +584,7 @@ TEST_F(Sessions, ListingRefusals)
         EXPECT_EQ(f.raw, c.reply) << DescribeFrame(f);
         EXPECT_TRUE(p.WaitClosed());
         Finish(0);
-        EXPECT_TRUE(Failed(0)) << "a refused listing is a failed request";
+        EXPECT_FALSE(Failed(0)) << "a name the storage cannot list is no failure of the server";
     }
 }
 
@@ -729,6 +729,9 @@ TEST_F(Sessions, LabellerHistoryUpload)
             ASSERT_TRUE(WriteBytes(stored, history({"A001   1", "A002   2"}).Bytes()));
         }
         std::string before = Bytes(stored);
+        std::string text = Mac(slot, "JOB.txt");
+        DeleteFileA(text.c_str());
+        lstrcpynA(machines_[slot].szHstDir, Mac(slot).c_str(), MAX_PATH);
         ASSERT_TRUE(Start());
         Sim p;
         ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
@@ -747,6 +750,14 @@ TEST_F(Sessions, LabellerHistoryUpload)
             std::string records;
             for (auto &r : c.rows) records += r;
             EXPECT_EQ(after.substr(2272 + 2 * 656), records);
+        }
+        // The text export holds the uploaded records only.
+        std::string exported = Bytes(text);
+        if (c.ok && (c.condition & HSTCOND_TEXT_EXPORT)) {
+            EXPECT_NE(exported.find("A003"), std::string::npos) << exported;
+            EXPECT_EQ(exported.find("A001"), std::string::npos) << exported;
+        } else {
+            EXPECT_FALSE(FileExists(text)) << "no text export was asked for";
         }
         ExpectNothingLeft();
     }
