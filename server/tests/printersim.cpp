@@ -46,6 +46,9 @@ bool PrinterSim::Connect(const char *from, unsigned short port, DWORD timeoutMs)
     }
     nb = 0;
     ioctlsocket(sock_, FIONBIO, &nb);
+    // A server that stops reading must not hold a test in send() for ever.
+    DWORD sendLimit = 5000;
+    setsockopt(sock_, SOL_SOCKET, SO_SNDTIMEO, (const char *)&sendLimit, sizeof sendLimit);
     return true;
 }
 
