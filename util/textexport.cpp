@@ -22,9 +22,6 @@
 #define IDC_TEXTFORM_HEADING     IDC_TEXTFORM_HEADING_TQ
 #endif
 
-/* Steps of the export for the library's debug log. */
-#define EXPORT_LOG(...) ((void)0)
-
 static const char TEXTFORM_SECTION[] = "System Data";
 static const char TEXTFORM_KEY[] = "TextForm";
 
@@ -312,7 +309,7 @@ TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char
 {
     (void)owner;
     if (!table || !path) return SW_ERROR;
-    EXPORT_LOG("[SaveTextDB](%s), OverWriteUB=%i...\r\n", path, overwrite);
+    s_printd("[SaveTextDB](%s), OverWriteUB=%i...\r\n", path, overwrite);
     if (!TableIsSound(*table)) {
         ErrorMessageFnV(UtilFocusOwner(), MSG_FILE_READ_ERROR, NULL);
         return SW_ERROR;
@@ -328,12 +325,12 @@ TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char
 
     HANDLE file = OpenTextFile(path, overwrite == 1);
     if (file == INVALID_HANDLE_VALUE) {
-        EXPORT_LOG("[SaveTextDB]fopen(%s) failed, LE=%li, delay 2s and retry....\r\n", path,
+        s_printd("[SaveTextDB]fopen(%s) failed, LE=%li, delay 2s and retry....\r\n", path,
                    (long)GetLastError());
         Sleep(2000);
         file = OpenTextFile(path, overwrite == 1);
         if (file == INVALID_HANDLE_VALUE) {
-            EXPORT_LOG("[SaveTextDB]fopen(%s) failed, LE=%li\r\n", path, (long)GetLastError());
+            s_printd("[SaveTextDB]fopen(%s) failed, LE=%li\r\n", path, (long)GetLastError());
             ErrorMessageFnV(UtilFocusOwner(), MSG_TEXT_FILE_OPEN_ERROR, path);
             return SW_ERROR;
         }
@@ -353,7 +350,7 @@ TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char
     char *scratch = NULL;
     if (sep && (w2 & TEXTFORM_HEADING)) exporter.Heading();
     if (out.Failed()) {
-        EXPORT_LOG("[SaveTextDB]fprintf() failed, LE=%li\r\n", (long)GetLastError());
+        s_printd("[SaveTextDB]fprintf() failed, LE=%li\r\n", (long)GetLastError());
         failure = MSG_FILE_WRITE_ERROR;
     }
     if (!failure) {
@@ -362,25 +359,25 @@ TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char
         records = (BYTE *)GetTmpBufFnPV(chunk * size);
         scratch = records ? (char *)GetTmpBufFnPV(size + 1) : NULL;
         if (!scratch) {
-            EXPORT_LOG("[SaveTextDB]GetTmpBuf failed, LE=%li\r\n", (long)GetLastError());
+            s_printd("[SaveTextDB]GetTmpBuf failed, LE=%li\r\n", (long)GetLastError());
             failure = MSG_FILE_WRITE_ERROR;
         }
     }
     if (!failure) {
-        EXPORT_LOG("[SaveTextDB]dump data, itemnum=%i...\r\n", (int)h.lRecordCount);
+        s_printd("[SaveTextDB]dump data, itemnum=%i...\r\n", (int)h.lRecordCount);
         HANDLE in = RecHandleOf(table->hRecords);
         if (h.lRecordCount > 0 && size > 0 && !RecSeek(in, 0)) failure = MSG_FILE_READ_ERROR;
         for (INT32 first = 0; !failure && first < h.lRecordCount; first += chunk) {
             INT32 n = h.lRecordCount - first < chunk ? h.lRecordCount - first : chunk;
             if (size > 0 && !RecReadExact(in, records, (DWORD)n * (DWORD)size)) {
-                EXPORT_LOG("[SaveTextDB]for - _lread(%i) failed, LE=%li\r\n", (int)size,
+                s_printd("[SaveTextDB]for - _lread(%i) failed, LE=%li\r\n", (int)size,
                            (long)GetLastError());
                 failure = MSG_FILE_READ_ERROR;
                 break;
             }
             for (INT32 r = 0; r < n; r++) exporter.Record(records + (size_t)r * size, scratch);
             if (out.Failed()) {
-                EXPORT_LOG("[SaveTextDB]for - fputs(%s) failed, LE=%li\r\n", path, (long)GetLastError());
+                s_printd("[SaveTextDB]for - fputs(%s) failed, LE=%li\r\n", path, (long)GetLastError());
                 failure = MSG_FILE_WRITE_ERROR;
             }
         }
@@ -392,6 +389,6 @@ TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char
     if (failure) ErrorMessageFnV(UtilFocusOwner(), failure, failure == MSG_FILE_WRITE_ERROR ? path : NULL);
     SetWaitCursorFnV(0);
     if (failure) return SW_ERROR;
-    EXPORT_LOG("[SaveTextDB]return OK.\r\n");
+    s_printd("[SaveTextDB]return OK.\r\n");
     return SW_OK;
 }

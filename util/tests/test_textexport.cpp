@@ -128,6 +128,26 @@ TEST(TextExport, AppendOrOverwrite)
     SetTextForm(nullptr);
 }
 
+TEST(TextExport, StepsGoToTheDebugLog)
+{
+    ScratchDir dir("txt");
+    DbsFixture fx = CodeAndName();
+    ExportTable table(dir, fx);
+    std::string log = dir.file("debug.log"), path = dir.file("logged.txt");
+    char name[MAX_PATH];
+    strcpy(name, path.c_str());
+    s_enable_log(1, log.c_str());
+    short r = SaveTextDatabaseFnSW(nullptr, table.t.get(), name, 1, 0);
+    s_enable_log(0, nullptr);
+    ASSERT_EQ(r, SW_OK);
+    std::string text;
+    ASSERT_TRUE(ReadBytes(log, &text));
+    for (std::string line : {"[SaveTextDB](" + path + "), OverWriteUB=1...\r\n",
+                             std::string("[SaveTextDB]dump data, itemnum=2...\r\n"),
+                             std::string("[SaveTextDB]return OK.\r\n")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+}
+
 // A table that describes bytes that are not there is refused before the
 // text file is touched.
 TEST(TextExport, TablesThatDoNotDescribeTheirRecordsAreRefused)
