@@ -26,10 +26,7 @@ protected:
         edit = CreateWindowA("EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 5, 5, 280, 24, top, nullptr,
                              GetModuleHandleA(nullptr), nullptr);
         ASSERT_TRUE(edit);
-        SetForegroundWindow(top);
-        SetFocus(edit);
-        Pump();
-        ASSERT_EQ(GetFocus(), edit);
+        ASSERT_TRUE(TakeFocus());
         layout = GetKeyboardLayout(0);
     }
     void TearDown() override
@@ -44,6 +41,19 @@ protected:
             DestroyWindow(top);
         }
         Pump();
+    }
+
+    // Brings the window to the front with the focus in the edit control;
+    // another program's window may hold the desktop for a moment.
+    bool TakeFocus()
+    {
+        for (int i = 0; i < 50 && GetFocus() != edit; i++) {
+            if (i) Sleep(20);
+            SetForegroundWindow(top);
+            SetFocus(edit);
+            Pump();
+        }
+        return GetFocus() == edit;
     }
 
     static LRESULT CALLBACK CountingProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
@@ -87,6 +97,7 @@ protected:
     // Types text into the edit control's input method and commits it.
     void Compose(const wchar_t *text)
     {
+        ASSERT_TRUE(TakeFocus());
         HIMC imc = ImmGetContext(edit);
         ASSERT_TRUE(imc);
         DWORD bytes = (DWORD)(wcslen(text) * sizeof(wchar_t));
@@ -199,6 +210,7 @@ TEST_F(ImeTest, OtherCharsetsAndTheMessagePump)
 
 TEST_F(ImeTest, HookIsOkOnlyWithFocusAndNoComposition)
 {
+    ASSERT_TRUE(TakeFocus());
     EXPECT_TRUE(IsHookOkFnBL(edit));
     EXPECT_FALSE(IsHookOkFnBL(top));
     EXPECT_FALSE(IsHookOkFnBL(nullptr));
