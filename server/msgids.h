@@ -41,3 +41,17 @@
 #define ZS_MSG_STATUS_DONE          20070  /* the request finished */
 #define ZS_MSG_DUPLICATE_ADDRESS    20117  /* two printers with one address */
 #define ZS_MSG_WORD_IDLE            20123  /* word text once a session has ended */
+
+/* The shell: window titles, the panel layout button, start-up failures, the
+ * start/stop button and the question before closing. */
+#define ZS_STR_PRODUCT              20003  /* product caption: title, tip and about box */
+#define ZS_STR_TITLE_RUNNING        20005  /* appended to 20003 while the server runs */
+#define ZS_STR_TITLE_STOPPED        20006  /* appended to 20003 while it is stopped */
+#define ZS_STR_LAYOUT_COMPACT       20034  /* layout button in the compact layout */
+#define ZS_STR_LAYOUT_EXPANDED      20035  /* layout button in the expanded layout */
+#define ZS_MSG_NO_MAIN_WINDOW       20037  /* the main window cannot be made */
+#define ZS_MSG_INIT_FAILED          20038  /* Winsock or the settings failed */
+#define ZS_STR_INIT_FAILED_CAPTION  20039
+#define ZS_STR_BUTTON_RUNNING       20049  /* start/stop button while the server runs */
+#define ZS_STR_BUTTON_STOPPED       20050  /* start/stop button while it is stopped */
+#define ZS_MSG_CONFIRM_EXIT         20128  /* close the server? */

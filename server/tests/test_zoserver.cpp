@@ -1,0 +1,447 @@
+// The ZoServer program itself, started as a separate process from a folder
+// of its own (with its own settings file beside it), driven and read from
+// here through window messages: its windows, its slot panel with a printer
+// session from the simulator, the single-instance rule, the notification-area
+// icon, the language switch, the tools, and the shut-down.
+#include "serverfixture.h"
+#include "mainids.h"
+#include "msgids.h"
+#include "tqlib.h"
+#include "testutil.h"
+#include "boxwatch.h"
+#include <shellapi.h>
+#include <tlhelp32.h>
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const DWORD kStartMs = 90000;   // Wine under emulation starts programs slowly
+const DWORD kStepMs = 30000;
+
+std::string Res(UINT id)
+{
+    char buf[1024];
+    LoadStringFnI(id, buf, sizeof buf);
+    return buf;
+}
+
+bool WaitFor(DWORD ms, const std::function<bool()> &done)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start > ms) return false;
+        Sleep(20);
+    }
+}
+
+std::string ClassOf(HWND wnd)
+{
+    char cls[64] = "";
+    GetClassNameA(wnd, cls, sizeof cls);
+    return cls;
+}
+
+std::string ItemText(HWND dlg, int id)
+{
+    char buf[512] = "";
+    GetDlgItemTextA(dlg, id, buf, sizeof buf);
+    return buf;
+}
+
+struct WindowsOfSt {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindowOf(HWND w, LPARAM lp)
+{
+    WindowsOfSt *c = (WindowsOfSt *)lp;
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    if (p == c->pid) c->found.push_back(w);
+    return TRUE;
+}
+
+std::vector<HWND> TopWindowsOf(DWORD pid)
+{
+    WindowsOfSt ctx{pid, {}};
+    EnumWindows(CollectWindowOf, (LPARAM)&ctx);
+    return ctx.found;
+}
+
+BOOL CALLBACK CollectMainWindow(HWND w, LPARAM lp)
+{
+    if (ClassOf(w) == "#32770" && GetDlgItem(w, IDC_MAIN_START_STOP) && GetDlgItem(w, IDC_MAIN_LAYOUT))
+        ((std::vector<HWND> *)lp)->push_back(w);
+    return TRUE;
+}
+
+// Main windows of ZoServer in any process: dialogs with the start/stop button.
+std::vector<HWND> AllMainWindows()
+{
+    std::vector<HWND> found;
+    EnumWindows(CollectMainWindow, (LPARAM)&found);
+    return found;
+}
+
+std::string IniValue(const std::string &ini, const char *section, const char *key)
+{
+    char buf[512];
+    GetPrivateProfileStringA(section, key, "(none)", buf, sizeof buf, ini.c_str());
+    return buf;
+}
+
+// Whether the notification area holds the icon of (wnd, id): only an icon
+// that is there can be modified.
+bool TrayHasIcon(HWND wnd, UINT id)
+{
+    NOTIFYICONDATAA nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = wnd;
+    nid.uID = id;
+    nid.uFlags = NIF_TIP;
+    strcpy(nid.szTip, "probe");
+    return Shell_NotifyIconA(NIM_MODIFY, &nid) != FALSE;
+}
+
+// A port the settings accept (they clamp to 2000..32000) that nothing uses
+// now, on any address, as the program binds it.
+unsigned short FreeSettingsPort()
+{
+    unsigned base = 20000 + (GetCurrentProcessId() * 7919u + GetTickCount()) % 11000u;
+    for (unsigned i = 0; i < 1000; i++) {
+        unsigned short port = (unsigned short)(20000 + (base - 20000 + i * 13u) % 11000u);
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        SOCKADDR_IN a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        bool free = bind(s, (SOCKADDR *)&a, sizeof a) == 0;
+        closesocket(s);
+        if (free) return port;
+    }
+    return 0;
+}
+
+// With ZOSERVER_SCREENSHOT set to a file name, the window as the screen shows
+// it is saved there as a 24-bit BMP (a picture for the documentation; nothing
+// is checked).
+void SaveWindowPicture(HWND wnd)
+{
+    const char *path = getenv("ZOSERVER_SCREENSHOT");
+    if (!path || !*path) return;
+    Sleep(2000);
+    RECT r;
+    GetWindowRect(wnd, &r);
+    int cx = r.right - r.left, cy = r.bottom - r.top;
+    if (cx <= 0 || cy <= 0) return;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cx;
+    bi.bmiHeader.biHeight = cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    DWORD stride = ((DWORD)cx * 3 + 3) & ~3u;
+    bi.bmiHeader.biSizeImage = stride * (DWORD)cy;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    void *bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (mem && bmp) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(mem, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        SelectObject(mem, old);
+        BITMAPFILEHEADER fh = {};
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+        fh.bfSize = fh.bfOffBits + bi.bmiHeader.biSizeImage;
+        std::string file((const char *)&fh, sizeof fh);
+        file.append((const char *)&bi.bmiHeader, sizeof bi.bmiHeader);
+        file.append((const char *)bits, bi.bmiHeader.biSizeImage);
+        WriteBytes(path, file);
+    }
+    if (bmp) DeleteObject(bmp);
+    if (mem) DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+// One ZoServer process in a scratch folder.
+class ZoServerRun {
+public:
+    ZoServerRun()
+    {
+        storeDir_ = store_.path() + "\\";
+        ini_ = prog_.file("ZOLABEL_TQ.INI");
+        port_ = FreeSettingsPort();
+        Put("SYSTEM DATA", "PORT_NUM", std::to_string(port_));
+        Put("SYSTEM DATA", "Directory", storeDir_);
+        Put("System Data", "Log", "1");
+        for (int slot = 0; slot < 15; slot++) {
+            char section[8];
+            snprintf(section, sizeof section, "%02d", slot);
+            Put(section, "IP", ServerFixture_SlotAddress(slot));
+        }
+    }
+    ~ZoServerRun() { Kill(); }
+
+    static std::string ServerFixture_SlotAddress(int slot) { return "127.0.0." + std::to_string(10 + slot); }
+
+    void Put(const char *section, const char *key, const std::string &value)
+    {
+        WritePrivateProfileStringA(section, key, value.c_str(), ini_.c_str());
+    }
+
+    // Starts the program (the first call copies it into the folder).
+    bool Launch(PROCESS_INFORMATION *pi)
+    {
+        std::string exe = prog_.file("ZoServer.exe");
+        if (!FileExists(exe) && !CopyFileA((SuiteBinFolder() + "ZoServer.exe").c_str(), exe.c_str(), FALSE))
+            return false;
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        std::string cmd = "\"" + exe + "\"";
+        return CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                              prog_.path().c_str(), &si, pi) != FALSE;
+    }
+    bool Start()
+    {
+        if (!Launch(&pi_)) return false;
+        return WaitFor(kStartMs, [&] {
+            main_ = MainWindow();
+            if (!main_) {
+                SeeSplash();
+                return WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0;
+            }
+            SeeSplash();
+            return IsWindowVisible(main_) && IsDlgButtonChecked(main_, IDC_MAIN_START_STOP) == BST_CHECKED;
+        }) && main_;
+    }
+    HWND MainWindow() const
+    {
+        for (HWND w : TopWindowsOf(pi_.dwProcessId))
+            if (ClassOf(w) == "#32770" && GetDlgItem(w, IDC_MAIN_START_STOP)) return w;
+        return nullptr;
+    }
+    void SeeSplash()
+    {
+        for (HWND w : TopWindowsOf(pi_.dwProcessId))
+            if (ClassOf(w) == "ZolabelInfoClass" && IsWindowVisible(w)) splashSeen_ = true;
+    }
+    bool SplashOpen() const
+    {
+        for (HWND w : TopWindowsOf(pi_.dwProcessId))
+            if (ClassOf(w) == "ZolabelInfoClass") return true;
+        return false;
+    }
+    // The message box the program shows over its windows, or null.
+    HWND Box() const
+    {
+        for (HWND w : TopWindowsOf(pi_.dwProcessId))
+            if (w != main_ && ClassOf(w) == "#32770" && IsWindowVisible(w) && !GetDlgItem(w, IDC_MAIN_START_STOP))
+                return w;
+        return nullptr;
+    }
+    bool Exited(DWORD ms, DWORD *code)
+    {
+        if (WaitForSingleObject(pi_.hProcess, ms) != WAIT_OBJECT_0) return false;
+        GetExitCodeProcess(pi_.hProcess, code);
+        return true;
+    }
+    void Kill()
+    {
+        if (!pi_.hProcess) return;
+        if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(pi_.hProcess, 99);
+            WaitForSingleObject(pi_.hProcess, 10000);
+        }
+        CloseHandle(pi_.hProcess);
+        CloseHandle(pi_.hThread);
+        pi_ = {};
+    }
+    std::string Log(const char *name) const
+    {
+        std::string s;
+        ReadBytes(prog_.file(name), &s);
+        return s;
+    }
+    DWORD ThreadCount() const
+    {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        if (snap == INVALID_HANDLE_VALUE) return 0;
+        THREADENTRY32 te = {};
+        te.dwSize = sizeof te;
+        DWORD n = 0;
+        for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+            if (te.th32OwnerProcessID == pi_.dwProcessId) n++;
+        CloseHandle(snap);
+        return n;
+    }
+
+    ScratchDir prog_{"zsprog"};
+    ScratchDir store_{"zsstore"};
+    std::string storeDir_, ini_;
+    unsigned short port_ = 0;
+    PROCESS_INFORMATION pi_ = {};
+    HWND main_ = nullptr;
+    bool splashSeen_ = false;
+};
+
+// Answers the program's next message box with the given button; the box's
+// text comes back.
+std::string AnswerBox(ZoServerRun &run, int button)
+{
+    HWND box = nullptr;
+    if (!WaitFor(kStepMs, [&] { return (box = run.Box()) != nullptr; })) return "(no box)";
+    std::string text;
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (ClassOf(c) == "Static") text += WindowText(c);
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    WaitFor(kStepMs, [&] { return !IsWindow(box); });
+    return text;
+}
+
+void Command(HWND wnd, UINT id)
+{
+    PostMessageA(wnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+} // namespace
+
+TEST(ZoServerProgram, ServesAPrinterAndShowsItInThePanel)
+{
+    ZoServerRun run;
+    run.Put("System Data", "ExtDataPolling", "0");
+    ASSERT_TRUE(run.Start()) << "the main window comes up with the server running";
+    HWND w = run.main_;
+
+    EXPECT_TRUE(run.splashSeen_) << "the start-up picture is shown";
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return !run.SplashOpen(); })) << "and it goes after its time";
+    EXPECT_EQ(WindowText(w), Res(ZS_STR_PRODUCT) + Res(ZS_STR_TITLE_RUNNING));
+    EXPECT_EQ(ItemText(w, IDC_MAIN_START_STOP), Res(ZS_STR_BUTTON_RUNNING));
+    EXPECT_EQ(ItemText(w, IDC_MAIN_SLOT_COUNT), "15");
+    EXPECT_EQ(ItemText(w, IDC_RUNNING_SESSIONS), "0");
+    EXPECT_EQ(ItemText(w, IDC_MAIN_LAYOUT), Res(ZS_STR_LAYOUT_COMPACT)) << "the panel starts compact";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, IDC_MAIN_PUSH_ALL)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDC_SLOT_PUSH_BASE + 2)))
+        << "a printer that did not answer the status poll cannot be pushed to";
+
+    // Expanded, the window reaches below the last slot row.
+    RECT compact, expanded, lastRow;
+    GetWindowRect(w, &compact);
+    Command(w, IDC_MAIN_LAYOUT);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return ItemText(w, IDC_MAIN_LAYOUT) == Res(ZS_STR_LAYOUT_EXPANDED); }));
+    GetWindowRect(w, &expanded);
+    GetWindowRect(GetDlgItem(w, IDC_SLOT_FRAME_BASE + 14), &lastRow);
+    EXPECT_GT(expanded.bottom - expanded.top, compact.bottom - compact.top);
+    EXPECT_EQ(expanded.bottom, lastRow.bottom + 30);
+
+    // A printer of slot 2 connects: the panel counts its session.
+    PrinterSim printer;
+    ASSERT_TRUE(printer.Connect(ZoServerRun::ServerFixture_SlotAddress(2).c_str(), run.port_, 10000));
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return ItemText(w, IDC_RUNNING_SESSIONS) == "1"; }))
+        << "running sessions: " << ItemText(w, IDC_RUNNING_SESSIONS);
+    SaveWindowPicture(w);
+    EXPECT_EQ(ItemText(w, IDC_SLOT_RESULT_BASE + 2), "") << "a new session starts with an empty row";
+
+    // It asks for a file; whatever the answer, the row shows the outcome
+    // once the session has ended.
+    std::string content, error;
+    printer.DownloadV2('0', 3, "SALE.TSF", &content, &error);
+    printer.WaitClosed(10000);
+    printer.Close();
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return ItemText(w, IDC_RUNNING_SESSIONS) == "0"; }));
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return ItemText(w, IDC_SLOT_WORD_BASE + 2) == Res(ZS_MSG_WORD_IDLE); }));
+    std::string result = ItemText(w, IDC_SLOT_RESULT_BASE + 2);
+    std::string failed = Res(ZS_MSG_STATUS_FAILED);
+    EXPECT_TRUE(result == Res(ZS_MSG_STATUS_DONE) || result.compare(0, 6, failed, 0, 6) == 0) << result;
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(w, IDC_SLOT_RESULT_BASE + 2)));
+    EXPECT_EQ(ItemText(w, IDC_SLOT_RESULT_BASE + 3), "") << "other rows are untouched";
+    std::string sessionLog = run.Log("TQS_LOG3.LOG");
+    EXPECT_NE(sessionLog.find("TQSockCommProc started"), std::string::npos) << "the session logs to its slot's file";
+
+    // An address no slot has is turned away.
+    PrinterSim stranger;
+    if (stranger.Connect("127.0.0.99", run.port_, 10000)) {
+        EXPECT_TRUE(stranger.WaitClosed(10000));
+    }
+    EXPECT_TRUE(WaitFor(kStepMs, [&] {
+        return run.Log("TQS_DAEM.LOG").find("accept require denied.") != std::string::npos;
+    }));
+
+    // Stopping and starting again from the button.
+    Command(w, IDC_MAIN_START_STOP);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_UNCHECKED; }));
+    EXPECT_EQ(WindowText(w), Res(ZS_STR_PRODUCT) + Res(ZS_STR_TITLE_STOPPED));
+    EXPECT_EQ(ItemText(w, IDC_MAIN_START_STOP), Res(ZS_STR_BUTTON_STOPPED));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDC_MAIN_PUSH_ALL)));
+    PrinterSim refused;
+    EXPECT_FALSE(refused.Connect(ZoServerRun::ServerFixture_SlotAddress(2).c_str(), run.port_, 3000))
+        << "nothing listens while the server is stopped";
+    Command(w, IDC_MAIN_START_STOP);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_CHECKED; }));
+    EXPECT_EQ(WindowText(w), Res(ZS_STR_PRODUCT) + Res(ZS_STR_TITLE_RUNNING));
+
+    // Close, refuse once, then confirm.
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDNO), Res(ZS_MSG_CONFIRM_EXIT));
+    EXPECT_TRUE(IsWindow(w)) << "No keeps the program running";
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    DWORD code = 99;
+    ASSERT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+    std::string mainLog = run.Log("TQS_MAIN.LOG");
+    EXPECT_NE(mainLog.find("StopTqServer successfully."), std::string::npos) << mainLog;
+    EXPECT_EQ(mainLog.find("forced to end"), std::string::npos) << "every thread ended on its own:\n" << mainLog;
+    EXPECT_EQ(IniValue(run.ini_, "System Data", "ExtDataPolling"), "1")
+        << "the drop-folder import starts whatever the last exit wrote";
+}
+
+TEST(ZoServerProgram, OneInstanceAndTheNotificationAreaIcon)
+{
+    ZoServerRun run;
+    ASSERT_TRUE(run.Start());
+    HWND w = run.main_;
+
+    // Minimised, the program leaves only its icon.
+    ShowWindow(w, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(w); })) << "minimising hides the window";
+    EXPECT_TRUE(TrayHasIcon(w, IDI_ZOSERVER)) << "and puts its icon into the notification area";
+
+    // A second start ends at once and brings the first one back.
+    PROCESS_INFORMATION second = {};
+    ASSERT_TRUE(run.Launch(&second));
+    DWORD code = 99;
+    EXPECT_EQ(WaitForSingleObject(second.hProcess, kStartMs), WAIT_OBJECT_0);
+    GetExitCodeProcess(second.hProcess, &code);
+    CloseHandle(second.hProcess);
+    CloseHandle(second.hThread);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(AllMainWindows().size(), 1u);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return IsWindowVisible(w) && !IsIconic(w); }))
+        << "the first instance's window is shown again";
+    EXPECT_FALSE(TrayHasIcon(w, IDI_ZOSERVER)) << "and its icon is gone, ready for the next minimising";
+
+    // Double-clicking the icon takes it away and shows the window.
+    ShowWindow(w, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(w); }));
+    UINT iconMsg = RegisterWindowMessageA("TQ SERVER MYWM_NOTIFYICON_STRING");
+    PostMessageA(w, iconMsg, IDI_ZOSERVER, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return IsWindowVisible(w) && !IsIconic(w); }));
+    EXPECT_FALSE(TrayHasIcon(w, IDI_ZOSERVER));
+
+    // Closed while minimised: the icon goes with the program.
+    ShowWindow(w, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(w); }));
+    ASSERT_TRUE(TrayHasIcon(w, IDI_ZOSERVER));
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    ASSERT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(TrayHasIcon(w, IDI_ZOSERVER)) << "the icon is removed at the end";
+}
