@@ -221,9 +221,10 @@ public:
             return IsWindowVisible(main_) && IsDlgButtonChecked(main_, IDC_MAIN_START_STOP) == BST_CHECKED;
         }) && main_;
     }
-    HWND MainWindow() const
+    HWND MainWindow() const { return MainWindowOf(pi_.dwProcessId); }
+    static HWND MainWindowOf(DWORD pid)
     {
-        for (HWND w : TopWindowsOf(pi_.dwProcessId))
+        for (HWND w : TopWindowsOf(pid))
             if (ClassOf(w) == "#32770" && GetDlgItem(w, IDC_MAIN_START_STOP)) return w;
         return nullptr;
     }
@@ -239,11 +240,11 @@ public:
         return false;
     }
     // The message box the program shows over its windows, or null.
-    HWND Box() const
+    HWND Box() const { return BoxOf(pi_.dwProcessId); }
+    static HWND BoxOf(DWORD pid)
     {
-        for (HWND w : TopWindowsOf(pi_.dwProcessId))
-            if (w != main_ && ClassOf(w) == "#32770" && IsWindowVisible(w) && !GetDlgItem(w, IDC_MAIN_START_STOP))
-                return w;
+        for (HWND w : TopWindowsOf(pid))
+            if (ClassOf(w) == "#32770" && IsWindowVisible(w) && !GetDlgItem(w, IDC_MAIN_START_STOP)) return w;
         return nullptr;
     }
     bool Exited(DWORD ms, DWORD *code)
@@ -293,16 +294,21 @@ public:
 
 // Answers the program's next message box with the given button; the box's
 // text comes back.
-std::string AnswerBox(ZoServerRun &run, int button)
+std::string AnswerBoxOf(DWORD pid, int button)
 {
     HWND box = nullptr;
-    if (!WaitFor(kStepMs, [&] { return (box = run.Box()) != nullptr; })) return "(no box)";
+    if (!WaitFor(kStepMs, [&] { return (box = ZoServerRun::BoxOf(pid)) != nullptr; })) return "(no box)";
     std::string text;
     for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (ClassOf(c) == "Static") text += WindowText(c);
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     WaitFor(kStepMs, [&] { return !IsWindow(box); });
     return text;
+}
+
+std::string AnswerBox(ZoServerRun &run, int button)
+{
+    return AnswerBoxOf(run.pi_.dwProcessId, button);
 }
 
 void Command(HWND wnd, UINT id)
@@ -427,13 +433,27 @@ TEST(ZoServerProgram, OneInstanceAndTheNotificationAreaIcon)
         << "the first instance's window is shown again";
     EXPECT_FALSE(TrayHasIcon(w, IDI_ZOSERVER)) << "and its icon is gone, ready for the next minimising";
 
-    // Double-clicking the icon takes it away and shows the window.
+    // The right button opens the icon's menu (its items live in the other
+    // process, where this one cannot read them); double-clicking the icon
+    // then takes it away and shows the window with its menu bar.
     ShowWindow(w, SW_MINIMIZE);
     ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindowVisible(w); }));
     UINT iconMsg = RegisterWindowMessageA("TQ SERVER MYWM_NOTIFYICON_STRING");
+    HMENU bar = GetMenu(w);
+    ASSERT_NE(bar, nullptr);
+    PostMessageA(w, iconMsg, IDI_ZOSERVER, WM_RBUTTONDOWN);
+    HWND popup = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        for (HWND t : TopWindowsOf(run.pi_.dwProcessId))
+            if (ClassOf(t) == "#32768" && IsWindowVisible(t)) popup = t;
+        return popup != nullptr;
+    })) << "right button: a pop-up menu";
+    PostMessageA(w, WM_CANCELMODE, 0, 0);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(popup) || !IsWindowVisible(popup); }));
     PostMessageA(w, iconMsg, IDI_ZOSERVER, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(WaitFor(kStepMs, [&] { return IsWindowVisible(w) && !IsIconic(w); }));
     EXPECT_FALSE(TrayHasIcon(w, IDI_ZOSERVER));
+    EXPECT_EQ(GetMenu(w), bar);
 
     // Closed while minimised: the icon goes with the program.
     ShowWindow(w, SW_MINIMIZE);
@@ -444,4 +464,38 @@ TEST(ZoServerProgram, OneInstanceAndTheNotificationAreaIcon)
     ASSERT_TRUE(run.Exited(kStepMs, &code));
     EXPECT_EQ(code, 0u);
     EXPECT_FALSE(TrayHasIcon(w, IDI_ZOSERVER)) << "the icon is removed at the end";
+}
+
+TEST(ZoServerProgram, MultiServersLetsASecondOneRunWithoutItsServer)
+{
+    ZoServerRun run;
+    run.Put("System Data", "MultiServers", "1");
+    ASSERT_TRUE(run.Start());
+
+    // The second program comes up, but the port is taken: its server does
+    // not start, it says why, and it stays up stopped.
+    PROCESS_INFORMATION second = {};
+    ASSERT_TRUE(run.Launch(&second));
+    std::string text = AnswerBoxOf(second.dwProcessId, IDOK);
+    char format[512], want[600];
+    LoadStringFnI(ZS_MSG_SERVER_START_FAILED, format, sizeof format);
+    snprintf(want, sizeof want, format, WSAEADDRINUSE);
+    EXPECT_EQ(text, want);
+    HWND other = nullptr;
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return (other = ZoServerRun::MainWindowOf(second.dwProcessId)) != nullptr; }));
+    if (other) {
+        EXPECT_EQ(IsDlgButtonChecked(other, IDC_MAIN_START_STOP), (UINT)BST_UNCHECKED);
+        EXPECT_EQ(WindowText(other), Res(ZS_STR_PRODUCT) + Res(ZS_STR_TITLE_STOPPED));
+        PostMessageA(other, WM_CLOSE, 0, 0);
+        EXPECT_EQ(AnswerBoxOf(second.dwProcessId, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    }
+    EXPECT_EQ(WaitForSingleObject(second.hProcess, kStepMs), WAIT_OBJECT_0);
+    if (WaitForSingleObject(second.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(second.hProcess, 99);
+    CloseHandle(second.hProcess);
+    CloseHandle(second.hThread);
+
+    // The first one still serves.
+    EXPECT_EQ(IsDlgButtonChecked(run.main_, IDC_MAIN_START_STOP), (UINT)BST_CHECKED);
+    PrinterSim printer;
+    EXPECT_TRUE(printer.Connect(ZoServerRun::ServerFixture_SlotAddress(0).c_str(), run.port_, 10000));
 }
