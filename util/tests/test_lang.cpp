@@ -568,6 +568,14 @@ void CollectMenu(HMENU menu, const std::string &section, std::vector<ResourceTex
     }
 }
 
+bool ShowsPicture(HWND c)
+{
+    char cls[16] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    LONG type = GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK;
+    return _stricmp(cls, "Static") == 0 && (type == SS_ICON || type == SS_BITMAP || type == SS_ENHMETAFILE);
+}
+
 std::vector<ResourceTextSt> ResourceTexts()
 {
     HMODULE res = GetLibResInstance();
@@ -586,6 +594,8 @@ std::vector<ResourceTextSt> ResourceTexts()
             int id = GetDlgCtrlID(c);
             std::string text = WindowText(c);
             if (text.empty() || id == -1 || id == 0xFFFF || (id >= 29000 && id <= 29999)) continue;
+            // A picture control names its picture, not a text.
+            if (ShowsPicture(c)) continue;
             texts.push_back({id >= 10 && id <= 99 ? "DIALOG_COMMON" : name, Key('D', (unsigned)id), text});
         }
     }
