@@ -499,3 +499,42 @@ TEST(ZoServerProgram, MultiServersLetsASecondOneRunWithoutItsServer)
     PrinterSim printer;
     EXPECT_TRUE(printer.Connect(ZoServerRun::ServerFixture_SlotAddress(0).c_str(), run.port_, 10000));
 }
+
+TEST(ZoServerProgram, LanguageSwitchAndTools)
+{
+    ZoServerRun run;
+    ScratchDir out("zstool");
+    std::string marker = out.file("fmt-started.txt");
+    run.Put("Tool Path", "Fmt", "cmd.exe /c echo started> \"" + marker + "\"");
+    run.Put("Tool Path", "Dbs", "");
+    ASSERT_TRUE(run.Start());
+    HWND w = run.main_;
+
+    // A tool starts from its command line; an empty one starts nothing.
+    Command(w, IDM_TOOL_DBS);
+    Command(w, IDM_TOOL_FMT);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return FileExists(marker); })) << "the Fmt tool ran";
+
+    // The language menu's second entry is the first language file by name:
+    // the titles, the button texts and the panel follow it, and it is kept.
+    std::string lng = SuiteBinFolder() + "language\\english.lng";
+    auto english = [&](const char *key) { return IniValue(lng, "STRING", key); };
+    Command(w, IDM_LANGUAGE_FIRST + 1);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return WindowText(w) == english("S20003") + english("S20005"); }))
+        << WindowText(w);
+    EXPECT_EQ(ItemText(w, IDC_MAIN_START_STOP), english("S20049"));
+    EXPECT_EQ(ItemText(w, IDC_MAIN_LAYOUT), english("S20034"));
+    EXPECT_EQ(ItemText(w, IDC_MAIN_SLOT_COUNT), "15");
+    EXPECT_EQ(IniValue(run.ini_, "System Data", "DefLang"), IniValue(lng, "GLOBAL", "Locale"));
+
+    // The first entry goes back to the texts of the resource library.
+    Command(w, IDM_LANGUAGE_FIRST);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return WindowText(w) == Res(ZS_STR_PRODUCT) + Res(ZS_STR_TITLE_RUNNING); }))
+        << WindowText(w);
+    EXPECT_EQ(ItemText(w, IDC_MAIN_START_STOP), Res(ZS_STR_BUTTON_RUNNING));
+
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    DWORD code = 99;
+    EXPECT_TRUE(run.Exited(kStepMs, &code));
+}
