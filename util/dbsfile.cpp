@@ -1,5 +1,6 @@
 /* Database record files: the header and field-table loaders, the empty
- * structure copy and the history status codes. */
+ * structure copy, the history status codes and the history index test of
+ * label items. */
 #include "recordio.h"
 #include <stdlib.h>
 #include <string.h>
@@ -212,4 +213,16 @@ TQLIB_API BOOL WINAPI GetHstStatusFnBL(char *status, char *kind)
     }
     status[0] = '\0';
     return 0;
+}
+
+TQLIB_API BOOL WINAPI NeedAddIndexInHstFnBL(void *, const FmtItemSt *items, const BYTE *itemData, WORD index)
+{
+    if (!items || !itemData) return 0;
+    const FmtItemSt &item = items[index];
+    if (FMT_ITEM_KIND(&item) != ITEM_KIND_END) return 0;
+    const BYTE *body = itemData + item.dwBodyOffset;
+    DWORD first;
+    memcpy(&first, body, sizeof first);
+    DWORD low = first & 7;
+    return body[8] != 0 && (low == 1 || low == 2) ? 1 : 0;
 }

@@ -226,3 +226,36 @@ TEST(RecordFile, HistoryStatusCodes)
         EXPECT_EQ(GetHstStatusFnBL(status, nullptr), c.normal) << c.value << " without kind";
     }
 }
+
+// Whether a label item adds an index column to the history: an end item
+// (kind in the low five bits, whatever its source bits) whose body has byte
+// 8 set and 1 or 2 in the low three bits of its first word.
+TEST(RecordFile, HistoryIndexOfLabelItems)
+{
+    struct {
+        BYTE kindSrc;
+        DWORD word;
+        BYTE byte8;
+        BOOL want;
+    } cases[] = {
+        {ITEM_KIND_END, 1, 1, 1},          {ITEM_KIND_END, 2, 0x80, 1},
+        {ITEM_KIND_END | ITEM_SRC_DBCOLUMN, 0x19, 1, 1}, // low bits 1
+        {ITEM_KIND_END, 3, 1, 0},          {ITEM_KIND_END, 0, 1, 0},
+        {ITEM_KIND_END, 4, 1, 0},          {ITEM_KIND_END, 1, 0, 0},
+        {ITEM_KIND_TEXT, 1, 1, 0},
+    };
+    for (auto &c : cases) {
+        FmtItemSt items[2] = {};
+        items[0].bKindSrc = ITEM_KIND_END; // a decoy at body offset 0 that would say 1
+        items[1].bKindSrc = c.kindSrc;
+        items[1].dwBodyOffset = 16;
+        BYTE data[32] = {1, 0, 0, 0, 0, 0, 0, 0, 1};
+        memcpy(data + 16, &c.word, sizeof c.word);
+        data[16 + 8] = c.byte8;
+        EXPECT_EQ(NeedAddIndexInHstFnBL(nullptr, items, data, 1), c.want)
+            << int(c.kindSrc) << " " << c.word << " " << int(c.byte8);
+    }
+    FmtItemSt item = {};
+    EXPECT_EQ(NeedAddIndexInHstFnBL(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(NeedAddIndexInHstFnBL(nullptr, &item, nullptr, 0), 0);
+}
