@@ -254,18 +254,22 @@ bool PrinterSim::DownloadV1(const std::string &word, const std::string &machine,
     return Fail(error, "too many segments");
 }
 
+bool PrinterSim::SwitchToV2(const char *machine, std::string *error)
+{
+    if (!SendRaw(V1("CP", machine, "02"))) return Fail(error, "send CP");
+    SimFrame f;
+    if (!Read(1, &f)) return Fail(error, "no reply to CP");
+    if (!f.sound || f.word != "OK") return Fail(error, "CP reply " + DescribeFrame(f));
+    return true;
+}
+
 bool PrinterSim::DownloadV2(char kind, int tqNumber, const std::string &name, std::string *content,
                             std::string *error, bool switchProtocol)
 {
     content->clear();
     char machine[4];
     snprintf(machine, sizeof machine, "%c%02d", kind, tqNumber % 100);
-    if (switchProtocol) {
-        if (!SendRaw(V1("CP", machine, "02"))) return Fail(error, "send CP");
-        SimFrame f;
-        if (!Read(1, &f)) return Fail(error, "no reply to CP");
-        if (!f.sound || f.word != "OK") return Fail(error, "CP reply " + DescribeFrame(f));
-    }
+    if (switchProtocol && !SwitchToV2(machine, error)) return false;
     if (!SendRaw(V2RequestFrame(V2Request("02", kind, tqNumber, "D", "", name))))
         return Fail(error, "send request");
     SimFrame f;
@@ -325,10 +329,7 @@ bool PrinterSim::UploadV2(char kind, int tqNumber, const std::string &name,
     char machine[4];
     snprintf(machine, sizeof machine, "%c%02d", kind, tqNumber % 100);
     SimFrame f;
-    if (switchProtocol) {
-        if (!SendRaw(V1("CP", machine, "02"))) return Fail(error, "send CP");
-        if (!Read(1, &f) || f.word != "OK") return Fail(error, "CP reply " + DescribeFrame(f));
-    }
+    if (switchProtocol && !SwitchToV2(machine, error)) return false;
     if (!SendRaw(V2RequestFrame(V2Request("02", kind, tqNumber, "U", "", name))))
         return Fail(error, "send request");
     if (!Read(2, &f)) return Fail(error, "no reply to the request");
@@ -371,10 +372,7 @@ bool PrinterSim::ListV2(char kind, int tqNumber, const std::string &listKind, co
     char machine[4];
     snprintf(machine, sizeof machine, "%c%02d", kind, tqNumber % 100);
     SimFrame f;
-    if (switchProtocol) {
-        if (!SendRaw(V1("CP", machine, "02"))) return Fail(error, "send CP");
-        if (!Read(1, &f) || f.word != "OK") return Fail(error, "CP reply " + DescribeFrame(f));
-    }
+    if (switchProtocol && !SwitchToV2(machine, error)) return false;
     if (!SendRaw(V2RequestFrame(V2Request("02", kind, tqNumber, "L", listKind, name))))
         return Fail(error, "send request");
     if (!ReadAny(&f)) return Fail(error, "no reply to the request");

@@ -81,6 +81,8 @@ public:
 
 private:
     bool Fill(size_t need, DWORD deadline);
+    // The version exchange "CP 02" that opens a version-2 flow, answered OK.
+    bool SwitchToV2(const char *machine, std::string *error);
 
     SOCKET sock_ = INVALID_SOCKET;
     std::string rx_;

@@ -140,6 +140,26 @@ protected:
     }
     bool Failed(int slot) { return (Slot(slot)->status.wFlags & STATUS_FLAG_FAILED) != 0; }
 
+    // One request on a fresh connection of slot 0 (in version 2 after the
+    // version exchange): the server's one reply, after which it hangs up
+    // and the session ends.
+    SimFrame OneRequest(bool v2, const std::string &request)
+    {
+        Sim p;
+        SimFrame f;
+        EXPECT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        if (v2) {
+            EXPECT_TRUE(p.SendRaw(Sim::V1("CP", "001", "02")));
+            EXPECT_TRUE(p.Read(1, &f));
+            f = SimFrame();
+        }
+        EXPECT_TRUE(p.SendRaw(request));
+        EXPECT_TRUE(p.ReadAny(&f, 3000)) << "no prompt reply";
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(0);
+        return f;
+    }
+
     // Nothing of any session stays behind: no temporary file in the
     // library's temp folder, no half-made file in a storage folder.
     void ExpectNothingLeft()
@@ -321,18 +341,8 @@ TEST_F(Sessions, DownloadRefusals)
     ASSERT_TRUE(Start());
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Sim p;
-        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
-        SimFrame f;
-        if (c.v2) {
-            ASSERT_TRUE(p.SendRaw(Sim::V1("CP", "001", "02")));
-            ASSERT_TRUE(p.Read(1, &f));
-        }
-        ASSERT_TRUE(p.SendRaw(c.request));
-        ASSERT_TRUE(p.ReadAny(&f, 3000)) << "no prompt reply";
+        SimFrame f = OneRequest(c.v2, c.request);
         EXPECT_EQ(f.raw, c.reply) << DescribeFrame(f);
-        EXPECT_TRUE(p.WaitClosed());
-        Finish(0);
         EXPECT_TRUE(Failed(0));
         ExpectNothingLeft();
     }
@@ -572,18 +582,8 @@ TEST_F(Sessions, ListingRefusals)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Sim p;
-        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
-        SimFrame f;
-        if (c.v2) {
-            ASSERT_TRUE(p.SendRaw(Sim::V1("CP", "001", "02")));
-            ASSERT_TRUE(p.Read(1, &f));
-        }
-        ASSERT_TRUE(p.SendRaw(c.request));
-        ASSERT_TRUE(p.ReadAny(&f));
+        SimFrame f = OneRequest(c.v2, c.request);
         EXPECT_EQ(f.raw, c.reply) << DescribeFrame(f);
-        EXPECT_TRUE(p.WaitClosed());
-        Finish(0);
         EXPECT_FALSE(Failed(0)) << "a name the storage cannot list is no failure of the server";
     }
 }
