@@ -72,6 +72,25 @@ static void RefocusEntry(HWND dlg, int item)
     SendMessageA(entry, EM_SETSEL, 0, -1);
 }
 
+/* Ends the dialog with its entries cleared. */
+static void EndEntry(HWND dlg, INT_PTR result)
+{
+    ClearEntries(dlg);
+    EndDialog(dlg, result);
+}
+
+/* OK pressed: a right entry ends the dialog with 1; a wrong one is said
+ * and the user tries again in the given entry. */
+static void AnswerEntry(HWND dlg, bool right, UINT wrongMessage, int retryItem)
+{
+    if (right) {
+        EndEntry(dlg, 1);
+    } else {
+        ErrorMessageFnV(dlg, wrongMessage, NULL);
+        RefocusEntry(dlg, retryItem);
+    }
+}
+
 /* What a dialog is given when it opens. */
 struct PasswordDlgSt {
     HWND owner;
@@ -95,18 +114,11 @@ static INT_PTR CALLBACK CheckPasswordDlgProc(HWND dlg, UINT msg, WPARAM wp, LPAR
             bool equal = s_passwordUsable && n == s_passwordLength &&
                          memcmp(entry, s_password, n) == 0;
             SecureZeroMemory(entry, sizeof entry);
-            if (equal) {
-                ClearEntries(dlg);
-                EndDialog(dlg, 1);
-            } else {
-                ErrorMessageFnV(dlg, MSG_PASSWORD_WRONG, NULL);
-                RefocusEntry(dlg, IDC_PASSWORD_ENTRY);
-            }
+            AnswerEntry(dlg, equal, MSG_PASSWORD_WRONG, IDC_PASSWORD_ENTRY);
             return TRUE;
         }
         if (LOWORD(wp) == IDCANCEL) {
-            ClearEntries(dlg);
-            EndDialog(dlg, 0);
+            EndEntry(dlg, 0);
             return TRUE;
         }
         break;
@@ -151,18 +163,11 @@ static INT_PTR CALLBACK SetPasswordDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM
             }
             SecureZeroMemory(entry, sizeof entry);
             SecureZeroMemory(confirm, sizeof confirm);
-            if (equal) {
-                ClearEntries(dlg);
-                EndDialog(dlg, 1);
-            } else {
-                ErrorMessageFnV(dlg, MSG_PASSWORD_DIFFERS, NULL);
-                RefocusEntry(dlg, IDC_PASSWORD_CONFIRM);
-            }
+            AnswerEntry(dlg, equal, MSG_PASSWORD_DIFFERS, IDC_PASSWORD_CONFIRM);
             return TRUE;
         }
         if (LOWORD(wp) == IDCANCEL) {
-            ClearEntries(dlg);
-            EndDialog(dlg, 0);
+            EndEntry(dlg, 0);
             return TRUE;
         }
         break;
