@@ -149,7 +149,7 @@ static double DecimalOf(const char *text, size_t n)
 {
     if (n > VALUE_MAX) n = VALUE_MAX;
     size_t p = 0;
-    while (p < n && text[p] && strchr(" \t\r\n\v\f", text[p])) p++;
+    while (p < n && (text[p] == ' ' || (text[p] >= '\t' && text[p] <= '\r'))) p++;
     size_t start = p;
     if (p < n && (text[p] == '+' || text[p] == '-')) p++;
     size_t digits = 0;
@@ -338,26 +338,48 @@ struct SortKey {
 const UINT32 SLOT_HEAD = 4;
 
 /* The sort's index entry: where its record's key slot is, and the first
- * sixteen bytes of that key as four words that order as the key does (text:
+ * twenty bytes of that key as five words that order as the key does (text:
  * big-endian bytes up to the NUL, zero after it; numbers: the double's bits
  * made unsigned-ordered; all inverted for a descending key). Most
  * comparisons are decided by these words alone, without going to the key
  * slots; they decide exactly as the slots would, so the shell sort swaps
- * the same pairs. */
+ * the same pairs. Twenty bytes hold the usual name and code columns whole. */
 struct SortEntry {
-    UINT32 prefix[4];
+    UINT32 prefix[5];
     INT32 slot;
 };
-const UINT32 PREFIX_WORDS = 4, PREFIX_BYTES = 4 * PREFIX_WORDS;
+const UINT32 PREFIX_WORDS = 5, PREFIX_BYTES = 4 * PREFIX_WORDS;
 
 /* Sorting a whole index of at least this many entries by a text key longer
- * than the prefix, the key slots are moved into index order now and then:
- * the comparisons that do go to the slots then read neighbouring memory. */
+ * than the prefix, the key slots are moved into index order when the
+ * comparisons of a gap went to the slots often (at least once per
+ * SORT_RELAYOUT_SHARE entries): those of the smaller gaps then read
+ * neighbouring memory. */
 const UINT32 SORT_RELAYOUT_MIN = 0x4000;
+const UINT32 SORT_RELAYOUT_SHARE = 8;
 
 inline bool HasZeroByte(UINT32 x)
 {
     return ((x - 0x01010101u) & ~x & 0x80808080u) != 0;
+}
+
+/* Copies a key or a record: short ones a word at a time, as a call into
+ * the run-time library for each of them costs more than such a copy. */
+inline void CopyShort(void *to, const void *from, size_t n)
+{
+    if (n > 256) {
+        memcpy(to, from, n);
+        return;
+    }
+    BYTE *d = (BYTE *)to;
+    const BYTE *s = (const BYTE *)from;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        UINT32 w;
+        memcpy(&w, s + i, 4);
+        memcpy(d + i, &w, 4);
+    }
+    for (; i < n; i++) d[i] = s[i];
 }
 
 void SetPrefix(SortEntry &e, const BYTE *key, UINT32 width, BYTE flags)
@@ -368,10 +390,23 @@ void SetPrefix(SortEntry &e, const BYTE *key, UINT32 width, BYTE flags)
         bits = (bits >> 63) ? ~bits : bits | 0x8000000000000000ULL;
         e.prefix[0] = (UINT32)(bits >> 32);
         e.prefix[1] = (UINT32)bits;
-        e.prefix[2] = e.prefix[3] = 0;
+        for (UINT32 w = 2; w < PREFIX_WORDS; w++) e.prefix[w] = 0;
     } else {
         bool ended = false;
         for (UINT32 w = 0; w < PREFIX_WORDS; w++) {
+            if (ended) {
+                e.prefix[w] = 0;
+                continue;
+            }
+            /* Four bytes without the key's end among them: one load. */
+            if (w * 4 + 4 <= width) {
+                UINT32 raw;
+                memcpy(&raw, key + w * 4, 4);
+                if (!HasZeroByte(raw)) {
+                    e.prefix[w] = __builtin_bswap32(raw);
+                    continue;
+                }
+            }
             UINT32 v = 0;
             for (UINT32 i = w * 4; i < w * 4 + 4; i++) {
                 BYTE c = ended || i >= width ? 0 : key[i];
@@ -396,8 +431,10 @@ void BuildKey(BYTE *key, const BYTE *record, const SortKey &k)
     size_t len = (size_t)f.lLength;
     if (k.flags & SORT_KEY_NUMERIC) {
         double d = DecimalOf(value, len);
-        if (d == 0.0) d = 0.0; /* no negative zero: it compares equal to zero */
-        memcpy(key, &d, sizeof d);
+        UINT64 bits;
+        memcpy(&bits, &d, sizeof bits);
+        if (bits == 0x8000000000000000ULL) bits = 0; /* no negative zero: it compares equal to zero */
+        memcpy(key, &bits, sizeof bits);
         return;
     }
     if (f.wFlags & (DBS_FF_DATE | DBS_FF_TIME | DBS_FF_DATETIME)) {
@@ -414,14 +451,8 @@ void BuildKey(BYTE *key, const BYTE *record, const SortKey &k)
         memset(key + m, 0, len + 1 - m);
         return;
     }
-    memcpy(key, value, len);
+    CopyShort(key, value, len);
     key[len] = '\0';
-}
-
-bool KeysDiffer(const BYTE *a, const BYTE *b, UINT32 width, BYTE flags)
-{
-    if (flags & SORT_KEY_NUMERIC) return SlotNumber(a) != SlotNumber(b);
-    return CompareTextSlots(a, b, width) != 0;
 }
 
 class SortJob {
@@ -456,8 +487,9 @@ private:
         return !(key.flags & SORT_KEY_NUMERIC) && keyWidth_ > PREFIX_BYTES;
     }
     void SortRange(SortEntry *entries, UINT32 n, const SortKey &key, bool whole);
+    bool KeysDiffer(const SortEntry &a, const SortEntry &b, const SortKey &key) const;
     template <bool Descending>
-    bool TieOutOfOrder(const SortEntry &e, const SortEntry &l, bool tails) const;
+    bool TieOutOfOrder(const SortEntry &e, const SortEntry &l, bool tails);
     template <bool Descending>
     void ShellSortEntries(SortEntry *a, UINT32 count, bool tails, bool whole);
     void SortGroups(const SortKey &key);
@@ -468,6 +500,7 @@ private:
     BYTE *Key(INT32 slot) const { return Slot(slot) + SLOT_HEAD; }
     INT32 RecordOf(const SortEntry &e) const
     {
+        if (slotsByRecord_) return e.slot;
         INT32 r;
         memcpy(&r, Slot(e.slot), sizeof r);
         return r;
@@ -488,6 +521,8 @@ private:
     INT32 chunk_ = 1;     /* records in the I/O buffer */
     UINT32 keyWidth_ = 0; /* bytes of the widest key */
     UINT32 slotWidth_ = 0;
+    UINT32 slotCompares_ = 0; /* comparisons that went to the key slots */
+    bool slotsByRecord_ = true; /* slot i holds the key of record i */
     bool waiting_ = false;
 };
 
@@ -572,18 +607,19 @@ void SortJob::SetPrefixes(const SortKey &key)
  * the cycles of the permutation with one slot held aside. */
 void SortJob::Relayout()
 {
+    slotsByRecord_ = false;
     for (INT32 p = 0; p < count_; p++) {
         if (index_[p].slot == p) continue;
-        memcpy(io_, Slot(p), slotWidth_);
+        CopyShort(io_, Slot(p), slotWidth_);
         INT32 at = p;
         for (;;) {
             INT32 from = index_[at].slot;
             index_[at].slot = at;
             if (from == p) {
-                memcpy(Slot(at), io_, slotWidth_);
+                CopyShort(Slot(at), io_, slotWidth_);
                 break;
             }
-            memcpy(Slot(at), Slot(from), slotWidth_);
+            CopyShort(Slot(at), Slot(from), slotWidth_);
             at = from;
         }
     }
@@ -596,15 +632,35 @@ void SortJob::SortRange(SortEntry *entries, UINT32 n, const SortKey &key, bool w
     else ShellSortEntries<false>(entries, n, tails, whole);
 }
 
+/* Whether the keys of two entries differ, from their prefix words while
+ * the keys end inside them. */
+bool SortJob::KeysDiffer(const SortEntry &a, const SortEntry &b, const SortKey &key) const
+{
+    UINT32 differ = 0;
+    for (UINT32 w = 0; w < PREFIX_WORDS; w++) differ |= a.prefix[w] ^ b.prefix[w];
+    if (differ) return true;
+    UINT32 lastWord = a.prefix[PREFIX_WORDS - 1];
+    if (!Tails(key) || HasZeroByte((key.flags & SORT_KEY_DESCENDING) ? ~lastWord : lastWord)) return false;
+    return CompareTextSlots(Key(a.slot) + PREFIX_BYTES, Key(b.slot) + PREFIX_BYTES, keyWidth_ - PREFIX_BYTES) != 0;
+}
+
 /* The order of two entries whose first prefix words agree. */
 template <bool Descending>
-inline bool SortJob::TieOutOfOrder(const SortEntry &e, const SortEntry &l, bool tails) const
+inline bool SortJob::TieOutOfOrder(const SortEntry &e, const SortEntry &l, bool tails)
 {
-    for (UINT32 w = 1; w < PREFIX_WORDS; w++)
-        if (e.prefix[w] != l.prefix[w]) return e.prefix[w] > l.prefix[w];
+    /* Mostly the keys are equal: all words are checked at once first. */
+    static_assert(PREFIX_WORDS == 5, "the words are compared one by one");
+    UINT32 differ = (e.prefix[1] ^ l.prefix[1]) | (e.prefix[2] ^ l.prefix[2]) |
+                    (e.prefix[3] ^ l.prefix[3]) | (e.prefix[4] ^ l.prefix[4]);
+    if (differ) {
+        UINT32 w = 1;
+        while (e.prefix[w] == l.prefix[w]) w++;
+        return e.prefix[w] > l.prefix[w];
+    }
     /* Text that ends inside the prefix has a zero byte in its last word. */
     UINT32 lastWord = e.prefix[PREFIX_WORDS - 1];
     if (!tails || HasZeroByte(Descending ? ~lastWord : lastWord)) return false;
+    slotCompares_++;
     int c = CompareTextSlots(Key(e.slot) + PREFIX_BYTES, Key(l.slot) + PREFIX_BYTES,
                              keyWidth_ - PREFIX_BYTES);
     return Descending ? c < 0 : c > 0;
@@ -615,26 +671,33 @@ inline bool SortJob::TieOutOfOrder(const SortEntry &e, const SortEntry &l, bool 
 template <bool Descending>
 void SortJob::ShellSortEntries(SortEntry *a, UINT32 count, bool tails, bool whole)
 {
-    UINT32 relayoutAt = whole && tails && count >= SORT_RELAYOUT_MIN ? count / 128 : 0;
+    bool mayRelayout = whole && tails && count >= SORT_RELAYOUT_MIN;
+    UINT32 relayoutAt = count / 128;
+    slotCompares_ = 0;
     for (INT32 gap = (INT32)(count / 2); gap > 0; gap /= 2) {
-        if ((UINT32)gap <= relayoutAt) {
+        if (mayRelayout && (UINT32)gap <= relayoutAt && slotCompares_ >= count / SORT_RELAYOUT_SHARE) {
             Relayout();
-            relayoutAt /= 16;
+            relayoutAt = (UINT32)gap / 16;
         }
+        slotCompares_ = 0;
         INT32 limit = (INT32)count - gap - 1;
         INT32 last;
         do {
             last = 0;
-            SortEntry *p = a, *q = a + gap;
-            for (INT32 i = 0; i <= limit; i++, p++, q++) {
-                UINT32 x = p->prefix[0], y = q->prefix[0];
-                if (x < y) continue;
-                if (x == y && !TieOutOfOrder<Descending>(*p, *q, tails)) continue;
+            if (limit < 0) break;
+            SortEntry *p = a, *end = a + limit, *lastSwap = a;
+            for (;; p++) {
+                /* Pairs that their first words put in order. */
+                while (p <= end && p->prefix[0] < p[gap].prefix[0]) p++;
+                if (p > end) break;
+                SortEntry *q = p + gap;
+                if (p->prefix[0] == q->prefix[0] && !TieOutOfOrder<Descending>(*p, *q, tails)) continue;
                 SortEntry t = *p;
                 *p = *q;
                 *q = t;
-                last = i;
+                lastSwap = p;
             }
+            last = (INT32)(lastSwap - a);
             limit = last - gap;
         } while (last != 0);
     }
@@ -662,6 +725,7 @@ const BYTE *SortJob::TempRecords(INT32 first, INT32 n, BYTE *buf)
 bool SortJob::BuildKeys(const SortKey &key)
 {
     for (INT32 i = 0; i < count_; i++) index_[i].slot = RecordOf(index_[i]);
+    slotsByRecord_ = true;
     for (INT32 first = 0; first < count_; first += chunk_) {
         INT32 n = count_ - first < chunk_ ? count_ - first : chunk_;
         const BYTE *records = TempRecords(first, n, io_);
@@ -693,7 +757,7 @@ bool SortJob::NextKey(const SortKey &previous, const SortKey &key)
 {
     INT32 start = 0;
     for (INT32 i = 1; i < count_; i++) {
-        if (!marks_[i] && KeysDiffer(Key(index_[i].slot), Key(index_[start].slot), keyWidth_, previous.flags))
+        if (!marks_[i] && KeysDiffer(index_[i], index_[start], previous))
             marks_[i] = 1;
         if (marks_[i]) start = i;
     }
@@ -719,7 +783,7 @@ bool SortJob::Rewrite()
                 Restore(first);
                 return Fail(MSG_FILE_READ_ERROR, tempName_);
             }
-            if (src != dst) memcpy(dst, src, size_);
+            if (src != dst) CopyShort(dst, src, size_);
         }
         if (!RecWriteExact(file_, io_, (DWORD)n * (DWORD)size_)) {
             DWORD err = GetLastError();
