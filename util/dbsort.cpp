@@ -184,6 +184,39 @@ static double DecimalOf(const char *text, size_t n)
     return strtod(buf, NULL);
 }
 
+/* The bits of DecimalOf's double of a value, a negative zero made zero (it
+ * compares equal to zero). Plain integers, the usual case, are converted
+ * with integer arithmetic alone. */
+static UINT64 DecimalBitsOf(const char *text, size_t n)
+{
+    if (n > VALUE_MAX) n = VALUE_MAX;
+    size_t p = 0;
+    while (p < n && (text[p] == ' ' || (text[p] >= '\t' && text[p] <= '\r'))) p++;
+    bool negative = p < n && text[p] == '-';
+    if (p < n && (text[p] == '+' || text[p] == '-')) p++;
+    size_t digits = 0;
+    UINT64 whole = 0;
+    while (p < n && digits < 16 && text[p] >= '0' && text[p] <= '9') {
+        whole = whole * 10 + (UINT64)(text[p] - '0');
+        digits++;
+        p++;
+    }
+    bool more = p < n && (text[p] == '.' || text[p] == 'e' || text[p] == 'E');
+    UINT64 bits;
+    if (digits && digits <= 15 && !more) {
+        /* Below 10^15 < 2^50: the highest bit becomes the hidden one, the
+         * others the fraction, exactly. */
+        if (!whole) return 0;
+        int top = 63 - __builtin_clzll(whole);
+        bits = ((UINT64)(1023 + top) << 52) | ((whole << (52 - top)) & 0x000FFFFFFFFFFFFFULL);
+        if (negative) bits |= 0x8000000000000000ULL;
+        return bits;
+    }
+    double d = DecimalOf(text, n);
+    memcpy(&bits, &d, sizeof bits);
+    return bits == 0x8000000000000000ULL ? 0 : bits;
+}
+
 /* Byte-wise unsigned comparison up to the first difference or NUL. */
 static int CompareBytes(const char *a, const char *b)
 {
@@ -421,38 +454,43 @@ void SetPrefix(SortEntry &e, const BYTE *key, UINT32 width, BYTE flags)
         for (UINT32 &w : e.prefix) w = ~w;
 }
 
+/* The key of a date or time column: the normalised text, or for an
+ * unusable value the text that sorts it last. Apart from the other keys, as
+ * its buffers make a large stack frame. */
+__attribute__((noinline)) void BuildDateKey(BYTE *key, const char *value, const SortKey &k)
+{
+    const DbsFieldSt &f = *k.field;
+    size_t len = (size_t)f.lLength;
+    char text[VALUE_MAX + 1];
+    size_t n = len < VALUE_MAX ? len : VALUE_MAX;
+    memcpy(text, value, n);
+    text[n] = '\0';
+    char normal[128] = "";
+    if (ChkDateTimeFmtFnBL(text, f.wFlags)) ConvertDateTimeFmtFnV(text, normal, f.wFlags, f.wDateFormat);
+    else if (!(k.flags & SORT_KEY_DESCENDING)) normal[0] = (char)0xFF;
+    size_t m = strlen(normal);
+    if (m > len) m = len;
+    memcpy(key, normal, m);
+    memset(key + m, 0, len + 1 - m);
+}
+
 /* The key of one record: a double for numeric keys; for date and time
- * columns the normalised text, or for an unusable value the text that sorts
- * it last; else the field's bytes. Text keys end in a NUL. */
-void BuildKey(BYTE *key, const BYTE *record, const SortKey &k)
+ * columns the normalised text; else the field's bytes. Text keys end in a
+ * NUL. */
+inline void BuildKey(BYTE *key, const BYTE *record, const SortKey &k)
 {
     const DbsFieldSt &f = *k.field;
     const char *value = (const char *)record + f.lOffset;
     size_t len = (size_t)f.lLength;
     if (k.flags & SORT_KEY_NUMERIC) {
-        double d = DecimalOf(value, len);
-        UINT64 bits;
-        memcpy(&bits, &d, sizeof bits);
-        if (bits == 0x8000000000000000ULL) bits = 0; /* no negative zero: it compares equal to zero */
+        UINT64 bits = DecimalBitsOf(value, len);
         memcpy(key, &bits, sizeof bits);
-        return;
+    } else if (f.wFlags & (DBS_FF_DATE | DBS_FF_TIME | DBS_FF_DATETIME)) {
+        BuildDateKey(key, value, k);
+    } else {
+        CopyShort(key, value, len);
+        key[len] = '\0';
     }
-    if (f.wFlags & (DBS_FF_DATE | DBS_FF_TIME | DBS_FF_DATETIME)) {
-        char text[VALUE_MAX + 1];
-        size_t n = len < VALUE_MAX ? len : VALUE_MAX;
-        memcpy(text, value, n);
-        text[n] = '\0';
-        char normal[128] = "";
-        if (ChkDateTimeFmtFnBL(text, f.wFlags)) ConvertDateTimeFmtFnV(text, normal, f.wFlags, f.wDateFormat);
-        else if (!(k.flags & SORT_KEY_DESCENDING)) normal[0] = (char)0xFF;
-        size_t m = strlen(normal);
-        if (m > len) m = len;
-        memcpy(key, normal, m);
-        memset(key + m, 0, len + 1 - m);
-        return;
-    }
-    CopyShort(key, value, len);
-    key[len] = '\0';
 }
 
 class SortJob {

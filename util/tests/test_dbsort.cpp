@@ -358,7 +358,7 @@ TEST(Sort, FailuresLeaveTheFileUnchanged)
 
 // The file sort orders records exactly as the exported shell sort orders
 // an index by the same key slots, ties included: long keys that agree past
-// their first bytes, bytes after a NUL, negative and equal numbers.
+// their first bytes, bytes after a NUL, negative, equal and large numbers.
 TEST(Sort, SameOrderAsTheShellSortOfSlots)
 {
     ScratchDir dir("sort");
@@ -371,12 +371,16 @@ TEST(Sort, SameOrderAsTheShellSortOfSlots)
         if (rng() % 7 == 0) text[i] = "AB" + std::string(1, '\0') + (char)('x' + rng() % 3);
         num[i] = std::to_string((int)(rng() % 40) - 20) + (rng() % 3 ? "" : ".5");
         if (rng() % 11 == 0) num[i] = "-0";
+        // Integers about the largest that a double holds exactly as read
+        // digit by digit (fifteen digits), and blanks and signs before them.
+        if (rng() % 13 == 0) num[i] = (rng() % 2 ? "-" : "") + std::to_string(999999999999990LL + rng() % 20);
+        if (rng() % 17 == 0) num[i] = " +" + std::to_string(rng() % 40);
     }
     for (int field = 0; field < 2; field++) {
         for (BYTE order : {(BYTE)0, (BYTE)SORT_KEY_DESCENDING}) {
             BYTE flags = order | (field == 1 ? SORT_KEY_NUMERIC : 0);
             DbsFixture fx;
-            fx.Field("TEXT", width).Field("NUM", 8, DBS_FF_NUMERIC).Field("ID", 6);
+            fx.Field("TEXT", width).Field("NUM", 18, DBS_FF_NUMERIC).Field("ID", 6);
             for (int i = 0; i < n; i++) fx.Record({text[i], num[i], std::to_string(i)});
             std::string path = dir.file("same.dbs");
             ASSERT_TRUE(WriteBytes(path, fx.Bytes()));
