@@ -1075,19 +1075,19 @@ typedef struct TqC2LookupBodySt {
 
 /* ---- mappings that the headers and blocks carry ------------------------ */
 
-/* Print flag byte of the TQ3K and TQC2 headers and of the TqpBlockSt, from
- * the low byte of the designer print flags. */
+/* Where each bit of the designer print flags (low byte) stands in the print
+ * flag byte of the TQ3K and TQC2 headers and of the TqpBlockSt. */
+static const uint8_t g_TqPrintFlagBits[8][2] = {
+    {0x01, 0x01}, {0x02, 0x08}, {0x04, 0x04}, {0x08, 0x10},
+    {0x10, 0x20}, {0x20, 0x40}, {0x40, 0x02}, {0x80, 0x80},
+};
+
+/* Print flag byte from the low byte of the designer print flags. */
 static inline uint8_t TqPrintFlagsFromFmtFnUB(uint16_t f)
 {
     uint8_t b = 0;
-    if (f & 0x01) b |= 0x01;
-    if (f & 0x02) b |= 0x08;
-    if (f & 0x04) b |= 0x04;
-    if (f & 0x08) b |= 0x10;
-    if (f & 0x10) b |= 0x20;
-    if (f & 0x20) b |= 0x40;
-    if (f & 0x40) b |= 0x02;
-    if (f & 0x80) b |= 0x80;
+    for (int i = 0; i < 8; i++)
+        if (f & g_TqPrintFlagBits[i][0]) b |= g_TqPrintFlagBits[i][1];
     return b;
 }
 
@@ -1095,14 +1095,8 @@ static inline uint8_t TqPrintFlagsFromFmtFnUB(uint16_t f)
 static inline uint16_t FmtPrintFlagsFromTqFnUW(uint8_t b)
 {
     uint16_t f = 0;
-    if (b & 0x01) f |= 0x01;
-    if (b & 0x08) f |= 0x02;
-    if (b & 0x04) f |= 0x04;
-    if (b & 0x10) f |= 0x08;
-    if (b & 0x20) f |= 0x10;
-    if (b & 0x40) f |= 0x20;
-    if (b & 0x02) f |= 0x40;
-    if (b & 0x80) f |= 0x80;
+    for (int i = 0; i < 8; i++)
+        if (b & g_TqPrintFlagBits[i][1]) f |= g_TqPrintFlagBits[i][0];
     return f;
 }
 

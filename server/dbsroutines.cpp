@@ -1,5 +1,6 @@
 /* Record-file routines of the server and the machine drive prefixes. */
 #include "dbsroutines.h"
+#include "fileio.h"
 #include "msgids.h"
 #include "storagelog.h"
 #include "tqlib.h"
@@ -8,20 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
-
-static inline HANDLE HandleOf(HFILE hf) { return (HANDLE)(INT_PTR)hf; }
-
-static bool ReadWhole(HANDLE h, void *buf, DWORD n)
-{
-    DWORD got = 0;
-    return ReadFile(h, buf, n, &got, NULL) && got == n;
-}
-
-static bool WriteWhole(HANDLE h, const void *buf, DWORD n)
-{
-    DWORD put = 0;
-    return WriteFile(h, buf, n, &put, NULL) && put == n;
-}
 
 static bool SeekTo(HANDLE h, int64_t pos)
 {

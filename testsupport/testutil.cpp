@@ -60,6 +60,17 @@ bool ReadBytes(const std::string &path, std::string *bytes)
     return ok && got == size;
 }
 
+std::string Hex(const std::string &bytes)
+{
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        snprintf(b, sizeof b, "%02X ", c);
+        out += b;
+    }
+    return out;
+}
+
 bool FileExists(const std::string &path)
 {
     DWORD a = GetFileAttributesA(path.c_str());

@@ -23,6 +23,9 @@ bool FileExists(const std::string &path);
 bool FolderExists(const std::string &path);
 void RemoveTree(const std::string &path);
 
+// Bytes of a text as hex ("82 A0 "), for failure messages.
+std::string Hex(const std::string &bytes);
+
 // Folder of the running test program, with its trailing backslash.
 std::string ProgramFolder();
 // Folder of the suite's libraries and programs (bin), with a trailing backslash.

@@ -32,19 +32,6 @@ static double Now()
     return (double)t.QuadPart / (double)freq.QuadPart;
 }
 
-static unsigned short FreePort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (SOCKADDR *)&a, sizeof a);
-    int len = sizeof a;
-    getsockname(s, (SOCKADDR *)&a, &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
-}
-
 static std::string Address(int slot)
 {
     return "127.0.0." + std::to_string(10 + slot);
@@ -280,7 +267,7 @@ int main()
     settings.dwSlotCount = SERVER_SLOT_MAX;
     settings.pMachines = machines;
     settings.pszDirectory = &dir[0];
-    settings.wPort = FreePort();
+    settings.wPort = FreeLoopbackPort();
     if (!StartTqServer(&settings, nullptr, 0)) {
         fprintf(stderr, "the server did not start\n");
         return 1;
@@ -293,7 +280,7 @@ int main()
         ProtocolRun p = RunProtocol(settings.wPort);
         Sleep(300);
         int rawGood = 0;
-        double rawSeconds = RunRaw(FreePort(), &rawGood);
+        double rawSeconds = RunRaw(FreeLoopbackPort(), &rawGood);
         double total = (double)kBytes * kPrinters / (1024.0 * 1024.0);
         double pm = p.good == kPrinters ? total / p.seconds : 0;
         double rm = rawGood == kPrinters ? total / rawSeconds : 0;
@@ -306,7 +293,7 @@ int main()
         fflush(stdout);
     }
     std::vector<double> lone = FirstReplies(settings.wPort, 45);
-    std::vector<double> rawLone = RawFirstReplies(FreePort(), 45);
+    std::vector<double> rawLone = RawFirstReplies(FreeLoopbackPort(), 45);
     StopTqServer();
     UsePassThroughFile("");
     DeleteFileA(file.c_str());

@@ -1,25 +1,12 @@
 /* Reading, writing and stripping label format files. */
 #include "convert/fmtfileio.h"
+#include "fileio.h"
 #include "itembody.h"
 #include "msgids.h"
 #include "tqlib.h"
 #include <shlwapi.h>
 #include <string.h>
 #include <vector>
-
-static inline HANDLE HandleOf(HFILE hf) { return (HANDLE)(INT_PTR)hf; }
-
-static bool ReadWhole(HANDLE h, void *buf, DWORD n)
-{
-    DWORD got = 0;
-    return ReadFile(h, buf, n, &got, NULL) && got == n;
-}
-
-static bool WriteWhole(HANDLE h, const void *buf, DWORD n)
-{
-    DWORD put = 0;
-    return WriteFile(h, buf, n, &put, NULL) && put == n;
-}
 
 static bool HeaderIsAcceptable(const FmtHeaderSt *hdr)
 {

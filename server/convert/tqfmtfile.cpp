@@ -3,6 +3,7 @@
  * the settings block. What differs between the forms is in tq3kfile.cpp,
  * tq5file.cpp and tqc2file.cpp. */
 #include "tqfmtform.h"
+#include "fileio.h"
 #include "msgids.h"
 #include "tqlib.h"
 #include <string.h>
@@ -23,18 +24,6 @@ static short Fail(UINT id, const char *extra, BOOL quiet)
     if (!quiet) ErrorMessageFnV(GetFocus(), id, extra);
     QvSetLastError(id);
     return SW_ERROR;
-}
-
-static BOOL ReadExact(HANDLE h, void *buf, DWORD n)
-{
-    DWORD got = 0;
-    return ReadFile(h, buf, n, &got, NULL) && got == n;
-}
-
-static BOOL WriteExact(HANDLE h, const void *buf, DWORD n)
-{
-    DWORD put = 0;
-    return n == 0 || (WriteFile(h, buf, n, &put, NULL) && put == n);
 }
 
 static void ClearImage(TqFmtImageSt *img)
@@ -154,7 +143,7 @@ static void ReadSettingsBlock(HANDLE h, TqFmtImageSt *img)
     if (SetFilePointer(h, (LONG)img->prefix.dwTqpOffset, NULL, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
         return;
     TqpBlockSt block;
-    if (!ReadExact(h, &block, sizeof block)) return;
+    if (!ReadWhole(h, &block, sizeof block)) return;
     /* The eight setting bytes are read only when the block says it has them. */
     if (memcmp(block.achMagic, TQP_MAGIC, 3) != 0 || block.bVersion != TQP_VERSION ||
         block.wLength < TQP_DATA_LENGTH)
@@ -187,7 +176,7 @@ short ReadTqFmtImageFnSW(const char *path, TqFmtImageSt *img, DWORD mode)
     DWORD count = 0, dataSize = 0;
     switch (mode & TQFMT_READ_MODE_MASK) {
     case TQFMT_READ_PREFIX:
-        if (!ReadExact(h, &img->prefix, sizeof img->prefix)) {
+        if (!ReadWhole(h, &img->prefix, sizeof img->prefix)) {
             failure = ZS_MSG_SHORT_READ;
         } else if (memcmp(img->prefix.achMagic, TQF_MAGIC, 3) == 0 && img->prefix.bVersion == TQF_VERSION) {
             img->bPrefix = TRUE;
@@ -198,7 +187,7 @@ short ReadTqFmtImageFnSW(const char *path, TqFmtImageSt *img, DWORD mode)
         }
         break;
     case TQFMT_READ_PREAMBLE:
-        if (!ReadExact(h, img->abPreamble, sizeof img->abPreamble))
+        if (!ReadWhole(h, img->abPreamble, sizeof img->abPreamble))
             failure = ZS_MSG_SHORT_READ;
         else
             img->bPreamble = TRUE;
@@ -207,14 +196,14 @@ short ReadTqFmtImageFnSW(const char *path, TqFmtImageSt *img, DWORD mode)
         break;
     }
 
-    if (!failure && !ReadExact(h, &img->header, form->dwHeaderSize)) failure = ZS_MSG_SHORT_READ;
+    if (!failure && !ReadWhole(h, &img->header, form->dwHeaderSize)) failure = ZS_MSG_SHORT_READ;
     if (!failure) failure = form->CheckHeader(img);
     if (!failure) {
         form->GetCounts(img, &count, &dataSize);
         if (count > TQFMT_MAX_ITEMS) failure = ZS_MSG_OVERFLOW;
     }
-    if (!failure && !ReadExact(h, img->pData, dataSize)) failure = ZS_MSG_SHORT_READ;
-    if (!failure && !ReadExact(h, img->pWork, count * form->dwEntrySize)) failure = ZS_MSG_SHORT_READ;
+    if (!failure && !ReadWhole(h, img->pData, dataSize)) failure = ZS_MSG_SHORT_READ;
+    if (!failure && !ReadWhole(h, img->pWork, count * form->dwEntrySize)) failure = ZS_MSG_SHORT_READ;
     if (!failure) {
         img->wItemCount = (WORD)count;
         img->dwDataSize = dataSize;
@@ -264,11 +253,11 @@ short WriteTqFmtImageFnSW(const char *path, TqFmtImageSt *img)
         return SW_ERROR;
     }
     HANDLE h = (HANDLE)(INT_PTR)hf;
-    BOOL ok = (!img->bPrefix || WriteExact(h, &img->prefix, sizeof img->prefix)) &&
-              WriteExact(h, &img->header, form->dwHeaderSize) &&
-              WriteExact(h, img->pData, img->dwDataSize) &&
-              WriteExact(h, img->pWork, indexSize) &&
-              (!block || WriteExact(h, &img->block, sizeof img->block));
+    BOOL ok = (!img->bPrefix || WriteWhole(h, &img->prefix, sizeof img->prefix)) &&
+              WriteWhole(h, &img->header, form->dwHeaderSize) &&
+              WriteWhole(h, img->pData, img->dwDataSize) &&
+              WriteWhole(h, img->pWork, indexSize) &&
+              (!block || WriteWhole(h, &img->block, sizeof img->block));
     CloseHandle(h);
     if (!ok) return Fail(ZS_MSG_SHORT_WRITE, path, FALSE);
     QvSetLastError(0);

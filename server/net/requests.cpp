@@ -8,6 +8,7 @@
 #include "convert/fmtfileio.h"
 #include "convert/probes.h"
 #include "dbsroutines.h"
+#include "fileio.h"
 #include "storage.h"
 #include "threadlog.h"
 #include "tqfmt.h"
@@ -110,12 +111,6 @@ static bool ReadBytes(HANDLE h, void *buf, DWORD n, DWORD *got)
 {
     *got = 0;
     return ReadFile(h, buf, n, got, NULL) != 0;
-}
-
-static bool WriteWhole(HANDLE h, const void *buf, DWORD n)
-{
-    DWORD put = 0;
-    return WriteFile(h, buf, n, &put, NULL) && put == n;
 }
 
 static bool SeekTo(HANDLE h, LONGLONG pos, DWORD how)

@@ -139,22 +139,40 @@ std::string PrinterSim::V2RequestFrame(const std::string &payload)
     return V2Frame('0', payload);
 }
 
+unsigned short FreeLoopbackPort()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, (SOCKADDR *)&a, sizeof a);
+    int len = sizeof a;
+    getsockname(s, (SOCKADDR *)&a, &len);
+    closesocket(s);
+    return ntohs(a.sin_port);
+}
+
+int PrinterSim::ReceiveSome(DWORD deadline)
+{
+    DWORD now = GetTickCount();
+    if ((LONG)(deadline - now) <= 0) return -1;
+    DWORD left = deadline - now;
+    fd_set r;
+    FD_ZERO(&r);
+    FD_SET(sock_, &r);
+    timeval tv = {(long)(left / 1000), (long)(left % 1000) * 1000};
+    if (select(0, &r, nullptr, nullptr, &tv) != 1) return -1;
+    char buf[4096];
+    int got = recv(sock_, buf, sizeof buf, 0);
+    if (got <= 0) return 0;
+    rx_.append(buf, (size_t)got);
+    return got;
+}
+
 bool PrinterSim::Fill(size_t need, DWORD deadline)
 {
-    while (rx_.size() < need) {
-        DWORD now = GetTickCount();
-        if ((LONG)(deadline - now) <= 0) return false;
-        DWORD left = deadline - now;
-        fd_set r;
-        FD_ZERO(&r);
-        FD_SET(sock_, &r);
-        timeval tv = {(long)(left / 1000), (long)(left % 1000) * 1000};
-        if (select(0, &r, nullptr, nullptr, &tv) != 1) return false;
-        char buf[4096];
-        int got = recv(sock_, buf, sizeof buf, 0);
-        if (got <= 0) return false;
-        rx_.append(buf, (size_t)got);
-    }
+    while (rx_.size() < need)
+        if (ReceiveSome(deadline) <= 0) return false;
     return true;
 }
 
@@ -214,18 +232,9 @@ bool PrinterSim::WaitClosed(DWORD timeoutMs)
     if (sock_ == INVALID_SOCKET) return true;
     DWORD deadline = GetTickCount() + timeoutMs;
     for (;;) {
-        DWORD now = GetTickCount();
-        if ((LONG)(deadline - now) <= 0) return false;
-        DWORD left = deadline - now;
-        fd_set r;
-        FD_ZERO(&r);
-        FD_SET(sock_, &r);
-        timeval tv = {(long)(left / 1000), (long)(left % 1000) * 1000};
-        if (select(0, &r, nullptr, nullptr, &tv) != 1) return false;
-        char buf[4096];
-        int got = recv(sock_, buf, sizeof buf, 0);
-        if (got <= 0) return true;
-        rx_.append(buf, (size_t)got);
+        int got = ReceiveSome(deadline);
+        if (got < 0) return false;
+        if (got == 0) return true;
     }
 }
 

@@ -81,6 +81,9 @@ public:
 
 private:
     bool Fill(size_t need, DWORD deadline);
+    // One receive before the deadline, kept in rx_: the bytes received, 0
+    // when the server closed the connection, -1 on time-out or error.
+    int ReceiveSome(DWORD deadline);
     // The version exchange "CP 02" that opens a version-2 flow, answered OK.
     bool SwitchToV2(const char *machine, std::string *error);
 
@@ -92,3 +95,5 @@ private:
 
 // Text of a frame for failure messages.
 std::string DescribeFrame(const SimFrame &f);
+// A port on 127.0.0.1 that nothing listens on at the moment.
+unsigned short FreeLoopbackPort();

@@ -61,19 +61,6 @@ bool ShellWindow::WaitEnded(long count, DWORD timeoutMs)
     return true;
 }
 
-unsigned short FreeLoopbackPort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (SOCKADDR *)&a, sizeof a);
-    int len = sizeof a;
-    getsockname(s, (SOCKADDR *)&a, &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
-}
-
 std::string ServerFixture::SlotAddress(int slot)
 {
     return "127.0.0." + std::to_string(10 + slot);

@@ -61,4 +61,3 @@ protected:
     std::vector<std::pair<std::string, std::string>> keys_;
 };
 
-unsigned short FreeLoopbackPort();

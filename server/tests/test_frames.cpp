@@ -1,19 +1,9 @@
 // Frames of the printer protocol: exact bytes of every builder, the checks,
 // the kind tables and the reply payloads.
 #include "net/frames.h"
+#include "testutil.h"
 #include <gtest/gtest.h>
 #include <string>
-
-static std::string Hex(const std::string &s)
-{
-    std::string out;
-    char b[4];
-    for (unsigned char c : s) {
-        snprintf(b, sizeof b, "%02X ", c);
-        out += b;
-    }
-    return out;
-}
 
 static std::string Bytes(const BYTE *p, size_t n)
 {

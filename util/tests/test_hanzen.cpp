@@ -5,17 +5,6 @@
 
 namespace {
 
-std::string Hex(const std::string &s)
-{
-    std::string out;
-    char b[4];
-    for (unsigned char c : s) {
-        snprintf(b, sizeof b, "%02X ", c);
-        out += b;
-    }
-    return out;
-}
-
 // One character of code page 932 (one or two bytes) as UTF-16, or 0.
 WCHAR Wide(WORD code)
 {

@@ -5,18 +5,6 @@
 
 namespace {
 
-// Bytes of a text as hex, for failure messages.
-std::string Hex(const std::string &s)
-{
-    std::string out;
-    char b[4];
-    for (unsigned char c : s) {
-        snprintf(b, sizeof b, "%02X ", c);
-        out += b;
-    }
-    return out;
-}
-
 // Whether Windows' own code page 932 takes lead byte 0x89 followed by t as
 // one character (row 0x89 is fully assigned, so only the trail byte decides).
 bool Cp932TakesTrail(unsigned char t)
