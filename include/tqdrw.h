@@ -1,0 +1,5 @@
+/* The printer-family rendering library TQDrw: every family of its exports.
+ * Each family has a header of its own under tqdrw/. */
+#pragma once
+#include "tqdrw/api.h"
+#include "tqdrw/context.h"
