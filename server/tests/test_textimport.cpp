@@ -129,6 +129,7 @@ TEST_F(TextImport, SeparatorsAndQuotes)
         {"0100,0100", "'a,b',c", {"a,b", "c"}},
         {"0100,0300", "\"a,b\",c", {"\"a", "b\"", "c"}},  // no quote
         {"0100,0423", "#a,b#,c", {"a,b", "c"}},           // the user's quote
+        {"0100,0200", " a,b ,c", {"a,b", "c"}},           // a blank as the quote
         {"065C,0000", "\x95\x5C\\x", {"\x95\x5C", "x"}},  // a trail byte equal to the separator
     };
     for (const Case &c : cases) {
@@ -214,6 +215,8 @@ TEST_F(TextImport, QuantityUnitAndStatus)
         // no value of its own, so the values go on with the unit.
         {"0100,0000", "3", "4", nullptr, "K1,n,12345678,9,0", {"K1", "n", "1234", "123", "9"}},
         {"0100,0000", "3", "4", "1", "K1,n,12", {"K1", "n", "12", "K1", "1"}},
+        // Each line one record image: the columns take their widths.
+        {"0500,0000", nullptr, nullptr, nullptr, "K1    name    99  2", {"K1", "name", "99", "2", "1"}},
         // Fixed widths: quantity and unit from byte positions of the line.
         {"0400,0000", "15", "2", "17", "K1    name    0567", {"K1", "name", "05", "67", "0"}},
     };
