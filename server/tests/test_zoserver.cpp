@@ -538,3 +538,87 @@ TEST(ZoServerProgram, LanguageSwitchAndTools)
     DWORD code = 99;
     EXPECT_TRUE(run.Exited(kStepMs, &code));
 }
+
+namespace {
+
+// Texts of the visible message boxes of a process.
+std::vector<std::pair<HWND, std::string>> BoxesOf(DWORD pid)
+{
+    std::vector<std::pair<HWND, std::string>> boxes;
+    for (HWND w : TopWindowsOf(pid)) {
+        if (ClassOf(w) != "#32770" || !IsWindowVisible(w) || GetDlgItem(w, IDC_MAIN_START_STOP)) continue;
+        std::string text;
+        for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (ClassOf(c) == "Static") text += WindowText(c);
+        boxes.push_back({w, text});
+    }
+    return boxes;
+}
+
+// Answers the visible box whose text starts with head.
+bool AnswerBoxStarting(DWORD pid, const std::string &head, int button)
+{
+    HWND box = nullptr;
+    if (!WaitFor(kStepMs, [&] {
+            for (auto &b : BoxesOf(pid))
+                if (b.second.compare(0, head.size(), head) == 0) box = b.first;
+            return box != nullptr;
+        }))
+        return false;
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    return WaitFor(kStepMs, [&] { return !IsWindow(box); });
+}
+
+void SetOld(const std::string &path)
+{
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    FILETIME ft = {0x10000000, 0x01D00000};  // some years ago
+    SetFileTime(h, NULL, NULL, &ft);
+    CloseHandle(h);
+}
+
+} // namespace
+
+TEST(ZoServerProgram, ImportsDroppedFilesOnItsTimer)
+{
+    ZoServerRun run;
+    run.Put("COMMON", "COMMONDATA_POL", "1");
+    run.Put("COMMON", "EXTDATA_TIME", "1");
+    run.Put("System Data", "TextForm", "0100,0000");
+    run.Put("System Data", "TEXT_LOAD_OVERWRITE", "1");
+    std::string common = run.storeDir_ + "COMMON\\";
+    CreateDirectoryA(common.c_str(), NULL);
+    ASSERT_TRUE(WriteBytes(common + "ITEMS.TXT", "A1,apple\nB2,pear\n"));
+    SetOld(common + "ITEMS.TXT");
+    ASSERT_TRUE(run.Start());
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return FileExists(common + "ITEMS.ba~"); })) << "imported within a few periods";
+    std::string db;
+    ASSERT_TRUE(ReadBytes(common + "ITEMS.DBS", &db));
+    ASSERT_GE(db.size(), 2272u);
+    EXPECT_EQ(*(const INT32 *)(db.data() + 76), 2) << "two records";
+
+    // A value too long for its column is reported while the pass runs; the
+    // window closed meanwhile waits until the pass has ended.
+    std::string longer = "C3," + std::string(80, 'x') + "\n";
+    ASSERT_TRUE(WriteBytes(common + "ITEMS.TXT", longer));
+    SetOld(common + "ITEMS.TXT");
+    char head[512];
+    LoadStringFnI(20129, head, sizeof head);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        for (auto &b : BoxesOf(run.pi_.dwProcessId))
+            if (b.second.compare(0, strlen(head), head) == 0) return true;
+        return false;
+    })) << "the pass shows the cut value";
+    PostMessageA(run.main_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(AnswerBoxStarting(run.pi_.dwProcessId, Res(ZS_MSG_CONFIRM_EXIT), IDYES));
+    Sleep(500);
+    EXPECT_TRUE(IsWindow(run.main_)) << "the window stays until the pass is over";
+    EXPECT_TRUE(AnswerBoxStarting(run.pi_.dwProcessId, head, IDOK));
+    DWORD code = 99;
+    EXPECT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(FileExists(common + "ITEMS.ba~"));
+    EXPECT_FALSE(FileExists(common + "ITEMS.TXT"));
+    ASSERT_TRUE(ReadBytes(common + "ITEMS.DBS", &db));
+    EXPECT_EQ(*(const INT32 *)(db.data() + 76), 1) << "the pass ended with its import";
+}

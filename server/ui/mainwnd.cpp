@@ -32,6 +32,11 @@
 
 ShellSt Shell;
 
+/* A drop-folder pass may show message boxes; closing the window from one
+ * of them waits until the pass is over. */
+static bool s_inPollPass;
+static bool s_closeAfterPass;
+
 /* ---- process record and settings file ---- */
 
 static char *CopyString(const char *text)
@@ -297,7 +302,13 @@ static void RunPolling(HWND dlg)
 {
     KillTimer(dlg, IDT_POLLING);
     Shell.bPollTimer = FALSE;
+    s_inPollPass = true;
     PollExtData();
+    s_inPollPass = false;
+    if (s_closeAfterPass) {
+        DestroyWindow(dlg);
+        return;
+    }
     /* The import may have shown messages meanwhile; switching the import
      * off then must not be undone here. */
     if (!Shell.bPolling) return;
@@ -603,7 +614,8 @@ INT_PTR CALLBACK ZoServerMainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         if (ConfirmMessageFnSW(dlg, ZS_MSG_CONFIRM_EXIT, NULL, 0) == IDYES) {
             if (Shell.bPollTimer) KillTimer(dlg, IDT_POLLING);
             Shell.bPollTimer = FALSE;
-            DestroyWindow(dlg);
+            if (s_inPollPass) s_closeAfterPass = true;
+            else DestroyWindow(dlg);
         }
         return TRUE;
     case WM_DESTROY:
