@@ -7,3 +7,4 @@
 struct Code2DItemSt;
 
 TQDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, struct Code2DItemSt *item, const BYTE *data);
+TQDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, struct Code2DItemSt *item, const BYTE *data);

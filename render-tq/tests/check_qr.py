@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Checks the QR Code symbols that the TQDrw tests left in a folder.
+"""Checks the 2-D symbols that the TQDrw tests left in a folder.
 
-Every <name>.bmp must decode, with zbarimg and with zxing-cpp, to the bytes
-of <name>.data (compared as text, Shift-JIS read as code page 932). Every
+Every <name>.bmp must decode to the bytes of <name>.data (compared as text,
+Shift-JIS read as code page 932): QR Code symbols with zbarimg and with
+zxing-cpp, PDF417 symbols (names beginning "pdf_") with zxing-cpp. Every
 <name>.matrix must equal, module for module, the matrix that segno makes of
 the same bytes with the same version, level and mask.
 """
@@ -25,7 +26,20 @@ def main(folder):
         return 1
     for bmp in bmps:
         name = os.path.basename(bmp)[:-4]
-        want = open(bmp[:-4] + ".data", "rb").read().decode("cp932")
+        raw = open(bmp[:-4] + ".data", "rb").read()
+        want = raw.decode("cp932")
+        if name.startswith("pdf_"):
+            results = zxingcpp.read_barcodes(Image.open(bmp).convert("L"))
+            found = [r for r in results if r.format == zxingcpp.BarcodeFormat.PDF417]
+            texts = [r.text for r in found]
+            # Bytes outside ASCII may be read in another code page: compare
+            # those through the bytes they stand for.
+            ok = texts == [want] or (len(texts) == 1 and
+                 (texts[0].encode("latin-1", "replace") == raw or
+                  texts[0].encode("cp932", "replace") == raw))
+            if not ok:
+                failures.append("%s: zxing-cpp read %r" % (name, [t[:60] for t in texts]))
+            continue
         z = subprocess.run(["zbarimg", "-q", "--raw", "-Sdisable", "-Sqrcode.enable", bmp],
                            capture_output=True)
         got = z.stdout.decode("utf-8", "replace").rstrip("\n")
