@@ -3,3 +3,5 @@
 #pragma once
 #include "tqdrw/api.h"
 #include "tqdrw/context.h"
+#include "tqdrw/pictures.h"
+#include "tqdrw/code2d.h"
