@@ -3,5 +3,8 @@
 #pragma once
 #include "tqdrw/api.h"
 #include "tqdrw/context.h"
+#include "tqdrw/dibfile.h"
 #include "tqdrw/pictures.h"
+#include "tqdrw/shapes.h"
+#include "tqdrw/rotate.h"
 #include "tqdrw/code2d.h"
