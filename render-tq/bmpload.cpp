@@ -41,7 +41,9 @@ HBITMAP Fail(WORD code)
 
 bool IsBlackColour(BYTE red, BYTE green, BYTE blue)
 {
-    int grey = (int)(0.30 * red + 0.59 * green + 0.11 * blue);
+    /* 0.30 R + 0.59 G + 0.11 B in whole hundredths: exact, where floating
+     * point would make a grey of 145 come out as 144.999... */
+    int grey = (30 * red + 59 * green + 11 * blue) / 100;
     return grey <= GREY_THRESHOLD;
 }
 
