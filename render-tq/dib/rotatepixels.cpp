@@ -150,8 +150,10 @@ private:
 
 /* 1, 2 and 4 bits: the leftmost pixel in the high bits of a byte. */
 class PackedPixels : public PalettePixels {
-public:
+protected:
     PackedPixels(int bits, HPALETTE palette) : PalettePixels(bits, palette) {}
+
+public:
     DWORD ReadPixel(const BYTE *p, int w, int, int x, int y) override
     {
         int perByte = 8 / bits_, shift = (perByte - 1 - x % perByte) * bits_;
@@ -167,6 +169,21 @@ public:
     }
 };
 
+class RotatePixels4 : public PackedPixels {
+public:
+    explicit RotatePixels4(HPALETTE palette) : PackedPixels(4, palette) {}
+};
+
+class RotatePixels2 : public PackedPixels {
+public:
+    explicit RotatePixels2(HPALETTE palette) : PackedPixels(2, palette) {}
+};
+
+class RotatePixels1 : public PackedPixels {
+public:
+    explicit RotatePixels1(HPALETTE palette) : PackedPixels(1, palette) {}
+};
+
 }  // namespace
 
 RotatePixels *CreateRotatePixels(int bits, HPALETTE palette)
@@ -179,8 +196,10 @@ RotatePixels *CreateRotatePixels(int bits, HPALETTE palette)
     case 4:
     case 2:
     case 1: {
-        PalettePixels *p = bits == 8 ? (PalettePixels *)new RotatePixels8(palette)
-                                     : (PalettePixels *)new PackedPixels(bits, palette);
+        PalettePixels *p = bits == 8   ? (PalettePixels *)new RotatePixels8(palette)
+                           : bits == 4 ? (PalettePixels *)new RotatePixels4(palette)
+                           : bits == 2 ? (PalettePixels *)new RotatePixels2(palette)
+                                       : (PalettePixels *)new RotatePixels1(palette);
         if (!p->Usable()) {
             delete p;
             return NULL;
