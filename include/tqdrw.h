@@ -3,3 +3,4 @@
 #pragma once
 #include "tqdrw/api.h"
 #include "tqdrw/context.h"
+#include "tqdrw/checkdigit.h"
