@@ -4,3 +4,5 @@
 #include "tqdrw/api.h"
 #include "tqdrw/context.h"
 #include "tqdrw/checkdigit.h"
+#include "tqdrw/devfont.h"
+#include "tqdrw/fontcat.h"
