@@ -6,3 +6,4 @@
 #include "tqdrw/checkdigit.h"
 #include "tqdrw/devfont.h"
 #include "tqdrw/fontcat.h"
+#include "tqdrw/fontconv.h"

@@ -116,3 +116,35 @@ short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType,
 void CloseRomanFont(RomanFontSt *font);
 /* The glyph entry of a code 0x20-0x7F of a roman font (0x7F: that of 0x78). */
 BOOL ReadRomanGlyphEntry(HANDLE h, int font, BYTE code, RmGlyphEntrySt *entry);
+
+/* ---- Item conversions -------------------------------------------------- */
+
+/* A floating value rounded the conversions' way: + 0.5, truncated toward 0. */
+inline int RoundConv(double v) { return (int)(v + 0.5); }
+/* Tenths of a millimetre to dots at the printers' fixed 120 dots per 10 mm,
+ * rounded half away from zero, and back. */
+int DmmToDots120(int v);
+int Dots120ToDmm(int dots);
+/* The roman font the conversions measure with, apart from the drawing font. */
+extern RomanFontSt g_ConvFont;
+/* Opens the conversion font for the item (V2 names, tolerant match); 0 or
+ * -1 with the traces of the device-font open. */
+short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exact);
+/* Extent (height << 16) | width of a text in the conversion font, unscaled;
+ * *state becomes 1 on the measuring paths. */
+DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD length, WORD *state);
+/* Size of the item's text block in dots, written into the item's block
+ * width and height; packed (height << 16) | width for even directions,
+ * (width << 16) | height for odd ones, 0 when there is no text. */
+DWORD RomanTextBlockSize(TextItemSt *item, BOOL fixedCells);
+DWORD KanjiTextBlockSize(TextItemSt *item, int cellWidth, int cellHeight);
+/* The face of a PC item from a catalogue name, and as a terminated text
+ * (out: sizeof szFaceName + 1 bytes). */
+void SetFaceName(TextItemSt *pc, const char *name);
+void GetFaceName(const TextItemSt *pc, char *out);
+/* size × 100 ÷ cell, rounded; 0 for a cell of 0 (an unknown font). */
+int PercentOfCell(int size, int cell);
+/* The plain roman anchor of the printer-to-PC direction: x and y of the PC
+ * item already hold dot2dmm of the printer's; h is the font height in dots
+ * times the height ratio. */
+void RomanToPCAnchor(TextItemSt *pc, short xDots, short yDots, double h, int L, int D);

@@ -49,3 +49,15 @@ HANDLE OpenFontFile(const char *path)
     return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, NULL);
 }
+
+void SetFaceName(TextItemSt *pc, const char *name)
+{
+    memset(pc->szFaceName, 0, sizeof pc->szFaceName);
+    memcpy(pc->szFaceName, name, strnlen(name, sizeof pc->szFaceName - 1));
+}
+
+void GetFaceName(const TextItemSt *pc, char *out)
+{
+    memcpy(out, pc->szFaceName, sizeof pc->szFaceName);
+    out[sizeof pc->szFaceName] = '\0';
+}
