@@ -5,3 +5,7 @@
 #include "tqdrw/context.h"
 #include "tqdrw/pictures.h"
 #include "tqdrw/code2d.h"
+#include "tqdrw/checkdigit.h"
+#include "tqdrw/devfont.h"
+#include "tqdrw/fontcat.h"
+#include "tqdrw/fontconv.h"
