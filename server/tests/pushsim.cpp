@@ -1,5 +1,7 @@
 #include "pushsim.h"
 #include "printersim.h"
+#include "boxwatch.h"
+#include "net/push.h"
 #include <algorithm>
 
 namespace {
@@ -202,4 +204,43 @@ unsigned short FreeUdpPort()
     getsockname(s, (SOCKADDR *)&a, &len);
     closesocket(s);
     return ntohs(a.sin_port);
+}
+
+PushWindow::PushWindow()
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PushTestMain";
+    RegisterClassA(&wc);
+    hwnd_ = CreateWindowA("PushTestMain", "push", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, (LONG_PTR)this);
+}
+
+PushWindow::~PushWindow()
+{
+    DestroyWindow(hwnd_);
+}
+
+bool PushWindow::WaitDone(DWORD ms)
+{
+    long want = done_ + 1;
+    PumpMessages(ms, [&] { return done_ >= want; });
+    return done_ >= want;
+}
+
+LRESULT CALLBACK PushWindow::Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    PushWindow *self = (PushWindow *)GetWindowLongPtrA(w, GWLP_USERDATA);
+    if (self && msg == WM_SSFP_DONE) {
+        CloseSsfpHandle();
+        self->done_++;
+        return 0;
+    }
+    if (self && msg == WM_SSFP_REPORT) {
+        if (wp == SSFP_REPORT_STARTED) self->started_++;
+        else self->slotReports_.push_back((int)lp);
+        return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
 }

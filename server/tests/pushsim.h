@@ -77,3 +77,23 @@ private:
 std::string Announce(const char *from, unsigned short port, const std::string &text, DWORD timeoutMs);
 // A UDP port on 127.0.0.1 that nothing uses at the moment.
 unsigned short FreeUdpPort();
+
+// The main window as the push sees it: a hidden window of the creating
+// thread that counts the worker's reports and closes its handle when it is
+// done, as the shell does.
+class PushWindow {
+public:
+    PushWindow();
+    ~PushWindow();
+    HWND hwnd() const { return hwnd_; }
+    // Pumps this thread's messages until the worker has reported its end.
+    bool WaitDone(DWORD ms = 60000);
+
+    long done_ = 0;
+    long started_ = 0;
+    std::vector<int> slotReports_;
+
+private:
+    static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+    HWND hwnd_ = nullptr;
+};

@@ -85,55 +85,6 @@ bool WaitFor(DWORD ms, const std::function<bool()> &done)
     }
 }
 
-// The main window as the push sees it: a hidden window of the test thread
-// that counts the worker's reports and closes its handle when it is done,
-// as the shell does.
-class PushWindow {
-public:
-    PushWindow()
-    {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "PushTestMain";
-        RegisterClassA(&wc);
-        hwnd_ = CreateWindowA("PushTestMain", "push", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
-                              nullptr);
-        SetWindowLongPtrA(hwnd_, GWLP_USERDATA, (LONG_PTR)this);
-    }
-    ~PushWindow() { DestroyWindow(hwnd_); }
-    HWND hwnd() const { return hwnd_; }
-    // Pumps this thread's messages until the worker has reported its end.
-    bool WaitDone(DWORD ms = 60000)
-    {
-        long want = done_ + 1;
-        PumpMessages(ms, [&] { return done_ >= want; });
-        return done_ >= want;
-    }
-
-    long done_ = 0;
-    long started_ = 0;
-    std::vector<int> slotReports_;
-
-private:
-    static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
-    {
-        PushWindow *self = (PushWindow *)GetWindowLongPtrA(w, GWLP_USERDATA);
-        if (self && msg == WM_SSFP_DONE) {
-            CloseSsfpHandle();
-            self->done_++;
-            return 0;
-        }
-        if (self && msg == WM_SSFP_REPORT) {
-            if (wp == SSFP_REPORT_STARTED) self->started_++;
-            else self->slotReports_.push_back((int)lp);
-            return 0;
-        }
-        return DefWindowProcA(w, msg, wp, lp);
-    }
-    HWND hwnd_ = nullptr;
-};
-
 } // namespace
 
 // The server with its storage, the settings block that the push client
