@@ -2,12 +2,12 @@
 // the external fonts of a machine under Directory, and the decoded copies of
 // the scrambled ones in the utility library's temporary folder; the cell size
 // of a kanji font from its file header.
+#ifdef TQDRW_SERVER_BUILD
+#include "net/tqserver.h"   // winsock2.h before windows.h
+#endif
 #include "fontint.h"
 #include <stdio.h>
 #include <string.h>
-#ifdef TQDRW_SERVER_BUILD
-#include "net/tqserver.h"
-#endif
 
 INT32 FontMachineNumber(void)
 {
