@@ -153,7 +153,9 @@ TEST(Preset, RefusedPresets)
         ASSERT_TRUE(WriteBytes(dir.file("in.tsp"), c.pc));
         EXPECT_EQ(ZolPre2TqPre(dir.file("in.tsp").c_str(), dir.file("out.tq").c_str(), 2, 4), -1);
         EXPECT_EQ(QvGetLastError(), c.error);
-        if (c.error != ZS_MSG_OVERFLOW) EXPECT_FALSE(FileExists(dir.file("out.tq")));
+        if (c.error != ZS_MSG_OVERFLOW) {
+            EXPECT_FALSE(FileExists(dir.file("out.tq")));
+        }
         DeleteFileA(dir.file("out.tq").c_str());
     }
     // Counter columns side by side are taken.
