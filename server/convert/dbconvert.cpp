@@ -14,7 +14,7 @@
 namespace {
 
 /* Records moved per buffer. */
-const DWORD CHUNK_BYTES = 0x10000;
+const DWORD CHUNK_BYTES = 0x40000;
 /* Room of the full-width conversion of a value. */
 const int ZEN_ROOM = 1000;
 
@@ -106,7 +106,7 @@ void PutFileName(const char *value, int length, char *out, int width)
     }
     if (dot >= name) text[dot] = '\0';
     char zen[ZEN_ROOM + 2];
-    memset(zen, 0, sizeof zen);
+    zen[0] = '\0';
     XferHanToZenFnV(zen, (const BYTE *)text + name, (WORD)ZEN_ROOM);
     int put = SjisFit(zen, ZEN_ROOM, width);
     memcpy(out, zen, (size_t)put);
@@ -127,12 +127,9 @@ void PutFullWidth(const char *value, int length, char *out, int width)
     int n = 0;
     while (n < length && value[n]) n++;
     while (n > 0 && value[n - 1] == ' ') n--;
-    std::vector<char> zen((size_t)width + 2, '\0');
     /* only whole two-byte characters go into the width */
-    XferHanToZenExFnV(zen.data(), width, (const BYTE *)value, n, HANZEN_KEEP_CONTROL);
-    memcpy(out, zen.data(), (size_t)width);
-    for (int i = 0; i < width; i++)
-        if (out[i] == '\0') out[i] = ' ';
+    int put = n ? XferHanToZenExFnV(out, width, (const BYTE *)value, n, HANZEN_KEEP_CONTROL) : 0;
+    PadBlanks(out, put, width);
 }
 
 /* The field record of a PC field, or false when the printer form cannot

@@ -79,7 +79,7 @@ bool PresetColumnsPresent(const DbsHeaderSt *hdr, const DbsFieldSt *fields)
 }
 
 /* One PC button record as a printer record; false when a value does not
- * fit the attribute tail. */
+ * fit the attribute tail or the page is not one of the eight. */
 bool EncodeButton(const char *rec, const DbsFieldSt *f, char *out)
 {
     for (int i = 0; i < 3; i++) {
@@ -112,9 +112,11 @@ bool EncodeButton(const char *rec, const DbsFieldSt *f, char *out)
     long button = DecimalOf(rec + f[5].lOffset, f[5].lLength) + BUTTON_COLOUR_BASE;
     long text = DecimalOf(rec + f[6].lOffset, f[6].lLength);
     if (font < 0 || font > 255 || button < 0 || button > 255 || text < 0 || text > 255) return false;
+    char page = rec[f[11].lOffset];
+    if (page < '0' || page >= '0' + PAGES) return false;
     BYTE *tail = (BYTE *)out;
     auto digit = [&](int i) { return (BYTE)(rec[f[i].lOffset] & 0x0F); };
-    tail[0] = (BYTE)(rec[f[11].lOffset] - '0');
+    tail[0] = (BYTE)(page - '0');
     tail[1] = (BYTE)(digit(7) | (digit(8) << 4));
     tail[2] = (BYTE)(digit(9) | (digit(10) << 4));
     tail[3] = (BYTE)font;

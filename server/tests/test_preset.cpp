@@ -147,6 +147,8 @@ TEST(Preset, RefusedPresets)
         {"no twelve columns", PcFile().Add("K", 4, 12).Row({"x"}).Bytes(), ZS_MSG_WRONG_KIND},
         {"a font size beyond a byte",
          PcPreset().Row({"A", "", "", "X", "300", "0", "0", "0", "0", "1", "1", "0"}).Bytes(), ZS_MSG_OVERFLOW},
+        {"a button on page 8",
+         PcPreset().Row({"A", "", "", "X", "1", "0", "0", "0", "0", "1", "1", "8"}).Bytes(), ZS_MSG_OVERFLOW},
     };
     for (auto &c : writes) {
         SCOPED_TRACE(c.what);
