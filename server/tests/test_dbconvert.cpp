@@ -43,12 +43,14 @@ PcFile EveryKind()
     return d;
 }
 
-// EveryKind as the printer holds it in mode 0.
-TqFile EveryKindPrinted(bool longForm)
+// EveryKind as the printer holds it in mode 0 (or, with its title and
+// plain field numbers, in mode 2).
+TqFile EveryKindPrinted(bool longForm, int mode = 0)
 {
     const char *longName = longForm ? "ABCDEFGHIJKLMNOPQRSTUV" : "ABCDEFGHIJKLMNOPQRSTU";
     TqFile t(longForm);
-    t.Add(0, 4, "NONE").Add(1, 6, "NAME", 0x81).Add(2, 5, "ZNAME").Add(13, 5, "CODE");
+    if (mode == 2) t.title = "SALE";  // the counter values follow on its third byte
+    t.Add(0, 4, "NONE").Add(1, 6, "NAME", mode == 0 ? 0x81 : 1).Add(2, 5, "ZNAME").Add(13, 5, "CODE");
     t.Add(15, 4, "CNT1").Add(4, 8, "FMT").Add(1, 4, "FMT2").Add(1, 6, "TXT").Add(2, 6, "TXT9");
     t.Add(1, 3, "QTY").Add(2, 6, "CTRL").Add(17, 2, "CNT2").Add(19, 2, "CNT3").Add(21, 2, longName);
     t.counterIndex = 4;
@@ -78,19 +80,20 @@ Entry EntryOf(const std::string &file, int i)
 
 } // namespace
 
-// Every kind of field, both header forms, mode 0: field records, header
-// roles and counters, and the three value rules.
+// Every kind of field, both header forms, modes 0 and 2: field records,
+// header roles, title and counters, and the three value rules.
 TEST(DbConvert, DatabaseToPrinterGoldenBytes)
 {
     ScratchDir dir;
     ASSERT_TRUE(WriteBytes(dir.file("sale.dbs"), EveryKind().Bytes()));
-    for (int type : {1, 8}) {
-        SCOPED_TRACE(type);
-        std::string out = dir.file("sale.tq");
-        ASSERT_EQ(ZolDbs2TqDbs(dir.file("sale.dbs").c_str(), out.c_str(), 0, type), 0);
-        std::string want = EveryKindPrinted(type == 8).Bytes(), got = Bytes(out);
-        EXPECT_EQ(got, want) << Hex(got) << "\n" << Hex(want);
-    }
+    for (int mode : {0, 2})
+        for (int type : {1, 8}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(type));
+            std::string out = dir.file("sale.tq");
+            ASSERT_EQ(ZolDbs2TqDbs(dir.file("sale.dbs").c_str(), out.c_str(), mode, type), 0);
+            std::string want = EveryKindPrinted(type == 8, mode).Bytes(), got = Bytes(out);
+            EXPECT_EQ(got, want) << Hex(got) << "\n" << Hex(want);
+        }
 }
 
 // Reading the printer form: the type table, role columns, counters,
