@@ -38,7 +38,7 @@ int SjisFit(const char *text, int len, int max)
 void CopyFieldName(char *dst, size_t dstSize, const char *name, int max)
 {
     memset(dst, 0, dstSize);
-    int n = SjisFit(name, (int)strnlen(name, DBS_FIELD_SIZE), max);
+    int n = SjisFit(name, (int)strnlen(name, sizeof(DbsFieldSt::szName)), max);
     if (n > 0) qv_strncpy2(dst, name, (UINT)n, (UINT)n);
 }
 

@@ -46,5 +46,6 @@ bool FillTqHeader(TqDbsHeaderSt *t, const DbsHeaderSt *hdr, int mode, int titleB
 /* Header and field records as the file holds them. */
 std::string EncodeTqHead(const TqDbsHeaderSt &t, const std::vector<TqFieldRec> &fields, int form);
 
-/* Copies a field name of at most max bytes, without splitting a character. */
+/* Copies a field name (of a PC field table or a literal) into a NUL-padded
+ * field record name of at most max bytes, without splitting a character. */
 void CopyFieldName(char *dst, size_t dstSize, const char *name, int max);
