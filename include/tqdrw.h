@@ -8,3 +8,7 @@
 #include "tqdrw/shapes.h"
 #include "tqdrw/rotate.h"
 #include "tqdrw/code2d.h"
+#include "tqdrw/checkdigit.h"
+#include "tqdrw/devfont.h"
+#include "tqdrw/fontcat.h"
+#include "tqdrw/fontconv.h"

@@ -170,18 +170,34 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
     memcpy(p + 54, kPalette, 8);
     BYTE *bits = p + 62;
     memset(bits, 0xFF, (size_t)(rowBytes * h));
+    // One packed line of pixels per symbol row (1 white, bars 0), repeated
+    // for the row's height.
     int m = g_setup.moduleDots, rh = g_setup.rowModules * m;
-    for (long y = 0; y < h; y++)
-        for (long x = 0; x < w; x++) {
-            long sx, sy;   // the pixel of the unturned symbol
-            switch (g_setup.direction) {
-            case 1: sx = w0 - 1 - y; sy = x; break;
-            case 2: sx = w0 - 1 - x; sy = h0 - 1 - y; break;
-            case 3: sx = y; sy = h0 - 1 - x; break;
-            default: sx = x; sy = y; break;
+    long lineBytes = (w0 + 7) / 8;
+    std::vector<BYTE> packed((size_t)lineBytes * rows, 0xFF);
+    for (int r = 0; r < rows; r++) {
+        BYTE *dst = &packed[(size_t)r * lineBytes];
+        const std::vector<uint8_t> &line = lines[r];
+        long px = 0;
+        for (int mod = 0; mod < widthModules; mod++)
+            for (int k = 0; k < m; k++, px++)
+                if (line[mod]) dst[px >> 3] &= (BYTE)~(0x80 >> (px & 7));
+    }
+    if (g_setup.direction == 0) {
+        for (long y = 0; y < h; y++) memcpy(bits + (h - 1 - y) * rowBytes, &packed[(size_t)(y / rh) * lineBytes], lineBytes);
+    } else {
+        for (long y = 0; y < h; y++)
+            for (long x = 0; x < w; x++) {
+                long sx, sy;   // the pixel of the unturned symbol
+                switch (g_setup.direction) {
+                case 1: sx = w0 - 1 - y; sy = x; break;
+                case 2: sx = w0 - 1 - x; sy = h0 - 1 - y; break;
+                default: sx = y; sy = h0 - 1 - x; break;
+                }
+                if (!(packed[(size_t)(sy / rh) * lineBytes + (sx >> 3)] & (0x80 >> (sx & 7))))
+                    bits[(h - 1 - y) * rowBytes + (x >> 3)] &= (BYTE)~(0x80 >> (x & 7));
             }
-            if (lines[sy / rh][sx / m]) bits[(h - 1 - y) * rowBytes + (x >> 3)] &= (BYTE)~(0x80 >> (x & 7));
-        }
+    }
     GlobalUnlock(mem);
     *image = mem;
     return size;

@@ -93,7 +93,7 @@ TEST(Context, TheLibraryServesItsExportsByUndecoratedNames)
     SetSystemData("DrawVer", "3");
     HMODULE lib = LoadLibraryA((SuiteBinFolder() + "TQDrw.dll").c_str());
     ASSERT_NE(lib, nullptr);
-    auto getError = (WORD(WINAPI *)(void))GetProcAddress(lib, "GetErrorCodeFnUW");
+    auto getError = (WORD(WINAPI *)(void))(void *)GetProcAddress(lib, "GetErrorCodeFnUW");
     ASSERT_NE(getError, nullptr);
     EXPECT_EQ(getError(), 0) << "a fresh library has no failure yet";
     for (const char *name : {"SetHeadDpmFnV", "SetDispRateFnV", "SetDrawVersionFnV"})

@@ -305,9 +305,9 @@ TEST_F(Sessions, V2DownloadsByteForByte)
         EXPECT_EQ(got, c.sent);
         Finish(slot);
         EXPECT_FALSE(Failed(slot));
-        // V2 names are complete; the transfer log keeps them without extension.
-        std::string key = file.substr(0, file.rfind('.'));
-        EXPECT_EQ(TransferEntry(slot, IsDrivePrefix(c.name) ? "LOCAL_1" : "LOCAL_0", key.c_str()),
+        // V2 names are complete; the transfer log keeps them as they are,
+        // so that a listing of changed files knows the file was fetched.
+        EXPECT_EQ(TransferEntry(slot, IsDrivePrefix(c.name) ? "LOCAL_1" : "LOCAL_0", file.c_str()),
                   TimeText(Mac(slot, file)));
         ExpectNothingLeft();
     }
@@ -322,6 +322,7 @@ TEST_F(Sessions, DownloadRefusals)
     ASSERT_TRUE(WriteBytes(Mac(0, "SALE.DBS"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "F4.TSF"), FmtBytes('4', 8).Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "LOGO.BMP"), Pattern(300)));
+    ASSERT_TRUE(WriteBytes(Mac(0, "BAD.DBS"), Pattern(300)));
     const std::string m = Machine('C', 0);
     struct {
         const char *what;
@@ -331,11 +332,11 @@ TEST_F(Sessions, DownloadRefusals)
         {"DF of a missing format", false, Sim::V1("DF", m, "0:NONE"), V1Ex(m)},
         {"DF of a name with a folder", false, Sim::V1("DF", m, "0:..\\SALE"), V1Ex(m)},
         {"DF whose conversion is not available", false, Sim::V1("DF", m, "0:F4"), V1Ex(m)},
-        {"DD whose conversion is not available", false, Sim::V1("DD", m, "0:SALE"), V1Ex(m)},
+        {"DD of a damaged printer database", false, Sim::V1("DD", m, "0:BAD"), V1Ex(m)},
         {"DP for a type-0 printer", false, Sim::V1("DP", Machine('1', 0), "0:LOGO"), V1Ex(Machine('1', 0))},
         {"D2 of a missing file", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "NONE.BMP")), V1Ex("001")},
         {"D2 of a missing format", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "NONE.FMT")), V1Ex("001")},
-        {"D2 of a database", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "SALE.DBS")), V1Ex("001")},
+        {"D2 of a damaged database", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "BAD.DBS")), V1Ex("001")},
         {"D2 of a path", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "C:\\boot.ini")), Sim::V2Word("EX")},
     };
     ASSERT_TRUE(Start());
@@ -356,9 +357,12 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
 {
     PutSetting("System Data", "Log", "1");
     ASSERT_TRUE(WriteBytes(Mac(0, "DB.DBS"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
-    ASSERT_TRUE(WriteBytes(Mac(0, "TQDB.DBS"), Pattern(200)));
+    ASSERT_TRUE(WriteBytes(Mac(0, "TQDB.DBS"), std::string("\1\0\4\0\1\0", 6) + std::string(25, '\0') + "\xFF" +
+                                                std::string("\1\4\0CODE", 7) + std::string(17, '\0') + "A001"));
     ASSERT_TRUE(WriteBytes(Mac(0, "SCH.BTH"), DbsBytes().Add("CODE", 4).Bytes()));
-    ASSERT_TRUE(WriteBytes(Mac(0, "PRE.TSP"), DbsBytes().Add("CODE", 4).Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "PRE.TSP"), DbsBytes().Add("K", 4, 12).Add("K2", 4, 13).Add("K3", 4, 14).Add("CAP", 20)
+                                                   .Add("F", 3).Add("B", 3).Add("T", 3).Add("X", 1).Add("Y", 1)
+                                                   .Add("W", 1).Add("H", 1).Add("P", 1).Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), FmtBytes('3', 0).Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "F4.TSF"), FmtBytes('4', 8).Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "TQ5.TSF"), Tq5Bare(300)));
@@ -369,11 +373,11 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
         const char *name, *op;
         bool served;
     } downloads[] = {
-        {"DA", 'C', "0:PRE", "ZolPre2TqPre", false},
-        {"DA", '1', "0:PRE", "ZolDbs2TqDbs", false},
-        {"DD", 'C', "0:DB", "ZolDbs2TqDbs", false},
-        {"DD", 'C', "0:TQDB", "TQS_DownloadTbsPredo", false},
-        {"DS", '3', "0:SCH", "ZolDbs2TqDbs", false},
+        {"DA", 'C', "0:PRE", "ZolPre2TqPre", true},
+        {"DA", '1', "0:PRE", "ZolDbs2TqDbs", true},
+        {"DD", 'C', "0:DB", "ZolDbs2TqDbs", true},
+        {"DD", 'C', "0:TQDB", "TQS_DownloadTbsPredo", true},
+        {"DS", '3', "0:SCH", "ZolDbs2TqDbs", true},
         {"DF", '3', "0:F3", "ConvertZoltoTqFmtFnSW", false},
         {"DF", '1', "0:F3", "ConvertZoltoTqFmtFnSW", false},
         {"DF", 'C', "0:F4", "ConvertZoltoTq3KFmtFnSW", false},
@@ -609,8 +613,8 @@ TEST_F(Sessions, UploadsStoredByteForByte)
         {"UB into the printer's folder", false, "UB", "1:DUMP", Pattern(1000), Mac(slot, "DUMP.tqb"), "LOCAL_1", "DUMP.tqb"},
         {"UL", false, "UL", "TRACE", Pattern(247), Mac(slot, "TRACE.tql"), "LOCAL_0", "TRACE.tql"},
         {"UP of a type-8 printer over a common picture", false, "UP", "2:SHOT", Pattern(600), Common("SHOT.BMP"), "COMMON_2", "SHOT.BMP"},
-        {"U2 replacing a file", true, "U2", "1:NOTE.TXT", Pattern(2500), Mac(slot, "NOTE.TXT"), "LOCAL_1", "NOTE"},
-        {"U2 of an empty file", true, "U2", "EMPTY.BIN", "", Mac(slot, "EMPTY.BIN"), "LOCAL_0", "EMPTY"},
+        {"U2 replacing a file", true, "U2", "1:NOTE.TXT", Pattern(2500), Mac(slot, "NOTE.TXT"), "LOCAL_1", "NOTE.TXT"},
+        {"U2 of an empty file", true, "U2", "EMPTY.BIN", "", Mac(slot, "EMPTY.BIN"), "LOCAL_0", "EMPTY.BIN"},
     };
     ASSERT_TRUE(Start());
     for (auto &c : cases) {
@@ -830,8 +834,8 @@ TEST_F(Sessions, DisconnectAtEveryStep)
         const char *logKey;
     } flows[] = {
         {"V1 upload", {Sim::V1("UB", m, "OLD"), Sim::V1("OK", m, Pattern(247)), Sim::V1("OK", m, "end")}, "OLD.tqb"},
-        {"V2 upload", {cp, req("U", "", "OLD.BIN"), Sim::V2Data(0, Pattern(1016)), Sim::V2Data(1, "end")}, "OLD"},
-        {"V2 history upload", {cp, req("U", "", "OLD.hdt"), Sim::V2Data(0, DbsBytes().Add("CODE", 4).Row("A002").Bytes().substr(0, 1016))}, "OLD"},
+        {"V2 upload", {cp, req("U", "", "OLD.BIN"), Sim::V2Data(0, Pattern(1016)), Sim::V2Data(1, "end")}, "OLD.BIN"},
+        {"V2 history upload", {cp, req("U", "", "OLD.hdt"), Sim::V2Data(0, DbsBytes().Add("CODE", 4).Row("A002").Bytes().substr(0, 1016))}, "OLD.hdt"},
         {"V1 download", {Sim::V1("DP", m, "PIC"), Sim::V1("OK", m, ""), Sim::V1("OK", m, "")}, "PIC.BMP"},
         {"V2 download", {cp, req("D", "", "PIC.BMP")}, "PIC"},
         {"V2 listing", {cp, req("L", "BMP", "0:ALL"), Sim::V2Word("OK")}, nullptr},

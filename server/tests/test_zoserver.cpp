@@ -9,6 +9,7 @@
 #include "tqlib.h"
 #include "testutil.h"
 #include "boxwatch.h"
+#include "pushsim.h"
 #include <shellapi.h>
 #include <tlhelp32.h>
 #include <gtest/gtest.h>
@@ -621,4 +622,88 @@ TEST(ZoServerProgram, ImportsDroppedFilesOnItsTimer)
     EXPECT_FALSE(FileExists(common + "ITEMS.TXT"));
     ASSERT_TRUE(ReadBytes(common + "ITEMS.DBS", &db));
     EXPECT_EQ(*(const INT32 *)(db.data() + 76), 1) << "the pass ended with its import";
+}
+
+// A printer listening on its push port is online after the first status
+// poll and gets a push-all; a printer announcing itself to a slot that
+// accepts registration is written into the settings file; the push worker
+// leaves no thread behind.
+TEST(ZoServerProgram, PushesToAListeningPrinterAndTakesRegistrations)
+{
+    ZoServerRun run;
+    run.Put("System Data", "ExtDataPolling", "0");
+    unsigned short udp = FreeUdpPort();
+    run.Put("System Data", "TQ_MANAGER_PORT", std::to_string(udp));
+    run.Put("05", "IP", "");
+    run.Put("05", "Flag", "1");
+    CreateDirectoryA((run.storeDir_ + "MAC01").c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(run.storeDir_ + "MAC01\\A.BMP", "picture"));
+    ListeningPrinter printer;
+    ASSERT_TRUE(printer.Listen(ZoServerRun::ServerFixture_SlotAddress(0).c_str(), run.port_ + 1));
+    ASSERT_TRUE(run.Start());
+    HWND w = run.main_;
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return IsWindowEnabled(GetDlgItem(w, IDC_SLOT_PUSH_BASE)) != FALSE; }))
+        << "the listening printer is online";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDC_SLOT_PUSH_BASE + 1)));
+    EXPECT_EQ(printer.Lines(), std::vector<std::string>{"STAT"});
+
+    printer.Clear();
+    DWORD threads = run.ThreadCount();
+    Command(w, IDC_MAIN_PUSH_ALL);
+    EXPECT_TRUE(WaitFor(kStepMs * 2, [&] {
+        auto lines = printer.Lines();
+        return !lines.empty() && lines.back() == "FEND" && IsWindowEnabled(GetDlgItem(w, IDC_MAIN_PUSH_ALL));
+    }));
+    EXPECT_EQ(printer.Lines(), (std::vector<std::string>{"STAT", "DBMP A.BMP", "FEND"}));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, IDC_SLOT_PUSH_BASE)));
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return run.ThreadCount() == threads; }))
+        << run.ThreadCount() << " threads, " << threads << " before the push";
+
+    EXPECT_EQ(Announce("127.0.0.1", udp, "TQ-530RII broadcast message, machine:106", 15000),
+              "TQ-Server OK, attn:106");
+    EXPECT_EQ(IniValue(run.ini_, "05", "IP"), "127.0.0.1");
+
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    DWORD code = 99;
+    ASSERT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+}
+
+// Stopping the server while the question after a refused file is open: the
+// question goes (answered No), nothing more is sent, the push and the
+// server's threads end, and the program closes normally afterwards.
+TEST(ZoServerProgram, StopWithThePushQuestionOpen)
+{
+    ZoServerRun run;
+    run.Put("System Data", "ExtDataPolling", "0");
+    CreateDirectoryA((run.storeDir_ + "MAC01").c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(run.storeDir_ + "MAC01\\A.BMP", "picture"));
+    ListeningPrinter printer;
+    ASSERT_TRUE(printer.Listen(ZoServerRun::ServerFixture_SlotAddress(0).c_str(), run.port_ + 1));
+    ASSERT_TRUE(run.Start());
+    HWND w = run.main_;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsWindowEnabled(GetDlgItem(w, IDC_SLOT_PUSH_BASE)) != FALSE; }));
+    DWORD threads = run.ThreadCount();
+    printer.Clear();
+    printer.Queue(PushAnswer::Ok);
+    printer.Queue(PushAnswer::Ng);
+    Command(w, IDC_SLOT_PUSH_BASE);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return (box = run.Box()) != nullptr; })) << "the question is shown";
+
+    Command(w, IDC_MAIN_START_STOP);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_UNCHECKED; }));
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(box); })) << "the question was answered";
+    EXPECT_EQ(printer.Lines(), (std::vector<std::string>{"STAT", "DBMP A.BMP"}));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDC_MAIN_PUSH_ALL)));
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return run.ThreadCount() == threads - 1; }))
+        << run.ThreadCount() << " threads, " << threads << " while the server ran (with its accept thread)";
+
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    DWORD code = 99;
+    ASSERT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(run.Log("TQS_MAIN.LOG").find("forced to end"), std::string::npos);
 }
