@@ -25,14 +25,14 @@ struct Rgb {
 
 // A BMP file of a small picture given as rows of letters, top row first:
 // '#' black, '.' white, or a digit naming a colour of the table.
-struct BmpSpec {
+struct BmpRecipe {
     int bits = 24;
     std::vector<Rgb> table;           // palette depths
     std::vector<std::string> rows;
     DWORD gap = 0;                    // bytes between the table and the rows
 };
 
-std::string BmpBytes(const BmpSpec &s)
+std::string BmpBytes(const BmpRecipe &s)
 {
     int w = (int)s.rows[0].size(), h = (int)s.rows.size();
     int stride = (w * s.bits + 31) / 32 * 4;
@@ -159,7 +159,7 @@ TEST(Pictures, BlackAndWhiteRuleOfEveryDepth)
     // colour is black.
     const struct {
         const char *what;
-        BmpSpec spec;
+        BmpRecipe recipe;
         const char *want;
     } cases[] = {
         {"24-bit greys", {24, {}, {"#9:.#"}}, "##..#"},   // 144 black, 160 and 255 white
@@ -173,7 +173,7 @@ TEST(Pictures, BlackAndWhiteRuleOfEveryDepth)
     };
     for (const auto &c : cases) {
         Canvas canvas(10, 4);
-        std::string path = TempBmp("rule.bmp", BmpBytes(c.spec));
+        std::string path = TempBmp("rule.bmp", BmpBytes(c.recipe));
         ImageItemSt item = Item(0, 0, 0, 0);
         ASSERT_EQ(Draw(canvas, item, path), 0) << c.what;
         EXPECT_EQ(Ink(canvas, 0, 0, 5, 1)[0], c.want) << c.what;

@@ -452,3 +452,27 @@ TEST(Shapes, PenAndBrushesAreGivenBack)
         ASSERT_EQ(GetCurrentObject(canvas.dc(), OBJ_BRUSH), brush) << i;
     }
 }
+
+TEST(Shapes, TheLibraryFillsWithItsOwnPatternResources)
+{
+    // Through the DLL as a host loads it: its own instance handle, density
+    // and rate.
+    HMODULE lib = LoadLibraryA("TQDrw.dll");
+    ASSERT_TRUE(lib);
+    typedef void(WINAPI * SetDpmFn)(WORD);
+    typedef void(WINAPI * SetRateFn)(double);
+    typedef short(WINAPI * DrawFn)(HDC, ShapeItemSt *);
+    SetDpmFn setDpm = (SetDpmFn)(void *)GetProcAddress(lib, "SetHeadDpmFnV");
+    SetRateFn setRate = (SetRateFn)(void *)GetProcAddress(lib, "SetDispRateFnV");
+    DrawFn draw = (DrawFn)(void *)GetProcAddress(lib, "DrawLineBoxFnSW");
+    ASSERT_TRUE(setDpm && setRate && draw);
+    setDpm(100);
+    setRate(1.0);
+    Canvas canvas(64, 64);
+    ShapeItemSt s = Shape(SHF_FILLED_BOX, 4, 4, 56, 56, 1);
+    s.bPattern = 3;  // a checkerboard
+    ASSERT_EQ(draw(canvas.dc(), &s), 0);
+    for (int y = 8; y < 56; y++)
+        for (int x = 8; x < 56; x++) ASSERT_EQ(canvas.Black(x, y), (x + y) % 2 == 0) << x << "," << y;
+    FreeLibrary(lib);
+}
