@@ -12,3 +12,4 @@
 #include "tqdrw/devfont.h"
 #include "tqdrw/fontcat.h"
 #include "tqdrw/fontconv.h"
+#include "tqdrw/barcode.h"
