@@ -1,5 +1,6 @@
 // The status panel: how a session's status block shows in its slot row.
-#include "net/tqserver.h"
+#include "ui/status.h"
+#include "mainids.h"
 #include "net/frames.h"
 #include "msgids.h"
 #include "tqlib.h"
