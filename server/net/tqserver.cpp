@@ -1,6 +1,7 @@
 /* Protocol server: start and stop, the accept thread, socket options and the
  * graceful close. */
 #include "net/tqserver.h"
+#include "net/notices.h"
 #include "threadlog.h"
 #include "msgids.h"
 #include "tqlib.h"
@@ -89,10 +90,10 @@ static bool ThreadEnded(HANDLE h)
 
 /* ---- reports to the main window ---- */
 
-static void PostToMainWindow(WPARAM what, LPARAM slot)
+static bool PostToMainWindow(WPARAM what, LPARAM slot)
 {
     HWND wnd = TqServer.hMainWnd;
-    if (wnd && TqServer.uUpdateMsg) PostMessageA(wnd, TqServer.uUpdateMsg, what, slot);
+    return wnd && TqServer.uUpdateMsg && PostMessageA(wnd, TqServer.uUpdateMsg, what, slot);
 }
 
 void PostRowRefresh(SessionSt *s, int mode)
@@ -101,7 +102,8 @@ void PostRowRefresh(SessionSt *s, int mode)
     /* One posted refresh at a time per row: the modes asked for meanwhile
      * are gathered and taken together. */
     LONG before = InterlockedOr(&s->nRowModes, ROW_REFRESH_POSTED | (mode & 0xFFFF));
-    if (!(before & ROW_REFRESH_POSTED)) PostToMainWindow(TQS_UPDATE_UI_ROW, (LPARAM)s->wSlot);
+    if (!(before & ROW_REFRESH_POSTED) && !PostToMainWindow(TQS_UPDATE_UI_ROW, (LPARAM)s->wSlot))
+        InterlockedExchange(&s->nRowModes, 0);  /* nobody will take it; the next one posts */
 }
 
 int TakeRowRefresh(SessionSt *s)
@@ -469,6 +471,9 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
     TqsLogSetFile(g_szDaemonLogPath);
     TqsLogEnable(GetPrivateProfileIntA("System Data", "Log", 0, ZOLGetIniFileName()) != 0);
     TqsLog("Enter daemon thread, tid=%08lX\r\n", GetCurrentThreadId());
+    /* Every printer's connection passes here: nothing may wait for a
+     * person on this thread either. */
+    RouteThreadMessages(-1);
 
     WSAEVENT ev = WSACreateEvent();
     if (ev != WSA_INVALID_EVENT && WSAEventSelect(srv->listenSock, ev, FD_ACCEPT) != 0) {
@@ -521,6 +526,7 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
         WSAEventSelect(srv->listenSock, NULL, 0);
         WSACloseEvent(ev);
     }
+    StopRoutingThreadMessages();
     ThreadLogCtrlFnBL(0, THREADLOG_FREE_RECORD, 0);
     return 0;
 }
