@@ -1164,6 +1164,7 @@ TEST_F(Sessions, FifteenPrintersWithShiftJisText)
     for (auto &t : printers) t.join();
     for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) EXPECT_EQ(errors[slot], "") << "printer " << slot + 1;
     for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) EXPECT_TRUE(WaitSlotFree(slot)) << slot;
-    EXPECT_EQ(shell_.ended(), SERVER_SLOT_MAX * rounds * 5) << "every session ran to its end";
+    EXPECT_TRUE(shell_.WaitEnded(SERVER_SLOT_MAX * rounds * 5, 10000)) << "every session ran to its end";
+    EXPECT_EQ(shell_.ended(), SERVER_SLOT_MAX * rounds * 5);
     ExpectNothingLeft();
 }
