@@ -136,7 +136,8 @@ void StripNamePrefix(const char *text, char *out, int outSize)
 
 int FindKeyRecord(const char *dbsPath, const char *key, int *drive)
 {
-    if (!dbsPath || !key) return -1;
+    /* A missing database is no match (and no message from the open). */
+    if (!dbsPath || !key || !Exists(dbsPath)) return -1;
     DbsHeaderSt hdr;
     std::vector<DbsFieldSt> fields(DBS_MAX_FIELDS);
     HFILE hf = OpenDbs(dbsPath, &hdr, fields.data(), NULL);
