@@ -47,9 +47,15 @@ void SetDot(BYTE *row, int x)
 
 BOOL IsWhiteColour(BYTE b, BYTE g, BYTE r)
 {
-    /* Weighted in this order, in double precision, then truncated. */
-    int luminance = (int)(0.11 * b + 0.59 * g + 0.30 * r);
-    return luminance > 144;
+    /* Weighted in this order, each step rounded to double precision (the
+     * x87 unit would otherwise keep more bits and turn a grey of 145 into
+     * 144.99...), then truncated. */
+    volatile double blue = 0.11 * b;
+    volatile double green = 0.59 * g;
+    volatile double sum = blue + green;
+    volatile double red = 0.30 * r;
+    volatile double luminance = sum + red;
+    return (int)luminance > 144;
 }
 
 short BmpRowsToImageFnSW(int bits, HANDLE bmp, int width, int height, const RGBQUAD *palette, int paletteCount,
