@@ -403,3 +403,51 @@ TEST(HistoryConversion, PrepareWritesTheLayoutOnly)
     EXPECT_EQ(ReadPc(pc).recordCount(), 0u);
     EXPECT_EQ(FilesIn(dir.path()).size(), 4u) << "the filled history is kept beside it";
 }
+
+// A conversion stopped at random moments (the process killed): the stored
+// history is always either the old one or the complete new one.
+TEST(HistoryConversion, KilledConversionLeavesOldOrCompleteHistory)
+{
+    ScratchDir dir("kill");
+    const std::string pc = dir.file("BIG.HST"), src = dir.file("big.tqh");
+    TqhBytes small = ShortHistory();
+    small.Row("OLD1", 1, 26, 1, 1, 0, 0, 0).Row("OLD2", 2, 26, 1, 1, 0, 0, 0);
+    ASSERT_TRUE(WriteBytes(dir.file("small.tqh"), small.Bytes()));
+    ASSERT_EQ(ConvertHistoryToDbs(dir.file("small.tqh").c_str(), pc.c_str(), 0, nullptr), 1);
+    const std::string old = Bytes(pc);
+    const unsigned long records = 18000;
+    TqhBytes big = ShortHistory();
+    for (unsigned long i = 0; i < records; i++) big.Row("N" + std::to_string(i), (unsigned)i, 26, 1, 1, 0, 0, 0);
+    ASSERT_TRUE(WriteBytes(src, big.Bytes()));
+    const std::string child = "\"" + ProgramFolder() + "histchild.exe\" \"" + src + "\" \"" + pc + "\"";
+
+    // The complete new history, and how long a whole run takes.
+    DWORD start = GetTickCount();
+    ASSERT_EQ(RunProcess(child, 120000), 0);
+    DWORD whole = GetTickCount() - start;
+    const std::string complete = Bytes(pc);
+    ASSERT_EQ(ReadPc(pc).recordCount(), 2 + records);
+    ASSERT_EQ(complete.substr(0, 4), old.substr(0, 4));
+
+    unsigned seed = 12345;
+    for (int round = 0; round < 4; round++) {
+        ASSERT_TRUE(WriteBytes(pc, old));
+        seed = seed * 1103515245u + 12345u;
+        DWORD delay = (DWORD)((seed >> 8) % (whole + 1));
+        SCOPED_TRACE("killed after " + std::to_string(delay) + " of " + std::to_string(whole) + " ms");
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        std::vector<char> cmd(child.begin(), child.end());
+        cmd.push_back('\0');
+        ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                   &si, &pi));
+        Sleep(delay);
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, 30000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        const std::string now = Bytes(pc);
+        EXPECT_TRUE(now == old || now == complete) << "a history of " << now.size() << " bytes";
+    }
+}
