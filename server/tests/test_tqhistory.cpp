@@ -451,3 +451,41 @@ TEST(HistoryConversion, KilledConversionLeavesOldOrCompleteHistory)
         EXPECT_TRUE(now == old || now == complete) << "a history of " << now.size() << " bytes";
     }
 }
+
+// A history for the outside check (outside\out): its text export in the
+// comma form with double quotes and a heading line, and the values the
+// printer sent, one line each (code, quantity, year of the century, month,
+// day, hour, minute, second).
+TEST(HistoryConversion, TextExportForTheOutsideCheck)
+{
+    const std::string root = ProgramFolder() + "outside\\";
+    if (!FolderExists(root + "out")) GTEST_SKIP() << "the outside check did not start";
+    ScratchDir dir("hst");
+    struct {
+        std::string code;
+        unsigned qty;
+        int yy, mo, dd, hh, mi, ss;
+    } rows[] = {
+        {"A001", 0x012C, 70, 12, 31, 23, 59, 59}, {"製品Ｂ", 65535, 71, 1, 1, 0, 0, 0},
+        {"C\"Q", 0, 0, 2, 29, 12, 30, 5},        {"ｶﾅ,X", 7, 99, 6, 15, 8, 1, 2},
+    };
+    TqhBytes t;
+    t.Add("品番", 13, 8).Add("作業日", 1, 8);
+    std::string expect;
+    for (auto &r : rows) {
+        std::string data = r.code;
+        data.resize(8, '\0');
+        t.Row(data + "20261214", r.qty, r.yy, r.mo, r.dd, r.hh, r.mi, r.ss);
+        char line[80];
+        snprintf(line, sizeof line, ",%u,%d,%d,%d,%d,%d,%d\n", r.qty, r.yy, r.mo, r.dd, r.hh, r.mi, r.ss);
+        expect += r.code + line;
+    }
+    ASSERT_TRUE(WriteBytes(dir.file("h.tqh"), t.Bytes()));
+    ASSERT_EQ(ConvertHistoryToDbs(dir.file("h.tqh").c_str(), dir.file("H.HST").c_str(), 0, nullptr), 1);
+    WritePrivateProfileStringA("System Data", "TextForm", "0100,8000", ZOLGetIniFileName());
+    std::string text = root + "out\\history.txt";
+    DeleteFileA(text.c_str());
+    EXPECT_EQ(ExportRecordsAsText(dir.file("H.HST").c_str(), text.c_str(), nullptr, 1), 1);
+    WritePrivateProfileStringA("System Data", "TextForm", nullptr, ZOLGetIniFileName());
+    ASSERT_TRUE(WriteBytes(root + "out\\history.expect", expect));
+}

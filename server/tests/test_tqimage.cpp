@@ -261,3 +261,32 @@ TEST(PrinterPictures, ImageBackToBmp)
         EXPECT_FALSE(FileExists(dir.file("bad.bmp")));
     }
 }
+
+// Foreign BMPs made by the outside check's first step (outside\in): each is
+// converted into outside\out\NAME.tqi and back into NAME.back.bmp for the
+// last step to check dot by dot; the run-length compressed one is refused.
+TEST(PrinterPictures, ForeignBmpsForTheOutsideCheck)
+{
+    const std::string root = ProgramFolder() + "outside\\";
+    if (!FolderExists(root + "in")) GTEST_SKIP() << "no foreign pictures were made";
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileA((root + "in\\*.bmp").c_str(), &fd);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    std::string results;
+    int seen = 0;
+    do {
+        std::string name = fd.cFileName, base = name.substr(0, name.size() - 4);
+        SCOPED_TRACE(name);
+        seen++;
+        std::string image = root + "out\\" + base + ".tqi";
+        short r = Bmp2TQImageFnSW((root + "in\\" + name).c_str(), image.c_str());
+        results += base + " " + std::to_string(r) + "\n";
+        EXPECT_EQ(r, base.compare(0, 3, "rle") == 0 ? -1 : 0);
+        if (r == 0) {
+            EXPECT_EQ(TQImage2BmpFnSW(image.c_str(), (root + "out\\" + base + ".back.bmp").c_str()), 0);
+        }
+    } while (FindNextFileA(f, &fd));
+    FindClose(f);
+    EXPECT_EQ(seen, 5);
+    ASSERT_TRUE(WriteBytes(root + "out\\pictures.txt", results));
+}
