@@ -299,10 +299,13 @@ int MergeUploadedHistory(const char *uploadedDbs, const char *key, const Session
         merged = 1;
         const SessionSt *s = ctx->wSlot < TqServer.dwSlotCount && TqServer.pSessions ? &TqServer.pSessions[ctx->wSlot] : NULL;
         if (s && (s->dwHstCondition & HSTCOND_TEXT_EXPORT)) {
-            char base[MAX_PATH], text[MAX_PATH];
+            /* The slot's folder when no export folder is set. */
+            char dir[MAX_PATH], base[MAX_PATH], text[MAX_PATH];
+            if (s->szHstDir[0]) lstrcpynA(dir, s->szHstDir, sizeof dir);
+            else if (!MachineFolder((int)ctx->wSlot, dir, sizeof dir)) dir[0] = '\0';
             lstrcpynA(base, name.c_str(), sizeof base);
             PathRemoveExtensionA(base);
-            if (snprintf(text, sizeof text, "%s%s.txt", s->szHstDir, base) < (int)sizeof text)
+            if (dir[0] && snprintf(text, sizeof text, "%s%s.txt", dir, base) < (int)sizeof text)
                 ExportRecordsAsText(uploadedDbs, text, NULL, 0);
         }
         break;
