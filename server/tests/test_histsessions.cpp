@@ -179,8 +179,9 @@ TEST_F(HistorySessions, HistoryUploadByCondition)
     ExpectNothingLeft();
 }
 
-// Corrupt histories and pictures are answered EX; the stored files stay
-// byte for byte and nothing is exported or merged.
+// Corrupt histories and pictures, and a history whose stored file another
+// program holds open, are answered EX; the stored files stay byte for byte
+// and nothing is exported or merged.
 TEST_F(HistorySessions, CorruptUploadsChangeNothing)
 {
     const int slot = 4;
@@ -221,6 +222,17 @@ TEST_F(HistorySessions, CorruptUploadsChangeNothing)
         EXPECT_FALSE(FileExists(Mac(slot, "JOB.txt")));
         ExpectNothingLeft();
     }
+
+    // A sound history whose target another program holds open.
+    HANDLE held = CreateFileA(Mac(slot, "JOB.HST").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Upload(slot, '1', "UH", "0:JOB", History(false, {"NEW001"}).Bytes()),
+              Sim::V1("EX", Machine('1', slot), ""));
+    CloseHandle(held);
+    EXPECT_EQ(Bytes(Mac(slot, "JOB.HST")), job);
+    EXPECT_EQ(Bytes(Common("SALES.HST")), sales);
+    EXPECT_FALSE(FileExists(Mac(slot, "JOB.txt")));
+    ExpectNothingLeft();
 }
 
 // Pictures for printer types 0 and 1: a download is the printer image of
