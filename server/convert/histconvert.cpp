@@ -24,15 +24,41 @@ static BOOL CALLBACK InitHistoryLock(PINIT_ONCE, PVOID, PVOID *)
     return TRUE;
 }
 
+/* The threads that hold the lock or wait for it, so that stopping the
+ * server never forces one of them. */
+static volatile LONG g_historyThreads[32];
+static thread_local int t_historyDepth;
+static thread_local int t_historySlot = -1;
+
 void EnterHistoryLock(void)
 {
     InitOnceExecuteOnce(&g_historyLockOnce, InitHistoryLock, NULL, NULL);
+    if (t_historyDepth++ == 0) {
+        LONG id = (LONG)GetCurrentThreadId();
+        for (int i = 0; i < 32; i++)
+            if (InterlockedCompareExchange(&g_historyThreads[i], id, 0) == 0) {
+                t_historySlot = i;
+                break;
+            }
+    }
     EnterCriticalSection(&g_historyLock);
 }
 
 void LeaveHistoryLock(void)
 {
     LeaveCriticalSection(&g_historyLock);
+    if (--t_historyDepth == 0 && t_historySlot >= 0) {
+        InterlockedExchange(&g_historyThreads[t_historySlot], 0);
+        t_historySlot = -1;
+    }
+}
+
+BOOL IsHistoryLockHeldBy(DWORD threadId)
+{
+    if (!threadId) return FALSE;
+    for (int i = 0; i < 32; i++)
+        if ((DWORD)g_historyThreads[i] == threadId) return TRUE;
+    return FALSE;
 }
 
 namespace {

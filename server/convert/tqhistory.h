@@ -97,3 +97,5 @@ int AppendHistoryRecords(const char *source, const char *target);
  * sessions. Re-entrant on one thread. */
 void EnterHistoryLock(void);
 void LeaveHistoryLock(void);
+/* True while the thread holds the history lock or waits for it. */
+BOOL IsHistoryLockHeldBy(DWORD threadId);

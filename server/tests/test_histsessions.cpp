@@ -8,6 +8,7 @@
 #include "histfixture.h"
 #include "net/session.h"
 #include "convert/conversions.h"
+#include "convert/tqhistory.h"
 #include "tqlib.h"
 #include <atomic>
 #include <set>
@@ -318,4 +319,43 @@ TEST_F(HistorySessions, TwoPrintersIntoOneHistory)
     for (unsigned long r = 0; r < h.recordCount(); r++) codes.insert(h.Record(r).substr(0, 6).c_str());
     EXPECT_EQ(codes.size(), 301u);
     ExpectNothingLeft();
+}
+
+// Stopping the server never forces a session that writes a history or waits
+// to: the stop waits until the history lock is free, and the upload lands.
+TEST_F(HistorySessions, StopWaitsForAHistoryWrite)
+{
+    const int slot = 3;
+    g_TqServerStopWaitMs = 100;
+    ASSERT_TRUE(Start());
+    struct Held {
+        bool on = true;
+        Held() { EnterHistoryLock(); }
+        void Release()
+        {
+            if (on) LeaveHistoryLock();
+            on = false;
+        }
+        ~Held() { Release(); }
+    } held;
+    const std::string upload = History(false, {"S1"}).Bytes();
+    std::thread printer([&] {
+        Sim p;
+        SimFrame final;
+        if (p.Connect(SlotAddress(slot).c_str(), port_)) p.UploadV1("UH", Machine('0', slot), "0:STOPPED", upload, &final);
+    });
+    DWORD start = GetTickCount();
+    while (!IsHistoryLockHeldBy(Slot(slot)->dwThreadId) && GetTickCount() - start < 15000) Sleep(10);
+    EXPECT_TRUE(IsHistoryLockHeldBy(Slot(slot)->dwThreadId)) << "the session never came to the history";
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        StopTqServer();
+        stopped = true;
+    });
+    Sleep(2500);
+    EXPECT_FALSE(stopped.load()) << "the stop did not wait for the history write";
+    held.Release();
+    stopper.join();
+    printer.join();
+    EXPECT_EQ(CountOf(Mac(slot, "STOPPED.HST")), 1u);
 }
