@@ -2,6 +2,7 @@
  * graceful close. */
 #include "net/tqserver.h"
 #include "net/notices.h"
+#include "convert/tqhistory.h"
 #include "threadlog.h"
 #include "msgids.h"
 #include "tqlib.h"
@@ -579,8 +580,9 @@ int StopTqSessions(SessionSt *sessions, DWORD count)
         if (!h) continue;
         if (!ThreadEnded(h)) {
             /* A thread inside a conversion is never forced: the conversion
-             * keeps process-wide tables. Wait until it leaves the lock. */
-            while (!ThreadEnded(h) && IsConverterLockHeldBy(ids[i]))
+             * keeps process-wide tables. Nor is one that writes a history or
+             * waits to. Wait until it leaves the lock. */
+            while (!ThreadEnded(h) && (IsConverterLockHeldBy(ids[i]) || IsHistoryLockHeldBy(ids[i])))
                 WaitLettingSentMessagesIn(h, STOP_SLICE);
             if (!ThreadEnded(h)) WaitLettingSentMessagesIn(h, STOP_AFTER_LOCK_WAIT);
             if (!ThreadEnded(h)) {
