@@ -28,7 +28,6 @@ short ZolPre2TqPre(const char *, const char *, int, int) { return NotYetSW(); }
 
 short ConvertZoltoTqFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertZoltoTqC2FmtFnSW(const char *, const char *, int) { return NotYetSW(); }
-short ConvertZoltoTq3KFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTq5toZolFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTqC2toZolFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTq3KtoZolFmtFnSW(const char *, const char *) { return NotYetSW(); }
