@@ -78,8 +78,15 @@ static ItemFailure ConvertItem(Tq3KWriterSt *w, int i)
 {
     const FmtItemSt *it = &w->items[i];
     const BYTE kind = it->bKindSrc & ITEM_KIND_MASK;
+    /* A printer body holds at most its fixed fields, the designer body and
+     * a value of the item's value length or text length. */
+    WORD textLength = 0;
+    if (it->wBodySize >= offsetof(TextItemSt, wLength) + 2 && it->dwBodyOffset < w->dwDataSize &&
+        w->dwDataSize - it->dwBodyOffset >= offsetof(TextItemSt, wLength) + 2u)
+        memcpy(&textLength, w->data + it->dwBodyOffset + offsetof(TextItemSt, wLength), sizeof textLength);
+    DWORD need = TQ3K_BODY_PAD + it->wBodySize + it->wValueLength + textLength;
     DWORD roomSize = 0;
-    BYTE *room = BeginTqFmtItemFnPUB(&w->img, &roomSize);
+    BYTE *room = BeginTqFmtItemWithinFnPUB(&w->img, need, &roomSize);
     if (!room) return ITEM_FAILED;   /* shown by the image */
 
     Tq3KItemOutSt out = {};

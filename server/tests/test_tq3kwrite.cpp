@@ -621,3 +621,21 @@ TEST_F(Tq3KWrite, ConvertFromFile)
     EXPECT_EQ(ConvertZoltoTq3KFmtFnSW(fmt.c_str(), path_.c_str(), 0), -1);
     EXPECT_EQ(QvGetLastError(), 20077u);
 }
+
+// A room of limited size is zero, and so is whatever an earlier item wrote
+// past the bytes it used.
+TEST(Tq3KImageRoom, EarlierBytesDoNotReachTheNextBody)
+{
+    TImage img(TQFORM_TQ3K);
+    DWORD room = 0;
+    BYTE *body = BeginTqFmtItemWithinFnPUB(img.get(), 16, &room);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(room, 16u);
+    memset(body, 0xFF, room);
+    ASSERT_EQ(EndTqFmtItemFnSW(img.get(), PKIND_FRAME, 0, 0, 5), 0);
+    EXPECT_EQ(img->dwDataSize, 8u);
+    body = BeginTqFmtItemWithinFnPUB(img.get(), 4, &room);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(room, 4u);
+    EXPECT_EQ(Bytes((const char *)img->pData, 24), Bytes("\xFF\xFF\xFF\xFF\xFF", 5) + Bytes(19, '\0'));
+}
