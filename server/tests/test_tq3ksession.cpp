@@ -6,6 +6,7 @@
 // form (tq3k_check.py), which ctest runs after this program.
 #include "serverfixture.h"
 #include "tq3k_testkit.h"
+#include "convert/fmtfileio.h"
 #include "tqlib.h"
 #include <set>
 
@@ -221,6 +222,19 @@ TEST_F(Tq3KSessions, DownloadsInTheTq3KForm)
         EXPECT_EQ(f.Body(10).substr(32, 11), Bytes("0:LOGO.BMP\0", 11));
         EXPECT_EQ(f.Body(17).substr(52, 9), Bytes("結果です\0", 9));
     }
+
+    // Version 2 moves designer formats as they are (picture paths cut).
+    ASSERT_TRUE(WriteBytes(Mac(0, "LABEL.FMT"), fmt));
+    std::string stripped = scratch.file("STRIPPED.FMT");
+    ASSERT_EQ(StripFmtImagePathFnSW(Mac(0, "LABEL.FMT").c_str(), stripped.c_str()), 0);
+    Bytes expectedV2;
+    ASSERT_TRUE(ReadBytes(stripped, &expectedV2));
+    Sim p;
+    ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+    std::string got, error;
+    ASSERT_TRUE(p.DownloadV2('0', 1, "LABEL.FMT", &got, &error)) << error;
+    Finish(0);
+    EXPECT_EQ(got, expectedV2);
     ExpectNothingLeft();
 }
 

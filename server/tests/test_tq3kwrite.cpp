@@ -639,3 +639,16 @@ TEST(Tq3KImageRoom, EarlierBytesDoNotReachTheNextBody)
     EXPECT_EQ(room, 4u);
     EXPECT_EQ(Bytes((const char *)img->pData, 24), Bytes("\xFF\xFF\xFF\xFF\xFF", 5) + Bytes(19, '\0'));
 }
+
+// Without the device-font conversions of the printer families a text item
+// is refused: no file, the reason in the last error, no message box.
+TEST_F(Tq3KWrite, TextItemsNeedTheDeviceFontConversions)
+{
+    Designer d;
+    d.Add(0x01, 0x80, 3, TextBody(0, 3, "ABC"));
+    BoxWatch watch;
+    EXPECT_EQ(WriteTq3KFmtFnSW(path_.c_str(), &d.hdr, d.items.data(), (BYTE *)&d.data[0], 0), -1);
+    EXPECT_EQ(QvGetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+    EXPECT_FALSE(FileExists(path_));
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
