@@ -19,6 +19,8 @@
 #define ZS_MSG_CONFIRM_DELETE_LOGS  20032  /* delete the log files? */
 #define ZS_MSG_DUPLICATE_ADDRESS_AT 20033  /* format: two slots (1-based), four address bytes */
 #define ZS_MSG_SERVER_START_FAILED  20036  /* format: socket error code */
+#define ZS_MSG_PUSH_REFUSED         20040  /* a printer refused a pushed file: go on? */
+#define ZS_STR_PUSH_CAPTION         20041  /* caption of that question */
 #define ZS_MSG_WORD_UF              20051  /* word texts of the slot rows */
 #define ZS_MSG_WORD_UD              20052
 #define ZS_MSG_WORD_UP              20053

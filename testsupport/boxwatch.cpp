@@ -1,5 +1,6 @@
 #include "boxwatch.h"
 #include <algorithm>
+#include <string.h>
 
 static thread_local BoxWatch *t_current;
 
@@ -8,6 +9,7 @@ enum { MSGBOX_TEXT_ID = 0xFFFF, MSGBOX_ICON_ID = 0x0440 };
 
 BoxWatch::BoxWatch()
 {
+    ownerThread_ = GetCurrentThreadId();
     previous_ = t_current;
     t_current = this;
     hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
@@ -15,6 +17,8 @@ BoxWatch::BoxWatch()
 
 BoxWatch::~BoxWatch()
 {
+    stopWatcher_ = true;
+    if (watcher_.joinable()) watcher_.join();
     if (hook_) UnhookWindowsHookEx(hook_);
     t_current = previous_;
 }
@@ -66,23 +70,74 @@ void BoxWatch::Activated(HWND wnd)
         return;
     }
     handled_.push_back(wnd);
+    TakeBox(wnd, textCtl);
+}
+
+void BoxWatch::TakeBox(HWND wnd, HWND textCtl)
+{
     SeenBox box;
     box.caption = WindowText(wnd);
     box.text = WindowText(textCtl);
     box.icon = IconName(wnd);
     EnumChildWindows(wnd, CollectButton, (LPARAM)&box.buttons);
-    seen.push_back(box);
 
     int answer;
-    if (!answers_.empty()) {
-        answer = answers_.front();
-        answers_.pop_front();
-    } else {
-        bool hasOk = std::find(box.buttons.begin(), box.buttons.end(), IDOK) != box.buttons.end();
-        answer = hasOk || box.buttons.empty() ? IDOK : IDYES;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen.push_back(box);
+        if (!answers_.empty()) {
+            answer = answers_.front();
+            answers_.pop_front();
+        } else {
+            bool hasOk = std::find(box.buttons.begin(), box.buttons.end(), IDOK) != box.buttons.end();
+            answer = hasOk || box.buttons.empty() ? IDOK : IDYES;
+        }
     }
+    if (answer == kLeaveOpen) return;
     PostMessageA(wnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                  (LPARAM)GetDlgItem(wnd, answer));
+}
+
+std::vector<SeenBox> BoxWatch::Seen() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen;
+}
+
+void BoxWatch::WatchOtherThreads()
+{
+    if (watcher_.joinable()) return;
+    stopWatcher_ = false;
+    watcher_ = std::thread([this] { WatchLoop(); });
+}
+
+BOOL CALLBACK BoxWatch::VisitWindow(HWND wnd, LPARAM lp)
+{
+    BoxWatch *self = (BoxWatch *)lp;
+    DWORD pid = 0;
+    DWORD tid = GetWindowThreadProcessId(wnd, &pid);
+    if (pid != GetCurrentProcessId() || tid == self->ownerThread_ || !IsWindowVisible(wnd)) return TRUE;
+    char cls[32];
+    GetClassNameA(wnd, cls, sizeof cls);
+    HWND textCtl = strcmp(cls, "#32770") == 0 ? GetDlgItem(wnd, MSGBOX_TEXT_ID) : nullptr;
+    if (!textCtl) return TRUE;
+    auto &done = self->otherHandled_;
+    if (std::find(done.begin(), done.end(), wnd) != done.end()) return TRUE;
+    done.push_back(wnd);
+    self->TakeBox(wnd, textCtl);
+    return TRUE;
+}
+
+void BoxWatch::WatchLoop()
+{
+    while (!stopWatcher_) {
+        // A box that has gone may lend its handle to a later one.
+        otherHandled_.erase(std::remove_if(otherHandled_.begin(), otherHandled_.end(),
+                                           [](HWND w) { return !IsWindow(w); }),
+                            otherHandled_.end());
+        EnumWindows(VisitWindow, (LPARAM)this);
+        Sleep(20);
+    }
 }
 
 LRESULT CALLBACK BoxWatch::Hook(int code, WPARAM wp, LPARAM lp)

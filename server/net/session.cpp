@@ -498,9 +498,13 @@ static void EndSession(SessionWorkSt *w)
     if (s->status.wStage == STATUS_STAGE_DONE && !(s->status.wFlags & STATUS_FLAG_FAILED) &&
         w->bTransferServed && w->szPath[0]) {
         WIN32_FILE_ATTRIBUTE_DATA fa;
+        /* Version-2 names are complete: their entry keeps the name's own
+         * extension, the key under which the listings of changed files
+         * (the printer's and the push's) look the file up. */
+        const char *ext = w->pszWordExt ? w->pszWordExt : strrchr(s->status.szFileName, '.');
         if (GetFileAttributesExA(w->szPath, GetFileExInfoStandard, &fa))
             WriteTransferLog(s->wSlot, s->status.byDrive, srv->pszDirectory, s->status.szFileName,
-                             &fa.ftLastWriteTime, w->pszWordExt, w->nFolderFlag);
+                             &fa.ftLastWriteTime, ext, w->nFolderFlag);
     }
 
     if (w->nVersion >= 1 && !w->wCmdGot && w->replyLen) {

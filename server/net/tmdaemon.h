@@ -5,6 +5,16 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#define TMDAEMON_PORT_DEFAULT  192
+#define TMDAEMON_DATAGRAM_MAX  256
+/* An announcement: the prefix (any case), then the TQ number as text of at
+ * least three characters; the first four count, and their value modulo 100
+ * is the slot + 1. */
+#define TMDAEMON_PREFIX        "TQ-530RII broadcast message, machine:"
+#define TMDAEMON_PREFIX_LEN    37
+/* The answer to the sender: this text and the (at most) four characters. */
+#define TMDAEMON_REPLY         "TQ-Server OK, attn:"
+
 struct TMDaemonSt {
     SOCKET sock;
     HWND   hMainWnd;
@@ -18,4 +28,7 @@ extern TMDaemonSt TmDaemon;
 
 /* 1 running (also when nothing could be started), 0 failed. */
 int StartTMDaemon(HWND mainWnd, UINT value);
+/* Stops the thread (a bounded wait, never forced) and releases the record. */
 int StopTMDaemon(TMDaemonSt *daemon);
+/* The daemon thread. */
+DWORD WINAPI TMDaemon(LPVOID daemon);

@@ -69,7 +69,7 @@ static SOCKET TakeSocket(SessionSt *s)
 /* Waits for an object while letting messages that other threads send to
  * this thread's windows through (a session refreshing the panel must never
  * wait for a main thread that waits for the session). */
-static DWORD WaitLettingSentMessagesIn(HANDLE h, DWORD ms)
+DWORD WaitLettingSentMessagesIn(HANDLE h, DWORD ms)
 {
     DWORD start = GetTickCount();
     for (;;) {

@@ -117,6 +117,9 @@ int StopTqSessions(SessionSt *sessions, DWORD count);
 void CloseSessionSlots(SessionSt *sessions, DWORD count, BOOL release);
 int ApplyWinsockOptions(SOCKET s);
 void CloseSocketGracefully(SOCKET s, DWORD timeoutMs);
+/* Waits for an object while letting messages that other threads send to
+ * this thread's windows through. */
+DWORD WaitLettingSentMessagesIn(HANDLE h, DWORD ms);
 /* What the main window does on the end message of a slot's session: waits
  * briefly for the thread, closes its handle and frees the slot. */
 BOOL ReleaseSessionSlot(UINT slot);

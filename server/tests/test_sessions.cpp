@@ -305,9 +305,9 @@ TEST_F(Sessions, V2DownloadsByteForByte)
         EXPECT_EQ(got, c.sent);
         Finish(slot);
         EXPECT_FALSE(Failed(slot));
-        // V2 names are complete; the transfer log keeps them without extension.
-        std::string key = file.substr(0, file.rfind('.'));
-        EXPECT_EQ(TransferEntry(slot, IsDrivePrefix(c.name) ? "LOCAL_1" : "LOCAL_0", key.c_str()),
+        // V2 names are complete; the transfer log keeps them as they are,
+        // so that a listing of changed files knows the file was fetched.
+        EXPECT_EQ(TransferEntry(slot, IsDrivePrefix(c.name) ? "LOCAL_1" : "LOCAL_0", file.c_str()),
                   TimeText(Mac(slot, file)));
         ExpectNothingLeft();
     }
@@ -607,8 +607,8 @@ TEST_F(Sessions, UploadsStoredByteForByte)
         {"UB into the printer's folder", false, "UB", "1:DUMP", Pattern(1000), Mac(slot, "DUMP.tqb"), "LOCAL_1", "DUMP.tqb"},
         {"UL", false, "UL", "TRACE", Pattern(247), Mac(slot, "TRACE.tql"), "LOCAL_0", "TRACE.tql"},
         {"UP of a type-8 printer over a common picture", false, "UP", "2:SHOT", Pattern(600), Common("SHOT.BMP"), "COMMON_2", "SHOT.BMP"},
-        {"U2 replacing a file", true, "U2", "1:NOTE.TXT", Pattern(2500), Mac(slot, "NOTE.TXT"), "LOCAL_1", "NOTE"},
-        {"U2 of an empty file", true, "U2", "EMPTY.BIN", "", Mac(slot, "EMPTY.BIN"), "LOCAL_0", "EMPTY"},
+        {"U2 replacing a file", true, "U2", "1:NOTE.TXT", Pattern(2500), Mac(slot, "NOTE.TXT"), "LOCAL_1", "NOTE.TXT"},
+        {"U2 of an empty file", true, "U2", "EMPTY.BIN", "", Mac(slot, "EMPTY.BIN"), "LOCAL_0", "EMPTY.BIN"},
     };
     ASSERT_TRUE(Start());
     for (auto &c : cases) {
@@ -828,8 +828,8 @@ TEST_F(Sessions, DisconnectAtEveryStep)
         const char *logKey;
     } flows[] = {
         {"V1 upload", {Sim::V1("UB", m, "OLD"), Sim::V1("OK", m, Pattern(247)), Sim::V1("OK", m, "end")}, "OLD.tqb"},
-        {"V2 upload", {cp, req("U", "", "OLD.BIN"), Sim::V2Data(0, Pattern(1016)), Sim::V2Data(1, "end")}, "OLD"},
-        {"V2 history upload", {cp, req("U", "", "OLD.hdt"), Sim::V2Data(0, DbsBytes().Add("CODE", 4).Row("A002").Bytes().substr(0, 1016))}, "OLD"},
+        {"V2 upload", {cp, req("U", "", "OLD.BIN"), Sim::V2Data(0, Pattern(1016)), Sim::V2Data(1, "end")}, "OLD.BIN"},
+        {"V2 history upload", {cp, req("U", "", "OLD.hdt"), Sim::V2Data(0, DbsBytes().Add("CODE", 4).Row("A002").Bytes().substr(0, 1016))}, "OLD.hdt"},
         {"V1 download", {Sim::V1("DP", m, "PIC"), Sim::V1("OK", m, ""), Sim::V1("OK", m, "")}, "PIC.BMP"},
         {"V2 download", {cp, req("D", "", "PIC.BMP")}, "PIC"},
         {"V2 listing", {cp, req("L", "BMP", "0:ALL"), Sim::V2Word("OK")}, nullptr},

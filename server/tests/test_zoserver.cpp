@@ -9,6 +9,7 @@
 #include "tqlib.h"
 #include "testutil.h"
 #include "boxwatch.h"
+#include "pushsim.h"
 #include <shellapi.h>
 #include <tlhelp32.h>
 #include <gtest/gtest.h>
@@ -537,4 +538,172 @@ TEST(ZoServerProgram, LanguageSwitchAndTools)
     EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
     DWORD code = 99;
     EXPECT_TRUE(run.Exited(kStepMs, &code));
+}
+
+namespace {
+
+// Texts of the visible message boxes of a process.
+std::vector<std::pair<HWND, std::string>> BoxesOf(DWORD pid)
+{
+    std::vector<std::pair<HWND, std::string>> boxes;
+    for (HWND w : TopWindowsOf(pid)) {
+        if (ClassOf(w) != "#32770" || !IsWindowVisible(w) || GetDlgItem(w, IDC_MAIN_START_STOP)) continue;
+        std::string text;
+        for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (ClassOf(c) == "Static") text += WindowText(c);
+        boxes.push_back({w, text});
+    }
+    return boxes;
+}
+
+// Answers the visible box whose text starts with head.
+bool AnswerBoxStarting(DWORD pid, const std::string &head, int button)
+{
+    HWND box = nullptr;
+    if (!WaitFor(kStepMs, [&] {
+            for (auto &b : BoxesOf(pid))
+                if (b.second.compare(0, head.size(), head) == 0) box = b.first;
+            return box != nullptr;
+        }))
+        return false;
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    return WaitFor(kStepMs, [&] { return !IsWindow(box); });
+}
+
+void SetOld(const std::string &path)
+{
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    FILETIME ft = {0x10000000, 0x01D00000};  // some years ago
+    SetFileTime(h, NULL, NULL, &ft);
+    CloseHandle(h);
+}
+
+} // namespace
+
+TEST(ZoServerProgram, ImportsDroppedFilesOnItsTimer)
+{
+    ZoServerRun run;
+    run.Put("COMMON", "COMMONDATA_POL", "1");
+    run.Put("COMMON", "EXTDATA_TIME", "1");
+    run.Put("System Data", "TextForm", "0100,0000");
+    run.Put("System Data", "TEXT_LOAD_OVERWRITE", "1");
+    std::string common = run.storeDir_ + "COMMON\\";
+    CreateDirectoryA(common.c_str(), NULL);
+    ASSERT_TRUE(WriteBytes(common + "ITEMS.TXT", "A1,apple\nB2,pear\n"));
+    SetOld(common + "ITEMS.TXT");
+    ASSERT_TRUE(run.Start());
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return FileExists(common + "ITEMS.ba~"); })) << "imported within a few periods";
+    std::string db;
+    ASSERT_TRUE(ReadBytes(common + "ITEMS.DBS", &db));
+    ASSERT_GE(db.size(), 2272u);
+    EXPECT_EQ(*(const INT32 *)(db.data() + 76), 2) << "two records";
+
+    // A value too long for its column is reported while the pass runs; the
+    // window closed meanwhile waits until the pass has ended.
+    std::string longer = "C3," + std::string(80, 'x') + "\n";
+    ASSERT_TRUE(WriteBytes(common + "ITEMS.TXT", longer));
+    SetOld(common + "ITEMS.TXT");
+    char head[512];
+    LoadStringFnI(20129, head, sizeof head);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        for (auto &b : BoxesOf(run.pi_.dwProcessId))
+            if (b.second.compare(0, strlen(head), head) == 0) return true;
+        return false;
+    })) << "the pass shows the cut value";
+    PostMessageA(run.main_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(AnswerBoxStarting(run.pi_.dwProcessId, Res(ZS_MSG_CONFIRM_EXIT), IDYES));
+    Sleep(500);
+    EXPECT_TRUE(IsWindow(run.main_)) << "the window stays until the pass is over";
+    EXPECT_TRUE(AnswerBoxStarting(run.pi_.dwProcessId, head, IDOK));
+    DWORD code = 99;
+    EXPECT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(FileExists(common + "ITEMS.ba~"));
+    EXPECT_FALSE(FileExists(common + "ITEMS.TXT"));
+    ASSERT_TRUE(ReadBytes(common + "ITEMS.DBS", &db));
+    EXPECT_EQ(*(const INT32 *)(db.data() + 76), 1) << "the pass ended with its import";
+}
+
+// A printer listening on its push port is online after the first status
+// poll and gets a push-all; a printer announcing itself to a slot that
+// accepts registration is written into the settings file; the push worker
+// leaves no thread behind.
+TEST(ZoServerProgram, PushesToAListeningPrinterAndTakesRegistrations)
+{
+    ZoServerRun run;
+    run.Put("System Data", "ExtDataPolling", "0");
+    unsigned short udp = FreeUdpPort();
+    run.Put("System Data", "TQ_MANAGER_PORT", std::to_string(udp));
+    run.Put("05", "IP", "");
+    run.Put("05", "Flag", "1");
+    CreateDirectoryA((run.storeDir_ + "MAC01").c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(run.storeDir_ + "MAC01\\A.BMP", "picture"));
+    ListeningPrinter printer;
+    ASSERT_TRUE(printer.Listen(ZoServerRun::ServerFixture_SlotAddress(0).c_str(), run.port_ + 1));
+    ASSERT_TRUE(run.Start());
+    HWND w = run.main_;
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return IsWindowEnabled(GetDlgItem(w, IDC_SLOT_PUSH_BASE)) != FALSE; }))
+        << "the listening printer is online";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDC_SLOT_PUSH_BASE + 1)));
+    EXPECT_EQ(printer.Lines(), std::vector<std::string>{"STAT"});
+
+    printer.Clear();
+    DWORD threads = run.ThreadCount();
+    Command(w, IDC_MAIN_PUSH_ALL);
+    EXPECT_TRUE(WaitFor(kStepMs * 2, [&] {
+        auto lines = printer.Lines();
+        return !lines.empty() && lines.back() == "FEND" && IsWindowEnabled(GetDlgItem(w, IDC_MAIN_PUSH_ALL));
+    }));
+    EXPECT_EQ(printer.Lines(), (std::vector<std::string>{"STAT", "DBMP A.BMP", "FEND"}));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, IDC_SLOT_PUSH_BASE)));
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return run.ThreadCount() == threads; }))
+        << run.ThreadCount() << " threads, " << threads << " before the push";
+
+    EXPECT_EQ(Announce("127.0.0.1", udp, "TQ-530RII broadcast message, machine:106", 15000),
+              "TQ-Server OK, attn:106");
+    EXPECT_EQ(IniValue(run.ini_, "05", "IP"), "127.0.0.1");
+
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    DWORD code = 99;
+    ASSERT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+}
+
+// Stopping the server while the question after a refused file is open: the
+// question goes (answered No), nothing more is sent, the push and the
+// server's threads end, and the program closes normally afterwards.
+TEST(ZoServerProgram, StopWithThePushQuestionOpen)
+{
+    ZoServerRun run;
+    run.Put("System Data", "ExtDataPolling", "0");
+    CreateDirectoryA((run.storeDir_ + "MAC01").c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(run.storeDir_ + "MAC01\\A.BMP", "picture"));
+    ListeningPrinter printer;
+    ASSERT_TRUE(printer.Listen(ZoServerRun::ServerFixture_SlotAddress(0).c_str(), run.port_ + 1));
+    ASSERT_TRUE(run.Start());
+    HWND w = run.main_;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsWindowEnabled(GetDlgItem(w, IDC_SLOT_PUSH_BASE)) != FALSE; }));
+    DWORD threads = run.ThreadCount();
+    printer.Clear();
+    printer.Queue(PushAnswer::Ok);
+    printer.Queue(PushAnswer::Ng);
+    Command(w, IDC_SLOT_PUSH_BASE);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return (box = run.Box()) != nullptr; })) << "the question is shown";
+
+    Command(w, IDC_MAIN_START_STOP);
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_UNCHECKED; }));
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(box); })) << "the question was answered";
+    EXPECT_EQ(printer.Lines(), (std::vector<std::string>{"STAT", "DBMP A.BMP"}));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDC_MAIN_PUSH_ALL)));
+    EXPECT_TRUE(WaitFor(kStepMs, [&] { return run.ThreadCount() == threads - 1; }))
+        << run.ThreadCount() << " threads, " << threads << " while the server ran (with its accept thread)";
+
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    DWORD code = 99;
+    ASSERT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(run.Log("TQS_MAIN.LOG").find("forced to end"), std::string::npos);
 }

@@ -24,6 +24,7 @@
 #define LAYOUT_WINDOW_MARGIN   30     /* pixels below the last row, expanded */
 #define LAYOUT_FRAME_MARGIN    20     /* pixels of the panel frame below it */
 #define FIRST_POLL_DELAY_MS    2000
+#define PUSH_STOP_WAIT_MS      5000   /* longest wait for the push worker at a stop */
 #define MENU_FIRST             0      /* server commands; also the icon's pop-up */
 #define MENU_LANGUAGE          3
 /* Posted when the window cannot start: it is destroyed once its creation is
@@ -31,6 +32,11 @@
 #define WM_SHELL_INIT_FAILED   (WM_APP + 1)
 
 ShellSt Shell;
+
+/* A drop-folder pass may show message boxes; closing the window from one
+ * of them waits until the pass is over. */
+static bool s_inPollPass;
+static bool s_closeAfterPass;
 
 /* ---- process record and settings file ---- */
 
@@ -220,15 +226,9 @@ static void SetSlotStatus(HWND dlg, UINT slot, int status)
     EnableWindow(GetDlgItem(dlg, IDC_SLOT_PUSH_BASE + (int)slot), status == SLOT_STATUS_ONLINE);
 }
 
-/* The slot status of an SSC result. */
-static int StatusOfPoll(int result)
-{
-    return result < 0 ? SLOT_STATUS_UNKNOWN : result == 1 ? SLOT_STATUS_ONLINE : SLOT_STATUS_OFFLINE;
-}
-
 static void PollSlot(HWND dlg, UINT slot)
 {
-    SetSlotStatus(dlg, slot, StatusOfPoll(SSC(slot, "STAT", NULL, 0)));
+    SetSlotStatus(dlg, slot, SlotStatusOfPoll(SSC(slot, "STAT", NULL, 0)));
 }
 
 /* Every icon to unknown and every push button off. */
@@ -263,10 +263,13 @@ static void StartStopServer(HWND dlg)
 {
     SetWaitCursorFnV(1);
     if (IsTqServerRunning()) {
+        /* The push worker and the daemon write into the session array:
+         * they end before the server frees it. */
+        StopSSFP(PUSH_STOP_WAIT_MS);
+        StopTMDaemon(&TmDaemon);
         ResetSlotRows(dlg, TqServer.dwSlotCount);
         StopTqServer();
         ShowServerState(dlg, false);
-        StopTMDaemon(&TmDaemon);
     } else if (!StartTqServer(&ServerSettings, dlg, Shell.uUpdateUiMsg)) {
         CheckDlgButton(dlg, IDC_MAIN_START_STOP, BST_UNCHECKED);
     } else {
@@ -297,7 +300,13 @@ static void RunPolling(HWND dlg)
 {
     KillTimer(dlg, IDT_POLLING);
     Shell.bPollTimer = FALSE;
+    s_inPollPass = true;
     PollExtData();
+    s_inPollPass = false;
+    if (s_closeAfterPass) {
+        DestroyWindow(dlg);
+        return;
+    }
     /* The import may have shown messages meanwhile; switching the import
      * off then must not be undone here. */
     if (!Shell.bPolling) return;
@@ -434,10 +443,12 @@ int InitMainWindow(HWND dlg)
 
 void ShutDownServer(HWND dlg)
 {
+    /* The push worker and the registration daemon first: both write into
+     * the session array that stopping the server frees. */
+    StopSSFP(PUSH_STOP_WAIT_MS);
+    StopTMDaemon(&TmDaemon);
     StopTqServer();
     if (Shell.bIconShown) RemoveIcon(dlg);
-    /* The registration daemon runs with the server; it goes with it. */
-    StopTMDaemon(&TmDaemon);
     char text[16];
     snprintf(text, sizeof text, "%i", Shell.bPolling ? 1 : 0);
     WritePrivateProfileStringA("System Data", "ExtDataPolling", text, Ini());
@@ -480,12 +491,25 @@ static void OnInitDialog(HWND dlg)
 
 static void OnPushDone(HWND dlg)
 {
-    if (SsfpParam.hThread && SsfpParam.hThread != INVALID_HANDLE_VALUE) CloseHandle(SsfpParam.hThread);
-    SsfpParam.hThread = INVALID_HANDLE_VALUE;
-    if (TqServer.pSessions)
-        for (DWORD slot = 0; slot < TqServer.dwSlotCount; slot++)
-            SetSlotStatus(dlg, slot, TqServer.pSessions[slot].byStatus);
+    CloseSsfpHandle();
+    /* A push stopped together with the server leaves the rows as the stop
+     * set them. */
+    if (!IsTqServerRunning() || !TqServer.pSessions) return;
+    for (DWORD slot = 0; slot < TqServer.dwSlotCount; slot++)
+        SetSlotStatus(dlg, slot, TqServer.pSessions[slot].byStatus);
     EnableWindow(GetDlgItem(dlg, IDC_MAIN_PUSH_ALL), TRUE);
+}
+
+static void OnPushReport(HWND dlg, WPARAM what, LPARAM slot)
+{
+    if (what == SSFP_REPORT_STARTED) {
+        for (DWORD i = 0; i < SERVER_SLOT_MAX; i++)
+            EnableWindow(GetDlgItem(dlg, IDC_SLOT_PUSH_BASE + (int)i), FALSE);
+        EnableWindow(GetDlgItem(dlg, IDC_MAIN_PUSH_ALL), FALSE);
+    } else if (what == SSFP_REPORT_SLOT && IsTqServerRunning() && TqServer.pSessions &&
+               (DWORD)slot < TqServer.dwSlotCount) {
+        SetMachineStatusIcon(dlg, (UINT)slot, TqServer.pSessions[slot].byStatus);
+    }
 }
 
 static void OnCommand(HWND dlg, UINT id, UINT code)
@@ -596,6 +620,9 @@ INT_PTR CALLBACK ZoServerMainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SSFP_DONE:
         OnPushDone(dlg);
         return TRUE;
+    case WM_SSFP_REPORT:
+        OnPushReport(dlg, wp, lp);
+        return TRUE;
     case WM_SHELL_INIT_FAILED:
         DestroyWindow(dlg);
         return TRUE;
@@ -603,7 +630,8 @@ INT_PTR CALLBACK ZoServerMainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         if (ConfirmMessageFnSW(dlg, ZS_MSG_CONFIRM_EXIT, NULL, 0) == IDYES) {
             if (Shell.bPollTimer) KillTimer(dlg, IDT_POLLING);
             Shell.bPollTimer = FALSE;
-            DestroyWindow(dlg);
+            if (s_inPollPass) s_closeAfterPass = true;
+            else DestroyWindow(dlg);
         }
         return TRUE;
     case WM_DESTROY:

@@ -1,0 +1,11 @@
+/* The printer-family rendering library TQDrw: every family of its exports.
+ * Each family has a header of its own under tqdrw/. */
+#pragma once
+#include "tqdrw/api.h"
+#include "tqdrw/context.h"
+#include "tqdrw/pictures.h"
+#include "tqdrw/code2d.h"
+#include "tqdrw/checkdigit.h"
+#include "tqdrw/devfont.h"
+#include "tqdrw/fontcat.h"
+#include "tqdrw/fontconv.h"

@@ -1,0 +1,53 @@
+// The rendering context: module state, its four exports and the settings
+// read when a process attaches the library.
+#include "tqdrw_internal.h"
+
+DrwContextSt g_Drw = {0.0, 0.0, 0, 0, 999999, NULL};
+
+void SetDrwErrorCode(WORD code)
+{
+    g_Drw.wErrorCode = code;
+}
+
+TQDRW_API void WINAPI SetHeadDpmFnV(WORD density)
+{
+    g_Drw.dHeadDpm = density * 0.1;
+}
+
+TQDRW_API void WINAPI SetDispRateFnV(double rate)
+{
+    g_Drw.dDispRate = rate;
+}
+
+TQDRW_API WORD WINAPI GetErrorCodeFnUW(void)
+{
+    return g_Drw.wErrorCode;
+}
+
+TQDRW_API void WINAPI SetDrawVersionFnV(INT32 version)
+{
+    g_Drw.nDrawVersion = version;
+}
+
+void DrwProcessAttach(HINSTANCE self)
+{
+    g_Drw.hInstance = self;
+    const char *ini = ZOLGetIniFileName();
+    SetDrawVersionFnV((INT32)GetPrivateProfileIntA("System Data", "DrawVer", 0, ini));
+    g_Drw.dwFixVerNo = GetPrivateProfileIntA("System Data", "FixVerNo", 999999, ini);
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
+{
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        DrwProcessAttach(self);
+        break;
+    case DLL_THREAD_ATTACH:
+        g_Drw.hInstance = self;
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}

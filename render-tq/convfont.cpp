@@ -1,0 +1,110 @@
+// What the item conversions measure with: their own roman font, the extent
+// of a text in it, and the block sizes of roman and kanji text items.
+#include "fontint.h"
+
+RomanFontSt g_ConvFont = {INVALID_HANDLE_VALUE, 0, 0, FALSE, 0, 0};
+
+int DmmToDots120(int v)
+{
+    double d = v * 120 * 0.01;
+    return (int)(d + (v >= 0 ? 0.5 : -0.5));
+}
+
+int Dots120ToDmm(int dots)
+{
+    double d = dots * 100 / 120.0;
+    return (int)(d + (dots >= 0 ? 0.5 : -0.5));
+}
+
+short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exact)
+{
+    // Whatever the family, the conversions name roman fonts by their V2
+    // names and match them tolerantly.
+    (void)printerType;
+    (void)exact;
+    return OpenRomanFont(&g_ConvFont, item, 8, TRUE);
+}
+
+DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD length, WORD *state)
+{
+    if (g_ConvFont.hFile == INVALID_HANDLE_VALUE) return 0;
+    const RomanDirSt &cell = g_FontCat.dir[g_ConvFont.nFont];
+    DWORD kind = (item->dwFlags & TXF_DEVFONT_MASK) >> TXF_DEVFONT_SHIFT;
+    if (state) *state = 1;
+    if (kind == TXF_DEVFONT_ROMAN_F) return ((DWORD)cell.wHeight2 << 16) | cell.wWidth2;
+    if (!text) return ((DWORD)cell.wHeight1 << 16) | cell.wWidth1;
+    if (kind == 0 && g_ConvFont.nFont >= 7 && g_ConvFont.nFont <= 11)
+        return ((DWORD)cell.wHeight1 << 16) | cell.wWidth1;
+    int width = 0;
+    for (WORD i = 0; i < length; i++) {
+        BYTE c = (BYTE)text[i];
+        RmGlyphEntrySt e;
+        if (c >= 0x21 && c <= 0x7F && ReadRomanGlyphEntry(g_ConvFont.hFile, g_ConvFont.nFont, c, &e))
+            width += e.cLeft + e.bWidth;
+        else
+            width += cell.wWidth2;
+    }
+    return ((DWORD)cell.wHeight1 << 16) | (WORD)width;
+}
+
+static DWORD PackBlock(TextItemSt *item, int width, int height)
+{
+    item->sWidth = (short)width;
+    item->sHeight = (short)height;
+    if (item->wDirection & 1) return ((DWORD)(WORD)width << 16) | (WORD)height;
+    return ((DWORD)(WORD)height << 16) | (WORD)width;
+}
+
+DWORD RomanTextBlockSize(TextItemSt *item, BOOL fixedCells)
+{
+    WORD options = item->prt.wPrtOptions;
+    WORD length = item->wLength;
+    int pitch = DmmToDots120(item->sCharPitch), linePitch = DmmToDots120(item->sLinePitch);
+    if ((options & 1) && (options & 0x30) == 0x20)
+        return PackBlock(item, DmmToDots120(item->sWidth), DmmToDots120(item->sHeight));
+
+    int n = length;
+    if ((options & 1) && (options & 0x30) == 0x10 && length != 0) n = item->wCharsPerLine;
+    if (n == 0 || length == 0) return 0;
+
+    const RomanDirSt &cell = g_FontCat.dir[g_ConvFont.nFont];
+    int rw = item->wWidthPercent, rh = item->wHeightPercent;
+    int charWidth, charHeight;
+    WORD state = 0;
+    if (fixedCells) {
+        charWidth = cell.wWidth2 * rw / 100;
+        charHeight = HIWORD(MeasureConversionText(item, "A", 1, &state));
+    } else if (g_ConvFont.nFont >= 7 && g_ConvFont.nFont <= 10) {
+        charWidth = cell.wWidth1 * rw / 100;
+        charHeight = cell.wHeight1 * rh / 100;
+    } else {
+        DWORD w = MeasureConversionText(item, "W", 1, &state);
+        charWidth = LOWORD(w);
+        charHeight = HIWORD(w);
+    }
+    if (!(options & 1))
+        return PackBlock(item, length * charWidth + (length - 1) * pitch, charHeight);
+    int lines = (length + n - 1) / n;
+    return PackBlock(item, (n - 1) * pitch + n * charWidth, (lines - 1) * linePitch + lines * charHeight);
+}
+
+DWORD KanjiTextBlockSize(TextItemSt *item, int cellWidth, int cellHeight)
+{
+    WORD options = item->prt.wPrtOptions;
+    if ((options & 0x30) == 0x20)
+        return PackBlock(item, DmmToDots120(item->sWidth), DmmToDots120(item->sHeight));
+    int length = item->wLength;
+    int n = length;
+    if ((options & 0x30) == 0x10 && length != 0 && item->wCharsPerLine != 0) n = item->wCharsPerLine;
+    int k = (n + 1) / 2;
+    if (k == 0) return 0;
+    if (item->wWidthPercent < 100) item->wWidthPercent = 100;
+    if (item->wHeightPercent < 100) item->wHeightPercent = 100;
+    int charWidth = cellWidth * item->wWidthPercent / 100;
+    int charHeight = cellHeight * item->wHeightPercent / 100;
+    int pitch = DmmToDots120(item->sCharPitch), linePitch = DmmToDots120(item->sLinePitch);
+    int lines = ((length + 1) / 2 - 1 + k) / k;
+    if (item->dwFlags & TXF_VERTICAL)
+        return PackBlock(item, (lines - 1) * linePitch + lines * charWidth, (k - 1) * pitch + k * charHeight);
+    return PackBlock(item, (k - 1) * pitch + k * charWidth, (lines - 1) * linePitch + lines * charHeight);
+}

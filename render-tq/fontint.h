@@ -1,0 +1,150 @@
+/* Private to the device-font code of TQDrw (font files, catalogue, font
+ * conversions). The printer server compiles the catalogue, the font paths
+ * and sizes and the conversions from the same sources
+ * (TQDRW_SERVER_BUILD); everything here serves both builds. */
+#pragma once
+#ifndef TQDRW_SERVER_BUILD
+#define TQDRW_BUILDING 1
+#endif
+#include "tqdrw.h"
+#include "tqlib.h"
+#include "devfont.h"
+#include "itembody.h"
+
+#define SYSTEM_DATA_SECTION  "System Data"
+
+/* ---- Name tables ------------------------------------------------------- */
+
+/* Kanji sub-tables of the printer families, and the two roman columns. */
+enum FontNameTableId {
+    FNT_KANJI_TQ5A = 0,   /* printer types 0, 1 */
+    FNT_KANJI_TQ5B,       /* printer type 2 */
+    FNT_KANJI_TQC2,       /* printer types 3, 4, 6, 7 */
+    FNT_KANJI_TQ3K,       /* printer types 8, 9 */
+    FNT_ROMAN_V1,
+    FNT_ROMAN_V2,
+    FNT_TABLE_COUNT
+};
+#define FNT_NAME_SIZE   64
+#define FNT_ROMAN_NAMES 14
+extern const char DevFontNameTable[FNT_TABLE_COUNT][18][FNT_NAME_SIZE];
+extern const BYTE DevFontNameCount[FNT_TABLE_COUNT];
+/* Fixed sizes of the roman fonts (tenths of a point). */
+extern const WORD RomanFontFixedSize[FNT_ROMAN_NAMES];
+
+/* The kanji sub-table of a printer type, or -1 for type 5 and types above 9. */
+int KanjiTableOfType(WORD printerType);
+/* Whether the printer type names roman fonts by their V2 names. */
+BOOL UsesV2RomanNames(WORD printerType);
+/* Whether a kanji number of the type is an external font (its cell comes
+ * from its file). */
+BOOL IsExternalKanjiFont(WORD printerType, BYTE number);
+
+/* ---- Catalogue state (one per process) --------------------------------- */
+
+struct RomanDirSt {
+    DWORD dwPosition;              /* file position of the font header */
+    WORD  wWidth1, wHeight1, wWidth2, wHeight2;
+};
+
+struct FontCatalogueSt {
+    char       szRoman[RMF_MAX_FONTS][FNT_NAME_SIZE];
+    WORD       wRomanCount;
+    char       szKanji[18][FNT_NAME_SIZE];
+    WORD       wKanjiCount;
+    RomanDirSt dir[RMF_MAX_FONTS];
+    INT32      nMachine;           /* QvDrwSetTQFmtInfo: machine of the external fonts */
+    INT32      nFmtInfo2;          /* stored, not read */
+    char       szFontText[KJF_FONT_TEXT_SIZE + 1]; /* of the last kanji size read */
+};
+extern FontCatalogueSt g_FontCat;
+
+/* The machine whose external fonts are searched (0-based): in the library
+ * the one of QvDrwSetTQFmtInfo, in the server the printer slot of the
+ * calling session thread. */
+INT32 FontMachineNumber(void);
+
+/* ---- Open device font (one per process) -------------------------------- */
+
+struct DevFontSt {
+    HANDLE  hFile;                 /* INVALID_HANDLE_VALUE when none is open */
+    BOOL    bKanji;
+    int     nRomanFont;            /* index in the roman font directory */
+    int     nLayout;               /* KJF_LAYOUT_, -1 not yet chosen */
+    KjGlyphHeaderSt glyph;
+    BOOL    bVertical;
+    BYTE    bDirection;
+    BOOL    bReverse;
+    WORD    wWidthRate, wHeightRate;
+    char    szOwnCopy[MAX_PATH];   /* decoded copy made for the open font, deleted on close */
+};
+extern DevFontSt g_DevFont;
+
+/* A roman font of TQ5000.FNT opened for measuring (the drawing font and the
+ * conversion font each keep one). */
+struct RomanFontSt {
+    HANDLE hFile;
+    int    nFont;
+    BYTE   bDirection;
+    BOOL   bReverse;
+    WORD   wWidthRate, wHeightRate;
+};
+
+/* ---- Helpers ----------------------------------------------------------- */
+
+/* Reads [System Data] key whole into out; FALSE (out empty) when the value
+ * does not fit. */
+BOOL ReadSystemDataText(const char *key, char *out, DWORD size);
+/* Equality of n bytes of two Shift-JIS texts ignoring the case of single-byte
+ * letters; trail bytes of double-byte characters are never folded. */
+BOOL SjisEqualNoCase(const char *a, const char *b, size_t n);
+/* Reads exactly n bytes at pos of a file. */
+BOOL ReadAt(HANDLE h, DWORD pos, void *buf, DWORD n);
+/* Opens a file for reading without showing anything on failure. */
+HANDLE OpenFontFile(const char *path);
+
+/* The path of a kanji font's file; *ownCopy is set when the path is a
+ * decoded copy that the library made (QvDrwGetTQFontFullPath). */
+BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType, BOOL *ownCopy);
+
+/* The tolerant comparison of roman font names: heads equal ignoring case,
+ * trailing numbers equal. */
+BOOL RomanFontNameMatches(const char *a, const char *b);
+/* Opens TQ5000.FNT and selects the font that the item's face names; 0 or
+ * -1 with the traces of the device-font open. */
+short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant);
+void CloseRomanFont(RomanFontSt *font);
+/* The glyph entry of a code 0x20-0x7F of a roman font (0x7F: that of 0x78). */
+BOOL ReadRomanGlyphEntry(HANDLE h, int font, BYTE code, RmGlyphEntrySt *entry);
+
+/* ---- Item conversions -------------------------------------------------- */
+
+/* A floating value rounded the conversions' way: + 0.5, truncated toward 0. */
+inline int RoundConv(double v) { return (int)(v + 0.5); }
+/* Tenths of a millimetre to dots at the printers' fixed 120 dots per 10 mm,
+ * rounded half away from zero, and back. */
+int DmmToDots120(int v);
+int Dots120ToDmm(int dots);
+/* The roman font the conversions measure with, apart from the drawing font. */
+extern RomanFontSt g_ConvFont;
+/* Opens the conversion font for the item (V2 names, tolerant match); 0 or
+ * -1 with the traces of the device-font open. */
+short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exact);
+/* Extent (height << 16) | width of a text in the conversion font, unscaled;
+ * *state becomes 1 on the measuring paths. */
+DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD length, WORD *state);
+/* Size of the item's text block in dots, written into the item's block
+ * width and height; packed (height << 16) | width for even directions,
+ * (width << 16) | height for odd ones, 0 when there is no text. */
+DWORD RomanTextBlockSize(TextItemSt *item, BOOL fixedCells);
+DWORD KanjiTextBlockSize(TextItemSt *item, int cellWidth, int cellHeight);
+/* The face of a PC item from a catalogue name, and as a terminated text
+ * (out: sizeof szFaceName + 1 bytes). */
+void SetFaceName(TextItemSt *pc, const char *name);
+void GetFaceName(const TextItemSt *pc, char *out);
+/* size × 100 ÷ cell, rounded; 0 for a cell of 0 (an unknown font). */
+int PercentOfCell(int size, int cell);
+/* The plain roman anchor of the printer-to-PC direction: x and y of the PC
+ * item already hold dot2dmm of the printer's; h is the font height in dots
+ * times the height ratio. */
+void RomanToPCAnchor(TextItemSt *pc, short xDots, short yDots, double h, int L, int D);

@@ -1,0 +1,189 @@
+// Where the kanji device fonts are found: the standard fonts in DevFontPath,
+// the external fonts of a machine under Directory, and the decoded copies of
+// the scrambled ones in the utility library's temporary folder; the cell size
+// of a kanji font from its file header.
+#include "fontint.h"
+#include <stdio.h>
+#include <string.h>
+#ifdef TQDRW_SERVER_BUILD
+#include "net/tqserver.h"
+#endif
+
+INT32 FontMachineNumber(void)
+{
+#ifdef TQDRW_SERVER_BUILD
+    // The printer slot of the calling session thread; 0 outside a session.
+    if (SessionTlsIndex == TLS_OUT_OF_INDEXES) return 0;
+    const SessionCtxSt *ctx = (const SessionCtxSt *)TlsGetValue(SessionTlsIndex);
+    return ctx ? (INT32)ctx->wSlot : 0;
+#else
+    return g_FontCat.nMachine;
+#endif
+}
+
+TQDRW_API void WINAPI QvDrwSetTQFmtInfo(const INT32 *info)
+{
+    if (!info) return;
+    g_FontCat.nMachine = info[0];
+    g_FontCat.nFmtInfo2 = info[1];
+}
+
+TQDRW_API BOOL WINAPI IsKanjiFont(const char *name)
+{
+    return name && iskanji((BYTE)name[0]);
+}
+
+static BOOL FileExists(const char *path)
+{
+    DWORD a = GetFileAttributesA(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+static BOOL Append(char *out, size_t size, const char *text)
+{
+    size_t n = strlen(out), m = strlen(text);
+    if (n + m >= size) return FALSE;
+    memcpy(out + n, text, m + 1);
+    return TRUE;
+}
+
+// "<temporary folder>\exfNN.tmp" of a font number.
+static BOOL TempCopyName(char *out, size_t size, BYTE number)
+{
+    int n = snprintf(out, size, "%s\\exf%02d.tmp", GetTempPathFnPUB(), number);
+    return n > 0 && (size_t)n < size;
+}
+
+// Removes an earlier copy of the font; FALSE when one stays (another process
+// still holds it open).
+static BOOL RemoveOldCopy(const char *temp)
+{
+    if (DeleteFileA(temp)) return TRUE;
+    return !FileExists(temp);
+}
+
+static LONGLONG FileSize(const char *path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &d)) return -1;
+    return ((LONGLONG)d.nFileSizeHigh << 32) | d.nFileSizeLow;
+}
+
+// Decodes (or copies) a font file into the temporary name. The copy is made
+// under a name of its own and renamed only once it is whole, so that no
+// process of the suite ever finds a half-written font under the name.
+static BOOL MakeDecodedCopy(const char *src, const char *temp, BOOL encoded)
+{
+    char work[MAX_PATH];
+    if (!GetTempFileNameA(GetTempPathFnPUB(), "exf", 0, work)) return FALSE;
+    BOOL ok = DecodeFnBL(src, work);
+    if (ok) {
+        LONGLONG want = FileSize(src);
+        if (encoded) want -= 4;
+        ok = want >= 0 && FileSize(work) == want;
+    }
+    if (ok) ok = MoveFileExA(work, temp, 0);
+    if (!ok) DeleteFileA(work);
+    return ok;
+}
+
+BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType, BOOL *ownCopy)
+{
+    if (ownCopy) *ownCopy = FALSE;
+    if (!name) return FALSE;
+    BYTE number = 0;
+    INT32 kanji = 0;
+    if (!TransToTQFontFnB(name, &number, &kanji, printerType) || !kanji) return FALSE;
+
+    int table = KanjiTableOfType(printerType);
+    BOOL external = IsExternalKanjiFont(printerType, number);
+    if (table < 0 || number >= DevFontNameCount[table]) return FALSE;
+    if (table == FNT_KANJI_TQ3K && number < 2) return FALSE;   // outline fonts open no file
+
+    char temp[MAX_PATH];
+    if (!external) {
+        char file[MAX_PATH];
+        if (!ReadSystemDataText("DevFontPath", file, sizeof file)) return FALSE;
+        size_t n = strlen(file);
+        if (n && file[n - 1] != '\\' && file[n - 1] != '/' && !Append(file, sizeof file, "\\")) return FALSE;
+        if (!Append(file, sizeof file, name) || !Append(file, sizeof file, ".fon")) return FALSE;
+
+        BOOL encodedStandard = table == FNT_KANJI_TQ3K && number >= 7 && number <= 9;
+        if (!path) return FileExists(file);
+        if (!encodedStandard) {
+            if (strlen(file) >= size) return FALSE;
+            strcpy(path, file);
+            return TRUE;
+        }
+        if (!TempCopyName(temp, sizeof temp, number) || !RemoveOldCopy(temp)) return FALSE;
+        if (!FileExists(file) || strlen(temp) >= size) return FALSE;
+        int encoded = IsEncodedFnBL(file);
+        if (encoded < 0) return FALSE;
+        g_DevFont.nLayout = encoded ? KJF_LAYOUT_COMPACT : KJF_LAYOUT_STANDARD;
+        if (!MakeDecodedCopy(file, temp, encoded)) return FALSE;
+        strcpy(path, temp);
+        if (ownCopy) *ownCopy = TRUE;
+        return TRUE;
+    }
+
+    if (!TempCopyName(temp, sizeof temp, number) || !RemoveOldCopy(temp)) return FALSE;
+    char root[MAX_PATH];
+    if (!ReadSystemDataText("Directory", root, sizeof root) || !root[0]) return FALSE;
+    size_t n = strlen(root);
+    if (root[n - 1] != '\\' && !Append(root, sizeof root, "\\")) return FALSE;
+
+    char file[MAX_PATH] = "";
+    char machine[MAX_PATH];
+    int m = snprintf(machine, sizeof machine, "%s%s%0*li\\%s.fon", root, "MAC", 2,
+                     (long)FontMachineNumber() + 1, name);
+    char common[MAX_PATH];
+    int c = snprintf(common, sizeof common, "%sCOMMON\\%s.fon", root, name);
+    if (m > 0 && (size_t)m < sizeof machine && FileExists(machine)) strcpy(file, machine);
+    else if (c > 0 && (size_t)c < sizeof common && FileExists(common)) strcpy(file, common);
+    if (!file[0]) return FALSE;
+    if (!path) return TRUE;
+    if (strlen(temp) >= size) return FALSE;
+
+    int encoded = IsEncodedFnBL(file);
+    if (encoded < 0) return FALSE;
+    if (!encoded) g_DevFont.nLayout = KJF_LAYOUT_STANDARD;
+    else g_DevFont.nLayout = (printerType == 0 || printerType == 1 || printerType == 5 || printerType > 9)
+                                 ? KJF_LAYOUT_SHORT : KJF_LAYOUT_COMPACT;
+    if (!MakeDecodedCopy(file, temp, encoded)) return FALSE;
+    strcpy(path, temp);
+    if (ownCopy) *ownCopy = TRUE;
+    return TRUE;
+}
+
+TQDRW_API BOOL WINAPI QvDrwGetTQFontFullPath(const char *name, char *path, DWORD size, WORD printerType)
+{
+    // The caller owns the copy it is given.
+    return GetKanjiFontPath(name, path, size, printerType, NULL);
+}
+
+TQDRW_API WORD WINAPI GetKjDeviceFontSizeFnSW(const char *name, WORD printerType)
+{
+    if (!name || !iskanji((BYTE)name[0])) return 24;
+    char path[MAX_PATH];
+    BOOL ownCopy = FALSE;
+    // Looking the size up must not disturb the layout of the open font.
+    int layout = g_DevFont.nLayout;
+    BOOL found = GetKanjiFontPath(name, path, sizeof path, printerType, &ownCopy);
+    g_DevFont.nLayout = layout;
+    if (!found) return 0;
+
+    WORD result = 24;
+    HANDLE h = OpenFontFile(path);
+    KjFontHeaderSt head;
+    if (h != INVALID_HANDLE_VALUE) {
+        if (ReadAt(h, 0, &head, sizeof head) && memcmp(head.szSignature, KJF_SIGNATURE, KJF_SIGNATURE_SIZE) == 0 &&
+            (head.glyph.bFlags & KJF_VALID)) {
+            result = (WORD)(((head.glyph.wCellWidth & 0xFF) << 8) | (head.glyph.wCellHeight & 0xFF));
+            memcpy(g_FontCat.szFontText, head.szFontText, KJF_FONT_TEXT_SIZE);
+            g_FontCat.szFontText[KJF_FONT_TEXT_SIZE] = '\0';
+        }
+        CloseHandle(h);
+    }
+    if (ownCopy) DeleteFileA(path);
+    return result;
+}

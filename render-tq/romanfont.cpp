@@ -1,0 +1,99 @@
+// Roman fonts of TQ5000.FNT: the name match, opening a font for an item and
+// the glyph entries. The drawing font and the conversion font of the item
+// conversions both open their fonts here.
+#include "fontint.h"
+#include <stdlib.h>
+#include <string.h>
+
+// Splits a name into its head (without the blanks before the trailing run
+// of digits and points) and the value of that run.
+static void SplitRomanName(const char *name, size_t *headLength, double *number)
+{
+    size_t n = strlen(name);
+    size_t start = n;
+    while (start > 0 && ((name[start - 1] >= '0' && name[start - 1] <= '9') || name[start - 1] == '.')) start--;
+    *number = start < n ? atof(name + start) : 0.0;
+    size_t head = start;
+    while (head > 0 && name[head - 1] == ' ') head--;
+    *headLength = head;
+}
+
+BOOL RomanFontNameMatches(const char *a, const char *b)
+{
+    if (!a || !b) return FALSE;
+    size_t la, lb;
+    double na, nb;
+    SplitRomanName(a, &la, &na);
+    SplitRomanName(b, &lb, &nb);
+    if (la != lb || !SjisEqualNoCase(a, b, la)) return FALSE;
+    double d = na - nb;
+    return d < 0.0001 && d > -0.0001;
+}
+
+static BOOL RomanFilePath(char *path, size_t size)
+{
+    char folder[MAX_PATH];
+    if (!ReadSystemDataText("DevFontPath", folder, sizeof folder)) return FALSE;
+    // The setting ends with its backslash: the file name follows directly.
+    size_t n = strlen(folder);
+    if (n + sizeof RMF_FILE_NAME > size) return FALSE;
+    memcpy(path, folder, n);
+    memcpy(path + n, RMF_FILE_NAME, sizeof RMF_FILE_NAME);
+    return TRUE;
+}
+
+short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant)
+{
+    CloseRomanFont(font);
+    char path[MAX_PATH];
+    if (!RomanFilePath(path, sizeof path)) {
+        s_printd("OpenDeviceFontFnSW - OpenFileFnHF(%s) failed.\r\n", RMF_FILE_NAME);
+        return -1;
+    }
+    HANDLE h = OpenFontFile(path);
+    if (h == INVALID_HANDLE_VALUE) {
+        s_printd("OpenDeviceFontFnSW - OpenFileFnHF(%s) failed.\r\n", path);
+        return -1;
+    }
+    const char *face = item->szFaceName;
+    char faceText[sizeof item->szFaceName + 1];
+    memcpy(faceText, face, sizeof item->szFaceName);
+    faceText[sizeof item->szFaceName] = '\0';
+
+    int found = -1;
+    int limit = g_FontCat.wRomanCount < FNT_ROMAN_NAMES ? g_FontCat.wRomanCount : FNT_ROMAN_NAMES;
+    BOOL v2 = UsesV2RomanNames(printerType) || tolerant;
+    for (int i = 0; i < limit && found < 0; i++) {
+        if (v2 ? RomanFontNameMatches(faceText, DevFontNameTable[FNT_ROMAN_V2][i])
+               : strcmp(faceText, DevFontNameTable[FNT_ROMAN_V1][i]) == 0)
+            found = i;
+    }
+    if (found < 0) {
+        CloseHandle(h);
+        s_printd("OpenDeviceFontFnSW - Bad font num:(%s).\r\n", faceText);
+        return -1;
+    }
+    font->hFile = h;
+    font->nFont = found;
+    font->bDirection = (BYTE)item->wDirection;
+    font->bReverse = (item->dwFlags & TXF_REVERSE) != 0;
+    font->wWidthRate = item->wWidthPercent;
+    font->wHeightRate = item->wHeightPercent;
+    return 0;
+}
+
+void CloseRomanFont(RomanFontSt *font)
+{
+    if (font->hFile != INVALID_HANDLE_VALUE && font->hFile != NULL) CloseHandle(font->hFile);
+    font->hFile = INVALID_HANDLE_VALUE;
+}
+
+BOOL ReadRomanGlyphEntry(HANDLE h, int font, BYTE code, RmGlyphEntrySt *entry)
+{
+    if (code < RMF_FIRST_CODE || code > RMF_LAST_CODE) return FALSE;
+    if (font < 0 || font >= RMF_MAX_FONTS || font >= g_FontCat.wRomanCount) return FALSE;
+    if (code == RMF_LAST_CODE) code = RMF_CODE_7F_ENTRY;
+    DWORD pos = g_FontCat.dir[font].dwPosition + sizeof(RmFontHeaderSt) +
+                sizeof(RmGlyphEntrySt) * (DWORD)(code - RMF_FIRST_CODE);
+    return ReadAt(h, pos, entry, sizeof *entry);
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""Checks the 2-D symbols that the TQDrw tests left in a folder.
+
+Every <name>.bmp must decode to the bytes of <name>.data (compared as text,
+Shift-JIS read as code page 932): QR Code symbols with zbarimg and with
+zxing-cpp, PDF417 symbols (names beginning "pdf_") with zxing-cpp. Every
+<name>.matrix must equal, module for module, the matrix that segno makes of
+the same bytes with the same version, level and mask.
+"""
+import glob
+import os
+import subprocess
+import sys
+
+import segno
+import zxingcpp
+from PIL import Image
+
+
+def main(folder):
+    failures = []
+    bmps = sorted(glob.glob(os.path.join(folder, "*.bmp")))
+    matrices = sorted(glob.glob(os.path.join(folder, "*.matrix")))
+    if not bmps or not matrices:
+        print("no symbols in", folder)
+        return 1
+    for bmp in bmps:
+        name = os.path.basename(bmp)[:-4]
+        raw = open(bmp[:-4] + ".data", "rb").read()
+        want = raw.decode("cp932")
+        if name.startswith("pdf_"):
+            results = zxingcpp.read_barcodes(Image.open(bmp).convert("L"))
+            found = [r for r in results if r.format == zxingcpp.BarcodeFormat.PDF417]
+            texts = [r.text for r in found]
+            # Bytes outside ASCII may be read in another code page: compare
+            # those through the bytes they stand for.
+            ok = texts == [want] or (len(texts) == 1 and
+                 (texts[0].encode("latin-1", "replace") == raw or
+                  texts[0].encode("cp932", "replace") == raw))
+            if not ok:
+                failures.append("%s: zxing-cpp read %r" % (name, [t[:60] for t in texts]))
+            continue
+        z = subprocess.run(["zbarimg", "-q", "--raw", "-Sdisable", "-Sqrcode.enable", bmp],
+                           capture_output=True)
+        got = z.stdout.decode("utf-8", "replace").rstrip("\n")
+        if got != want:
+            failures.append("%s: zbarimg read %r" % (name, got[:60]))
+        results = zxingcpp.read_barcodes(Image.open(bmp).convert("L"))
+        texts = [r.text for r in results if r.format == zxingcpp.BarcodeFormat.QRCode]
+        if texts != [want]:
+            failures.append("%s: zxing-cpp read %r" % (name, [t[:60] for t in texts]))
+    for path in matrices:
+        name = os.path.basename(path)
+        lines = open(path).read().split("\n")
+        level, mask, version, data = lines[0].split(" ")
+        data = bytes.fromhex(data)
+        rows = [l for l in lines[1:] if l]
+        q = segno.make_qr(data, mode="byte", error=level.lower(), mask=int(mask),
+                          version=int(version), boost_error=False)
+        theirs = ["".join("1" if m else "0" for m in row) for row in q.matrix]
+        if rows != theirs:
+            failures.append("%s: matrix differs from segno's" % name)
+    for f in failures:
+        print("FAIL", f)
+    print("%d symbols decoded, %d matrices compared, %d failures"
+          % (len(bmps), len(matrices), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

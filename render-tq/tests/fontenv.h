@@ -1,0 +1,98 @@
+// A font folder for tests: DevFontPath and Directory of the settings point
+// into a scratch folder for the length of a test, and the library's font
+// state is closed and the catalogue emptied around it.
+#pragma once
+#include "drwtest.h"
+#include "fontfixture.h"
+#include "fontint.h"
+
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fonts_ = dir_.path() + "\\fonts\\";
+        ext_ = dir_.path() + "\\ext\\";
+        CreateDirectoryA(fonts_.c_str(), nullptr);
+        CreateDirectoryA(ext_.c_str(), nullptr);
+        SetSystemData("DevFontPath", fonts_.c_str());
+        SetSystemData("Directory", ext_.c_str());
+        ResetFontState();
+    }
+    void TearDown() override
+    {
+        CloseDeviceFontFnV();
+        s_enable_log(0, nullptr);
+        SetSystemData("DevFontPath", nullptr);
+        SetSystemData("Directory", nullptr);
+        ResetFontState();
+        for (int n = 0; n < 32; n++) DeleteFileA(TempCopy(n).c_str());
+    }
+    static void ResetFontState()
+    {
+        CloseDeviceFontFnV();
+        memset(&g_FontCat, 0, sizeof g_FontCat);
+        g_DevFont.nLayout = -1;
+    }
+
+    // A kanji font in DevFontPath.
+    void WriteStandard(const char *name, const std::string &bytes, bool scrambled = false)
+    {
+        ASSERT_TRUE(WriteFontFile(fonts_ + name + ".fon", bytes, scrambled));
+    }
+    // An external font in Directory\<folder>\ (MAC01, COMMON ...).
+    void WriteExternal(const char *folder, const char *name, const std::string &bytes, bool scrambled)
+    {
+        std::string d = ext_ + folder;
+        CreateDirectoryA(d.c_str(), nullptr);
+        ASSERT_TRUE(WriteFontFile(d + "\\" + name + ".fon", bytes, scrambled));
+    }
+    void WriteRoman(const std::vector<RmFixtureFont> &fonts, int count = -1)
+    {
+        ASSERT_TRUE(WriteBytes(fonts_ + "TQ5000.FNT", BuildRmFontFile(fonts, count)));
+    }
+    static std::string TempCopy(int number)
+    {
+        char name[MAX_PATH];
+        snprintf(name, sizeof name, "%s\\exf%02d.tmp", GetTempPathFnPUB(), number);
+        return name;
+    }
+    // Names of the decoded copies left in the temporary folder.
+    static std::vector<std::string> CopiesLeft()
+    {
+        std::vector<std::string> left;
+        WIN32_FIND_DATAA fd;
+        std::string pattern = std::string(GetTempPathFnPUB()) + "\\exf*";
+        HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return left;
+        do left.push_back(fd.cFileName);
+        while (FindNextFileA(h, &fd));
+        FindClose(h);
+        return left;
+    }
+    // The debug log of the utility library, switched on into a file here.
+    std::string StartTrace()
+    {
+        std::string log = dir_.file("trace.log");
+        DeleteFileA(log.c_str());
+        s_enable_log(1, log.c_str());
+        return log;
+    }
+    static std::string ReadTrace(const std::string &log)
+    {
+        std::string text;
+        ReadBytes(log, &text);
+        return text;
+    }
+    static TextItemSt Item(const char *face, DWORD flags = 0)
+    {
+        TextItemSt item = {};
+        strncpy(item.szFaceName, face, sizeof item.szFaceName - 1);
+        item.dwFlags = flags;
+        item.wWidthPercent = 100;
+        item.wHeightPercent = 100;
+        return item;
+    }
+
+    ScratchDir dir_{"font"};
+    std::string fonts_, ext_;
+};

@@ -1,0 +1,341 @@
+/* Drop-folder polling and the merge of dropped history files. */
+#include "settings.h"
+#include "extdata.h"
+#include "textimport.h"
+#include "dbsroutines.h"
+#include "settings.h"
+#include "storage.h"
+#include "threadlog.h"
+#include "convert/conversions.h"
+#include "tqlib.h"
+#include <shlwapi.h>
+#include <stdio.h>
+#include <string.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum DropKind { DROP_DATABASE, DROP_SCHEDULE, DROP_PRESET, DROP_KINDS };
+
+std::string Or(const char *text, const char *def)
+{
+    return (text && text[0]) ? text : def;
+}
+
+/* What a pass uses, copied at its start: a dialog opened while a pass
+ * shows a message may change the settings meanwhile. */
+struct PassSettings {
+    std::string directory;
+    std::vector<std::string> patterns[DROP_KINDS];
+    std::string targetExt[DROP_KINDS];
+    std::string txtBak, dbsBak, hisExt;
+    std::vector<int> slots;   /* 0 = COMMON, i = MACii */
+};
+
+std::vector<std::string> SplitPatterns(const char *list)
+{
+    std::vector<std::string> out;
+    if (!list) return out;
+    std::string item;
+    for (const char *p = list;; p++) {
+        if (*p == ',' || !*p) {
+            if (!item.empty()) out.push_back(item);
+            item.clear();
+            if (!*p) break;
+        } else {
+            item += *p;
+        }
+    }
+    return out;
+}
+
+PassSettings TakeSettings()
+{
+    const ServerSettingsSt &s = ServerSettings;
+    PassSettings p;
+    p.directory = Or(s.pszExtDirectory, "");
+    p.patterns[DROP_DATABASE] = SplitPatterns(s.pszAutoType);
+    p.patterns[DROP_SCHEDULE] = SplitPatterns(s.pszAutoType1);
+    p.patterns[DROP_PRESET] = SplitPatterns(s.pszAutoType2);
+    p.targetExt[DROP_DATABASE] = Or(s.pszDbExt, ".DBS");
+    p.targetExt[DROP_SCHEDULE] = Or(s.pszSchExt, ".BTH");
+    p.targetExt[DROP_PRESET] = Or(s.pszPreExt, ".TSP");
+    p.txtBak = Or(s.pszTxtBak, ".ba~");
+    p.dbsBak = Or(s.pszDbsBak, ".db~");
+    p.hisExt = Or(s.pszHisExt, ".HST");
+    if (s.dwCommonFlags & COMMON_EXT_POLLING) p.slots.push_back(0);
+    for (DWORD i = 0; s.pMachines && i < s.dwSlotCount && i < SERVER_SLOT_MAX; i++)
+        if (s.pMachines[i].dwExtFlags & MACHINE_EXT_POLLING) p.slots.push_back((int)i + 1);
+    return p;
+}
+
+bool FolderOf(const PassSettings &p, int slot, std::string *out)
+{
+    char folder[MAX_PATH];
+    if (p.directory.empty() || !MachineFolderPath(folder, sizeof folder, p.directory.c_str(), slot - 1))
+        return false;
+    *out = folder;
+    return true;
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool SameText(const std::string &a, const std::string &b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+/* Renames from to to, deleting an older file of that name first. */
+bool RenameOver(const std::string &from, const std::string &to)
+{
+    DeleteFileA(to.c_str());
+    return MoveFileA(from.c_str(), to.c_str()) != 0;
+}
+
+/* ---- settled drops ---- */
+
+struct Stamp {
+    DWORD sizeHigh, sizeLow;
+    FILETIME written;
+};
+
+bool SameStamp(const Stamp &a, const Stamp &b)
+{
+    return a.sizeHigh == b.sizeHigh && a.sizeLow == b.sizeLow &&
+           CompareFileTime(&a.written, &b.written) == 0;
+}
+
+/* What the previous pass saw of the drops it left for later. */
+std::map<std::string, Stamp> g_lastSeen;
+
+class Pass {
+public:
+    explicit Pass(const PassSettings &p) : p_(p) {}
+    int Run();
+    ~Pass() { g_lastSeen.swap(seen_); }
+
+private:
+    void Scan(int slot, const std::string &folder, DropKind kind, const std::string &pattern);
+    void Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind kind);
+    bool IsMarker(const std::string &folder, const std::string &name, const std::string &base,
+                  const std::string &ext) const;
+    bool Settled(const std::string &path, const WIN32_FIND_DATAA &fd);
+
+    const PassSettings &p_;
+    std::map<std::string, Stamp> seen_;
+    int imported_ = 0;
+};
+
+bool Pass::IsMarker(const std::string &folder, const std::string &name, const std::string &base,
+                    const std::string &ext) const
+{
+    if (!IsSafeBareFileName(name.c_str())) return true;
+    for (const std::string &m : {std::string(EXTDATA_IMPORTING_EXT), std::string(EXTDATA_FAILED_EXT),
+                                 p_.txtBak, p_.dbsBak})
+        if (SameText(ext, m)) return true;
+    for (const std::string &t : p_.targetExt)
+        if (SameText(ext, t)) return true;
+    /* The server's own text exports of histories: name.txt beside the
+     * history file of that name (the default history folder is the slot's
+     * drop folder), or the history file name with ".txt" added. */
+    if (SameText(ext, ".txt")) {
+        std::string baseExt = PathFindExtensionA(base.c_str());
+        if (SameText(baseExt, p_.hisExt)) return true;
+        std::string common;
+        if (Exists(folder + base + p_.hisExt)) return true;
+        if (FolderOf(p_, 0, &common) && Exists(common + base + p_.hisExt)) return true;
+    }
+    return false;
+}
+
+bool Pass::Settled(const std::string &path, const WIN32_FIND_DATAA &fd)
+{
+    Stamp now = {fd.nFileSizeHigh, fd.nFileSizeLow, fd.ftLastWriteTime};
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    ULARGE_INTEGER clock, written;
+    clock.LowPart = ft.dwLowDateTime;
+    clock.HighPart = ft.dwHighDateTime;
+    written.LowPart = fd.ftLastWriteTime.dwLowDateTime;
+    written.HighPart = fd.ftLastWriteTime.dwHighDateTime;
+    if (clock.QuadPart >= written.QuadPart &&
+        clock.QuadPart - written.QuadPart >= (ULONGLONG)EXTDATA_SETTLE_MS * 10000)
+        return true;
+    auto before = g_lastSeen.find(path);
+    if (before != g_lastSeen.end() && SameStamp(before->second, now)) return true;
+    seen_[path] = now;
+    return false;
+}
+
+void Pass::Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind kind)
+{
+    std::string name = fd.cFileName;
+    std::string ext = PathFindExtensionA(name.c_str());
+    std::string base = name.substr(0, name.size() - ext.size());
+    if (base.empty() || IsMarker(folder, name, base, ext)) return;
+    std::string drop = folder + name;
+    std::string target = folder + base + p_.targetExt[kind];
+    if (kind == DROP_SCHEDULE && !Exists(target)) return;
+    if (!Settled(drop, fd)) return;
+    /* A writer that still holds the file keeps it for a later pass. */
+    HANDLE h = CreateFileA(drop.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) {
+        seen_[drop] = Stamp{fd.nFileSizeHigh, fd.nFileSizeLow, fd.ftLastWriteTime};
+        return;
+    }
+    CloseHandle(h);
+
+    std::string working = folder + base + EXTDATA_IMPORTING_EXT;
+    if (!RenameOver(drop, working)) {
+        TqsLog("<ER>Drop file %s cannot be renamed, LE=%lu\r\n", drop.c_str(), GetLastError());
+        return;
+    }
+    DeleteFileA((folder + base + p_.dbsBak).c_str());
+    bool ok = ImportTextToDatabase(target.c_str(), working.c_str()) != 0;
+    std::string done = folder + base + (ok ? p_.txtBak : std::string(EXTDATA_FAILED_EXT));
+    if (!RenameOver(working, done))
+        TqsLog("<ER>Drop file %s cannot be renamed to %s, LE=%lu\r\n", working.c_str(), done.c_str(),
+               GetLastError());
+    TqsLog("Drop file %s %s %s\r\n", drop.c_str(), ok ? "imported into" : "NOT imported into",
+           target.c_str());
+    if (ok) imported_++;
+}
+
+void Pass::Scan(int, const std::string &folder, DropKind kind, const std::string &pattern)
+{
+    /* A pattern names files of the drop folder itself. */
+    if (pattern.find_first_of("\\/:") != std::string::npos) {
+        TqsLog("<ER>Drop pattern %s has a folder part; it is not used\r\n", pattern.c_str());
+        return;
+    }
+    std::string spec = folder + pattern;
+    if (spec.size() >= MAX_PATH) return;
+    /* The whole list first: the import makes and renames files in the
+     * folder it scans. */
+    std::vector<WIN32_FIND_DATAA> found;
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA(spec.c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(fd);
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    for (const WIN32_FIND_DATAA &f : found) Take(folder, f, kind);
+}
+
+int Pass::Run()
+{
+    const std::vector<std::string> *lists = p_.patterns;
+    size_t rounds = 0;
+    for (int k = 0; k < DROP_KINDS; k++)
+        if (lists[k].size() > rounds) rounds = lists[k].size();
+    for (size_t r = 0; r < rounds; r++) {
+        /* Round r takes the r-th pattern of each list, or its last one. */
+        const std::string *pick[DROP_KINDS] = {};
+        for (int k = 0; k < DROP_KINDS; k++)
+            if (!lists[k].empty()) pick[k] = &lists[k][r < lists[k].size() ? r : lists[k].size() - 1];
+        /* A pattern equal to one of an earlier kind in the round is left
+         * out: its files are taken by that kind. */
+        auto same = [](const std::string *a, const std::string *b) { return a && b && *a == *b; };
+        const std::string *pat[DROP_KINDS] = {pick[0], pick[1], pick[2]};
+        if (same(pick[DROP_SCHEDULE], pick[DROP_DATABASE])) pat[DROP_SCHEDULE] = NULL;
+        if (same(pick[DROP_PRESET], pick[DROP_DATABASE]) || same(pick[DROP_PRESET], pick[DROP_SCHEDULE]))
+            pat[DROP_PRESET] = NULL;
+        for (int slot : p_.slots) {
+            std::string folder;
+            if (!FolderOf(p_, slot, &folder)) continue;
+            for (int k = 0; k < DROP_KINDS; k++)
+                if (pat[k]) Scan(slot, folder, (DropKind)k, *pat[k]);
+        }
+    }
+    return imported_;
+}
+
+} // namespace
+
+int PollExtData(void)
+{
+    PassSettings p = TakeSettings();
+    if (p.patterns[DROP_DATABASE].empty() && p.patterns[DROP_SCHEDULE].empty() &&
+        p.patterns[DROP_PRESET].empty())
+        return 0;
+    Pass pass(p);
+    return pass.Run();
+}
+
+/* ---- history files dropped beside the others ---- */
+
+namespace {
+
+bool MergeInto(const std::string &target, const std::string &source, const DbsHeaderSt &srcHdr,
+               const DbsFieldSt *srcFields, bool replace)
+{
+    DbsHeaderSt th;
+    std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS);
+    if (ReadDbsHeader(target.c_str(), &th, tf.data(), NULL) != 0) return false;
+    /* The merge works on a copy that takes the file's place when whole. */
+    char folder[MAX_PATH], staging[MAX_PATH];
+    lstrcpynA(folder, target.c_str(), sizeof folder);
+    PathRemoveFileSpecA(folder);
+    if (!GetTempFileNameA(folder, "tqh", 0, staging)) return false;
+    bool ok = CopyFileA(target.c_str(), staging, FALSE) &&
+              AppendDbsRecords(staging, source.c_str(), &th, tf.data(), &srcHdr, srcFields,
+                               replace ? 1 : 0) == 0 &&
+              MoveFileExA(staging, target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!ok) DeleteFileA(staging);
+    return ok;
+}
+
+} // namespace
+
+void MergeDropHistoryFnV(void)
+{
+    PassSettings p = TakeSettings();
+    const ServerSettingsSt &s = ServerSettings;
+    std::string hdtExt = Or(s.pszHdtExt, ".HDT");
+    std::string common;
+    if (!FolderOf(p, 0, &common)) return;
+    for (int slot : p.slots) {
+        std::string folder;
+        if (!FolderOf(p, slot, &folder)) continue;
+        DWORD condition = 0;
+        std::string hstDir;
+        if (slot > 0 && s.pMachines && (DWORD)slot <= s.dwSlotCount) {
+            condition = s.pMachines[slot - 1].dwHstCondition;
+            hstDir = s.pMachines[slot - 1].szHstDir;
+        }
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA fd;
+        HANDLE find = FindFirstFileA((folder + "*" + hdtExt).c_str(), &fd);
+        if (find == INVALID_HANDLE_VALUE) continue;
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+        } while (FindNextFileA(find, &fd));
+        FindClose(find);
+
+        for (const std::string &name : names) {
+            std::string source = folder + name;
+            DbsHeaderSt sh;
+            std::vector<DbsFieldSt> sf(DBS_MAX_FIELDS);
+            if (ReadDbsHeader(source.c_str(), &sh, sf.data(), NULL) != 0) continue;
+            char title[sizeof sh.szTitle + 1];
+            memcpy(title, sh.szTitle, sizeof sh.szTitle);
+            title[sizeof sh.szTitle] = '\0';
+            /* The title names a file of the COMMON folder, nothing else. */
+            if (!IsSafeBareFileName(title)) {
+                if (title[0]) TqsLog("<ER>History %s names no file of its own: %s\r\n", source.c_str(), title);
+                continue;
+            }
+            std::string target = common + title;
+            if (!Exists(target) || SameText(target, source)) continue;
+            if (!MergeInto(target, source, sh, sf.data(), slot > 0 && (condition & HSTCOND_REPLACE)))
+                TqsLog("<ER>History %s cannot be merged into %s\r\n", source.c_str(), target.c_str());
+            if (slot > 0 && (condition & HSTCOND_TEXT_EXPORT) && !hstDir.empty()) {
+                char base[MAX_PATH];
+                lstrcpynA(base, title, sizeof base);
+                PathRemoveExtensionA(base);
+                ExportRecordsAsText(source.c_str(), (hstDir + base + ".txt").c_str(), NULL,
+                                    (condition & HSTCOND_TEXT_OVERWRITE) ? 1 : 0);
+            }
+        }
+    }
+}
