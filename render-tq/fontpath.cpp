@@ -2,12 +2,12 @@
 // the external fonts of a machine under Directory, and the decoded copies of
 // the scrambled ones in the utility library's temporary folder; the cell size
 // of a kanji font from its file header.
+#ifdef TQDRW_SERVER_BUILD
+#include "net/tqserver.h"   // winsock2.h before windows.h
+#endif
 #include "fontint.h"
 #include <stdio.h>
 #include <string.h>
-#ifdef TQDRW_SERVER_BUILD
-#include "net/tqserver.h"
-#endif
 
 INT32 FontMachineNumber(void)
 {
@@ -75,7 +75,8 @@ static LONGLONG FileSize(const char *path)
 static BOOL MakeDecodedCopy(const char *src, const char *temp, BOOL encoded)
 {
     char work[MAX_PATH];
-    if (!GetTempFileNameA(GetTempPathFnPUB(), "exf", 0, work)) return FALSE;
+    // A prefix of its own: "exf" names could meet the copies' own names.
+    if (!GetTempFileNameA(GetTempPathFnPUB(), "xfd", 0, work)) return FALSE;
     BOOL ok = DecodeFnBL(src, work);
     if (ok) {
         LONGLONG want = FileSize(src);
@@ -126,7 +127,9 @@ BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType
         return TRUE;
     }
 
-    if (!TempCopyName(temp, sizeof temp, number) || !RemoveOldCopy(temp)) return FALSE;
+    // An earlier copy goes before a new one is made; asking only whether
+    // the font exists leaves the copies alone (their callers own them).
+    if (!TempCopyName(temp, sizeof temp, number) || (path && !RemoveOldCopy(temp))) return FALSE;
     char root[MAX_PATH];
     if (!ReadSystemDataText("Directory", root, sizeof root) || !root[0]) return FALSE;
     size_t n = strlen(root);

@@ -43,7 +43,7 @@ static bool LayoutIsSound(const DbsHeaderSt *hdr, const DbsFieldSt *fields)
 static DWORD RecordsPerChunk(int32_t recordSize)
 {
     if (recordSize <= 0) return 0;
-    DWORD n = 0x8000 / (DWORD)recordSize;
+    DWORD n = 0x40000 / (DWORD)recordSize;
     return n ? n : 1;
 }
 
@@ -178,20 +178,27 @@ short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFI
         failure = ZS_MSG_DBS_SHORT_WRITE;
     if (!failure && hdr->lRecordCount > 0 && hdr->lRecordSize > 0) {
         HANDLE in = HandleOf(recordFile);
-        std::vector<BYTE> rec((size_t)hdr->lRecordSize);
+        const int32_t size = hdr->lRecordSize;
+        DWORD per = RecordsPerChunk(size);
+        std::vector<BYTE> buf((size_t)per * (DWORD)size);
         if (!SeekTo(in, 0)) failure = ZS_MSG_SHORT_READ;
-        for (int32_t r = 0; !failure && r < hdr->lRecordCount; r++) {
+        for (int32_t done = 0; !failure && done < hdr->lRecordCount;) {
+            DWORD n = (DWORD)(hdr->lRecordCount - done) < per ? (DWORD)(hdr->lRecordCount - done) : per;
             /* A record file shorter than the header says would leave a
              * database that claims records it does not hold. */
-            if (!ReadWhole(in, rec.data(), (DWORD)hdr->lRecordSize)) {
+            if (!ReadWhole(in, buf.data(), n * (DWORD)size)) {
                 failure = ZS_MSG_SHORT_READ;
                 break;
             }
-            if (mode == WRITEDBS_PRESET) PackPresetTail(rec.data(), hdr->lRecordSize);
-            for (unsigned i : trimmed)
-                TrimFieldFnV((char *)rec.data() + fields[i].lOffset, fields[i].lLength);
-            if (!WriteWhole(h, rec.data(), (DWORD)hdr->lRecordSize))
+            for (DWORD r = 0; r < n; r++) {
+                BYTE *rec = buf.data() + (size_t)r * (DWORD)size;
+                if (mode == WRITEDBS_PRESET) PackPresetTail(rec, size);
+                for (unsigned i : trimmed)
+                    TrimFieldFnV((char *)rec + fields[i].lOffset, fields[i].lLength);
+            }
+            if (!WriteWhole(h, buf.data(), n * (DWORD)size))
                 failure = ZS_MSG_DBS_SHORT_WRITE;
+            done += (int32_t)n;
         }
     }
     CloseHandle(h);

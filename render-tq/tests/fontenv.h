@@ -56,17 +56,19 @@ protected:
         snprintf(name, sizeof name, "%s\\exf%02d.tmp", GetTempPathFnPUB(), number);
         return name;
     }
-    // Names of the decoded copies left in the temporary folder.
+    // Names of the decoded copies (and of their half-made forms) left in
+    // the temporary folder.
     static std::vector<std::string> CopiesLeft()
     {
         std::vector<std::string> left;
-        WIN32_FIND_DATAA fd;
-        std::string pattern = std::string(GetTempPathFnPUB()) + "\\exf*";
-        HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return left;
-        do left.push_back(fd.cFileName);
-        while (FindNextFileA(h, &fd));
-        FindClose(h);
+        for (const char *pattern : {"\\exf*", "\\xfd*"}) {
+            WIN32_FIND_DATAA fd;
+            HANDLE h = FindFirstFileA((GetTempPathFnPUB() + std::string(pattern)).c_str(), &fd);
+            if (h == INVALID_HANDLE_VALUE) continue;
+            do left.push_back(fd.cFileName);
+            while (FindNextFileA(h, &fd));
+            FindClose(h);
+        }
         return left;
     }
     // The debug log of the utility library, switched on into a file here.

@@ -227,6 +227,13 @@ TEST_F(DevFont, FontPaths)
         EXPECT_TRUE(CopiesLeft().empty()) << "asking whether " << c.name << " exists decodes nothing";
     }
 
+    // A copy handed to a caller is the caller's: asking whether the font
+    // exists leaves it.
+    ASSERT_TRUE(QvDrwGetTQFontFullPath("外部フォント３", path, sizeof path, kType8));
+    EXPECT_TRUE(QvDrwGetTQFontFullPath("外部フォント３", nullptr, 0, kType8));
+    EXPECT_TRUE(FileExists(path));
+    DeleteFileA(path);
+
     // A path buffer too small fails without writing past it.
     char small[12];
     memset(small, 'q', sizeof small);

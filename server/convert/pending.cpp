@@ -19,13 +19,6 @@ static int NotYetBL(void)
     return 0;
 }
 
-short ZolDbs2TqDbs(const char *, const char *, int, int) { return NotYetSW(); }
-short TqDbsToDbs(const char *, const char *, int, int) { return NotYetSW(); }
-short NormalizeDbs(const char *, const char *) { return NotYetSW(); }
-short TQS_DownloadTbsPredo(const char *, const char *) { return NotYetSW(); }
-
-short ZolPre2TqPre(const char *, const char *, int, int) { return NotYetSW(); }
-
 short ConvertZoltoTqFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertZoltoTqC2FmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTq5toZolFmtFnSW(const char *, const char *, int) { return NotYetSW(); }

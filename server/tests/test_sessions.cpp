@@ -321,6 +321,7 @@ TEST_F(Sessions, DownloadRefusals)
 {
     ASSERT_TRUE(WriteBytes(Mac(0, "SALE.DBS"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "LOGO.BMP"), Pattern(300)));
+    ASSERT_TRUE(WriteBytes(Mac(0, "BAD.DBS"), Pattern(300)));
     const std::string m = Machine('C', 0);
     struct {
         const char *what;
@@ -329,11 +330,11 @@ TEST_F(Sessions, DownloadRefusals)
     } cases[] = {
         {"DF of a missing format", false, Sim::V1("DF", m, "0:NONE"), V1Ex(m)},
         {"DF of a name with a folder", false, Sim::V1("DF", m, "0:..\\SALE"), V1Ex(m)},
-        {"DD whose conversion is not available", false, Sim::V1("DD", m, "0:SALE"), V1Ex(m)},
+        {"DD of a damaged printer database", false, Sim::V1("DD", m, "0:BAD"), V1Ex(m)},
         {"DP for a type-0 printer", false, Sim::V1("DP", Machine('1', 0), "0:LOGO"), V1Ex(Machine('1', 0))},
         {"D2 of a missing file", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "NONE.BMP")), V1Ex("001")},
         {"D2 of a missing format", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "NONE.FMT")), V1Ex("001")},
-        {"D2 of a database", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "SALE.DBS")), V1Ex("001")},
+        {"D2 of a damaged database", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "BAD.DBS")), V1Ex("001")},
         {"D2 of a path", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "C:\\boot.ini")), Sim::V2Word("EX")},
     };
     ASSERT_TRUE(Start());
@@ -354,9 +355,12 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
 {
     PutSetting("System Data", "Log", "1");
     ASSERT_TRUE(WriteBytes(Mac(0, "DB.DBS"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
-    ASSERT_TRUE(WriteBytes(Mac(0, "TQDB.DBS"), Pattern(200)));
+    ASSERT_TRUE(WriteBytes(Mac(0, "TQDB.DBS"), std::string("\1\0\4\0\1\0", 6) + std::string(25, '\0') + "\xFF" +
+                                                std::string("\1\4\0CODE", 7) + std::string(17, '\0') + "A001"));
     ASSERT_TRUE(WriteBytes(Mac(0, "SCH.BTH"), DbsBytes().Add("CODE", 4).Bytes()));
-    ASSERT_TRUE(WriteBytes(Mac(0, "PRE.TSP"), DbsBytes().Add("CODE", 4).Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "PRE.TSP"), DbsBytes().Add("K", 4, 12).Add("K2", 4, 13).Add("K3", 4, 14).Add("CAP", 20)
+                                                   .Add("F", 3).Add("B", 3).Add("T", 3).Add("X", 1).Add("Y", 1)
+                                                   .Add("W", 1).Add("H", 1).Add("P", 1).Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), FmtBytes('3', 0).Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "F4.TSF"), FmtBytes('4', 8).Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "TQ5.TSF"), Tq5Bare(300)));
@@ -367,11 +371,11 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
         const char *name, *op;
         bool served;
     } downloads[] = {
-        {"DA", 'C', "0:PRE", "ZolPre2TqPre", false},
-        {"DA", '1', "0:PRE", "ZolDbs2TqDbs", false},
-        {"DD", 'C', "0:DB", "ZolDbs2TqDbs", false},
-        {"DD", 'C', "0:TQDB", "TQS_DownloadTbsPredo", false},
-        {"DS", '3', "0:SCH", "ZolDbs2TqDbs", false},
+        {"DA", 'C', "0:PRE", "ZolPre2TqPre", true},
+        {"DA", '1', "0:PRE", "ZolDbs2TqDbs", true},
+        {"DD", 'C', "0:DB", "ZolDbs2TqDbs", true},
+        {"DD", 'C', "0:TQDB", "TQS_DownloadTbsPredo", true},
+        {"DS", '3', "0:SCH", "ZolDbs2TqDbs", true},
         {"DF", '3', "0:F3", "ConvertZoltoTqFmtFnSW", false},
         {"DF", '1', "0:F3", "ConvertZoltoTqFmtFnSW", false},
         {"DF", 'C', "0:F4", "ConvertZoltoTq3KFmtFnSW", true},

@@ -120,10 +120,54 @@ Designer GraphicFormat()
     d.Add(0x1E, 0, 0, ifText + Bytes("\0ＡＢ\0結果です\0", 16));
     d.Add(0x1A, 0x80, 0, Bytes(64, '\0'));
     d.Add(0x80, 0x80, 0, "");
-    d.Add(0x1F, 0, 0, "");
-    d.hdr.sEndItem = (int16_t)(d.items.size() - 1);
     return d;
 }
+
+// A text body in a device font at x 10 mm, y 30 mm.
+Bytes FontText(unsigned flags, unsigned length, const Bytes &value, const char *face)
+{
+    Bytes b = TextBody(flags, length, value);
+    PutText(b, 12, face);
+    Put16(b, 4, 100);
+    Put16(b, 6, 300);
+    Put16(b, 56, 100);
+    Put16(b, 58, 100);
+    return b;
+}
+
+// Text-class items of every kind, in kanji and roman device fonts.
+void AddTextKinds(Designer &d)
+{
+    const char *kanji = "標準２４×２４", *roman = "R1";
+    Bytes date = FontText(0, 10, "", roman);
+    Put16(date, 79, 2000);
+    Bytes kdate = FontText(0, 10, "", kanji);
+    Put16(kdate, 79, 2000);
+    d.Add(0x01, 0x80, 8, FontText(0, 8, "テキスト", roman));
+    d.Add(0x21, 0xA1, 20, FontText(0x02, 8, Bytes("ＮＡＭＥ\0", 9), kanji));
+    d.Add(0x04, 0x80, 10, date).Add(0x04, 0xA0, 10, kdate);
+    d.Add(0x05, 0x80, 10, date + Bytes("3\0", 2));
+    d.Add(0x87, 0x82, 6, FontText(0, 6, "", roman));
+    d.Add(0x88, 0x80, 8, FontText(0, 8, "", roman)).Add(0x89, 0x80, 5, FontText(0, 5, "", roman));
+    d.Add(0x8A, 0x80, 7, FontText(0, 7, "", roman));
+    Bytes qty = FontText(0, 4, Bytes("1:数量\0", 7), roman);
+    Put8(qty, 70, 1);
+    d.Add(0x8B, 0x80, 4, qty);
+    Bytes lookup = FontText(0, 8, "", kanji);
+    PutText(lookup, 161, "ITEMS");
+    d.Add(0x8D, 0xA0, 8, lookup).Add(0x93, 0x80, 3, FontText(0, 3, "", roman));
+}
+
+void AddEnd(Designer &d)
+{
+    d.Add(0x1F, 0, 0, "");
+    d.hdr.sEndItem = (int16_t)(d.items.size() - 1);
+}
+
+// The kind bytes of GraphicFormat, AddTextKinds and AddEnd.
+const unsigned kKinds[] = {0x23, 0x23, 0x23, 0x23, 0x23, 0x23, 0x00, 0x24, 0x06, 0x36, 0x85, 0x85, 0x38, 0x38,
+                           0x37, 0x37, 0x13, 0x19, 0x00, 0x00, 0x21, 0xA2, 0x27, 0xA8, 0x2B, 0x2F, 0x32, 0x2E,
+                           0x31, 0x2D, 0xB5, 0x30, 0xFF};
 
 } // namespace
 
@@ -172,6 +216,8 @@ protected:
 TEST_F(Tq3KSessions, DownloadsInTheTq3KForm)
 {
     Designer d = GraphicFormat();
+    AddTextKinds(d);
+    AddEnd(d);
     const Bytes fmt = d.File();
     ASSERT_TRUE(WriteBytes(Mac(0, "LABEL.TSF"), fmt));
     ASSERT_TRUE(WriteBytes(Mac(1, "LABEL.TSF"), fmt));
@@ -210,9 +256,10 @@ TEST_F(Tq3KSessions, DownloadsInTheTq3KForm)
         EXPECT_EQ(f.file.substr(20, 11), Bytes("0:SALE.DBS\0", 11));
         EXPECT_EQ(f.H(89, 2), (unsigned)d.items.size() - 1);
         EXPECT_EQ(f.H(324), 0x80u);
-        const unsigned kinds[] = {0x23, 0x23, 0x23, 0x23, 0x23, 0x23, 0x00, 0x24, 0x06, 0x36, 0x85, 0x85,
-                                  0x38, 0x38, 0x37, 0x37, 0x13, 0x19, 0x00, 0x00, 0xFF};
-        for (int i = 0; i < (int)d.items.size(); i++) EXPECT_EQ(f.Kind(i), kinds[i]) << "item " << i;
+        ASSERT_EQ(sizeof kKinds / sizeof kKinds[0], d.items.size());
+        for (int i = 0; i < (int)d.items.size(); i++) EXPECT_EQ(f.Kind(i), kKinds[i]) << "item " << i;
+        EXPECT_EQ(Get8(f.Body(21), 0), 4u);  // the kanji font by the printer's number
+        EXPECT_EQ(f.Body(20).substr(48, 8), "テキスト");
         EXPECT_EQ(f.Source(3), 0x20u);       // GS1 travels joined
         EXPECT_EQ(f.Source(5), 0x10u);
         EXPECT_EQ(f.Source(7), 0x40u);
@@ -243,15 +290,16 @@ TEST_F(Tq3KSessions, DownloadsInTheTq3KForm)
 // temporary file stays and the stored format is unchanged.
 TEST_F(Tq3KSessions, RefusedFormatIsAnsweredWithEx)
 {
-    Designer d = GraphicFormat();
-    d.Add(0x01, 0x80, 3, TextBody(0, 3, "ABC"));   // a text needs the device fonts
+    // More items than the server's table holds: the reader refuses it.
+    Designer d;
+    for (int i = 0; i < 501; i++) d.Add(0x1A, 0, 0, "");
     const Bytes fmt = d.File();
-    ASSERT_TRUE(WriteBytes(Mac(0, "TEXT.TSF"), fmt));
+    ASSERT_TRUE(WriteBytes(Mac(0, "MANY.TSF"), fmt));
     ASSERT_TRUE(Start());
     Sim p;
     ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
     const std::string m = Machine('C', 0);
-    ASSERT_TRUE(p.SendRaw(Sim::V1("DF", m, "0:TEXT")));
+    ASSERT_TRUE(p.SendRaw(Sim::V1("DF", m, "0:MANY")));
     SimFrame f;
     ASSERT_TRUE(p.Read(1, &f));
     EXPECT_EQ(f.raw, Sim::V1("EX", m, "")) << DescribeFrame(f);
@@ -261,37 +309,23 @@ TEST_F(Tq3KSessions, RefusedFormatIsAnsweredWithEx)
     std::string log = SessionLog(0);
     EXPECT_NE(log.find("<18><ER>Pre-prosessing (ConvertZoltoTq3KFmtFnSW) failed"), std::string::npos) << log;
     Bytes stored;
-    ASSERT_TRUE(ReadBytes(Mac(0, "TEXT.TSF"), &stored));
+    ASSERT_TRUE(ReadBytes(Mac(0, "MANY.TSF"), &stored));
     EXPECT_EQ(stored, fmt);
     ExpectNothingLeft();
 }
 
-// The writer on a format of every kind, the text kinds through the
-// device-font stand-in: the file goes to the outside check too.
+// The writer on a format of every kind in both forms, behind a prefix and
+// without: the files go to the outside check too.
 TEST(Tq3KOutsideCheck, EveryKindForTheCheck)
 {
-    Designer d = GraphicFormat();
-    d.items.pop_back();
-    d.hdr.wItemCount--;
-    Bytes date = TextBody(0, 10);
-    Put16(date, 79, 2000);
-    d.Add(0x01, 0x80, 6, TextBody(0, 6, "テキスト"));
-    d.Add(0x21, 0xA1, 20, TextBody(0x02, 5, Bytes("ＮＡＭＥ\0", 9)));
-    d.Add(0x04, 0x80, 10, date).Add(0x04, 0xA0, 10, date);
-    d.Add(0x05, 0x80, 10, date + Bytes("3\0", 2));
-    d.Add(0x87, 0x82, 6, TextBody(0, 6));
-    d.Add(0x88, 0x80, 8, TextBody(0, 8)).Add(0x89, 0x80, 5, TextBody(0, 5));
-    d.Add(0x8A, 0x80, 7, TextBody(0, 7));
-    Bytes qty = TextBody(0, 4, Bytes("1:数量\0", 7));
-    Put8(qty, 70, 1);
-    d.Add(0x8B, 0x80, 4, qty);
-    Bytes lookup = TextBody(0, 8);
-    PutText(lookup, 161, "ITEMS");
-    d.Add(0x8D, 0x80, 8, lookup).Add(0x93, 0x80, 3, TextBody(0, 3));
-    d.Add(0x1F, 0, 0, "");
-    d.hdr.sEndItem = (int16_t)(d.items.size() - 1);
-    Tq3KFile f;
-    ASSERT_EQ(WriteDesigner(d, CheckFolder() + "every_kind.tqf", &f, 8, 1), 0) << QvGetLastError();
-    Designer d7 = d;
-    ASSERT_EQ(WriteDesigner(d7, CheckFolder() + "every_kind_7.tqf", &f, 9, 0), 0) << QvGetLastError();
+    for (WORD type : {8, 9}) {
+        Designer d = GraphicFormat();
+        AddTextKinds(d);
+        AddEnd(d);
+        std::string path = CheckFolder() + (type == 8 ? "every_kind.tqf" : "every_kind_7.tqf");
+        DeleteFileA(path.c_str());
+        short r = type == 8 ? WriteTq3KFmtFnSW(path.c_str(), &d.hdr, d.items.data(), (BYTE *)&d.data[0], 1)
+                            : WriteTq7KFmtFnSW(path.c_str(), &d.hdr, d.items.data(), (BYTE *)&d.data[0], 0);
+        ASSERT_EQ(r, 0) << QvGetLastError();
+    }
 }

@@ -640,15 +640,51 @@ TEST(Tq3KImageRoom, EarlierBytesDoNotReachTheNextBody)
     EXPECT_EQ(Bytes((const char *)img->pData, 24), Bytes("\xFF\xFF\xFF\xFF\xFF", 5) + Bytes(19, '\0'));
 }
 
-// Without the device-font conversions of the printer families a text item
-// is refused: no file, the reason in the last error, no message box.
-TEST_F(Tq3KWrite, TextItemsNeedTheDeviceFontConversions)
+// Text items through the device-font conversions of the printer type: a
+// kanji font by its number of the printer, characters in dots, the anchor
+// from the far end of the label; TQ3K and TQ7K alike. A roman item goes
+// through as well, without any message.
+TEST_F(Tq3KWrite, TextItemsThroughTheDeviceFonts)
 {
-    Designer d;
-    d.Add(0x01, 0x80, 3, TextBody(0, 3, "ABC"));
-    BoxWatch watch;
-    EXPECT_EQ(WriteTq3KFmtFnSW(path_.c_str(), &d.hdr, d.items.data(), (BYTE *)&d.data[0], 0), -1);
-    EXPECT_EQ(QvGetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
-    EXPECT_FALSE(FileExists(path_));
-    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    for (WORD type : {8, 9}) {
+        SCOPED_TRACE(type);
+        Designer d;
+        d.hdr.wLabelLength = 1000;
+        Bytes kanji = TextBody(0, 10, Bytes(10, 'k'));
+        PutText(kanji, 12, "標準２４×２４");
+        Put16(kanji, 4, 100);       // x
+        Put16(kanji, 6, 200);       // y
+        Put16(kanji, 8, 200);       // block width
+        Put16(kanji, 10, 80);       // block height
+        Put16(kanji, 56, 100);
+        Put16(kanji, 58, 200);
+        d.Add(0x01, 0xA0, 10, kanji);
+        Bytes roman = TextBody(0, 3, "ABC");
+        PutText(roman, 12, "R1");
+        Put16(roman, 4, 100);
+        Put16(roman, 56, 100);
+        Put16(roman, 58, 100);
+        d.Add(0x01, 0x80, 3, roman);
+        BoxWatch watch;
+        ASSERT_EQ(type == 8 ? WriteTq3KFmtFnSW(path_.c_str(), &d.hdr, d.items.data(), (BYTE *)&d.data[0], 0)
+                            : WriteTq7KFmtFnSW(path_.c_str(), &d.hdr, d.items.data(), (BYTE *)&d.data[0], 0),
+                  0) << QvGetLastError();
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+        Tq3KFile f;
+        ASSERT_TRUE(ReadBytes(path_, &f.file));
+        Bytes b = f.Body(0);
+        EXPECT_EQ(f.Kind(0), 0xA2u);
+        EXPECT_EQ(Get8(b, 0), 4u);          // the printer's number of the font
+        EXPECT_EQ(Get16(b, 4), 24u);
+        EXPECT_EQ(Get16(b, 6), 48u);
+        EXPECT_EQ(Get16(b, 8), 120u);
+        EXPECT_EQ(Get16(b, 10), 864u);      // (1000 - 200) x 1.2 less the block height
+        EXPECT_EQ(Get16(b, 16), 10u);
+        EXPECT_EQ(Get16(b, 18), 240u);
+        EXPECT_EQ(Get16(b, 20), 96u);
+        EXPECT_EQ(b.substr(48, 10), Bytes(10, 'k'));
+        EXPECT_EQ(f.Kind(1), 0x21u);
+        EXPECT_EQ(f.Body(1).substr(48, 3), "ABC");
+        EXPECT_EQ(Get16(f.Body(1), 8), 120u);
+    }
 }
