@@ -1,5 +1,6 @@
-// Generated designer formats of 50 to 400 items, of every kind the TQ3K
-// form takes without device fonts, converted with ConvertZoltoTq3KFmtFnSW;
+// Generated designer formats of 50 to 400 items of every kind of the TQ3K
+// form, texts in kanji and roman device fonts among them, converted with
+// ConvertZoltoTq3KFmtFnSW;
 // in the same run each format file is copied with CopyFileA. Prints both
 // rates, their ratio and the targets: 1,000 formats a second or more, at
 // most four times the copy's time.
@@ -105,6 +106,23 @@ static std::string Body(int k, unsigned n, unsigned char *kindSrc, unsigned *val
         b += std::string("\0YES\0RESULT-", 12) + std::to_string(n) + std::string(1, '\0');
         *kindSrc = ITEM_KIND_IFTEXT;
         break;
+    case 11: case 12: case 13: case 14: {   /* texts, dates and counters in device fonts */
+        static const unsigned char kinds[] = {ITEM_KIND_TEXT, ITEM_KIND_TEXT, ITEM_KIND_DATE, ITEM_KIND_COUNTER};
+        std::string value = "TEXT" + std::to_string(n);
+        b.assign(128, '\0');
+        strcpy(&b[12], k == 11 ? "標準２４×２４" : "R1");
+        Put16(b, 4, 100 + n % 200);
+        Put16(b, 6, 100 + n % 300);
+        Put16(b, 46, n % 4);
+        Put16(b, 56, 100);
+        Put16(b, 58, 100);
+        Put16(b, 66, (unsigned)value.size());
+        Put16(b, 79, 2000);
+        if (k <= 12) b += value;
+        *kindSrc = kinds[k - 11];
+        *valueLength = (unsigned)value.size();
+        break;
+    }
     default:                                /* a kind without printer counterpart */
         *kindSrc = ITEM_KIND_DATAMATRIX;
         break;
@@ -129,9 +147,9 @@ static std::string Format(int count, unsigned seed)
         unsigned char kindSrc = ITEM_KIND_END;
         unsigned vl = 0;
         std::string body;
-        if (i < count - 1) body = Body(i % 12, seed * 1000 + i, &kindSrc, &vl);
+        if (i < count - 1) body = Body(i % 16, seed * 1000 + i, &kindSrc, &vl);
         it.bKindSrc = kindSrc;
-        it.wFlags = ITEM_FLAG_PRINT;
+        it.wFlags = ITEM_FLAG_PRINT | (i % 16 == 11 ? 0x20 : 0);   /* 0x20: a kanji font */
         it.wValueLength = (uint16_t)vl;
         it.wBodySize = (uint16_t)body.size();
         it.dwBodyOffset = (uint32_t)data.size();
