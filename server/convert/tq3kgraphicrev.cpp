@@ -35,6 +35,16 @@ static DWORD PrinterTextLen(const BYTE *body, DWORD size, DWORD off)
     return nul ? (DWORD)(nul - (body + off)) : size - off;
 }
 
+/* Copies n bytes from offset off of a printer body of size bytes; what
+ * lies beyond the body reads as 0. */
+static void PrinterRead(const BYTE *body, DWORD size, DWORD off, BYTE *dst, DWORD n)
+{
+    DWORD have = off < size ? size - off : 0;
+    if (have > n) have = n;
+    memcpy(dst, body + off, have);
+    memset(dst + have, 0, n - have);
+}
+
 /* The value of a barcode, QR or PDF417 body at 32 into the designer body at
  * 64, by source; gives the designer body size or 0 when it does not fit. */
 static DWORD ValueToFmt(const TqFmtEntrySt *e, const BYTE *body, BYTE *room, DWORD roomSize,
@@ -67,7 +77,7 @@ static DWORD ValueToFmt(const TqFmtEntrySt *e, const BYTE *body, BYTE *room, DWO
     case PSRC_JOIN:
         size = FMT_VALUE_AT_CODE + TQ_JOIN_ITEMS * 2;
         if (size > roomSize) return 0;
-        memcpy(room + FMT_VALUE_AT_CODE, body + TQ_BODY_VALUE, TQ_JOIN_ITEMS * 2);
+        PrinterRead(body, e->dwBodySize, TQ_BODY_VALUE, room + FMT_VALUE_AT_CODE, TQ_JOIN_ITEMS * 2);
         break;
     default:
         break;
@@ -90,10 +100,10 @@ static BYTE DesignerSymbology(const TqBarcodeBodySt *p)
     }
 }
 
-static short BarcodeToFmt(const TqFmtEntrySt *e, const BYTE *body, short L, FmtItemSt *item,
+static short BarcodeToFmt(const TqFmtEntrySt *e, const BYTE *head, const BYTE *body, short L, FmtItemSt *item,
                           BYTE *room, DWORD roomSize)
 {
-    const TqBarcodeBodySt *p = (const TqBarcodeBodySt *)body;
+    const TqBarcodeBodySt *p = (const TqBarcodeBodySt *)head;
     BarcodeItemSt *b = (BarcodeItemSt *)room;
     const BYTE code = DesignerSymbology(p);
     const bool dataBar = code >= 14 && code <= 19;
@@ -189,14 +199,14 @@ static short BarcodeToFmt(const TqFmtEntrySt *e, const BYTE *body, short L, FmtI
 
 /* ---- lines and boxes -------------------------------------------------- */
 
-static short ShapeToFmt(const TqFmtEntrySt *e, const BYTE *body, short L, FmtItemSt *item, BYTE *room)
+static short ShapeToFmt(const TqFmtEntrySt *e, const BYTE *head, short L, FmtItemSt *item, BYTE *room)
 {
     ShapeItemSt *s = (ShapeItemSt *)room;
     const BYTE code = PKIND_CODE(e->bKind);
-    const BYTE white = body[1] & TQ_SHAPE_WHITE;
+    const BYTE white = head[1] & TQ_SHAPE_WHITE;
     const DWORD caption = (e->wSource & PSRC_CAPTION) ? SHF_CAPTION : 0;
     if (code == PKIND_CODE(PKIND_LINE)) {
-        const TqLineBodySt *p = (const TqLineBodySt *)body;
+        const TqLineBodySt *p = (const TqLineBodySt *)head;
         s->dwFlags = SHF_SLANTED | caption;
         s->wLineWidth = (WORD)dot2dmm_ru(p->nLineWidth, TQ3K_DENSITY);
         s->sX = Dmm(p->nX1);
@@ -205,7 +215,7 @@ static short ShapeToFmt(const TqFmtEntrySt *e, const BYTE *body, short L, FmtIte
         s->sHeight = (short)((L - Dmm(p->nY2)) - (L - Dmm(p->nY1)));
         item->bKindSrc = ITEM_KIND_BOX;
     } else {
-        const TqFrameBodySt *p = (const TqFrameBodySt *)body;
+        const TqFrameBodySt *p = (const TqFrameBodySt *)head;
         s->sX = Dmm(p->nX);
         s->sWidth = Dmm(p->nWidth);
         s->sHeight = Dmm(p->nHeight);
@@ -231,10 +241,10 @@ static short ShapeToFmt(const TqFmtEntrySt *e, const BYTE *body, short L, FmtIte
 
 /* ---- pictures --------------------------------------------------------- */
 
-static short ImageToFmt(const TqFmtEntrySt *e, const BYTE *body, short L, FmtItemSt *item, BYTE *room,
+static short ImageToFmt(const TqFmtEntrySt *e, const BYTE *head, const BYTE *body, short L, FmtItemSt *item, BYTE *room,
                         DWORD roomSize)
 {
-    const TqImageBodySt *p = (const TqImageBodySt *)body;
+    const TqImageBodySt *p = (const TqImageBodySt *)head;
     ImageItemSt *m = (ImageItemSt *)room;
     m->sBoxWidth = Dmm(p->nWidth);
     m->sBoxHeight = Dmm(p->nHeight);
@@ -297,17 +307,17 @@ static short ImageToFmt(const TqFmtEntrySt *e, const BYTE *body, short L, FmtIte
 #define QR_SHORT_JOIN_BODY 104  /* printer bodies below this hold one-byte item numbers */
 #define QR_JOIN_DESIGNER   136
 
-static short Code2DToFmt(const TqFmtEntrySt *e, const BYTE *body, FmtItemSt *item, BYTE *room,
+static short Code2DToFmt(const TqFmtEntrySt *e, const BYTE *head, const BYTE *body, FmtItemSt *item, BYTE *room,
                          DWORD roomSize)
 {
     const bool qr = PKIND_CODE(e->bKind) == PKIND_CODE(PKIND_QR);
     Code2DItemSt *c = (Code2DItemSt *)room;
-    item->wFlags = (body[16] & 1) ? ITEM_FLAG_PRINT : 0;
-    c->wCellWidth = (WORD)(body[1] * 10000 / TQ3K_DENSITY);
+    item->wFlags = (head[16] & 1) ? ITEM_FLAG_PRINT : 0;
+    c->wCellWidth = (WORD)(head[1] * 10000 / TQ3K_DENSITY);
     if (qr) {
-        const TqQrBodySt *p = (const TqQrBodySt *)body;
+        const TqQrBodySt *p = (const TqQrBodySt *)head;
         c->bErrorLevel = p->bEcc & 3;
-        BYTE check = body[6] & 3;
+        BYTE check = head[6] & 3;
         if (check == 1) c->dwFlags |= 0x01;
         else if (check == 2) c->dwFlags |= 0x11;
         if (p->bOptions & 1) c->dwFlags |= C2F_TRIM;
@@ -321,7 +331,7 @@ static short Code2DToFmt(const TqFmtEntrySt *e, const BYTE *body, FmtItemSt *ite
         c->wDataLength = p->wLength;
         c->wDirection = p->bDirection & 3;
     } else {
-        const TqPdf417BodySt *p = (const TqPdf417BodySt *)body;
+        const TqPdf417BodySt *p = (const TqPdf417BodySt *)head;
         const BYTE opt = p->bOptions;
         if (opt & 0x01) {
             c->wRowHeight = (WORD)(p->bRowFactor * c->wCellWidth);
@@ -360,14 +370,15 @@ static short Code2DToFmt(const TqFmtEntrySt *e, const BYTE *body, FmtItemSt *ite
                     raw[k] = rawAt < e->dwBodySize ? body[rawAt] : 0;
                 }
             } else {
-                memcpy(numbers, body + TQ_BODY_VALUE, QR_JOIN_ITEMS * 2);
-                memcpy(raw, body + TQ_BODY_VALUE + QR_JOIN_ITEMS * 2, QR_JOIN_ITEMS);
+                PrinterRead(body, e->dwBodySize, TQ_BODY_VALUE, (BYTE *)numbers, QR_JOIN_ITEMS * 2);
+                PrinterRead(body, e->dwBodySize, TQ_BODY_VALUE + QR_JOIN_ITEMS * 2, raw, QR_JOIN_ITEMS);
             }
         } else {
             size = FMT_VALUE_AT_CODE + TQ_JOIN_ITEMS * 2;
             if (size > roomSize) return Tq3KRefuseFnSW();
-            memcpy(room + FMT_VALUE_AT_CODE, body + TQ_BODY_VALUE, TQ_JOIN_ITEMS * 2);
-            const BYTE *flags = body + TQ_BODY_VALUE + TQ_JOIN_ITEMS * 2;
+            PrinterRead(body, e->dwBodySize, TQ_BODY_VALUE, room + FMT_VALUE_AT_CODE, TQ_JOIN_ITEMS * 2);
+            BYTE flags[6];
+            PrinterRead(body, e->dwBodySize, TQ_BODY_VALUE + TQ_JOIN_ITEMS * 2, flags, sizeof flags);
             for (int j = 0; j < 3; j++)
                 c->bJoinRaw[j] = (BYTE)((flags[2 * j] & 0x0F) | (flags[2 * j + 1] << 4));
         }
@@ -391,6 +402,10 @@ short Tq3KGraphicToFmtFnSW(const TqFmtEntrySt *entry, const BYTE *body, short la
                            FmtItemSt *item, BYTE *room, DWORD roomSize)
 {
     BYTE code = PKIND_CODE(entry->bKind);
+    /* The fixed fields lie in the first 32 bytes; a shorter body reads as
+     * zeros past its end. */
+    BYTE head[TQ_BODY_VALUE];
+    PrinterRead(body, entry->dwBodySize, 0, head, sizeof head);
     DWORD cleared = code == PKIND_CODE(PKIND_IMAGE) ? IMAGE_ITEM_SIZE : CODE2D_ITEM_SIZE;
     if (roomSize < cleared) return Tq3KRefuseFnSW();
     memset(room, 0, cleared);
@@ -399,13 +414,13 @@ short Tq3KGraphicToFmtFnSW(const TqFmtEntrySt *entry, const BYTE *body, short la
     item->wValueLength = 0;
     item->wBodySize = 0;
     switch (code) {
-    case PKIND_CODE(PKIND_BARCODE): return BarcodeToFmt(entry, body, labelLength, item, room, roomSize);
+    case PKIND_CODE(PKIND_BARCODE): return BarcodeToFmt(entry, head, body, labelLength, item, room, roomSize);
     case PKIND_CODE(PKIND_FRAME):
     case PKIND_CODE(PKIND_BOX):
-    case PKIND_CODE(PKIND_LINE):    return ShapeToFmt(entry, body, labelLength, item, room);
-    case PKIND_CODE(PKIND_IMAGE):   return ImageToFmt(entry, body, labelLength, item, room, roomSize);
+    case PKIND_CODE(PKIND_LINE):    return ShapeToFmt(entry, head, labelLength, item, room);
+    case PKIND_CODE(PKIND_IMAGE):   return ImageToFmt(entry, head, body, labelLength, item, room, roomSize);
     case PKIND_CODE(PKIND_QR):
-    case PKIND_CODE(PKIND_PDF417):  return Code2DToFmt(entry, body, item, room, roomSize);
+    case PKIND_CODE(PKIND_PDF417):  return Code2DToFmt(entry, head, body, item, room, roomSize);
     default:                        return Tq3KRefuseFnSW();
     }
 }

@@ -58,7 +58,8 @@ Backward ToDesigner(unsigned kind, unsigned source, unsigned valueLength, const 
     e.wSource = (WORD)source;
     e.wValueLength = (WORD)valueLength;
     e.dwBodySize = (DWORD)printer.size();
-    Bytes padded = printer + Bytes(64, '\0');
+    // Bytes past the body are not zero: a read beyond it shows.
+    Bytes padded = printer + Bytes(64, '\xEE');
     std::vector<BYTE> room(4096, 0xEE);
     Backward b;
     b.item = {};
@@ -334,6 +335,17 @@ TEST(Tq3KGraphic, PrinterToDesigner)
     EXPECT_EQ(Get16(b.body, 64), 7u);
     EXPECT_EQ(Get16(b.body, 66), 9u);
     EXPECT_EQ(Get8(b.body, 112), 0x22u);
+
+    // Bodies shorter than their fields read as zeros past their end.
+    Bytes pdfJoin(44, '\0');
+    Put16(pdfJoin, 32, 5);
+    b = ToDesigner(0x17, 0x20, 0, pdfJoin);
+    EXPECT_EQ(Get16(b.body, 64), 5u);
+    EXPECT_EQ(Get16(b.body, 66), 0u);
+    EXPECT_EQ(Bytes(b.body, 54, 3), Bytes(3, '\0'));
+    b = ToDesigner(0x03, 0, 0, Bytes(8, '\x01'));
+    EXPECT_EQ(Get16(b.body, 12), 1u);             // direction from byte 3
+    EXPECT_EQ(Get8(b.body, 47), 0u);              // byte 17 lies past the body
 }
 
 // Designer to printer and back: the fields that survive the trip come back
