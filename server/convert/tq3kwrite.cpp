@@ -18,7 +18,8 @@ static void TrimField(char *field, size_t size)
     if (n - from < size) field[n - from] = '\0';
 }
 
-/* Header fields that come from the designer header. */
+/* Header fields that come from the designer header; the carried ranges
+ * run across several designer fields and are copied as bytes. */
 static short BuildHeader(Tq3KWriterSt *w)
 {
     FmtHeaderSt *F = w->hdr;
@@ -31,15 +32,16 @@ static short BuildHeader(Tq3KWriterSt *w)
     P.nOffsetY = (int16_t)-dmm2dot(F->sOffsetY, TQ3K_DENSITY);
     P.nEndMarkItem = F->sEndItem;
     P.bPrtValue = F->bPrtSetting963;
-    memcpy(P.abCarried92, F->tq3k.bPrtBlock990, sizeof P.abCarried92);
+    const BYTE *f = (const BYTE *)F;
+    memcpy(P.abCarried92, f + offsetof(FmtHeaderSt, tq3k.bPrtBlock990), sizeof P.abCarried92);
     P.bSetting858 = F->bPrtSetting858;
     P.bSetting860 = F->bPrtSetting860;
     P.bPrintFlags = TqPrintFlagsFromFmtFnUB((uint16_t)(F->wPrintFlags & FMT_PF_PRINTER_BYTE));
     P.bPrintFlags2 = (F->wPrintFlags & FMT_PF_SETTING_1000) ? 1 : 0;
     P.bSetting868 = F->bPrtSetting868;
     P.bSetting869 = F->bPrtSetting869;
-    memcpy(P.abCarried122, (const BYTE *)F + offsetof(FmtHeaderSt, dwPrtValue), sizeof P.abCarried122);
-    memcpy(P.abCarried171, F->v4.bPrtBlock, sizeof P.abCarried171);
+    memcpy(P.abCarried122, f + offsetof(FmtHeaderSt, dwPrtValue), sizeof P.abCarried122);
+    memcpy(P.abCarried171, f + offsetof(FmtHeaderSt, v4.bPrtBlock), sizeof P.abCarried171);
     P.nSetting862 = F->sPrtSetting862;
 
     /* The database references, trimmed in the caller's header; the third
