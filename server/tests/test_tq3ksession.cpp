@@ -329,3 +329,32 @@ TEST(Tq3KOutsideCheck, EveryKindForTheCheck)
         ASSERT_EQ(r, 0) << QvGetLastError();
     }
 }
+
+// A format the writer refuses (a body outside the item data area): EX for
+// the printer, and the message goes to the session's thread log, with no
+// box waiting on the server's screen.
+TEST_F(Tq3KSessions, WriterRefusalIsLoggedNotShown)
+{
+    Designer d = GraphicFormat();
+    AddEnd(d);
+    d.items[3].dwBodyOffset = (uint32_t)d.data.size();
+    const Bytes fmt = d.File();
+    ASSERT_TRUE(WriteBytes(Mac(0, "BROKEN.TSF"), fmt));
+    ASSERT_TRUE(Start());
+    Sim p;
+    ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+    const std::string m = Machine('D', 0);
+    ASSERT_TRUE(p.SendRaw(Sim::V1("DF", m, "0:BROKEN")));
+    SimFrame f;
+    ASSERT_TRUE(p.Read(1, &f));
+    EXPECT_EQ(f.raw, Sim::V1("EX", m, "")) << DescribeFrame(f);
+    EXPECT_TRUE(p.WaitClosed());
+    Finish(0);
+    EXPECT_TRUE(Failed(0));
+    std::string log = SessionLog(0);
+    EXPECT_NE(log.find("<MS>Message 20075:"), std::string::npos) << log;
+    Bytes stored;
+    ASSERT_TRUE(ReadBytes(Mac(0, "BROKEN.TSF"), &stored));
+    EXPECT_EQ(stored, fmt);
+    ExpectNothingLeft();
+}
