@@ -16,7 +16,6 @@ static short NotYetSW(void)
 
 short ConvertZoltoTqFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertZoltoTqC2FmtFnSW(const char *, const char *, int) { return NotYetSW(); }
-short ConvertZoltoTq3KFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTq5toZolFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTqC2toZolFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTq3KtoZolFmtFnSW(const char *, const char *) { return NotYetSW(); }
