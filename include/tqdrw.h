@@ -9,3 +9,6 @@
 #include "tqdrw/devfont.h"
 #include "tqdrw/fontcat.h"
 #include "tqdrw/fontconv.h"
+#include "tqdrw/strtag.h"
+#include "tqdrw/textitem.h"
+#include "tqdrw/glyphops.h"
