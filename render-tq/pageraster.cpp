@@ -174,7 +174,9 @@ template <class Copy> static void Spread(int count, int newCount, Copy copy)
 BOOL EnlargeGlyph(int w, int h, int newW, int newH, WORD *bits, int stride)
 {
     if (w <= 0 || h <= 0) return TRUE;
-    if (newW < w || newH < h) return TRUE;  // only enlargement
+    // Only enlargement: an axis asked to shrink keeps its size.
+    if (newW < w) newW = w;
+    if (newH < h) newH = h;
     if (!GlyphFits(newW, newH, bits, stride)) return FALSE;
     if (newW > w) {
         for (int r = 0; r < h; r++) {

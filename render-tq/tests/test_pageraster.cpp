@@ -63,10 +63,10 @@ TEST(GlyphBuffer, EnlargeSpreadsTheRunningRemainder)
     ASSERT_TRUE(EnlargeGlyph(2, 3, 3, 5, h.data(), 2));
     EXPECT_EQ(Rows(h.data(), 3, 5, 2), (Strings{"##.", "##.", "..#", "..#", "###"}));
 
-    // Reduction is never done, and an empty glyph stays as it is.
+    // Reduction is never done: a shrinking axis keeps its size.
     std::vector<WORD> r = Glyph({"##.#"}, 2);
-    EXPECT_TRUE(EnlargeGlyph(4, 1, 2, 1, r.data(), 2));
-    EXPECT_EQ(Rows(r.data(), 4, 1, 2)[0], "##.#");
+    EXPECT_TRUE(EnlargeGlyph(4, 1, 2, 2, r.data(), 2));
+    EXPECT_EQ(Rows(r.data(), 4, 2, 2), (Strings{"##.#", "##.#"}));
 }
 
 TEST(GlyphBuffer, EnlargementThatDoesNotFitIsRefusedUntouched)
