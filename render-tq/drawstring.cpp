@@ -2,6 +2,8 @@
 // prepare it, measured, drawn line by line into a memory bitmap and copied
 // to the host's device context at the item's anchor.
 #include "textint.h"
+#include "dib/dibhelpers.h"
+#include "dibmessages.h"
 #include <string.h>
 
 BOOL IsNumericCharFnB(BYTE c)
@@ -78,44 +80,15 @@ static int TrimBlanks(TextItemSt *item, char *text, int n, short padKind)
     return length;
 }
 
-// A two-colour DIB of a memory bitmap (black and white palette); the
-// bitmap must not be selected. Released with FreeMonoDib.
-struct MonoDib {
-    struct {
-        BITMAPINFOHEADER head;
-        RGBQUAD colours[2];
-    } info;
-    BYTE *bits;
-};
-
-static BOOL MakeMonoDib(HDC dc, HBITMAP bmp, int w, int h, MonoDib *dib)
-{
-    memset(&dib->info, 0, sizeof dib->info);
-    dib->info.head.biSize = sizeof dib->info.head;
-    dib->info.head.biWidth = w;
-    dib->info.head.biHeight = h;
-    dib->info.head.biPlanes = 1;
-    dib->info.head.biBitCount = 1;
-    dib->info.head.biCompression = BI_RGB;
-    dib->info.colours[1].rgbRed = dib->info.colours[1].rgbGreen = dib->info.colours[1].rgbBlue = 0xFF;
-    DWORD size = (DWORD)((w + 31) / 32 * 4) * h;
-    dib->bits = (BYTE *)GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size ? size : 4);
-    if (!dib->bits) return FALSE;
-    if (GetDIBits(dc, bmp, 0, h, dib->bits, (BITMAPINFO *)&dib->info, DIB_RGB_COLORS) != h) {
-        GlobalFree(dib->bits);
-        dib->bits = NULL;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Everything DrawStringFnSW takes, released on every path.
 struct DrawWork {
     HDC screen = NULL, mem = NULL, out = NULL;
     HBITMAP bmp = NULL, outBmp = NULL;
     HGDIOBJ oldBmp = NULL, oldOutBmp = NULL;
     BOOL fontOpen = FALSE;
-    MonoDib dib = {};
+    HPALETTE palette = NULL;
+    HGLOBAL dib = NULL;
+    void *dibBlock = NULL;
 
     ~DrawWork()
     {
@@ -127,7 +100,9 @@ struct DrawWork {
         if (out) DeleteDC(out);
         if (mem) DeleteDC(mem);
         if (screen) ReleaseDC(NULL, screen);
-        if (dib.bits) GlobalFree(dib.bits);
+        if (dibBlock) GlobalUnlock(dib);
+        if (dib) GlobalFree(dib);
+        if (palette) DeleteObject(palette);
     }
 };
 
@@ -228,7 +203,10 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
         // A printer gets the drawing as a two-colour DIB.
         SelectObject(work.mem, work.oldBmp);
         work.oldBmp = NULL;
-        if (!MakeMonoDib(work.mem, work.bmp, w, h, &work.dib)) {
+        work.palette = CreateMonoPalette();
+        work.dib = work.palette ? BitmapToDibFnH(work.bmp, work.palette) : NULL;
+        work.dibBlock = work.dib ? GlobalLock(work.dib) : NULL;
+        if (!work.dibBlock) {
             s_printd("DrawString - BitmapToDib() failed\n");
             return -1;
         }
@@ -242,8 +220,8 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
         }
         work.oldOutBmp = SelectObject(work.out, work.outBmp);
         PatBlt(work.out, 0, 0, w, h, reversed ? BLACKNESS : WHITENESS);
-        SetDIBitsToDevice(work.out, 0, 0, w, h, 0, 0, 0, h, work.dib.bits, (BITMAPINFO *)&work.dib.info,
-                          DIB_RGB_COLORS);
+        SetDIBitsToDevice(work.out, 0, 0, w, h, 0, 0, 0, h, GetDibBitsFnPUB(work.dibBlock),
+                          (const BITMAPINFO *)work.dibBlock, DIB_RGB_COLORS);
         source = work.out;
     }
 
