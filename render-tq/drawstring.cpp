@@ -58,17 +58,28 @@ static int TrimBlanks(TextItemSt *item, char *text, int n, short padKind)
 {
     DWORD align = item->dwFlags & TXF_ALIGN_MASK;
     BOOL moveLeft = align == 0x04 || align == 0x08 || align == 0x0C || align == 0x10;
-    int unit = padKind == TEXT_PAD_FULLWIDTH ? 2 : 1;
+    BOOL wide = padKind == TEXT_PAD_FULLWIDTH;
     int lead = 0, trail = 0;
-    if (unit == 1) {
+    if (!wide) {
         while (lead < n && text[lead] == ' ') lead++;
         while (n - trail > lead && (text[n - 1 - trail] == ' ' || text[n - 1 - trail] == '\0')) trail++;
     } else {
-        int chars = n / 2;
-        while (lead < chars && IsWideBlank(text + 2 * lead)) lead++;
-        while (chars - trail > lead && IsWideBlank(text + 2 * (chars - 1 - trail))) trail++;
-        lead *= 2;
-        trail *= 2;
+        // Full-width blanks, walking the text character by character.
+        BYTE charset = item->bCharset;
+        int i = 0;
+        while (i + 1 < n && IsWideBlank(text + i)) i += 2;
+        lead = i;
+        int run = -1;  // start of the run of blanks that reaches the end
+        while (i < n) {
+            if (i + 1 < n && IsWideBlank(text + i)) {
+                if (run < 0) run = i;
+                i += 2;
+                continue;
+            }
+            run = -1;
+            i += (iskanjiex((BYTE)text[i], charset) && i + 1 < n) ? 2 : 1;
+        }
+        trail = run < 0 ? 0 : n - run;
     }
     int length = n - lead - trail;
     if (moveLeft) {

@@ -234,6 +234,7 @@ TEST_F(DevText, DrawStringPreparesTheText)
         {"fixed cells", " AB", 5, 0x10, 2, FALSE, "AB", 100},
         {"full width", "^B亜", 6, 0x04, 1, FALSE, "亜", 100},
         {"full width doubled", "　亜", 6, 0x04 | TXF_DOUBLE_SIZE, 1, FALSE, "亜", 200},
+        {"full width after a half-width character", "A　　", 5, 0x04, 1, FALSE, "A", 100},
         {"full width not doubled", "亜亜", 6, 0x04 | TXF_DOUBLE_SIZE, 1, FALSE, "亜亜", 100},
     };
     for (const Case &c : cases) {

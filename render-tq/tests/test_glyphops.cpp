@@ -226,3 +226,32 @@ TEST(GlyphOps, ShiftJisToJis)
         }
     ASSERT_TRUE(WriteBytes(ProgramFolder() + "sjis2jis.txt", text));
 }
+
+TEST(GlyphOps, ThroughTheLibrary)
+{
+    // As a host calls them: the glyph record by value, the stdcall sizes.
+    HMODULE lib = LoadLibraryA((SuiteBinFolder() + "TQDrw.dll").c_str());
+    ASSERT_NE(lib, nullptr);
+    auto draw = (void(WINAPI *)(HDC, GlyphPlaceSt, BYTE, const BYTE *))(void *)GetProcAddress(lib, "DrawTQ5BitImageFnV");
+    auto rotate = (short(WINAPI *)(WORD, WORD, WORD, const BYTE *, INT32, BYTE *, INT32, BYTE, BOOL))(void *)GetProcAddress(
+        lib, "RotateFontFnV");
+    auto toJis = (WORD(WINAPI *)(WORD))(void *)GetProcAddress(lib, "SJisToJisFnUW");
+    auto tagLength = (WORD(WINAPI *)(const char *, short))(void *)GetProcAddress(lib, "GetTagStringLengthFnUW");
+    ASSERT_TRUE(draw && rotate && toJis && tagLength);
+    EXPECT_EQ(toJis(0x889F), 0x3021);
+    EXPECT_EQ(tagLength("^Babc", -1), 3);
+
+    std::vector<BYTE> glyph = SourceGlyph(), turned(kW * 2);
+    ASSERT_EQ(rotate(kW, kH, kW, glyph.data(), (INT32)glyph.size(), turned.data(), (INT32)turned.size(), 3, FALSE), 0);
+    GlyphPlaceSt place = {};
+    place.sWidth = kH;  // a quarter turn: kH wide, kW high
+    place.sHeight = kW;
+    Canvas canvas(20, 20);
+    draw(canvas.dc(), place, 0, turned.data());
+    // Turned clockwise: source (x, y) lands at (kH - 1 - y, x).
+    int wrong = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) wrong += canvas.Black(kH - 1 - y, x) != (kGlyphRows[y][x] == '#');
+    EXPECT_EQ(wrong, 0);
+    FreeLibrary(lib);
+}
