@@ -45,6 +45,16 @@ static BOOL ClipToPage(const PlaceSt &p, int &x0, int &y0, int &x1, int &y1)
     return x0 < x1 && y0 < y1;
 }
 
+// 16 dots of a glyph row from dot offset o, the first one in the top bit;
+// dots past the row's stride read as paper.
+static inline WORD GlyphWord(const WORD *row, int stride, int o)
+{
+    int k = o >> 4, s = o & 15;
+    WORD v = (WORD)(row[k] << s);
+    if (s && k + 1 < stride) v |= (WORD)(row[k + 1] >> (16 - s));
+    return v;
+}
+
 void BlitGlyph(PlaceSt p, BOOL reverse, const WORD *glyph, int stride)
 {
     int x0, y0, x1, y1;
@@ -53,9 +63,15 @@ void BlitGlyph(PlaceSt p, BOOL reverse, const WORD *glyph, int stride)
     for (int y = y0; y < y1; y++) {
         WORD *row = raster + (size_t)y * PAGE_LINE_WORDS;
         const WORD *src = glyph + (size_t)(y - p.y) * stride;
-        for (int x = x0; x < x1; x++) {
-            BOOL ink = GetDot(src, x - p.x);
-            PutDot(row, x, reverse ? ink : !ink);
+        // One raster word at a time: the glyph dots aligned to it, written
+        // under a mask of the dots the rectangle covers.
+        for (int x = x0; x < x1;) {
+            int bit = x & 15, n = 16 - bit < x1 - x ? 16 - bit : x1 - x;
+            WORD ink = (WORD)(GlyphWord(src, stride, x - p.x) >> bit);
+            WORD mask = (WORD)((0xFFFFu >> bit) & (0xFFFFu << (16 - bit - n)));
+            WORD value = reverse ? ink : (WORD)~ink;
+            row[x >> 4] = (WORD)((row[x >> 4] & ~mask) | (value & mask));
+            x += n;
         }
     }
 }

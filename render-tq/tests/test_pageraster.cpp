@@ -179,6 +179,13 @@ TEST(PageRaster, BlitAndReadBack)
     BlitGlyph({98, 41, 4, 3}, TRUE, g.data(), 2);
     EXPECT_EQ(RasterRows(98, 41, 4, 3), (Strings{".###", "#.##", "##.."}));
 
+    // Across raster words, from a glyph row that spans two words.
+    std::string wide = "#..#....##...#.#...#";
+    std::vector<WORD> w = Glyph({wide}, 2);
+    InkRect({0, 60, 48, 1});
+    BlitGlyph({13, 60, 20, 1}, FALSE, w.data(), 2);
+    EXPECT_EQ(RasterRows(8, 60, 30, 1)[0], "#####" + wide + "#####");
+
     // Read back: 1 = paper, rows of the given length, the rest 0xFF.
     BlitGlyph({98, 41, 4, 3}, FALSE, g.data(), 2);
     BYTE out[3 * 2];
