@@ -31,7 +31,7 @@ static int KanjiRun(const StrInfoSt *info, WORD len, int cell)
 }
 
 // Advance of the proportional roman glyphs of len bytes: left offset plus
-// width of each glyph, the second cell's width for blanks, control bytes,
+// width of each glyph (both signed bytes), the second cell's width for blanks, control bytes,
 // bytes of 0x80 and above, and glyphs that cannot be read.
 static int RomanAdvance(const BYTE *text, WORD len)
 {
@@ -41,7 +41,7 @@ static int RomanAdvance(const BYTE *text, WORD len)
         BYTE c = text[i];
         RmGlyphEntrySt e;
         if (c >= 0x21 && c <= 0x7F && ReadRomanGlyphEntry(g_DevFont.hFile, g_DevFont.nRomanFont, c, &e))
-            width += e.cLeft + e.bWidth;
+            width += e.cLeft + (signed char)e.bWidth;
         else
             width += cell.wWidth2;
     }
