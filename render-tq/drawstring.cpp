@@ -120,7 +120,10 @@ struct DrawWork {
 TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL sizeFromText, short padKind,
                                       BOOL digitsOnly, short *printerType)
 {
-    if (!item || !text) return -1;
+    if (!item || !text) {
+        s_printd("DrawStringFnSW: no item or no text\n");
+        return -1;
+    }
     int n = item->wLength;
     PrepareText(item, text, n, padKind, digitsOnly);
 
