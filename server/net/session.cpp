@@ -585,6 +585,9 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
         ErrorMessageFnV(NULL, ZS_MSG_NO_MEMORY, "TlsSetValue");
     } else {
         TqsLog("\tEnter main loop...\r\n");
+        /* The options are set here rather than in the accept thread, so
+         * that printers connecting together do not queue behind them. */
+        ApplyWinsockOptions(w->sock);
         int len = sizeof w->dwRecvTimeout;
         if (getsockopt(w->sock, SOL_SOCKET, SO_RCVTIMEO, (char *)&w->dwRecvTimeout, &len) != 0)
             w->dwRecvTimeout = 10000;

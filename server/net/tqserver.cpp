@@ -339,7 +339,6 @@ static SessionSt *MatchSlot(ServerSt *srv, DWORD peerIp)
 
 static void StartSession(ServerSt *srv, SessionSt *s, SOCKET client, const SOCKADDR_IN *peer)
 {
-    ApplyWinsockOptions(client);
     DWORD tid = 0;
     HANDLE h = CreateThread(NULL, 0, TQSockCommProc, s, CREATE_SUSPENDED, &tid);
     if (!h) {
@@ -380,8 +379,12 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
         ev = WSA_INVALID_EVENT;
     }
     SOCKET client = INVALID_SOCKET;
+    /* After a connection was taken, the next accept comes at once: printers
+     * that connect together wait for the accept calls only, not for a wait
+     * on the event between each two. */
+    bool more = false;
     while (!srv->nQuit) {
-        if (ev != WSA_INVALID_EVENT) {
+        if (ev != WSA_INVALID_EVENT && !more) {
             WSAEVENT both[2] = {ev, srv->hQuitEvent};
             DWORD r = WSAWaitForMultipleEvents(2, both, FALSE, WSA_INFINITE, FALSE);
             if (r != WSA_WAIT_EVENT_0) break;
@@ -392,6 +395,7 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
         int plen = sizeof peer;
         client = accept(srv->listenSock, (SOCKADDR *)&peer, &plen);
         if (srv->nQuit) break;
+        more = client != INVALID_SOCKET;
         if (client == INVALID_SOCKET) {
             int ec = WSAGetLastError();
             if (ec == WSAEWOULDBLOCK) continue;
