@@ -45,6 +45,32 @@ function(suite_add_res_dll target output_name def)
     suite_add_dll(${target} ${output_name} ${def} ${ARGN})
 endfunction()
 
+# A resource library: the code part of util/res (who it is, its default
+# language), the utility library's resource ids, plus every .rc fragment of
+# the given folders. TAG (TQ, ZS) names the library build whose ids it uses.
+function(suite_add_res_library target name tag)
+    set(common ${CMAKE_SOURCE_DIR}/util/res)
+    set(fragments)
+    foreach(dir ${ARGN})
+        file(GLOB found CONFIGURE_DEPENDS ${dir}/*.rc)
+        list(SORT found)
+        list(APPEND fragments ${found})
+    endforeach()
+    set(rc "#pragma code_page(65001)\n#include <windows.h>\n#include <commctrl.h>\n")
+    string(APPEND rc "#include \"${common}/resids.h\"\n")
+    foreach(f ${fragments})
+        string(APPEND rc "#include \"${f}\"\n")
+    endforeach()
+    set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_all.rc)
+    file(GENERATE OUTPUT ${rc_file} CONTENT "${rc}")
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${name}.def)
+    suite_write_def(${def} ${name}.dll ${tag} ${common}/resdll.exports)
+    suite_add_res_dll(${target} ${name} ${def} ${common}/resdll.cpp ${rc_file})
+    set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${fragments}")
+    target_compile_definitions(${target} PRIVATE UTIL_BUILD_${tag}LIB)
+    target_include_directories(${target} PRIVATE ${common} ${ARGN})
+endfunction()
+
 # One GoogleTest program of a module. Each program gets a folder of its own:
 # the suite's libraries look for their settings file beside the host program,
 # and test programs that run side by side must not share one.
