@@ -551,6 +551,13 @@ static void EndSession(SessionWorkSt *w)
 DWORD WINAPI TQSockCommProc(LPVOID param)
 {
     SessionSt *s = (SessionSt *)param;
+    /* An accepted socket inherits the listening socket's event selection;
+     * the session starts from a plain blocking socket. Done here rather than
+     * in the accept thread, so that printers connecting together do not
+     * queue behind it. */
+    WSAEventSelect(s->sock, NULL, 0);
+    u_long blocking = 0;
+    ioctlsocket(s->sock, FIONBIO, &blocking);
     SessionWorkSt *w = (SessionWorkSt *)calloc(1, sizeof(SessionWorkSt));
 
     ThreadLogCtrlFnBL(0, THREADLOG_CREATE_RECORD, 0);

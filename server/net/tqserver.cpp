@@ -404,11 +404,6 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
             if (WaitForSingleObject(srv->hQuitEvent, 1000) == WAIT_OBJECT_0) break;
             continue;
         }
-        /* An accepted socket inherits the listening socket's event
-         * selection; sessions want a plain blocking socket to start from. */
-        WSAEventSelect(client, NULL, 0);
-        u_long blocking = 0;
-        ioctlsocket(client, FIONBIO, &blocking);
         DWORD peerIp = ntohl(peer.sin_addr.s_addr);
         TqsLog("accept a link require, skClient=%08lX, client=%08lx.\r\n", (unsigned long)client,
                (unsigned long)peerIp);
