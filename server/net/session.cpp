@@ -551,20 +551,13 @@ static void EndSession(SessionWorkSt *w)
 DWORD WINAPI TQSockCommProc(LPVOID param)
 {
     SessionSt *s = (SessionSt *)param;
-    /* An accepted socket inherits the listening socket's event selection;
-     * the session starts from a plain blocking socket. Done here rather than
-     * in the accept thread, so that printers connecting together do not
-     * queue behind it. */
-    WSAEventSelect(s->sock, NULL, 0);
-    u_long blocking = 0;
-    ioctlsocket(s->sock, FIONBIO, &blocking);
     SessionWorkSt *w = (SessionWorkSt *)calloc(1, sizeof(SessionWorkSt));
 
     ThreadLogCtrlFnBL(0, THREADLOG_CREATE_RECORD, 0);
     char logName[MAX_PATH + 16];
     snprintf(logName, sizeof logName, "%s%i.LOG", g_szSessionLogPrefix, s->wSlot + 1);
     TqsLogSetFile(logName);
-    TqsLogEnable(GetPrivateProfileIntA("System Data", "Log", 0, ZOLGetIniFileName()) != 0);
+    TqsLogEnable(SessionLogWanted());
     TqsLog("\t****TQSockCommProc started****\r\n");
     ZeroStatusKeepingStart(s);
 
@@ -594,13 +587,10 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
         TqsLog("\tEnter main loop...\r\n");
         /* The options are set here rather than in the accept thread, so
          * that printers connecting together do not queue behind them. */
-        ApplyWinsockOptions(w->sock);
-        int len = sizeof w->dwRecvTimeout;
-        if (getsockopt(w->sock, SOL_SOCKET, SO_RCVTIMEO, (char *)&w->dwRecvTimeout, &len) != 0)
-            w->dwRecvTimeout = 10000;
-        len = sizeof w->dwSendTimeout;
-        if (getsockopt(w->sock, SOL_SOCKET, SO_SNDTIMEO, (char *)&w->dwSendTimeout, &len) != 0)
-            w->dwSendTimeout = 10000;
+        w->dwSendTimeout = w->dwRecvTimeout = 10000;
+        ApplySessionSocketOptions(w->sock, &w->dwSendTimeout, &w->dwRecvTimeout);
+        /* The accepted socket still carries the listening socket's event
+         * selection; this one replaces it. */
         w->hSockEvent = WSACreateEvent();
         if (w->hSockEvent == WSA_INVALID_EVENT ||
             WSAEventSelect(w->sock, w->hSockEvent, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
