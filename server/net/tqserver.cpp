@@ -435,12 +435,8 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
         ev = WSA_INVALID_EVENT;
     }
     SOCKET client = INVALID_SOCKET;
-    /* After a connection was taken, the next accept comes at once: printers
-     * that connect together wait for the accept calls only, not for a wait
-     * on the event between each two. */
-    bool more = false;
     while (!srv->nQuit) {
-        if (ev != WSA_INVALID_EVENT && !more) {
+        if (ev != WSA_INVALID_EVENT) {
             WSAEVENT both[2] = {ev, srv->hQuitEvent};
             DWORD r = WSAWaitForMultipleEvents(2, both, FALSE, WSA_INFINITE, FALSE);
             if (r != WSA_WAIT_EVENT_0) break;
@@ -451,7 +447,6 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
         int plen = sizeof peer;
         client = accept(srv->listenSock, (SOCKADDR *)&peer, &plen);
         if (srv->nQuit) break;
-        more = client != INVALID_SOCKET;
         if (client == INVALID_SOCKET) {
             int ec = WSAGetLastError();
             if (ec == WSAEWOULDBLOCK) continue;
