@@ -133,11 +133,25 @@ function(suite_add_gtest name)
     endif()
 endfunction()
 
+# Test properties for every ctest entry of a GoogleTest program, e.g.
+#     suite_gtest_properties(server_tests PROPERTIES FIXTURES_SETUP files_written)
+# (set_tests_properties with the program's name finds no entry: there is one
+# entry a suite). Call it in the folder that added the program. Locks go
+# through suite_add_gtest's LOCKS, which keeps the program's own lock.
+function(suite_gtest_properties program)
+    get_property(entries GLOBAL PROPERTY SUITE_GTEST_ENTRIES_${program})
+    if(NOT entries)
+        message(FATAL_ERROR "suite_gtest_properties: ${program} is no GoogleTest program of the suite")
+    endif()
+    set_tests_properties(${entries} ${ARGN})
+endfunction()
+
 # One ctest entry of a GoogleTest program (called by suite_add_gtest, whose
 # LOCKS and SERIAL it applies).
 function(suite_gtest_entry program test filter timeout)
     add_test(NAME ${test} COMMAND ${program} --gtest_filter=${filter}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${program})
+    set_property(GLOBAL APPEND PROPERTY SUITE_GTEST_ENTRIES_${program} ${test})
     # The entries of one program share its folder (settings file, scratch
     # files), so they take turns, as the program's tests would in one run.
     set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout} LABELS ${program}
