@@ -133,17 +133,18 @@ function(suite_add_gtest name)
     endif()
 endfunction()
 
-# Test properties for every ctest entry of a GoogleTest program, e.g.
-#     suite_gtest_properties(server_tests PROPERTIES FIXTURES_SETUP files_written)
+# A test property for every ctest entry of a GoogleTest program, one
+# property a call, its values as they follow, e.g.
+#     suite_gtest_property(server_tests FIXTURES_SETUP files_written checks_due)
 # (set_tests_properties with the program's name finds no entry: there is one
 # entry a suite). Call it in the folder that added the program. Locks go
 # through suite_add_gtest's LOCKS, which keeps the program's own lock.
-function(suite_gtest_properties program)
+function(suite_gtest_property program name)
     get_property(entries GLOBAL PROPERTY SUITE_GTEST_ENTRIES_${program})
     if(NOT entries)
-        message(FATAL_ERROR "suite_gtest_properties: ${program} is no GoogleTest program of the suite")
+        message(FATAL_ERROR "suite_gtest_property: ${program} is no GoogleTest program of the suite")
     endif()
-    set_tests_properties(${entries} ${ARGN})
+    set_property(TEST ${entries} PROPERTY ${name} ${ARGN})
 endfunction()
 
 # One ctest entry of a GoogleTest program (called by suite_add_gtest, whose
