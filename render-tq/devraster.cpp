@@ -377,7 +377,8 @@ short DrawLines(Engine &e)
     // Every glyph must fit the glyph buffer before anything is written.
     for (size_t li = 0; li < across.size(); li++) {
         for (const CharSt &c : e.lines[first + li].chars) {
-            int big = c.adv * 2 > e.H * 2 ? c.adv * 2 : e.H * 2;
+            int along = (e.item->dwFlags & TXF_DOUBLE_SIZE) ? c.adv * 2 : c.adv;
+            int big = along > e.H ? along : e.H;
             if (!GlyphFitsBuffer(big, big)) return -1;
         }
     }

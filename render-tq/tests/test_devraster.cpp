@@ -1,0 +1,495 @@
+// The kanji and roman rasterisers and the glyph output of the line drawer,
+// read back from a DIB section at display rate 1.0, with fixture fonts whose
+// glyphs are asymmetric so that turns, shifts and mirrors show. Items of the
+// four directions are also written as BMP files for the checks on the Linux
+// side (check_raster.py).
+#include "fontenv.h"
+#include "canvas.h"
+#include "textint.h"
+#include "tqdrw/devraster.h"
+#include <string.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const DWORD kKanji = (DWORD)TXF_DEVFONT_KANJI << TXF_DEVFONT_SHIFT;
+const int kCell = 24;
+
+// A 24 x 24 glyph: the top row, the left column and a 3 x 3 block near the
+// bottom right corner. Turned or mirrored it no longer matches itself.
+std::string CornerGlyph()
+{
+    std::string s(3 * kCell, '\0');
+    auto set = [&](int x, int y) { s[y * 3 + x / 8] |= (char)(0x80 >> (x % 8)); };
+    for (int i = 0; i < kCell; i++) {
+        set(i, 0);
+        set(0, i);
+    }
+    for (int y = 18; y < 21; y++)
+        for (int x = 18; x < 21; x++) set(x, y);
+    return s;
+}
+
+// The fallback glyph of JIS 0x2121: a single dot at (5, 7).
+std::string DotGlyph()
+{
+    std::string s(3 * kCell, '\0');
+    s[7 * 3 + 0] = (char)(0x80 >> 5);
+    return s;
+}
+
+bool GlyphInk(const std::string &g, int x, int y)
+{
+    return (g[y * 3 + x / 8] & (0x80 >> (x % 8))) != 0;
+}
+
+// The canvas rectangle as text: '#' ink, '.' paper.
+std::string Cut(const Canvas &c, int x0, int y0, int w, int h)
+{
+    std::string s;
+    for (int y = y0; y < y0 + h; y++) {
+        for (int x = x0; x < x0 + w; x++) s += c.Black(x, y) ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+// A text image turned by quarter turns anticlockwise.
+std::string TurnLeft(const std::string &img, int w, int h)
+{
+    std::string out;
+    for (int y = 0; y < w; y++) {
+        for (int x = 0; x < h; x++) out += img[x * (w + 1) + (w - 1 - y)];
+        out += '\n';
+    }
+    return out;
+}
+
+class Raster : public FontTest {
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        KjFontSpec spec;
+        spec.glyphs = {{15, 0, CornerGlyph()}, {0, 0, DotGlyph()}};  // 亜 (JIS 0x3021), 0x2121
+        WriteStandard("標準２４×２４", BuildKjFont(spec));
+        KjFontSpec ext;
+        ext.width = 16;
+        ext.height = 20;
+        ext.layout = 1;
+        ext.glyphs = {{14, 0, FixtureBitmap(16, 20, 7)}};  // compact layout
+        WriteExternal("MAC01", "外部フォント１", BuildKjFont(ext), true);
+        WriteRoman(RomanFonts());
+        ASSERT_EQ(GetFontFamiliesFnV(8), 1);
+    }
+    // The second roman font with digits, punctuation and a narrow 'i'.
+    static std::vector<RmFixtureFont> RomanFonts()
+    {
+        std::vector<RmFixtureFont> fonts = StandardRomanFonts(true);
+        RmFixtureFont &f = fonts[1];
+        f.glyphs.clear();
+        struct {
+            BYTE code;
+            BYTE w, h;
+            signed char left, vertical;
+        } shapes[] = {{'W', 12, 14, 1, 2}, {'8', 8, 14, 1, 2}, {'1', 8, 14, 1, 2}, {'2', 8, 14, 1, 2},
+                      {'4', 8, 14, 1, 2},  {'A', 10, 14, 1, 2}, {'i', 3, 14, 1, 2}, {'x', 8, 10, 1, 2},
+                      {'.', 3, 3, 2, 2},   {' ', 4, 1, 0, 0}};
+        for (auto &s : shapes) {
+            RmFixtureGlyph g;
+            g.code = s.code;
+            g.left = s.left;
+            g.vertical = s.vertical;
+            g.width = s.w;
+            g.height = s.h;
+            // Full first column and first row, so that placement shows.
+            g.bits.assign((s.w + 7) / 8 * s.h, '\0');
+            for (int x = 0; x < s.w; x++) g.bits[x / 8] |= (char)(0x80 >> (x % 8));
+            for (int y = 0; y < s.h; y++) g.bits[y * ((s.w + 7) / 8)] |= (char)0x80;
+            if (s.code == ' ') g.bits.assign(g.bits.size(), '\0');
+            f.glyphs.push_back(g);
+        }
+        return fonts;
+    }
+    static TextItemSt Kanji(const char *text, int w, int h, DWORD flags = 0, WORD options = 0, int dir = 0)
+    {
+        TextItemSt item = Item("標準２４×２４", kKanji | flags);
+        item.sWidth = (short)w;
+        item.sHeight = (short)h;
+        item.wLength = (WORD)strlen(text);
+        item.prt.wPrtOptions = options;
+        item.wDirection = (WORD)dir;
+        return item;
+    }
+    short DrawKanji(Canvas &c, TextItemSt item, const char *text, BOOL reverseTag = FALSE)
+    {
+        c.Clear();
+        short type = 8;
+        std::string copy(text);
+        return DrawKanjiStrFnSW(c.dc(), &item, &copy[0], &type, reverseTag);
+    }
+    // A roman item of "Sans-Narrow-Bold 6.5" opened as the printer entry does.
+    short DrawRoman(Canvas &c, const char *text, int w, int h, WORD options = 0, BOOL numeric = FALSE,
+                    DWORD flags = 0, WORD widthRate = 100)
+    {
+        TextItemSt item = Item("Sans-Narrow-Bold 6.5", flags);
+        item.sWidth = (short)w;
+        item.sHeight = (short)h;
+        item.wLength = (WORD)strlen(text);
+        item.prt.wPrtOptions = options;
+        item.wWidthPercent = widthRate;
+        WORD type = 8;
+        EXPECT_EQ(OpenDeviceFontFnSW(&item, &type, TRUE), 0);
+        c.Clear();
+        short t = 8;
+        std::string copy(text);
+        return DrawRomanStrFnSW(c.dc(), &item, &copy[0], numeric, &t, FALSE);
+    }
+};
+
+int FirstInkColumn(const Canvas &c, int y0, int y1)
+{
+    for (int x = 0; x < c.width(); x++)
+        for (int y = y0; y < y1; y++)
+            if (c.Black(x, y)) return x;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(Raster, KanjiGlyphsAtTheirCells)
+{
+    Canvas c(120, 60);
+    ASSERT_EQ(DrawKanji(c, Kanji("亜亜", 48, 24), "亜亜"), 0);
+    std::string g = CornerGlyph();
+    for (int k = 0; k < 2; k++)
+        for (int y = 0; y < kCell; y++)
+            for (int x = 0; x < kCell; x++)
+                ASSERT_EQ(c.Black(k * kCell + x, y), GlyphInk(g, x, y)) << k << " " << x << "," << y;
+    // Nothing outside the item's rectangle.
+    RECT box = c.InkBox();
+    EXPECT_LE(box.right, 48);
+    EXPECT_LE(box.bottom, 24);
+}
+
+TEST_F(Raster, FourDirectionsAreTurnsOfTheFirst)
+{
+    Canvas c(120, 120);
+    ASSERT_EQ(DrawKanji(c, Kanji("亜亞", 48, 24), "亜亞"), 0);
+    std::string img0 = Cut(c, 0, 0, 48, 24);
+    ASSERT_NE(img0.find('#'), std::string::npos);
+    c.SaveBmp("raster_dir0.bmp");
+    std::string expect = img0;
+    int w = 48, h = 24;
+    for (int dir = 1; dir < 4; dir++) {
+        expect = TurnLeft(expect, w, h);
+        std::swap(w, h);
+        // Odd directions give the box across the page.
+        ASSERT_EQ(DrawKanji(c, Kanji("亜亞", w, h, 0, 0, dir), "亜亞"), 0);
+        EXPECT_EQ(Cut(c, 0, 0, w, h), expect) << "dir " << dir;
+        c.SaveBmp("raster_dir" + std::to_string(dir) + ".bmp");
+    }
+}
+
+TEST_F(Raster, FallbackGlyphAndBlankSingleBytes)
+{
+    Canvas c(120, 40);
+    // 亞 has no glyph in the font: the glyph of 0x2121 (one dot) stands in.
+    ASSERT_EQ(DrawKanji(c, Kanji("亞", 24, 24), "亞"), 0);
+    EXPECT_EQ(Cut(c, 0, 0, 24, 24), [] {
+        std::string s;
+        for (int y = 0; y < 24; y++) s += std::string(y == 7 ? ".....#" + std::string(18, '.') : std::string(24, '.')) + "\n";
+        return s;
+    }());
+    // Single bytes stay blank but take half a cell: the kanji after "AB"
+    // starts 24 dots in.
+    ASSERT_EQ(DrawKanji(c, Kanji("AB亜", 72, 24), "AB亜"), 0);
+    EXPECT_EQ(FirstInkColumn(c, 0, 24), 24);
+}
+
+TEST_F(Raster, HorizontalAlignments)
+{
+    struct Case {
+        DWORD align;
+        int first;  // first ink column
+    } cases[] = {{0, 0}, {1, 0}, {2, 12}, {3, 24}, {4, 3}};
+    Canvas c(130, 30);
+    for (const Case &k : cases) {
+        ASSERT_EQ(DrawKanji(c, Kanji("亜亜亜亜", 120, 24, k.align << TXF_ALIGN_SHIFT), "亜亜亜亜"), 0);
+        EXPECT_EQ(FirstInkColumn(c, 0, 24), k.first) << "align " << k.align;
+    }
+    // Spread: pitch (120 - 96) / 4 = 6, so the second glyph starts at 3 + 30.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜亜亜亜", 120, 24, 4u << TXF_ALIGN_SHIFT), "亜亜亜亜"), 0);
+    EXPECT_TRUE(c.Black(33, 5));
+    EXPECT_FALSE(c.Black(32, 5));
+}
+
+TEST_F(Raster, LineSplittingAndPlacement)
+{
+    Canvas c(60, 130);
+    // The third glyph does not fit 50 dots and starts the second line, one
+    // line height lower, in and out of box mode.
+    for (WORD options : {(WORD)0, (WORD)TXP_BOX_MODE}) {
+        ASSERT_EQ(DrawKanji(c, Kanji("亜亜亜", 50, 48, 0, options), "亜亜亜"), 0);
+        EXPECT_TRUE(c.Black(0, 24) && c.Black(23, 24)) << options;
+        EXPECT_FALSE(c.Black(24, 24)) << options;
+    }
+    // ^R ends the line; trailing blanks do not count.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜^R亜　", 50, 48), "亜^R亜　"), 0);
+    EXPECT_TRUE(c.Black(0, 24));
+    EXPECT_FALSE(c.Black(24, 24));
+    // A first character wider than the box draws nothing.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜", 10, 24), "亜"), 0);
+    EXPECT_EQ(c.InkBox().right, 0);
+    // Vertical spread of 3 lines in 100 dots: pitch 9, offset 4.
+    WORD spread = TXP_BOX_MODE | (3 << TXP_VALIGN_SHIFT);
+    ASSERT_EQ(DrawKanji(c, Kanji("亜^R亜^R亜", 24, 100, 0, spread), "亜^R亜^R亜"), 0);
+    for (int top : {4, 37, 70}) {
+        EXPECT_TRUE(c.Black(5, top)) << top;
+        EXPECT_FALSE(c.Black(5, top - 1)) << top;
+    }
+    // Centred and bottom: one line in 60 dots.
+    struct {
+        WORD v;
+        int top;
+    } vcases[] = {{0, 0}, {1, 18}, {2, 36}};
+    for (auto &v : vcases) {
+        ASSERT_EQ(DrawKanji(c, Kanji("亜", 24, 60, 0, TXP_BOX_MODE | (v.v << TXP_VALIGN_SHIFT)), "亜"), 0);
+        EXPECT_EQ(c.InkBox().top, v.top) << v.v;
+    }
+    // A negative pitch eating the whole line height lays out as pitch 0.
+    TextItemSt item = Kanji("亜亜", 24, 48);
+    item.sLinePitch = -30;
+    ASSERT_EQ(DrawKanji(c, item, "亜亜"), 0);
+    EXPECT_TRUE(c.Black(0, 24));
+}
+
+TEST_F(Raster, AttributesOfTheCell)
+{
+    Canvas c(120, 60);
+    std::string g = CornerGlyph();
+    // Double width when the line has room: the glyph spreads over 48 dots.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜", 100, 24, TXF_DOUBLE_SIZE), "亜"), 0);
+    EXPECT_EQ(c.InkBox().right, 48);
+    // ^D doubles one character.
+    ASSERT_EQ(DrawKanji(c, Kanji("^D亜^D亜", 100, 24), "^D亜^D亜"), 0);
+    EXPECT_EQ(c.InkBox().right, 72);
+    // ^H halves it.
+    ASSERT_EQ(DrawKanji(c, Kanji("^H亜", 100, 24), "^H亜"), 0);
+    EXPECT_EQ(c.InkBox().right, 12);
+    EXPECT_EQ(c.InkBox().bottom, 12);
+    // ^F halves it and puts it on the bottom of the line.
+    ASSERT_EQ(DrawKanji(c, Kanji("^F亜", 100, 24), "^F亜"), 0);
+    EXPECT_EQ(c.InkBox().top, 12);
+    // Bold grows the strokes by one dot.
+    ASSERT_EQ(DrawKanji(c, Kanji("^B亜", 24, 24), "^B亜"), 0);
+    EXPECT_TRUE(c.Black(1, 5));
+    EXPECT_FALSE(c.Black(2, 5));
+}
+
+TEST_F(Raster, FramesLinesAndReversedRuns)
+{
+    Canvas c(120, 60);
+    // An underlined run: the last row of the line (t = 1) under both cells.
+    ASSERT_EQ(DrawKanji(c, Kanji("^U亜亜^U", 72, 24), "^U亜亜^U"), 0);
+    EXPECT_TRUE(c.Black(30, 23));
+    EXPECT_FALSE(c.Black(50, 23));
+    // A middle line at (24 - 1) / 2.
+    ASSERT_EQ(DrawKanji(c, Kanji("^M亜^M亜", 72, 24), "^M亜^M亜"), 0);
+    EXPECT_TRUE(c.Black(10, 11));
+    EXPECT_FALSE(c.Black(34, 11));
+    // A frame around the first cell.
+    ASSERT_EQ(DrawKanji(c, Kanji("^K亜^K亜", 72, 24), "^K亜^K亜"), 0);
+    EXPECT_TRUE(c.Black(23, 10));
+    EXPECT_TRUE(c.Black(10, 23));
+    EXPECT_FALSE(c.Black(47, 10));
+    // ^X with the reverse-tag flag: the second cell inverted; paper of the
+    // glyph comes out ink.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜^X亜^X", 72, 24), "亜^X亜^X", TRUE), 0);
+    EXPECT_FALSE(c.Black(10, 10));
+    EXPECT_TRUE(c.Black(34, 10));
+    EXPECT_FALSE(c.Black(24, 5));  // its ink comes out paper
+    // Without the flag the running state reverses the glyph itself.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜^X亜^X", 72, 24), "亜^X亜^X", FALSE), 0);
+    EXPECT_TRUE(c.Black(34, 10));
+    EXPECT_FALSE(c.Black(24, 5));
+    // A reversed box: ink background, the glyph in paper.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜", 30, 24, 0, TXP_BOX_MODE | TXP_REVERSE_BOX), "亜"), 0);
+    EXPECT_TRUE(c.Black(10, 10));
+    EXPECT_TRUE(c.Black(27, 10));
+    EXPECT_FALSE(c.Black(0, 10));
+}
+
+TEST_F(Raster, FontTableAndFailures)
+{
+    Canvas c(120, 60);
+    // No file for the face: nothing drawn, 0.
+    TextItemSt missing = Kanji("亜", 48, 24);
+    strcpy(missing.szFaceName, "標準３５×３６");
+    EXPECT_EQ(DrawKanji(c, missing, "亜"), 0);
+    EXPECT_EQ(c.InkBox().right, 0);
+    // An external font draws with its own cell enlarged to the cell.
+    TextItemSt ext = Kanji("亜A", 48, 30);
+    QvDrwSetTQFmtInfo(std::vector<INT32>{0, 0}.data());
+    strcpy(ext.szFaceName, "外部フォント１");
+    ASSERT_EQ(DrawKanji(c, ext, "亜A"), 0);
+    EXPECT_GT(c.InkBox().right, 0);
+    EXPECT_LE(c.InkBox().right, 16);
+    // Rates too large for the glyph buffer fail before anything is drawn.
+    TextItemSt huge = Kanji("亜", 8000, 9700);
+    huge.wWidthPercent = 30000;
+    huge.wHeightPercent = 40000;
+    EXPECT_EQ(DrawKanji(c, huge, "亜"), -1);
+    EXPECT_EQ(c.InkBox().right, 0);
+}
+
+TEST_F(Raster, OutlineFontThroughTheSelectedFace)
+{
+    Canvas c(80, 40);
+    HFONT font = CreateFontA(-32, 0, 0, 0, 400, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "ＭＳ ゴシック");
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ old = SelectObject(c.dc(), font);
+    TextItemSt item = Kanji("亜", 32, 32);
+    strcpy(item.szFaceName, "ＭＳ ゴシック");
+    ASSERT_EQ(DrawKanji(c, item, "亜"), 0);
+    RECT box = c.InkBox();
+    EXPECT_GT(box.right - box.left, 16);
+    EXPECT_LE(box.right, 32);
+    c.SaveBmp("raster_outline.bmp");
+    SelectObject(c.dc(), old);
+    DeleteObject(font);
+}
+
+TEST_F(Raster, RomanPlacementAndModes)
+{
+    Canvas c(200, 60);
+    // The cell is that of "W": 1 + 12 = 13 wide, 21 high.
+    // Numeric mode: 12A4 draws 1, 2 and 4 and leaves A's cell empty; cells
+    // of "8" (9 wide), glyphs centred.
+    ASSERT_EQ(DrawRoman(c, "12A4", 100, 21, 0, TRUE), 0);
+    for (int cell : {0, 1, 3}) EXPECT_TRUE(c.Black(cell * 9 + 0, 10)) << cell;
+    EXPECT_FALSE(c.Black(2 * 9, 10));
+    EXPECT_FALSE(c.Black(2 * 9 + 4, 10));
+    // Fixed spacing: 'i' (3 wide) centred in a 13-dot cell.
+    ASSERT_EQ(DrawRoman(c, "ii", 100, 21), 0);
+    EXPECT_EQ(FirstInkColumn(c, 0, 21), 5);
+    // Proportional spacing in box mode: 'i' advances 1 + 3 and sits at its
+    // bearing.
+    ASSERT_EQ(DrawRoman(c, "ii", 100, 21, TXP_BOX_MODE | TXP_PROPORTIONAL), 0);
+    EXPECT_EQ(FirstInkColumn(c, 0, 21), 1);
+    EXPECT_TRUE(c.Black(5, 10));
+    // Code 0x7F draws the glyph of 'x', a fifth of its height lower.
+    ASSERT_EQ(DrawRoman(c, "x", 13, 21), 0);
+    RECT x = c.InkBox();
+    ASSERT_EQ(DrawRoman(c, "\x7F", 13, 21), 0);
+    RECT del = c.InkBox();
+    EXPECT_EQ(del.left, x.left);
+    EXPECT_EQ(del.top, x.top + 2);
+    // Bold and the pinned underline hold in and out of box mode.
+    ASSERT_EQ(DrawRoman(c, "W", 13, 21, TXP_CHAR_UNDERLINE), 0);
+    EXPECT_TRUE(c.Black(6, 20));
+}
+
+TEST_F(Raster, RomanRemainderDistributions)
+{
+    Canvas c(200, 120);
+    // Spread: 3 characters of 13 in 48 dots: pitch (48 - 39) / 2 = 4 and
+    // the remainder dot goes to the last character.
+    ASSERT_EQ(DrawRoman(c, "WWW", 48, 21, 0, FALSE, 4u << TXF_ALIGN_SHIFT), 0);
+    EXPECT_TRUE(c.Black(0, 10));
+    EXPECT_TRUE(c.Black(17, 10));  // 13 + 4
+    EXPECT_TRUE(c.Black(35, 10));  // 2 × 17 + 1
+    EXPECT_FALSE(c.Black(34, 10));
+    // Vertical spread of 3 lines of 21 in 100 dots: pitch 18, remainder 1
+    // to the last line (glyphs 5 rows down their line).
+    WORD spread = TXP_BOX_MODE | (3 << TXP_VALIGN_SHIFT);
+    ASSERT_EQ(DrawRoman(c, "W^RW^RW", 13, 100, spread), 0);
+    for (int row : {10, 49, 89}) EXPECT_TRUE(c.Black(0, row)) << row;
+    EXPECT_FALSE(c.Black(0, 83));
+    EXPECT_TRUE(c.Black(0, 84));
+}
+
+TEST_F(Raster, GlyphOutput)
+{
+    Canvas c(120, 120);
+    TextItemSt item = Kanji("", 0, 0);
+    WORD type = 8;
+    ASSERT_EQ(OpenDeviceFontFnSW(&item, &type, FALSE), 0);
+    std::string g = CornerGlyph();
+    // Plain: the glyph at (x, y).
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 10, 20, 0x889F, &item, nullptr), 0);
+    EXPECT_EQ(c.InkBox().left, 10);
+    EXPECT_EQ(c.InkBox().top, 20);
+    EXPECT_TRUE(c.Black(10 + 19, 20 + 19));
+    // A code with no glyph draws a blank cell; reversed it shows the cell.
+    c.Clear();
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 10, 20, 0x88A0, &item, nullptr), 0);
+    EXPECT_EQ(c.InkBox().right, 0);
+    StrInfoSt info = {};
+    info.dwHasTags = 1;
+    info.awTags[0] = STRTAG_X;
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 10, 20, 0x88A0, &item, &info), 0);
+    RECT cell = c.InkBox();
+    EXPECT_EQ(cell.right - cell.left, 24);
+    EXPECT_EQ(cell.bottom - cell.top, 24);
+    // A tag index past the record has no attributes.
+    c.Clear();
+    info.dwIndex = 5000;
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 10, 20, 0x88A0, &item, &info), 0);
+    EXPECT_EQ(c.InkBox().right, 0);
+    // Half size with ^H in a horizontal item: half the size, no shift.
+    c.Clear();
+    info.dwIndex = 0;
+    info.awTags[0] = STRTAG_H;
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 10, 20, 0x889F, &item, &info), 0);
+    EXPECT_EQ(c.InkBox().right - 10, 12);
+    // ^F in a horizontal item: half size, shifted down by half a cell.
+    c.Clear();
+    info.awTags[0] = STRTAG_F;
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 10, 20, 0x889F, &item, &info), 0);
+    EXPECT_EQ(c.InkBox().top, 32);
+    // Turned by the direction: dir 2 puts the glyph above and left of (x, y)
+    // turned twice.
+    item.wDirection = 2;
+    ASSERT_EQ(OpenDeviceFontFnSW(&item, &type, FALSE), 0);
+    c.Clear();
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 60, 60, 0x889F, &item, nullptr), 0);
+    EXPECT_EQ(c.InkBox().right, 60);
+    EXPECT_EQ(c.InkBox().bottom, 60);
+    EXPECT_TRUE(c.Black(59, 59));  // the top left corner turned
+    // Scaled 200 %: StretchBlt to 48 × 48.
+    item.wDirection = 0;
+    item.wWidthPercent = item.wHeightPercent = 200;
+    ASSERT_EQ(OpenDeviceFontFnSW(&item, &type, FALSE), 0);
+    c.Clear();
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 0, 0, 0x889F, &item, nullptr), 0);
+    EXPECT_EQ(c.InkBox().right, 48);
+    EXPECT_EQ(c.InkBox().bottom, 48);
+    // Codes that cannot be produced.
+    EXPECT_EQ(OutputDevTextFnV(c.dc(), 0, 0, 0x41, &item, nullptr), -1);   // single byte, kanji font
+    CloseDeviceFontFnV();
+    EXPECT_EQ(OutputDevTextFnV(c.dc(), 0, 0, 0x889F, &item, nullptr), -1); // no font open
+}
+
+TEST_F(Raster, RomanGlyphOutput)
+{
+    Canvas c(120, 120);
+    TextItemSt item = Item("Sans-Narrow-Bold 6.5");
+    WORD type = 8;
+    ASSERT_EQ(OpenDeviceFontFnSW(&item, &type, TRUE), 0);
+    // 'i': bearing 1, top offset 2.
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 10, 20, 'i', &item, nullptr), 0);
+    EXPECT_EQ(c.InkBox().left, 11);
+    EXPECT_EQ(c.InkBox().top, 22);
+    // Fixed cells (style bit 0x80): on the cell's bottom, H2 = 23.
+    item.wDirection = 0x80;
+    ASSERT_EQ(OpenDeviceFontFnSW(&item, &type, TRUE), 0);
+    c.Clear();
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 10, 20, 'i', &item, nullptr), 0);
+    EXPECT_EQ(c.InkBox().top, 20 + 23 - 14);
+    for (DWORD bad : {0x1Fu, 0x80u, 0xFFu}) EXPECT_EQ(OutputDevTextFnV(c.dc(), 0, 0, bad, &item, nullptr), -1);
+    // A double-byte code with the roman font open.
+    EXPECT_EQ(OutputDevTextFnV(c.dc(), 0, 0, 0x889F, &item, nullptr), -1);
+}
