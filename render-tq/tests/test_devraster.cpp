@@ -193,6 +193,33 @@ TEST_F(Raster, FourDirectionsAreTurnsOfTheFirst)
     }
 }
 
+TEST_F(Raster, EnlargedByWholeFactors)
+{
+    // The fixture glyph and the item at 200 % and at 300 % x 200 %, for the
+    // comparison with a nearest-neighbour resize on the Linux side.
+    std::string g = CornerGlyph();
+    std::string pbm = "P4\n24 24\n" + g;
+    ASSERT_TRUE(WriteBytes("raster_glyph.pbm", pbm));
+    Canvas c(120, 60);
+    struct {
+        WORD rw, rh;
+        const char *file;
+    } cases[] = {{200, 200, "raster_x2.bmp"}, {300, 200, "raster_x3w2h.bmp"}};
+    for (auto &k : cases) {
+        TextItemSt item = Kanji("亜", 24 * k.rw / 100, 24 * k.rh / 100);
+        item.wWidthPercent = k.rw;
+        item.wHeightPercent = k.rh;
+        ASSERT_EQ(DrawKanji(c, item, "亜"), 0);
+        RECT box = c.InkBox();
+        EXPECT_EQ(box.right, 24 * k.rw / 100) << k.file;
+        EXPECT_EQ(box.bottom, 24 * k.rh / 100) << k.file;
+        // The block of 3 x 3 dots grows by the factors.
+        EXPECT_TRUE(c.Black(18 * k.rw / 100, 18 * k.rh / 100)) << k.file;
+        EXPECT_FALSE(c.Black(21 * k.rw / 100, 18 * k.rh / 100)) << k.file;
+        ASSERT_TRUE(c.SaveBmp(k.file));
+    }
+}
+
 TEST_F(Raster, FallbackGlyphAndBlankSingleBytes)
 {
     Canvas c(120, 40);
