@@ -190,6 +190,12 @@ bool Split(Engine &e)
             if (!e.lines.back().chars.empty()) {
                 e.lines.push_back(LineSt());
                 room = e.A;
+                // A blank that would start the new line is skipped as well.
+                if (e.halign != 0 && IsBlank(e, c) && c.code != 0 && (c.code == ' ' || c.code == 0x8140)) {
+                    i += c.bytes;
+                    lineStart = true;
+                    continue;
+                }
             }
         }
         room -= adv + e.P;

@@ -293,6 +293,38 @@ TEST_F(Raster, LineSplittingAndPlacement)
     EXPECT_TRUE(c.Black(0, 24));
 }
 
+TEST_F(Raster, LongTextsStayInTheirTables)
+{
+    // More than 256 characters on a line and more than 256 lines.
+    std::string line;
+    for (int i = 0; i < 300; i++) line += "亜";
+    Canvas wide(7200, 24);
+    ASSERT_EQ(DrawKanji(wide, Kanji(line.c_str(), 7200, 24), line.c_str()), 0);
+    EXPECT_TRUE(wide.Black(299 * 24, 5));
+    EXPECT_TRUE(wide.Black(299 * 24 + 23, 0));
+    std::string column = "亜";
+    for (int i = 1; i < 300; i++) column += "^R亜";
+    Canvas tall(24, 7200);
+    ASSERT_EQ(DrawKanji(tall, Kanji(column.c_str(), 24, 7200), column.c_str()), 0);
+    EXPECT_TRUE(tall.Black(0, 299 * 24));
+    EXPECT_TRUE(tall.Black(0, 299 * 24 + 23) && tall.Black(23, 299 * 24));
+}
+
+TEST_F(Raster, VerticalBoxStacksUprightGlyphs)
+{
+    Canvas c(60, 60);
+    ASSERT_EQ(DrawKanji(c, Kanji("亜亞", 48, 24), "亜亞"), 0);
+    std::string horizontal = Cut(c, 0, 0, 48, 24);
+    // In box mode the same glyphs stand one under the other.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜亞", 24, 48, TXF_VERTICAL, TXP_BOX_MODE), "亜亞"), 0);
+    EXPECT_EQ(Cut(c, 0, 0, 24, 48), [&] {
+        std::string s;
+        for (int k = 0; k < 2; k++)
+            for (int y = 0; y < 24; y++) s += horizontal.substr(y * 49 + k * 24, 24) + "\n";
+        return s;
+    }());
+}
+
 TEST_F(Raster, AttributesOfTheCell)
 {
     Canvas c(120, 60);
@@ -494,6 +526,26 @@ TEST_F(Raster, GlyphOutput)
     ASSERT_EQ(OutputDevTextFnV(c.dc(), 0, 0, 0x889F, &item, nullptr), 0);
     EXPECT_EQ(c.InkBox().right, 48);
     EXPECT_EQ(c.InkBox().bottom, 48);
+    // Glyphs stored turned (header bit 0x40) take one more quarter turn:
+    // the top row becomes the left column.
+    KjFontSpec turned;
+    turned.columns = true;
+    turned.glyphs = {{15, 0, CornerGlyph()}};
+    WriteStandard("標準１５×１５", BuildKjFont(turned));
+    TextItemSt t = Kanji("", 0, 0);
+    strcpy(t.szFaceName, "標準１５×１５");
+    ASSERT_EQ(OpenDeviceFontFnSW(&t, &type, FALSE), 0);
+    c.Clear();
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 0, 0, 0x889F, &t, nullptr), 0);
+    EXPECT_TRUE(c.Black(0, 12) && c.Black(12, 23));
+    EXPECT_FALSE(c.Black(12, 0));
+    // A glyph of more than 16384 bytes.
+    KjFontSpec big;
+    big.width = big.height = 400;
+    WriteStandard("標準２３×２３", BuildKjFont(big));
+    strcpy(t.szFaceName, "標準２３×２３");
+    ASSERT_EQ(OpenDeviceFontFnSW(&t, &type, FALSE), 0);
+    EXPECT_EQ(OutputDevTextFnV(c.dc(), 0, 0, 0x889F, &t, nullptr), -1);
     // Codes that cannot be produced.
     EXPECT_EQ(OutputDevTextFnV(c.dc(), 0, 0, 0x41, &item, nullptr), -1);   // single byte, kanji font
     CloseDeviceFontFnV();
