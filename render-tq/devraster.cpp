@@ -206,8 +206,9 @@ bool Split(Engine &e)
         i += c.bytes;
     }
     for (LineSt &l : e.lines) {
+        // A dropped blank gives back half a cell, a full-width blank a cell.
         while (!l.chars.empty() && IsBlank(e, l.chars.back())) {
-            l.sum -= l.chars.back().adv;
+            l.sum -= l.chars.back().bytes == 2 ? e.W : (e.W + 1) / 2;
             l.chars.pop_back();
         }
         if (!l.chars.empty()) l.chars.back().attr |= (l.chars.back().attr & AT_FRAME) ? AT_FRAME_LAST : 0;

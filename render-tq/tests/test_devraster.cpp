@@ -446,9 +446,20 @@ TEST_F(Raster, RomanPlacementAndModes)
     RECT del = c.InkBox();
     EXPECT_EQ(del.left, x.left);
     EXPECT_EQ(del.top, x.top + 2);
-    // Bold and the pinned underline hold in and out of box mode.
+    // The pinned underline holds outside box mode.
     ASSERT_EQ(DrawRoman(c, "W", 13, 21, TXP_CHAR_UNDERLINE), 0);
     EXPECT_TRUE(c.Black(6, 20));
+    // A framed run has all four sides.
+    ASSERT_EQ(DrawRoman(c, "^KW^KW", 26, 21), 0);
+    for (POINT p : {POINT{12, 10}, POINT{6, 0}, POINT{6, 20}, POINT{0, 1}}) EXPECT_TRUE(c.Black(p.x, p.y)) << p.x;
+    EXPECT_FALSE(c.Black(19, 0));
+    // Blanks at the end of the text go; a blank that ends a line gives back
+    // half a cell only: right-aligned, "W " puts W at 100 - (13 + 13 - 7).
+    ASSERT_EQ(DrawRoman(c, "W ", 100, 21, 0, FALSE, 3u << TXF_ALIGN_SHIFT), 0);
+    EXPECT_EQ(FirstInkColumn(c, 0, 21), 87);
+    ASSERT_EQ(DrawRoman(c, "W ^RW", 100, 42, 0, FALSE, 3u << TXF_ALIGN_SHIFT), 0);
+    EXPECT_EQ(FirstInkColumn(c, 0, 21), 81);
+    EXPECT_EQ(FirstInkColumn(c, 21, 42), 87);
 }
 
 TEST_F(Raster, RomanRemainderDistributions)
