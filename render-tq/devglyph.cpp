@@ -19,7 +19,7 @@ struct DevGlyphSt {
 };
 
 // The kanji glyph of a Shift-JIS code turned into s_Turned.
-static short KanjiGlyph(WORD sjis, int dir, DevGlyphSt &g)
+static short KanjiGlyph(WORD sjis, int dir, const TextItemSt *item, DevGlyphSt &g)
 {
     if (g_DevFont.hFile == INVALID_HANDLE_VALUE || !g_DevFont.bKanji) return -1;
     WORD jis = SJisToJisFnUW(sjis);
@@ -27,7 +27,7 @@ static short KanjiGlyph(WORD sjis, int dir, DevGlyphSt &g)
     int gw = g_DevFont.glyph.wCellWidth, gh = g_DevFont.glyph.wCellHeight;
     int b = (gw + 7) / 8;
     if (gh * b > DEV_GLYPH_BYTES) return -1;
-    DWORD offset = CalExtKanjiAdrFnUL(jis, NULL);
+    DWORD offset = CalExtKanjiAdrFnUL(jis, item);
     if (offset != 0) {
         // The packed glyph is read into the turned buffer, which is free
         // until the turn.
@@ -92,7 +92,6 @@ static short RomanGlyph(BYTE code, int dir, BOOL fixedCell, DevGlyphSt &g)
 
 TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info)
 {
-    (void)item;
     memset(s_Raw, 0, sizeof s_Raw);
     memset(s_Turned, 0, sizeof s_Turned);
     int wp = g_DevFont.wWidthRate, hp = g_DevFont.wHeightRate;
@@ -109,7 +108,7 @@ TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, Te
             hp = (hp + 1) / 2;
         }
         if (tag & STRTAG_X) reversed = TRUE;
-        if (KanjiGlyph(c, dir, g) != 0) return -1;
+        if (KanjiGlyph(c, dir, item, g) != 0) return -1;
     } else {
         if (RomanGlyph((BYTE)c, dir, fixedCell, g) != 0) return -1;
     }

@@ -191,7 +191,7 @@ bool Split(Engine &e)
                 e.lines.push_back(LineSt());
                 room = e.A;
                 // A blank that would start the new line is skipped as well.
-                if (e.halign != 0 && IsBlank(e, c) && c.code != 0 && (c.code == ' ' || c.code == 0x8140)) {
+                if (e.halign != 0 && (c.code == ' ' || (!e.roman && c.code == 0x8140))) {
                     i += c.bytes;
                     lineStart = true;
                     continue;
@@ -291,22 +291,17 @@ bool KanjiGlyph(Engine &e, const CharSt &c, int dw, int dh, GlyphOut &out)
     return true;
 }
 
-bool RomanGlyph(Engine &e, const CharSt &c, int sw, int sh, GlyphOut &out, int &gwOut, int &ghOut)
+// The roman glyph of an entry and its bits in the glyph buffer, turned and
+// enlarged to sw x sh (along x across the line).
+bool RomanGlyph(Engine &e, const CharSt &c, const RmGlyphEntrySt &entry, const BYTE *raw, int sw, int sh,
+                GlyphOut &out)
 {
     WORD *bits = GlyphBuffer();
-    static BYTE raw[KJF_GLYPH_MAX];
-    RmGlyphEntrySt entry;
-    gwOut = ghOut = 0;
-    int stride = StrideFor(sw > sh ? sw : sh);
-    if (CalTQ3KRMFontAdrFnPUL(&entry, raw, (BYTE)c.code) != 0) {
-        out = {0, 0, stride};
-        return true;
-    }
     int gw = entry.bWidth, gh = entry.bHeight;
     int need = gw > gh ? gw : gh;
     if (sw > need) need = sw;
     if (sh > need) need = sh;
-    stride = StrideFor(need);
+    int stride = StrideFor(need);
     if (!GlyphFitsBuffer(need, need)) return false;
     memset(bits, 0, (size_t)stride * 2 * (size_t)need);
     int tw = 0, th = 0;
@@ -315,8 +310,6 @@ bool RomanGlyph(Engine &e, const CharSt &c, int sw, int sh, GlyphOut &out, int &
     bool ok = (c.attr & AT_BOLD) ? BoldEnlargeGlyph(tw, th, dw, dh, bits, stride)
                                  : EnlargeGlyph(tw, th, dw, dh, bits, stride);
     if (!ok) return false;
-    gwOut = gw;
-    ghOut = gh;
     out = {dw > tw ? dw : tw, dh > th ? dh : th, stride};
     return true;
 }
@@ -472,8 +465,8 @@ short DrawLines(Engine &e)
                 bool draws = code >= 0x20 && code < 0x80 && (!e.numeric || IsNumericCharFnB(code));
                 if (draws) {
                     RmGlyphEntrySt entry = {};
-                    static BYTE probe[KJF_GLYPH_MAX];
-                    if (CalTQ3KRMFontAdrFnPUL(&entry, probe, code) != 0) draws = false;
+                    static BYTE raw[KJF_GLYPH_MAX];
+                    if (CalTQ3KRMFontAdrFnPUL(&entry, raw, code) != 0) draws = false;
                     if (draws) {
                         int gw = entry.bWidth, gh = entry.bHeight, bearing = entry.cLeft, top;
                         if (e.numeric) {
@@ -496,8 +489,7 @@ short DrawLines(Engine &e)
                         if (ch.attr & AT_DOUBLE) sw *= 2;
                         if (doubled) sw *= 2;
                         int sd = bearing * wp / 100, st = top * hp / 100;
-                        int rawW, rawH;
-                        if (!RomanGlyph(e, ch, sw, sh, g, rawW, rawH)) return -1;
+                        if (!RomanGlyph(e, ch, entry, raw, sw, sh, g)) return -1;
                         // A numeric glyph cut to its cell keeps only the cell's width.
                         if (e.glyphDir & 1) g.h = g.h < sw ? g.h : sw;
                         else g.w = g.w < sw ? g.w : sw;
@@ -685,7 +677,7 @@ TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, sh
         h = g_DevFont.glyph.wCellHeight;
     }
     if (item->wLength == 0 || (short)item->wLength < 0) return 0;
-    e.len = TrimmedLength(e.text, item->wLength, false);
+    e.len = TrimmedLength(e.text, (int)strnlen(text, item->wLength), false);
     if (!SetUp(e, w, h)) return 0;
     if (!Split(e)) return 0;
     return DrawLines(e);
@@ -714,7 +706,7 @@ TQDRW_API short WINAPI DrawRomanStrFnSW(HDC dc, TextItemSt *item, char *text, BO
     e.ch = HIWORD(cell);
     int w = item->sWidth, h = item->sHeight;
     if (item->wLength == 0 || (short)item->wLength < 0) return 0;
-    e.len = TrimmedLength(e.text, item->wLength, true);
+    e.len = TrimmedLength(e.text, (int)strnlen(text, item->wLength), true);
     if (!SetUp(e, w, h)) return 0;
     if (!Split(e)) return 0;
     return DrawLines(e);

@@ -434,6 +434,12 @@ TEST_F(Raster, RomanPlacementAndModes)
     // Fixed spacing: 'i' (3 wide) centred in a 13-dot cell.
     ASSERT_EQ(DrawRoman(c, "ii", 100, 21), 0);
     EXPECT_EQ(FirstInkColumn(c, 0, 21), 5);
+    EXPECT_FALSE(c.Black(6, 10));
+    // Item flag 0x80 makes it bold, in and out of box mode.
+    for (WORD options : {(WORD)0, (WORD)TXP_BOX_MODE}) {
+        ASSERT_EQ(DrawRoman(c, "ii", 100, 21, options, FALSE, TXF_BOLD), 0);
+        EXPECT_TRUE(c.Black(6, 10)) << options;
+    }
     // Proportional spacing in box mode: 'i' advances 1 + 3 and sits at its
     // bearing.
     ASSERT_EQ(DrawRoman(c, "ii", 100, 21, TXP_BOX_MODE | TXP_PROPORTIONAL), 0);
