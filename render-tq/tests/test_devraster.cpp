@@ -374,6 +374,13 @@ TEST_F(Raster, FramesLinesAndReversedRuns)
     ASSERT_EQ(DrawKanji(c, Kanji("亜^X亜^X", 72, 24), "亜^X亜^X", FALSE), 0);
     EXPECT_TRUE(c.Black(34, 10));
     EXPECT_FALSE(c.Black(24, 5));
+    // A reversed item whose text holds the pair: the cells outside the pair
+    // come out reversed, the one inside plain.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜^X亜^X", 48, 24, TXF_REVERSE, TXP_BOX_MODE), "亜^X亜^X", TRUE), 0);
+    EXPECT_TRUE(c.Black(10, 10));
+    EXPECT_FALSE(c.Black(0, 10));
+    EXPECT_FALSE(c.Black(34, 10));
+    EXPECT_TRUE(c.Black(24, 10));
     // A reversed box: ink background, the glyph in paper.
     ASSERT_EQ(DrawKanji(c, Kanji("亜", 30, 24, 0, TXP_BOX_MODE | TXP_REVERSE_BOX), "亜"), 0);
     EXPECT_TRUE(c.Black(10, 10));
@@ -535,6 +542,32 @@ TEST_F(Raster, GlyphOutput)
     EXPECT_EQ(c.InkBox().right, 60);
     EXPECT_EQ(c.InkBox().bottom, 60);
     EXPECT_TRUE(c.Black(59, 59));  // the top left corner turned
+    // The odd directions: the turned glyph above (dir 1) or left of (dir 3)
+    // the origin.
+    struct {
+        WORD dir;
+        LONG left, top;
+        POINT corner;  // the glyph's top left dot, turned
+    } turns[] = {{1, 60, 36, {60, 59}}, {3, 36, 60, {59, 60}}};
+    for (auto &k : turns) {
+        item.wDirection = k.dir;
+        ASSERT_EQ(OpenDeviceFontFnSW(&item, &type, FALSE), 0);
+        c.Clear();
+        ASSERT_EQ(OutputDevTextFnV(c.dc(), 60, 60, 0x889F, &item, nullptr), 0);
+        EXPECT_EQ(c.InkBox().left, k.left) << k.dir;
+        EXPECT_EQ(c.InkBox().top, k.top) << k.dir;
+        EXPECT_TRUE(c.Black(k.corner.x, k.corner.y)) << k.dir;
+    }
+    // ^H in a vertical item moves the half-size glyph across by half a cell.
+    TextItemSt vert = item;
+    vert.wDirection = 0;
+    vert.dwFlags |= TXF_VERTICAL;
+    ASSERT_EQ(OpenDeviceFontFnSW(&vert, &type, FALSE), 0);
+    c.Clear();
+    info.awTags[0] = STRTAG_H;
+    ASSERT_EQ(OutputDevTextFnV(c.dc(), 10, 20, 0x889F, &vert, &info), 0);
+    EXPECT_EQ(c.InkBox().left, 22);
+    EXPECT_EQ(c.InkBox().top, 20);
     // Scaled 200 %: StretchBlt to 48 × 48.
     item.wDirection = 0;
     item.wWidthPercent = item.wHeightPercent = 200;
