@@ -267,6 +267,15 @@ TEST_F(Raster, LineSplittingAndPlacement)
     ASSERT_EQ(DrawKanji(c, Kanji("亜^R亜　", 50, 48), "亜^R亜　"), 0);
     EXPECT_TRUE(c.Black(0, 24));
     EXPECT_FALSE(c.Black(24, 24));
+    // Lines that do not fit are left out: the first two of three at the
+    // top, the last two at the bottom.
+    ASSERT_EQ(DrawKanji(c, Kanji("亜^R亞^R亜", 24, 48, 0, TXP_BOX_MODE), "亜^R亞^R亜"), 0);
+    EXPECT_EQ(c.InkBox().bottom, 24 + 8);  // the dot of the fallback glyph, no third line
+    EXPECT_TRUE(c.Black(0, 0));
+    EXPECT_FALSE(c.Black(0, 24));
+    ASSERT_EQ(DrawKanji(c, Kanji("亜^R亞^R亜", 24, 48, 0, TXP_BOX_MODE | (2 << TXP_VALIGN_SHIFT)), "亜^R亞^R亜"), 0);
+    EXPECT_FALSE(c.Black(0, 0));
+    EXPECT_TRUE(c.Black(0, 24));
     // A first character wider than the box draws nothing.
     ASSERT_EQ(DrawKanji(c, Kanji("亜", 10, 24), "亜"), 0);
     EXPECT_EQ(c.InkBox().right, 0);
@@ -473,6 +482,34 @@ TEST_F(Raster, RomanPlacementAndModes)
     ASSERT_EQ(DrawRoman(c, "W ^RW", 100, 42, 0, FALSE, 3u << TXF_ALIGN_SHIFT), 0);
     EXPECT_EQ(FirstInkColumn(c, 0, 21), 81);
     EXPECT_EQ(FirstInkColumn(c, 21, 42), 87);
+}
+
+TEST_F(Raster, RomanDirectionsAreTurnsOfTheFirst)
+{
+    Canvas c(60, 60);
+    auto draw = [&](int dir, int w, int h) {
+        TextItemSt item = Item("Sans-Narrow-Bold 6.5");
+        item.sWidth = (short)w;
+        item.sHeight = (short)h;
+        item.wLength = 2;
+        item.wDirection = (WORD)dir;
+        WORD type = 8;
+        EXPECT_EQ(OpenDeviceFontFnSW(&item, &type, TRUE), 0);
+        c.Clear();
+        short t = 8;
+        char text[] = "Ai";
+        return DrawRomanStrFnSW(c.dc(), &item, text, FALSE, &t, FALSE);
+    };
+    ASSERT_EQ(draw(0, 26, 21), 0);
+    std::string expect = Cut(c, 0, 0, 26, 21);
+    ASSERT_NE(expect.find('#'), std::string::npos);
+    int w = 26, h = 21;
+    for (int dir = 1; dir < 4; dir++) {
+        expect = TurnLeft(expect, w, h);
+        std::swap(w, h);
+        ASSERT_EQ(draw(dir, w, h), 0);
+        EXPECT_EQ(Cut(c, 0, 0, w, h), expect) << "dir " << dir;
+    }
 }
 
 TEST_F(Raster, RomanRemainderDistributions)
