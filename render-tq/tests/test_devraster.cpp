@@ -407,6 +407,16 @@ TEST_F(Raster, FontTableAndFailures)
     strcpy(missing.szFaceName, "標準３５×３６");
     EXPECT_EQ(DrawKanji(c, missing, "亜"), 0);
     EXPECT_EQ(c.InkBox().right, 0);
+    // A file that cannot be opened as a font, with no box given: nothing
+    // drawn, 0, and no cell taken from the font opened before.
+    KjFontSpec bad;
+    bad.valid = false;
+    WriteStandard("標準１８×２１", BuildKjFont(bad));
+    TextItemSt unopened = Kanji("亜", 0, 0);
+    strcpy(unopened.szFaceName, "標準１８×２１");
+    ASSERT_EQ(DrawKanji(c, Kanji("亜", 24, 24), "亜"), 0);
+    EXPECT_EQ(DrawKanji(c, unopened, "亜"), 0);
+    EXPECT_EQ(c.InkBox().right, 0);
     // An external font draws with its own cell enlarged to the cell.
     TextItemSt ext = Kanji("亜A", 48, 30);
     QvDrwSetTQFmtInfo(std::vector<INT32>{0, 0}.data());
