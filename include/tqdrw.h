@@ -9,3 +9,4 @@
 #include "tqdrw/devfont.h"
 #include "tqdrw/fontcat.h"
 #include "tqdrw/fontconv.h"
+#include "tqdrw/datetime.h"
