@@ -13,12 +13,6 @@
 
 namespace {
 
-struct RateScope {
-    explicit RateScope(double r) : saved(g_Drw.dDispRate) { SetDispRateFnV(r); }
-    ~RateScope() { g_Drw.dDispRate = saved; }
-    double saved;
-};
-
 struct Rgb {
     BYTE r, g, b;
 };

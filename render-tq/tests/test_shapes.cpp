@@ -10,12 +10,6 @@
 
 namespace {
 
-struct RateScope {
-    explicit RateScope(double r) : saved(g_Drw.dDispRate) { SetDispRateFnV(r); }
-    ~RateScope() { g_Drw.dDispRate = saved; }
-    double saved;
-};
-
 // The fill-pattern bitmaps are resources of TQDrw.dll: the library's
 // instance handle is pointed at the built DLL for the length of a test.
 struct PatternLibrary {

@@ -183,7 +183,7 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
         EnterConverterLock();
         int cls = TqFmtGetFileVerByName(path, NULL);
         if (cls == FMTVER_F3 && TypeIn(type, 3, 7)) {
-            *op = "ConvertZoltoTqFmtFnSW";
+            *op = "ConvertZoltoTqC2FmtFnSW";
             r = ConvertZoltoTqC2FmtFnSW(path, tmp, 0);
             ok = r == 0;
         } else if (cls == FMTVER_F3) {
@@ -690,12 +690,7 @@ static int ServeStatus(SessionWorkSt *w)
     char c = w->nData ? (char)w->pData[0] : 0;
     BYTE status = c == '0' ? SLOT_STATUS_OFFLINE : c == '1' ? SLOT_STATUS_ONLINE : SLOT_STATUS_UNKNOWN;
     s->byStatus = status;
-    HWND wnd = w->pServer->hMainWnd;
-    if (wnd && IsWindow(wnd)) {
-        SetMachineStatusIcon(wnd, s->wSlot, status);
-        HWND push = GetDlgItem(wnd, IDC_SLOT_PUSH_BASE + s->wSlot);
-        if (push) EnableWindow(push, status == SLOT_STATUS_ONLINE);
-    }
+    PostSlotStatus(s);
     SetPendingV2Word(w, "ED", NULL, 0);
     return CompleteRequest(w, FALSE);
 }
