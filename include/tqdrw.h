@@ -13,4 +13,7 @@
 #include "tqdrw/fontcat.h"
 #include "tqdrw/fontconv.h"
 #include "tqdrw/barcode.h"
+#include "tqdrw/strtag.h"
+#include "tqdrw/textitem.h"
+#include "tqdrw/glyphops.h"
 #include "tqdrw/datetime.h"
