@@ -1,7 +1,7 @@
 // Parts of the drawing that later work supplies: the pictures of GS1
-// DataBar symbols, the human-readable text under and over the bars, and the
-// line drawer of device-font text items. Until then they refuse, and the
-// items that need them fail cleanly.
+// DataBar symbols, the human-readable text under and over the bars, the
+// glyph output of device fonts and the printer rasterisers. Until then they
+// refuse, and the items that need them fail cleanly.
 #include "barcode.h"
 #include "textint.h"
 
@@ -17,8 +17,20 @@ int DrawBarcodeText(HDC, BarcodeItemSt *, const char *, int, WORD, int, int, int
     return -1;
 }
 
-TQDRW_API short WINAPI DrawLineStringExFnSW(HDC, TextItemSt *, char *, short *, StrInfoSt *)
+TQDRW_API short WINAPI OutputDevTextFnV(HDC, short, short, DWORD, TextItemSt *, StrInfoSt *)
 {
-    s_printd("DrawLineStringExFnSW: not available\n");
+    s_printd("OutputDevTextFnV: not available\n");
+    return -1;
+}
+
+TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC, TextItemSt *, char *, short *, BOOL)
+{
+    s_printd("DrawKanjiStrFnSW: not available\n");
+    return -1;
+}
+
+TQDRW_API short WINAPI DrawRomanStrFnSW(HDC, TextItemSt *, char *, BOOL, short *, BOOL)
+{
+    s_printd("DrawRomanStrFnSW: not available\n");
     return -1;
 }

@@ -60,9 +60,27 @@ void ParseStrTagsFnV(char *text, StrInfoSt *info, TextItemSt *item);
 
 /* ---- Text items -------------------------------------------------------- */
 
-/* Result of the last CreateUserFontFnSW (0 opened); the Windows-font code
- * keeps its own font state beside it. */
-extern short g_UserFontResult;
+/* The font slot: the result of the last CreateUserFontFnSW (0 opened), or
+ * the font that CreateWindowFontFnSW replaced in its device context.
+ * DeleteUserFontFnV closes the device font only while it holds 0, so an
+ * outline face drawn through a Windows font keeps its device font open. */
+extern INT_PTR g_UserFontResult;
 BOOL IsNumericCharFnB(BYTE c);
-/* Draws one line of a text item (the line drawer). */
-TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, StrInfoSt *info);
+/* Leading and trailing blanks of an item's text of n bytes (full-width
+ * blanks when wide): the leading ones stay only for the alignments that
+ * keep them. Returns the new length; the text is terminated there. */
+int TrimTextBlanks(TextItemSt *item, char *text, int n, BOOL wide);
+/* Vertical lines draw the full-width minus as the full-width bar. */
+void VerticalBars(char *text, BYTE charset);
+
+/* ---- Glyph output and the printer rasterisers -------------------------- */
+
+/* One character of the open device font at the device point (x, y) of its
+ * cell: code lead × 256 + trail for kanji, else the byte with the item's
+ * font-kind bits. 0, or -1 when the glyph cannot be produced. */
+TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info);
+/* A kanji or roman item laid out and rasterised as the TQ3K printers do it,
+ * copied to (0, 0) of dc; reverseTag: the text holds a ^X pair. */
+TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, BOOL reverseTag);
+TQDRW_API short WINAPI DrawRomanStrFnSW(HDC dc, TextItemSt *item, char *text, BOOL numeric, short *printerType,
+                                        BOOL reverseTag);
