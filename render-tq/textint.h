@@ -5,6 +5,7 @@
 #pragma once
 #include "tqdrw_internal.h"
 #include "fontint.h"
+#include "tqdrw/devraster.h"
 
 /* ---- Page raster and glyph buffer ------------------------------------- */
 
@@ -73,14 +74,3 @@ int TrimTextBlanks(TextItemSt *item, char *text, int n, BOOL wide);
 /* Vertical lines draw the full-width minus as the full-width bar. */
 void VerticalBars(char *text, BYTE charset);
 
-/* ---- Glyph output and the printer rasterisers -------------------------- */
-
-/* One character of the open device font at the device point (x, y) of its
- * cell: code lead × 256 + trail for kanji, else the byte with the item's
- * font-kind bits. 0, or -1 when the glyph cannot be produced. */
-TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info);
-/* A kanji or roman item laid out and rasterised as the TQ3K printers do it,
- * copied to (0, 0) of dc; reverseTag: the text holds a ^X pair. */
-TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, BOOL reverseTag);
-TQDRW_API short WINAPI DrawRomanStrFnSW(HDC dc, TextItemSt *item, char *text, BOOL numeric, short *printerType,
-                                        BOOL reverseTag);
