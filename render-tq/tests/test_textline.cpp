@@ -283,3 +283,58 @@ TEST_F(Line, ReversedWholeItems)
     EXPECT_FALSE(c.Black(1, 5));
     EXPECT_FALSE(c.Black(12, 5));
 }
+
+namespace {
+
+// The line fixture with a kanji glyph that no turn maps onto itself: its
+// top row, its left column and a block near the bottom right.
+class LineGlyph : public Line {
+protected:
+    void SetUp() override
+    {
+        Line::SetUp();
+        std::string g(3 * 24, '\0');
+        auto set = [&](int x, int y) { g[y * 3 + x / 8] |= (char)(0x80 >> (x % 8)); };
+        for (int i = 0; i < 24; i++) {
+            set(i, 0);
+            set(0, i);
+        }
+        for (int y = 18; y < 21; y++)
+            for (int x = 18; x < 21; x++) set(x, y);
+        KjFontSpec spec;
+        spec.glyphs = {{15, 0, g}};  // 亜
+        WriteStandard("標準２４×２４", BuildKjFont(spec));
+    }
+};
+
+}  // namespace
+
+TEST_F(LineGlyph, GlyphTurnsWithTheLine)
+{
+    // The glyph's ink cut from lines of the four directions; the check on
+    // the Linux side turns each back and compares it with direction 0.
+    DensityScope density(80);
+    SetDispRateFnV(1.0);
+    CreateDirectoryA("line_out", nullptr);
+    std::vector<SIZE> sizes;
+    for (WORD dir = 0; dir < 4; dir++) {
+        Canvas c(120, 120);
+        TextItemSt item = Item("標準２４×２４", (DWORD)TXF_DEVFONT_KANJI << TXF_DEVFONT_SHIFT);
+        item.sX = 75;
+        item.sY = 75;
+        item.wLength = 2;
+        item.wDirection = dir;
+        char text[] = "亜";
+        short type = 0;
+        ASSERT_EQ(DrawStringFnSW(c.dc(), &item, text, TRUE, 1, FALSE, &type), 0) << dir;
+        RECT ink = c.InkBox();
+        ASSERT_GT(ink.right, ink.left) << dir;
+        Canvas cut(ink.right - ink.left, ink.bottom - ink.top);
+        BitBlt(cut.dc(), 0, 0, cut.width(), cut.height(), c.dc(), ink.left, ink.top, SRCCOPY);
+        cut.SaveBmp("line_out\\glyph_" + std::to_string(dir) + ".bmp");
+        sizes.push_back(SIZE{cut.width(), cut.height()});
+    }
+    EXPECT_EQ(sizes[1].cx, sizes[0].cy);
+    EXPECT_EQ(sizes[2].cx, sizes[0].cx);
+    EXPECT_EQ(sizes[3].cy, sizes[0].cx);
+}
