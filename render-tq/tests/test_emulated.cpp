@@ -286,3 +286,27 @@ TEST_F(Emulated, ReversedItemWithALineBreak)
     }
     EXPECT_EQ(corners[0], corners[1]) << "corner of the reversed box";
 }
+
+TEST_F(Emulated, ItemLargerThanTheTurningArea)
+{
+    // 2000 x 1400 dots take 350,000 bytes at one bit a dot: more than the
+    // turning area holds, so the item is turned in an area of its own size.
+    Canvas flat(2200, 1600), turned(1600, 2200);
+    auto make = [&](WORD dir) {
+        TextItemSt item = Kanji("標準２４×２４", "亜亜", 0, TXP_BOX_MODE | TXP_LAYOUT_BOX | 0x40, dir);
+        item.sWidth = 2000;
+        item.sHeight = 1400;
+        return item;
+    };
+    TextItemSt a = make(0), b = make(1);
+    ASSERT_EQ(Draw(flat, a, "亜亜", true), 0);
+    b.sY = 2100;
+    ASSERT_EQ(Draw(turned, b, "亜亜", true), 0);
+    ASSERT_EQ(a.sWidth, 2000);
+    ASSERT_EQ(a.sHeight, 1400);
+    EXPECT_EQ(b.sWidth, 1400);
+    EXPECT_EQ(b.sHeight, -2000);
+    Image dir0 = Cut(flat, Landed(a));
+    EXPECT_NE(dir0.px.find('#'), std::string::npos);
+    EXPECT_EQ(Cut(turned, Landed(b)).px, Turn(dir0, 1).px);
+}
