@@ -155,7 +155,8 @@ bool Split(Engine &e)
             }
             if (n && strchr(toggles, n)) {
                 WORD bit = tagBit(n);
-                if (bit == AT_FRAME) {
+                // A frame pinned on by the item has no run ends.
+                if (bit == AT_FRAME && !(e.pinned & AT_FRAME)) {
                     if (!(state & AT_FRAME)) frameMarkNext = true;
                     else if (!e.lines.back().chars.empty()) e.lines.back().chars.back().attr |= AT_FRAME_LAST;
                 }
@@ -234,9 +235,7 @@ bool ToGlyphBuffer(const BYTE *rows, int w, int h, int dir, WORD *bits, int stri
     return true;
 }
 
-// Fetches the glyph of a character into the glyph buffer at the device
-// size dw x dh (bold, half size and the reversed box applied). false: it
-// does not fit.
+// A glyph made in the glyph buffer: its size in device dots and stride.
 struct GlyphOut {
     int w, h, stride;
 };
@@ -253,6 +252,9 @@ bool GlyphFitsBuffer(int w, int h)
     return (INT64)StrideFor(w) * h * 2 <= GLYPH_BUFFER_BYTES;
 }
 
+// Fetches the glyph of a double-byte character into the glyph buffer at
+// the device size dw x dh, turned and (fonts from files) enlarged, bold
+// enlarged for a bold character. false: it does not fit.
 bool KanjiGlyph(Engine &e, const CharSt &c, int dw, int dh, GlyphOut &out)
 {
     WORD *bits = GlyphBuffer();
@@ -523,7 +525,8 @@ short DrawLines(Engine &e)
                     continue;
                 }
                 int k = j;
-                while (k + 1 < c && (line.chars[k + 1].attr & bit) && !(line.chars[k].attr & AT_FRAME_LAST && bit == AT_FRAME))
+                while (k + 1 < c && (line.chars[k + 1].attr & bit) &&
+                       !(bit == AT_FRAME && (line.chars[k].attr & AT_FRAME_LAST)))
                     k++;
                 draw(u[j], u[k] + line.chars[k].adv - u[j]);
                 j = k + 1;

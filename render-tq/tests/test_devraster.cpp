@@ -227,7 +227,8 @@ TEST_F(Raster, FallbackGlyphAndBlankSingleBytes)
     ASSERT_EQ(DrawKanji(c, Kanji("亞", 24, 24), "亞"), 0);
     EXPECT_EQ(Cut(c, 0, 0, 24, 24), [] {
         std::string s;
-        for (int y = 0; y < 24; y++) s += std::string(y == 7 ? ".....#" + std::string(18, '.') : std::string(24, '.')) + "\n";
+        for (int y = 0; y < 24; y++)
+            s += (y == 7 ? ".....#" + std::string(18, '.') : std::string(24, '.')) + "\n";
         return s;
     }());
     // Single bytes stay blank but take half a cell: the kanji after "AB"
@@ -273,7 +274,8 @@ TEST_F(Raster, LineSplittingAndPlacement)
     EXPECT_EQ(c.InkBox().bottom, 24 + 8);  // the dot of the fallback glyph, no third line
     EXPECT_TRUE(c.Black(0, 0));
     EXPECT_FALSE(c.Black(0, 24));
-    ASSERT_EQ(DrawKanji(c, Kanji("亜^R亞^R亜", 24, 48, 0, TXP_BOX_MODE | (2 << TXP_VALIGN_SHIFT)), "亜^R亞^R亜"), 0);
+    WORD bottom = TXP_BOX_MODE | (2 << TXP_VALIGN_SHIFT);
+    ASSERT_EQ(DrawKanji(c, Kanji("亜^R亞^R亜", 24, 48, 0, bottom), "亜^R亞^R亜"), 0);
     EXPECT_FALSE(c.Black(0, 0));
     EXPECT_TRUE(c.Black(0, 24));
     // A first character wider than the box draws nothing.
@@ -404,6 +406,16 @@ TEST_F(Raster, FontTableAndFailures)
     TextItemSt missing = Kanji("亜", 48, 24);
     strcpy(missing.szFaceName, "標準３５×３６");
     EXPECT_EQ(DrawKanji(c, missing, "亜"), 0);
+    EXPECT_EQ(c.InkBox().right, 0);
+    // A file that cannot be opened as a font, with no box given: nothing
+    // drawn, 0, and no cell taken from the font opened before.
+    KjFontSpec bad;
+    bad.valid = false;
+    WriteStandard("標準１８×２１", BuildKjFont(bad));
+    TextItemSt unopened = Kanji("亜", 0, 0);
+    strcpy(unopened.szFaceName, "標準１８×２１");
+    ASSERT_EQ(DrawKanji(c, Kanji("亜", 24, 24), "亜"), 0);
+    EXPECT_EQ(DrawKanji(c, unopened, "亜"), 0);
     EXPECT_EQ(c.InkBox().right, 0);
     // An external font draws with its own cell enlarged to the cell.
     TextItemSt ext = Kanji("亜A", 48, 30);
