@@ -87,29 +87,53 @@ int TrimTextBlanks(TextItemSt *item, char *text, int n, BOOL wide)
     return length;
 }
 
+DibRouteSt::~DibRouteSt()
+{
+    if (oldBmp) SelectObject(out, oldBmp);
+    if (bmp) DeleteObject(bmp);
+    if (out) DeleteDC(out);
+    if (dibBlock) GlobalUnlock(dib);
+    if (dib) GlobalFree(dib);
+    if (palette) DeleteObject(palette);
+}
+
+BOOL CopyThroughMonoDib(HDC target, HBITMAP drawing, int w, int h, BOOL reversed, DibRouteSt &route)
+{
+    route.palette = CreateMonoPalette();
+    route.dib = route.palette ? BitmapToDibFnH(drawing, route.palette) : NULL;
+    route.dibBlock = route.dib ? GlobalLock(route.dib) : NULL;
+    if (!route.dibBlock) {
+        s_printd("DrawString - BitmapToDib() failed\n");
+        return FALSE;
+    }
+    route.out = CreateCompatibleDC(target);
+    route.bmp = route.out ? CreateCompatibleBitmap(target, w, h) : NULL;
+    if (!route.bmp) {
+        s_printd("DrawString - CreateCompatibleBitmap() failed, LE=%li\n", (long)GetLastError());
+        return FALSE;
+    }
+    route.oldBmp = SelectObject(route.out, route.bmp);
+    PatBlt(route.out, 0, 0, w, h, reversed ? BLACKNESS : WHITENESS);
+    SetDIBitsToDevice(route.out, 0, 0, w, h, 0, 0, 0, h, GetDibBitsFnPUB(route.dibBlock),
+                      (const BITMAPINFO *)route.dibBlock, DIB_RGB_COLORS);
+    return TRUE;
+}
+
 // Everything DrawStringFnSW takes, released on every path.
 struct DrawWork {
-    HDC screen = NULL, mem = NULL, out = NULL;
-    HBITMAP bmp = NULL, outBmp = NULL;
-    HGDIOBJ oldBmp = NULL, oldOutBmp = NULL;
+    HDC screen = NULL, mem = NULL;
+    HBITMAP bmp = NULL;
+    HGDIOBJ oldBmp = NULL;
     BOOL fontOpen = FALSE;
-    HPALETTE palette = NULL;
-    HGLOBAL dib = NULL;
-    void *dibBlock = NULL;
+    DibRouteSt route;
 
     ~DrawWork()
     {
         if (fontOpen) CloseDeviceFontFnV();
         if (oldBmp) SelectObject(mem, oldBmp);
         if (bmp) DeleteObject(bmp);
-        if (oldOutBmp) SelectObject(out, oldOutBmp);
-        if (outBmp) DeleteObject(outBmp);
-        if (out) DeleteDC(out);
         if (mem) DeleteDC(mem);
         if (screen) ReleaseDC(NULL, screen);
-        if (dibBlock) GlobalUnlock(dib);
-        if (dib) GlobalFree(dib);
-        if (palette) DeleteObject(palette);
     }
 };
 
@@ -214,26 +238,10 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
         // A printer gets the drawing as a two-colour DIB.
         SelectObject(work.mem, work.oldBmp);
         work.oldBmp = NULL;
-        work.palette = CreateMonoPalette();
-        work.dib = work.palette ? BitmapToDibFnH(work.bmp, work.palette) : NULL;
-        work.dibBlock = work.dib ? GlobalLock(work.dib) : NULL;
-        if (!work.dibBlock) {
-            s_printd("DrawString - BitmapToDib() failed\n");
-            return -1;
-        }
+        if (!CopyThroughMonoDib(dc, work.bmp, w, h, reversed, work.route)) return -1;
         CloseDeviceFontFnV();
         work.fontOpen = FALSE;
-        work.out = CreateCompatibleDC(dc);
-        work.outBmp = work.out ? CreateCompatibleBitmap(dc, w, h) : NULL;
-        if (!work.outBmp) {
-            s_printd("DrawString - CreateCompatibleBitmap() failed, LE=%li\n", (long)GetLastError());
-            return -1;
-        }
-        work.oldOutBmp = SelectObject(work.out, work.outBmp);
-        PatBlt(work.out, 0, 0, w, h, reversed ? BLACKNESS : WHITENESS);
-        SetDIBitsToDevice(work.out, 0, 0, w, h, 0, 0, 0, h, GetDibBitsFnPUB(work.dibBlock),
-                          (const BITMAPINFO *)work.dibBlock, DIB_RGB_COLORS);
-        source = work.out;
+        source = work.route.out;
     }
 
     double rate = g_Drw.dDispRate;

@@ -71,6 +71,20 @@ BOOL IsNumericCharFnB(BYTE c);
  * blanks when wide): the leading ones stay only for the alignments that
  * keep them. Returns the new length; the text is terminated there. */
 int TrimTextBlanks(TextItemSt *item, char *text, int n, BOOL wide);
+/* The route of a drawing to a raster printer: the memory bitmap becomes a
+ * two-colour DIB, which is set into a bitmap compatible with the printer
+ * (filled black first for reversed items); out holds that bitmap. */
+struct DibRouteSt {
+    HDC out = NULL;
+    HBITMAP bmp = NULL;
+    HGDIOBJ oldBmp = NULL;
+    HPALETTE palette = NULL;
+    HGLOBAL dib = NULL;
+    void *dibBlock = NULL;
+    ~DibRouteSt();
+};
+/* drawing must not be selected into a DC. FALSE after a logged failure. */
+BOOL CopyThroughMonoDib(HDC target, HBITMAP drawing, int w, int h, BOOL reversed, DibRouteSt &route);
 /* Vertical lines draw the full-width minus as the full-width bar. */
 void VerticalBars(char *text, BYTE charset);
 

@@ -338,3 +338,31 @@ TEST_F(LineGlyph, GlyphTurnsWithTheLine)
     EXPECT_EQ(sizes[2].cx, sizes[0].cx);
     EXPECT_EQ(sizes[3].cy, sizes[0].cx);
 }
+
+TEST(PrinterRoute, DrawingPassesThroughATwoColourDib)
+{
+    // The test prefix has no printer to give a printer DC, so the route that
+    // a raster printer's items take is run here onto a DIB section.
+    Canvas target(60, 40);
+    HDC screen = GetDC(NULL);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP drawing = CreateCompatibleBitmap(screen, 40, 20);
+    HGDIOBJ old = SelectObject(mem, drawing);
+    PatBlt(mem, 0, 0, 40, 20, WHITENESS);
+    PatBlt(mem, 5, 5, 10, 5, BLACKNESS);
+    PatBlt(mem, 39, 0, 1, 20, BLACKNESS);
+    SelectObject(mem, old);
+    {
+        DibRouteSt route;
+        ASSERT_TRUE(CopyThroughMonoDib(target.dc(), drawing, 40, 20, FALSE, route));
+        BitBlt(target.dc(), 0, 0, 40, 20, route.out, 0, 0, SRCCOPY);
+    }
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 60; x++) {
+            bool ink = (x >= 5 && x < 15 && y >= 5 && y < 10) || (x == 39 && y < 20);
+            ASSERT_EQ(target.Black(x, y), ink) << x << "," << y;
+        }
+    DeleteObject(drawing);
+    DeleteDC(mem);
+    ReleaseDC(NULL, screen);
+}
