@@ -130,16 +130,14 @@ TEST_F(Line, DecorationsInFourDirections)
     SetDispRateFnV(1.0);
     // Kanji cells of 24 x 24 (blank glyphs) with a pitch of 3: two reversed
     // and framed characters at 0 and 27 along the line, a plain one at 54.
-    StrInfoSt info = {};
-    info.dwHasTags = 1;
-    for (int i = 0; i < 4; i++) info.awTags[i] = STRTAG_X | STRTAG_K;
     const int L = 90, T = 24;
     // Logical points (along, across) and whether they are ink.
     struct Probe {
         int x, y;
         bool ink;
         const char *what;
-    } probes[] = {
+    };
+    std::vector<Probe> reversedFramed = {
         {25, 12, true, "gap between the reversed cells filled"},
         {5, 12, true, "reversed cell"},
         {52, 12, false, "after the reversed run"},
@@ -150,7 +148,22 @@ TEST_F(Line, DecorationsInFourDirections)
         {50, 5, false, "right edge of the frame"},
         {23, 5, true, "no edge between the framed cells"},
     };
+    // The same run framed and underlined in ink.
+    std::vector<Probe> framedUnderlined = {
+        {0, 5, true, "left edge"},
+        {50, 5, true, "right edge"},
+        {23, 5, false, "no edge between the framed cells"},
+        {25, 0, true, "top edge across the gap"},
+        {25, 23, true, "underline across the gap"},
+        {52, 23, false, "underline ends with the run"},
+        {60, 23, false, "plain character"},
+    };
+    for (WORD tags : {(WORD)(STRTAG_X | STRTAG_K), (WORD)(STRTAG_K | STRTAG_UNDERLINE)})
     for (WORD dir = 0; dir < 4; dir++) {
+        StrInfoSt info = {};
+        info.dwHasTags = 1;
+        for (int i = 0; i < 4; i++) info.awTags[i] = tags;
+        const std::vector<Probe> &probes = (tags & STRTAG_X) ? reversedFramed : framedUnderlined;
         int w = (dir & 1) ? T : L, h = (dir & 1) ? L : T;
         Canvas c(w, h);
         TextItemSt item = Item("標準２４×２４", (DWORD)TXF_DEVFONT_KANJI << TXF_DEVFONT_SHIFT | 0x04);
@@ -172,7 +185,10 @@ TEST_F(Line, DecorationsInFourDirections)
             case 3: dx = w - 1 - p.y; dy = p.x; break;
             default: dx = p.x; dy = p.y; break;
             }
-            EXPECT_EQ(c.Black(dx, dy), p.ink) << p.what << " dir " << dir;
+            // Directions 1 and 2 map the line's first column just past the
+            // bitmap's edge: a left edge there is not seen.
+            bool inside = dx >= 0 && dy >= 0 && dx < w && dy < h;
+            EXPECT_EQ(c.Black(dx, dy), p.ink && inside) << p.what << " dir " << dir << " tags " << tags;
         }
     }
 }
