@@ -18,3 +18,4 @@
 #include "tqdrw/textitem.h"
 #include "tqdrw/glyphops.h"
 #include "tqdrw/datetime.h"
+#include "tqdrw/textdraw.h"

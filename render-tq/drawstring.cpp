@@ -40,8 +40,7 @@ static void PrepareText(TextItemSt *item, char *text, int n, short padKind, BOOL
     text[n] = '\0';
 }
 
-// Vertical lines draw the full-width minus as the full-width bar.
-static void VerticalBars(char *text, BYTE charset)
+void VerticalBars(char *text, BYTE charset)
 {
     for (int i = 0; text[i];) {
         if (iskanjiex((BYTE)text[i], charset) && text[i + 1]) {
@@ -52,13 +51,10 @@ static void VerticalBars(char *text, BYTE charset)
     }
 }
 
-// Leading and trailing blanks: the leading ones stay only for left
-// alignment with blanks kept; the result is the new length.
-static int TrimBlanks(TextItemSt *item, char *text, int n, short padKind)
+int TrimTextBlanks(TextItemSt *item, char *text, int n, BOOL wide)
 {
     DWORD align = item->dwFlags & TXF_ALIGN_MASK;
     BOOL moveLeft = align == 0x04 || align == 0x08 || align == 0x0C || align == 0x10;
-    BOOL wide = padKind == TEXT_PAD_FULLWIDTH;
     int lead = 0, trail = 0;
     if (!wide) {
         while (lead < n && text[lead] == ' ') lead++;
@@ -91,29 +87,53 @@ static int TrimBlanks(TextItemSt *item, char *text, int n, short padKind)
     return length;
 }
 
+DibRouteSt::~DibRouteSt()
+{
+    if (oldBmp) SelectObject(out, oldBmp);
+    if (bmp) DeleteObject(bmp);
+    if (out) DeleteDC(out);
+    if (dibBlock) GlobalUnlock(dib);
+    if (dib) GlobalFree(dib);
+    if (palette) DeleteObject(palette);
+}
+
+BOOL CopyThroughMonoDib(HDC target, HBITMAP drawing, int w, int h, BOOL reversed, DibRouteSt &route)
+{
+    route.palette = CreateMonoPalette();
+    route.dib = route.palette ? BitmapToDibFnH(drawing, route.palette) : NULL;
+    route.dibBlock = route.dib ? GlobalLock(route.dib) : NULL;
+    if (!route.dibBlock) {
+        s_printd("DrawString - BitmapToDib() failed\n");
+        return FALSE;
+    }
+    route.out = CreateCompatibleDC(target);
+    route.bmp = route.out ? CreateCompatibleBitmap(target, w, h) : NULL;
+    if (!route.bmp) {
+        s_printd("DrawString - CreateCompatibleBitmap() failed, LE=%li\n", (long)GetLastError());
+        return FALSE;
+    }
+    route.oldBmp = SelectObject(route.out, route.bmp);
+    PatBlt(route.out, 0, 0, w, h, reversed ? BLACKNESS : WHITENESS);
+    SetDIBitsToDevice(route.out, 0, 0, w, h, 0, 0, 0, h, GetDibBitsFnPUB(route.dibBlock),
+                      (const BITMAPINFO *)route.dibBlock, DIB_RGB_COLORS);
+    return TRUE;
+}
+
 // Everything DrawStringFnSW takes, released on every path.
 struct DrawWork {
-    HDC screen = NULL, mem = NULL, out = NULL;
-    HBITMAP bmp = NULL, outBmp = NULL;
-    HGDIOBJ oldBmp = NULL, oldOutBmp = NULL;
+    HDC screen = NULL, mem = NULL;
+    HBITMAP bmp = NULL;
+    HGDIOBJ oldBmp = NULL;
     BOOL fontOpen = FALSE;
-    HPALETTE palette = NULL;
-    HGLOBAL dib = NULL;
-    void *dibBlock = NULL;
+    DibRouteSt route;
 
     ~DrawWork()
     {
         if (fontOpen) CloseDeviceFontFnV();
         if (oldBmp) SelectObject(mem, oldBmp);
         if (bmp) DeleteObject(bmp);
-        if (oldOutBmp) SelectObject(out, oldOutBmp);
-        if (outBmp) DeleteObject(outBmp);
-        if (out) DeleteDC(out);
         if (mem) DeleteDC(mem);
         if (screen) ReleaseDC(NULL, screen);
-        if (dibBlock) GlobalUnlock(dib);
-        if (dib) GlobalFree(dib);
-        if (palette) DeleteObject(palette);
     }
 };
 
@@ -185,7 +205,8 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
     item->sY = 0;
 
     // After a parse the length is that of the stripped text.
-    int length = TrimBlanks(item, text, padKind == TEXT_PAD_FULLWIDTH ? item->wLength : n, padKind);
+    int length = TrimTextBlanks(item, text, padKind == TEXT_PAD_FULLWIDTH ? item->wLength : n,
+                                padKind == TEXT_PAD_FULLWIDTH);
     item->wLength = (WORD)length;
     if (padKind == TEXT_PAD_FULLWIDTH && (item->dwFlags & TXF_DOUBLE_SIZE) && n >= 2 * length) {
         if (item->dwFlags & TXF_VERTICAL) {
@@ -217,26 +238,10 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
         // A printer gets the drawing as a two-colour DIB.
         SelectObject(work.mem, work.oldBmp);
         work.oldBmp = NULL;
-        work.palette = CreateMonoPalette();
-        work.dib = work.palette ? BitmapToDibFnH(work.bmp, work.palette) : NULL;
-        work.dibBlock = work.dib ? GlobalLock(work.dib) : NULL;
-        if (!work.dibBlock) {
-            s_printd("DrawString - BitmapToDib() failed\n");
-            return -1;
-        }
+        if (!CopyThroughMonoDib(dc, work.bmp, w, h, reversed, work.route)) return -1;
         CloseDeviceFontFnV();
         work.fontOpen = FALSE;
-        work.out = CreateCompatibleDC(dc);
-        work.outBmp = work.out ? CreateCompatibleBitmap(dc, w, h) : NULL;
-        if (!work.outBmp) {
-            s_printd("DrawString - CreateCompatibleBitmap() failed, LE=%li\n", (long)GetLastError());
-            return -1;
-        }
-        work.oldOutBmp = SelectObject(work.out, work.outBmp);
-        PatBlt(work.out, 0, 0, w, h, reversed ? BLACKNESS : WHITENESS);
-        SetDIBitsToDevice(work.out, 0, 0, w, h, 0, 0, 0, h, GetDibBitsFnPUB(work.dibBlock),
-                          (const BITMAPINFO *)work.dibBlock, DIB_RGB_COLORS);
-        source = work.out;
+        source = work.route.out;
     }
 
     double rate = g_Drw.dDispRate;
