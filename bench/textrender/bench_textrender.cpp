@@ -18,18 +18,9 @@
 #include "tqlib.h"
 #include "fontfixture.h"
 #include "testutil.h"
-#include "../emulation.h"
+#include "../benchutil.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER f;
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
 
 const DWORD kKanji = (DWORD)TXF_DEVFONT_KANJI << TXF_DEVFONT_SHIFT;
 

@@ -15,18 +15,10 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "../benchutil.h"
 
 static const int kFormats = 40;
 static const int kRounds = 5;
-
-static double Now()
-{
-    static LARGE_INTEGER freq;
-    if (!freq.QuadPart) QueryPerformanceFrequency(&freq);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
 
 static void Put16(std::string &b, size_t at, unsigned v)
 {
@@ -241,6 +233,7 @@ int main()
     double convert = convertRates[kRounds / 2], copied = copyRates[kRounds / 2];
     double ratio = copied / convert;
 
+    printf("%s\n", ExecutionNote());
     printf("formats: %d, %zu items (50 to 400 a format), %zu bytes of designer files\n", kFormats, items, bytes);
     printf("ConvertZoltoTq3KFmtFnSW: %8.0f formats/s  (median of %d rounds)\n", convert, kRounds);
     printf("CopyFileA:               %8.0f formats/s\n", copied);
