@@ -19,7 +19,6 @@ static int NotYetBL(void)
     return 0;
 }
 
-short ConvertZoltoTqC2FmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertZoltoTq3KFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTqC2toZolFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTq3KtoZolFmtFnSW(const char *, const char *) { return NotYetSW(); }

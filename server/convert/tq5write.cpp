@@ -22,59 +22,6 @@ struct Tq5WriterSt {
     BYTE bClasses;
 };
 
-enum { VAL_DONE = 0, VAL_FAIL = -1, VAL_UNHANDLED = 1 };
-
-/* The value area of a text-like body at `at` by the designer source. */
-int PutValue(BYTE *body, DWORD room, DWORD at, const FmtItemSt *it, const TqConvBodySt *b, DWORD valueOff,
-             DWORD length, BOOL blanks, WORD *source, DWORD *used)
-{
-    switch (it->bKindSrc & ITEM_SRC_MASK) {
-    case ITEM_SRC_FIXED: {
-        if (at + length > room || valueOff + length > TQCONV_BODY_ROOM) return VAL_FAIL;
-        DWORD stored = TqConvTextLenFnDW(b, valueOff);
-        for (DWORD i = 0; i < length; i++)
-            body[at + i] = i < stored ? b->ab[valueOff + i] : (blanks ? ' ' : 0);
-        *source = PSRC_FIXED;
-        *used = at + length;
-        return VAL_DONE;
-    }
-    case ITEM_SRC_DBCOLUMN: {
-        DWORD n = TqConvTextLenFnDW(b, valueOff);
-        if (n >= TQ_COLUMN_SIZE || at + TQ_COLUMN_SIZE > room) return VAL_FAIL;
-        memcpy(body + at, b->ab + valueOff, n);
-        *source = (WORD)(PSRC_DBCOLUMN | PsrcSlotCodeFnUB((BYTE)(it->wFlags & ITEM_FLAG_NIBBLE), 1));
-        *used = at + TQ_COLUMN_SIZE;
-        return VAL_DONE;
-    }
-    case ITEM_SRC_JOIN:
-        if (at + TQ_JOIN_ITEMS > room) return VAL_FAIL;
-        for (int i = 0; i < TQ_JOIN_ITEMS; i++) {
-            WORD n = (WORD)(b->ab[valueOff + 2 * i] | b->ab[valueOff + 2 * i + 1] << 8);
-            if (n > 255) return VAL_FAIL;
-            body[at + i] = (BYTE)n;
-        }
-        *source = PSRC_JOIN;
-        *used = at + TQ_JOIN_ITEMS;
-        return VAL_DONE;
-    case ITEM_SRC_PRINTER:
-        *source = PSRC_PRINTER;
-        *used = at;
-        return VAL_DONE;
-    default:
-        return VAL_UNHANDLED;
-    }
-}
-
-/* Part flags of joined 2-D code values: the six bytes at 112 when the body
- * holds them, else the nibbles of bytes 54 to 56, low nibble first. */
-void JoinFlags(const TqConvBodySt *b, BOOL wideAllowed, BYTE flags[6])
-{
-    for (int j = 0; j < 6; j++) {
-        if (wideAllowed && b->dwSize >= 118) flags[j] = b->ab[112 + j];
-        else flags[j] = (BYTE)((b->ab[54 + j / 2] >> (j % 2 ? 4 : 0)) & 0x0F);
-    }
-}
-
 int RomanMode(const FmtItemSt *it) { return (it->wFlags & 0x40) ? DEVFONT_SIZE_ROMAN2 : DEVFONT_SIZE_ROMAN1; }
 
 void Roman(Tq5WriterSt *w, void *body, TextItemSt *t, int mode)
@@ -207,7 +154,7 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
             if (it->wFlags & 0x40) rm->bDirection |= (BYTE)(0x80 | (t.opt.bOption ? 0x40 : 0));
             rm->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Back(&t));
         }
-        r = PutValue(body, room, TQ5_BODY_VALUE, it, &b, TEXT_AT_VALUE, t.wLength, TRUE, &source, &used);
+        r = TqConvPutValueFnI(body, room, TQ5_BODY_VALUE, it, &b, TEXT_AT_VALUE, t.wLength, TRUE, &source, &used);
         break;
 
     case ITEM_KIND_BARCODE: {
@@ -276,7 +223,7 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
             else hriLen = TqConvTextLenFnDW(&b, hri);
             o->wLength = (WORD)hriLen;
         }
-        r = PutValue(body, room, TQ5_BODY_VALUE, it, &b, BARCODE_ITEM_SIZE, it->wValueLength, FALSE, &source, &used);
+        r = TqConvPutValueFnI(body, room, TQ5_BODY_VALUE, it, &b, BARCODE_ITEM_SIZE, it->wValueLength, FALSE, &source, &used);
         if (r == VAL_DONE && sym == TQSYM_CODE128) {
             if (used + hriLen + 1 > room || used > 255) { r = VAL_FAIL; break; }
             body[16] = (BYTE)used;
@@ -352,7 +299,7 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
             break;
         }
         case ITEM_SRC_DBCOLUMN: case ITEM_SRC_JOIN: case ITEM_SRC_PRINTER:
-            r = PutValue(body, room, TQ5_BODY_VALUE, it, &b, IMAGE_AT_PATH, 0, FALSE, &source, &used);
+            r = TqConvPutValueFnI(body, room, TQ5_BODY_VALUE, it, &b, IMAGE_AT_PATH, 0, FALSE, &source, &used);
             if (src == ITEM_SRC_JOIN) used = TQ5_BODY_VALUE;
             break;
         default:
@@ -575,7 +522,7 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
             o->nX = TqDots(u, c->sX);
             o->nY = TqDots(u, c->sY);
             o->wLength = c->wDataLength;
-            JoinFlags(&b, b.dwSize >= 72, flags);
+            TqConvJoinFlagsFnV(&b, b.dwSize >= 72, flags);
         } else {
             pk = (BYTE)(PKIND_TQ5_PDF417 | print);
             Tq5Pdf417BodySt *o = (Tq5Pdf417BodySt *)body;
@@ -594,9 +541,9 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
             o->nX = TqDots(u, c->sX);
             o->nY = TqDots(u, c->sY);
             o->wLength = c->wDataLength;
-            JoinFlags(&b, TRUE, flags);
+            TqConvJoinFlagsFnV(&b, TRUE, flags);
         }
-        r = PutValue(body, room, valueAt, it, &b, CODE2D_ITEM_SIZE, it->wValueLength, FALSE, &source, &used);
+        r = TqConvPutValueFnI(body, room, valueAt, it, &b, CODE2D_ITEM_SIZE, it->wValueLength, FALSE, &source, &used);
         if (r == VAL_DONE && src == ITEM_SRC_JOIN) {
             memcpy(body + valueAt + 6, flags, 6);
             used = valueAt + 12;
@@ -612,7 +559,7 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
         o->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Back(&t));
         FmtItemSt asColumn = *it;
         asColumn.bKindSrc = (BYTE)(kind | ITEM_SRC_DBCOLUMN);
-        r = PutValue(body, room, TQ5_BODY_VALUE, &asColumn, &b, TEXT_AT_VALUE, 0, FALSE, &source, &used);
+        r = TqConvPutValueFnI(body, room, TQ5_BODY_VALUE, &asColumn, &b, TEXT_AT_VALUE, 0, FALSE, &source, &used);
         break;
     }
 

@@ -160,3 +160,56 @@ void TqConvLogFnV(const char *fmt, ...)
     va_end(ap);
     s_printd("%s\n", line);
 }
+
+
+/* The value area of a text-like body at `at` by the designer source. */
+int TqConvPutValueFnI(BYTE *body, DWORD room, DWORD at, const FmtItemSt *it, const TqConvBodySt *b, DWORD valueOff,
+             DWORD length, BOOL blanks, WORD *source, DWORD *used)
+{
+    switch (it->bKindSrc & ITEM_SRC_MASK) {
+    case ITEM_SRC_FIXED: {
+        if (at + length > room || valueOff + length > TQCONV_BODY_ROOM) return VAL_FAIL;
+        DWORD stored = TqConvTextLenFnDW(b, valueOff);
+        for (DWORD i = 0; i < length; i++)
+            body[at + i] = i < stored ? b->ab[valueOff + i] : (blanks ? ' ' : 0);
+        *source = PSRC_FIXED;
+        *used = at + length;
+        return VAL_DONE;
+    }
+    case ITEM_SRC_DBCOLUMN: {
+        DWORD n = TqConvTextLenFnDW(b, valueOff);
+        if (n >= TQ_COLUMN_SIZE || at + TQ_COLUMN_SIZE > room) return VAL_FAIL;
+        memcpy(body + at, b->ab + valueOff, n);
+        *source = (WORD)(PSRC_DBCOLUMN | PsrcSlotCodeFnUB((BYTE)(it->wFlags & ITEM_FLAG_NIBBLE), 1));
+        *used = at + TQ_COLUMN_SIZE;
+        return VAL_DONE;
+    }
+    case ITEM_SRC_JOIN:
+        if (at + TQ_JOIN_ITEMS > room) return VAL_FAIL;
+        for (int i = 0; i < TQ_JOIN_ITEMS; i++) {
+            WORD n = (WORD)(b->ab[valueOff + 2 * i] | b->ab[valueOff + 2 * i + 1] << 8);
+            if (n > 255) return VAL_FAIL;
+            body[at + i] = (BYTE)n;
+        }
+        *source = PSRC_JOIN;
+        *used = at + TQ_JOIN_ITEMS;
+        return VAL_DONE;
+    case ITEM_SRC_PRINTER:
+        *source = PSRC_PRINTER;
+        *used = at;
+        return VAL_DONE;
+    default:
+        return VAL_UNHANDLED;
+    }
+}
+
+/* Part flags of joined 2-D code values: the six bytes at 112 when the body
+ * holds them, else the nibbles of bytes 54 to 56, low nibble first. */
+void TqConvJoinFlagsFnV(const TqConvBodySt *b, BOOL wideAllowed, BYTE flags[6])
+{
+    for (int j = 0; j < 6; j++) {
+        if (wideAllowed && b->dwSize >= 118) flags[j] = b->ab[112 + j];
+        else flags[j] = (BYTE)((b->ab[54 + j / 2] >> (j % 2 ? 4 : 0)) & 0x0F);
+    }
+}
+

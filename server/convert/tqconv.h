@@ -60,6 +60,17 @@ BOOL TqConvPrinterRefFnBL(const char *path, const char *ext, char *field);
  * 20 characters is kept; anything else clears the path and is logged. */
 void TqConvRefFromPrinterFnV(const char *field, DWORD fieldSize, char *path, DWORD pathSize);
 
+enum { VAL_DONE = 0, VAL_FAIL = -1, VAL_UNHANDLED = 1 };
+/* The value area of a body at `at` (room bytes of body) by the designer
+ * source: a fixed value of length bytes (blank-filled when asked), a
+ * column name, six item numbers or nothing. VAL_FAIL when the form cannot
+ * hold it, VAL_UNHANDLED for a source the kind does not take. */
+int TqConvPutValueFnI(BYTE *body, DWORD room, DWORD at, const FmtItemSt *it, const TqConvBodySt *b, DWORD valueOff,
+                      DWORD length, BOOL blanks, WORD *source, DWORD *used);
+/* Part flags of joined 2-D code values: the six bytes at 112 when wide is
+ * allowed and the body holds them, else the nibbles of bytes 54 to 56. */
+void TqConvJoinFlagsFnV(const TqConvBodySt *b, BOOL wideAllowed, BYTE flags[6]);
+
 /* Fails a conversion: sets the last error and shows the message (logged on
  * a session thread), unless quiet. Gives 0xFFFF. */
 short TqConvFailFnSW(UINT id, const char *extra, BOOL quiet);
