@@ -3,9 +3,13 @@
 #pragma once
 #include "tqdrw/api.h"
 #include "tqdrw/context.h"
+#include "tqdrw/dibfile.h"
 #include "tqdrw/pictures.h"
+#include "tqdrw/shapes.h"
+#include "tqdrw/rotate.h"
 #include "tqdrw/code2d.h"
 #include "tqdrw/checkdigit.h"
 #include "tqdrw/devfont.h"
 #include "tqdrw/fontcat.h"
 #include "tqdrw/fontconv.h"
+#include "tqdrw/barcode.h"

@@ -45,6 +45,7 @@
 #define ZS_MSG_STATUS_DONE          20070  /* the request finished */
 #define ZS_MSG_DUPLICATE_ADDRESS    20117  /* two printers with one address */
 #define ZS_MSG_WORD_IDLE            20123  /* word text once a session has ended */
+#define ZS_MSG_CAPTION_WARNING      20098  /* caption of warning boxes */
 
 /* The shell: window titles, the panel layout button, start-up failures, the
  * start/stop button and the question before closing. */

@@ -5,6 +5,7 @@
 #include "fmtfile.h"
 #include "msgids.h"
 #include "storagelog.h"
+#include "sessionctx.h"
 #include "tqlib.h"
 #include <ctype.h>
 #include <shlwapi.h>
@@ -583,19 +584,36 @@ int MakePrinterFileRef(int slot, char *path, int withPrefix)
     return 1;
 }
 
-static volatile LONG s_currentSlot = 0;
+/* The current slot is state of one conversion: a session keeps it in its
+ * own context, any other thread for itself. */
+static thread_local INT32 t_currentSlot = 0;
+static thread_local char t_currentFolder[MAX_PATH];
 
-void SetCurrentMachineSlot(int slot) { InterlockedExchange(&s_currentSlot, slot); }
+SessionCtxSt *CurrentSessionCtx(void)
+{
+    if (SessionTlsIndex == TLS_OUT_OF_INDEXES) return NULL;
+    DWORD keep = GetLastError();
+    SessionCtxSt *ctx = (SessionCtxSt *)TlsGetValue(SessionTlsIndex);
+    SetLastError(keep);
+    return ctx;
+}
+
+void SetCurrentMachineSlot(int slot)
+{
+    SessionCtxSt *ctx = CurrentSessionCtx();
+    if (ctx) ctx->nCurrentSlot = slot;
+    else t_currentSlot = slot;
+}
 
 char *GetCurrentMachineFolder(char *buf, int size)
 {
-    static char own[MAX_PATH];
+    SessionCtxSt *ctx = CurrentSessionCtx();
     if (!buf) {
-        buf = own;
-        size = sizeof own;
+        buf = ctx ? ctx->szCurrentFolder : t_currentFolder;
+        size = MAX_PATH;
     }
     std::string dir = StorageDirectory();
-    int slot = (int)s_currentSlot;
+    int slot = ctx ? ctx->nCurrentSlot : t_currentSlot;
     if (dir.empty() || (slot != TQS_COMMON_SLOT && !SlotIsValid(slot))) return NULL;
     std::string folder = MachineFolder(dir, slot);
     if ((int)folder.size() >= size) return NULL;

@@ -74,9 +74,11 @@ int GetDrivePrefixNumber(const char *ref);
  * message 20119 and gives 0. */
 int CheckPrinterNameLen(const char *path);
 int MakePrinterFileRef(int slot, char *path, int withPrefix);
-/* The folder of the process-wide current slot (0 unless set; -1 the common
- * folder), with its backslash, in buf or a buffer of this module. NULL
- * when Directory is not set or buf is too small. */
+/* The folder of the current slot (0 unless set; -1 the common folder),
+ * with its backslash, in buf or, without buf, in a buffer of the calling
+ * session (of the calling thread off sessions). NULL when Directory is not
+ * set or buf is too small. The current slot is the calling session's own
+ * (the calling thread's off sessions). */
 char *GetCurrentMachineFolder(char *buf, int size);
 void SetCurrentMachineSlot(int slot);
 int IsUnderDirectory(const char *path, const char *ext);

@@ -1,6 +1,6 @@
 /* Locales, language ids, code pages and GDI character sets; text conversions
- * between multibyte code pages, UTF-16 and UTF-8 into one shared, growing
- * buffer or into private allocations. */
+ * between multibyte code pages, UTF-16 and UTF-8 into the calling thread's
+ * shared, growing buffer or into private allocations. */
 #include "internal.h"
 #include <stdlib.h>
 #include <string.h>
@@ -74,53 +74,63 @@ TQLIB_API UINT WINAPI ConvCharset2LangID(UINT charset)
 
 /* ---- the shared conversion buffer ---- */
 
-/* One block for the whole process; it only grows. A result in it is valid on
- * the thread that asked for it until that thread's next conversion. */
-static void *s_shared;
-static size_t s_sharedSize;
+/* One block per thread (in the thread's state of the library); it only
+ * grows. A result in it is valid on the thread that asked for it until that
+ * thread's next conversion, and no other thread's conversion touches it. */
+static void *SharedBuffer(void)
+{
+    UtilThreadSt *t = UtilThreadState(false);
+    return t ? t->pLangBuffer : NULL;
+}
 
 TQLIB_API BOOL WINAPI ReserveLangBuffer(INT32 n, BOOL wide)
 {
     if (n < 0) n = 0;
     unsigned long long need = wide ? (unsigned long long)n * 2 + 2 : (unsigned long long)n + 1;
-    if (need <= s_sharedSize) return TRUE;
-    free(s_shared);
-    s_shared = NULL;
-    s_sharedSize = 0;
+    UtilThreadSt *t = UtilThreadState(true);
+    if (!t) return FALSE;
+    if (need <= t->nLangBufferSize) return TRUE;
+    free(t->pLangBuffer);
+    t->pLangBuffer = NULL;
+    t->nLangBufferSize = 0;
     if (need > 0x7FFFFFFFull) return FALSE;
-    s_shared = malloc((size_t)need);
-    if (!s_shared) return FALSE;
-    s_sharedSize = (size_t)need;
+    t->pLangBuffer = malloc((size_t)need);
+    if (!t->pLangBuffer) return FALSE;
+    t->nLangBufferSize = (size_t)need;
     return TRUE;
 }
 
 TQLIB_API INT32 WINAPI GetLangBufferLength(BOOL wide)
 {
-    return (INT32)(wide ? s_sharedSize / 2 : s_sharedSize);
+    UtilThreadSt *t = UtilThreadState(false);
+    size_t size = t ? t->nLangBufferSize : 0;
+    return (INT32)(wide ? size / 2 : size);
 }
 
 TQLIB_API void WINAPI ReleaseLangBuffer(void)
 {
-    free(s_shared);
-    s_shared = NULL;
-    s_sharedSize = 0;
+    UtilThreadSt *t = UtilThreadState(false);
+    if (!t) return;
+    free(t->pLangBuffer);
+    t->pLangBuffer = NULL;
+    t->nLangBufferSize = 0;
 }
 
 TQLIB_API void WINAPI FreeConvBuffer(void *p)
 {
-    if (!p || p == s_shared) {
+    if (!p || p == SharedBuffer()) {
         OutputDebugStringA("Illegal call to free common buffer in lang\r\n");
         return;
     }
     free(p);
 }
 
-/* Room for units characters of the given width and a terminator: the shared
- * buffer or a private block. */
+/* Room for units characters of the given width and a terminator: the
+ * thread's shared buffer or a private block. */
 static void *ResultBuffer(INT32 units, bool wide, DWORD flags)
 {
     if (flags & CONV_PRIVATE_BUFFER) return malloc(((size_t)units + 1) * (wide ? 2 : 1));
-    return ReserveLangBuffer(units, wide) ? s_shared : NULL;
+    return ReserveLangBuffer(units, wide) ? SharedBuffer() : NULL;
 }
 
 /* ---- text conversions ---- */

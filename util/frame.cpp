@@ -181,6 +181,7 @@ static int FrameLoad(HINSTANCE self)
 
     if (!ZOLGetIniFullName(g_UtilFrame.szIniPath, sizeof g_UtilFrame.szIniPath))
         return 0;
+    if (!UtilThreadStateInit()) return 0;
 
     char path[MAX_PATH + 32];
     DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
@@ -242,6 +243,7 @@ static int FrameUnload(void)
     if (g_UtilFrame.hResource && g_UtilFrame.hResource != g_UtilFrame.hSelf)
         FreeLibrary(g_UtilFrame.hResource);
     g_UtilFrame.hResource = NULL;
+    UtilThreadStateRelease();
     return 1;
 }
 
@@ -250,6 +252,7 @@ int LibAttachDetach(HINSTANCE self, DWORD reason)
     switch (reason) {
     case DLL_PROCESS_ATTACH: return FrameLoad(self);
     case DLL_PROCESS_DETACH: return FrameUnload();
+    case DLL_THREAD_DETACH: UtilThreadStateFree(); return 1;
     default: return 1;
     }
 }
@@ -257,6 +260,7 @@ int LibAttachDetach(HINSTANCE self, DWORD reason)
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved)
 {
     (void)reserved;
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(self);
+    /* Thread notifications stay on: a thread's own state is freed when it
+     * ends. */
     return LibAttachDetach(self, reason) ? TRUE : FALSE;
 }

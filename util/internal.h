@@ -122,5 +122,27 @@ WORD LangCurrentIdFnUW(void);
 void UtilLangRelease(void);
 #endif
 
+/* What the library keeps for each thread on its own. */
+struct UtilThreadSt {
+    void   *pLangBuffer;        /* the thread's code-page conversion buffer */
+    size_t  nLangBufferSize;    /* its size in bytes; it only grows */
+    int     nCursorLevel;       /* nesting of SetWaitCursorFnV */
+    HCURSOR hSavedCursor;       /* the cursor before the first level */
+#if defined(UTIL_ZSLIB)
+    ThreadMessageSinkFn pfnMessageSink;  /* set: messages go here, not into a box */
+    void   *pMessageSinkContext;
+#endif
+};
+/* Allocates the thread-local slot; called while the library loads. */
+bool UtilThreadStateInit(void);
+/* The calling thread's block; with create, made when it has none. NULL when
+ * it cannot be had. Keeps the caller's last error. */
+UtilThreadSt *UtilThreadState(bool create);
+/* Frees the calling thread's block (the thread ends or the library
+ * unloads). */
+void UtilThreadStateFree(void);
+/* Frees the calling thread's block and the slot; the library unloads. */
+void UtilThreadStateRelease(void);
+
 /* A charset argument with TQ_CHARSET_UI replaced by the interface's own. */
 UINT UtilResolveCharset(UINT charset);

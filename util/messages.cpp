@@ -56,8 +56,50 @@ static void FormatLineNumber(unsigned n, char *out, size_t size)
     snprintf(out, size, fmt, n);
 }
 
-static int ShowBox(HWND owner, const char *text, UINT captionId, UINT flags)
+/* ---- where a message goes ---- */
+
+#if defined(UTIL_ZSLIB)
+TQLIB_API void WINAPI SetThreadMessageSink(ThreadMessageSinkFn sink, void *context)
 {
+    UtilThreadSt *t = UtilThreadState(sink != NULL);
+    if (!t) return;
+    t->pfnMessageSink = sink;
+    t->pMessageSinkContext = context;
+}
+#endif
+
+/* The calling thread's message sink, or NULL when its messages are shown. */
+static ThreadMessageSinkFn ThreadSink(void **context)
+{
+#if defined(UTIL_ZSLIB)
+    UtilThreadSt *t = UtilThreadState(false);
+    if (t && t->pfnMessageSink) {
+        *context = t->pMessageSinkContext;
+        return t->pfnMessageSink;
+    }
+#endif
+    (void)context;
+    return NULL;
+}
+
+/* The one place where every box of the library is shown: on a thread with a
+ * sink the message goes there and nobody is asked; the caller gets the
+ * answer that takes it on its failure path. */
+static int ShowBox(HWND owner, UINT id, const char *text, UINT captionId, UINT flags)
+{
+    void *context = NULL;
+    ThreadMessageSinkFn sink = ThreadSink(&context);
+    if (sink) {
+        DWORD keep = GetLastError();
+        sink(context, id, text);
+        SetLastError(keep);
+        switch (flags & MB_TYPEMASK) {
+        case MB_YESNO: return IDNO;
+        case MB_YESNOCANCEL: return IDCANCEL;
+        default: return IDOK;
+        }
+    }
+    MessageBeep(MB_ICONHAND);
     char caption[MSG_TEXT_MAX + 1];
     UtilLoadText(captionId, caption, sizeof caption);
     return MessageBoxA(owner, text, caption, flags);
@@ -65,7 +107,6 @@ static int ShowBox(HWND owner, const char *text, UINT captionId, UINT flags)
 
 TQLIB_API int WINAPI ErrorMessageFnV(HWND owner, UINT id, const char *extra)
 {
-    MessageBeep(MB_ICONHAND);
     char text[MSG_WHOLE_MAX + 1];
     UtilLoadText(id, text, MSG_TEXT_MAX + 1);
     size_t len = strlen(text);
@@ -83,12 +124,11 @@ TQLIB_API int WINAPI ErrorMessageFnV(HWND owner, UINT id, const char *extra)
     } else if (x != 0) {
         AppendExtra(text, len, MSG_WHOLE_MAX, extra);
     }
-    return ShowBox(owner, text, captionId, MB_OK | icon);
+    return ShowBox(owner, id, text, captionId, MB_OK | icon);
 }
 
 TQLIB_API int WINAPI ErrorMessageByStrFnV(HWND owner, char *text, const char *extra)
 {
-    MessageBeep(MB_ICONHAND);
     ULONG_PTR x = (ULONG_PTR)extra;
     if (text && x != 0) {
         /* The appended part goes into the caller's own text. */
@@ -98,18 +138,17 @@ TQLIB_API int WINAPI ErrorMessageByStrFnV(HWND owner, char *text, const char *ex
         strcat(text, "\n\n");
         strcat(text, part);
     }
-    return ShowBox(owner, text ? text : "", MSG_CAPTION_TEXT_WARNING, MB_OK | MB_ICONEXCLAMATION);
+    return ShowBox(owner, 0, text ? text : "", MSG_CAPTION_TEXT_WARNING, MB_OK | MB_ICONEXCLAMATION);
 }
 
 TQLIB_API int WINAPI ConfirmMessageFnSW(HWND owner, UINT id, const char *extra, int withCancel)
 {
-    MessageBeep(MB_ICONHAND);
     char text[MSG_WHOLE_MAX + 1];
     UtilLoadText(id, text, MSG_TEXT_MAX + 1);
     size_t len = CutLength(text, 339);
     text[len] = '\0';
     if (extra) AppendExtra(text, len, 339, extra);
-    return ShowBox(owner, text, MSG_CAPTION_CONFIRM,
+    return ShowBox(owner, id, text, MSG_CAPTION_CONFIRM,
                    MB_ICONQUESTION | (withCancel ? MB_YESNOCANCEL : MB_YESNO));
 }
 
@@ -132,11 +171,10 @@ static size_t SystemMessage(DWORD code, char *out, size_t size)
 
 TQLIB_API int WINAPI ShowLastErrorFnV(HWND owner, DWORD systemErrorCode, const char *extra)
 {
-    MessageBeep(MB_ICONHAND);
     char text[MSG_WHOLE_MAX + 1];
     size_t len = SystemMessage(systemErrorCode, text, 336 + 1);
     if (extra) AppendExtra(text, len, 339, extra);
-    return ShowBox(owner, text, MSG_CAPTION_WARNING, MB_OK | MB_ICONEXCLAMATION);
+    return ShowBox(owner, systemErrorCode, text, MSG_CAPTION_WARNING, MB_OK | MB_ICONEXCLAMATION);
 }
 
 TQLIB_API char *WINAPI GetErrorMessageFnPUB(UINT id, char *buf)
@@ -232,9 +270,9 @@ TQLIB_API BOOL WINAPI ShowODBCErrorFnBL(void)
 
 /* ---- wait dialog and cursor ---- */
 
+/* The one wait dialog of the process; only a thread with a message loop
+ * (never one whose messages go to a sink) opens and closes it. */
 static HWND s_waitDialog;
-static int s_cursorLevel;
-static HCURSOR s_savedCursor;
 
 static INT_PTR CALLBACK WaitDlgProc(HWND, UINT msg, WPARAM, LPARAM)
 {
@@ -243,6 +281,8 @@ static INT_PTR CALLBACK WaitDlgProc(HWND, UINT msg, WPARAM, LPARAM)
 
 TQLIB_API HWND WINAPI ShowWaitMessageFnH(HWND owner, const char *text)
 {
+    void *context = NULL;
+    if (ThreadSink(&context)) return NULL;
     if (!text) {
         if (s_waitDialog) {
             DestroyWindow(s_waitDialog);
@@ -265,19 +305,23 @@ TQLIB_API HWND WINAPI ShowWaitMessageFnH(HWND owner, const char *text)
     return dlg;
 }
 
+/* The nesting is counted per thread: the cursor is the calling thread's
+ * own, and threads never undo each other's levels. */
 TQLIB_API int WINAPI SetWaitCursorFnV(int on)
 {
+    UtilThreadSt *t = UtilThreadState(on != 0);
+    if (!t) return 0;
     if (on) {
-        if (++s_cursorLevel == 1) {
-            s_savedCursor = SetCursor(LoadCursor(NULL, IDC_WAIT));
+        if (++t->nCursorLevel == 1) {
+            t->hSavedCursor = SetCursor(LoadCursor(NULL, IDC_WAIT));
             ShowCursor(TRUE);
         }
-        return s_cursorLevel;
+        return t->nCursorLevel;
     }
-    if (s_cursorLevel == 0) return 0;
-    if (--s_cursorLevel == 0) {
-        SetCursor(s_savedCursor);
+    if (t->nCursorLevel == 0) return 0;
+    if (--t->nCursorLevel == 0) {
+        SetCursor(t->hSavedCursor);
         ShowCursor(FALSE);
     }
-    return s_cursorLevel;
+    return t->nCursorLevel;
 }

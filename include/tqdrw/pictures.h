@@ -4,6 +4,8 @@
 #pragma once
 #include "api.h"
 
+struct ImageItemSt;
+
 /* Bytes of one row of a 1-bit image of the given width. */
 #define MONO_ROW_BYTES(width) ((((unsigned)(width) + 15) / 16) * 2)
 
@@ -15,3 +17,9 @@ TQDRW_API void WINAPI MirrorImageFnV(WORD width, WORD height, WORD axis, BYTE *i
  * and 3 give an image height wide and width high. Any other direction
  * leaves the destination as it is. */
 TQDRW_API void WINAPI RotateImageFnV(WORD width, WORD height, const BYTE *src, BYTE *dst, WORD direction);
+
+/* Draws a picture item: picture is a zero-terminated BMP file path, or the
+ * byte 0xFF followed by a bitmap handle of the host. Converts x, y and the
+ * frame to dots and writes them back with the drawn extent (w, h), signed
+ * by direction. 0, or -1 with the reason in GetErrorCodeFnUW. */
+TQDRW_API short WINAPI DrawImageFnSW(HDC dc, struct ImageItemSt *item, const BYTE *picture);

@@ -4,8 +4,8 @@
 #include "api.h"
 
 /* Flags of the text conversions: the result is a private allocation that the
- * caller gives back with FreeConvBuffer, instead of the shared buffer that
- * the next conversion overwrites. */
+ * caller gives back with FreeConvBuffer, instead of the calling thread's
+ * shared buffer that the thread's next conversion overwrites. */
 #define CONV_PRIVATE_BUFFER 0x0001
 
 TQLIB_API int WINAPI GetLocaleName(LCID lcid, char *buf, INT32 size);

@@ -29,3 +29,14 @@ TQLIB_API DWORD WINAPI QvSetLastError(DWORD value);
 TQLIB_API DWORD WINAPI QvGetLastError(void);
 TQLIB_API HWND WINAPI ShowWaitMessageFnH(HWND owner, const char *text);
 TQLIB_API int WINAPI SetWaitCursorFnV(int on);
+
+/* Server build: a thread that must never wait on a person (a printer
+ * session) names where its numbered messages go. While a sink is set, the
+ * boxes of this library on that thread show nothing and wait for nobody:
+ * the sink gets the message number (the system error code for
+ * ShowLastErrorFnV, 0 for a caller's text) and the whole text as the box
+ * would show it, and the caller gets the answer that leads it on its failure
+ * path (IDOK; IDNO, or IDCANCEL when the question offers it). The wait
+ * dialog is not opened on such a thread. NULL removes the sink. */
+typedef void(WINAPI *ThreadMessageSinkFn)(void *context, UINT id, const char *text);
+TQLIB_API void WINAPI SetThreadMessageSink(ThreadMessageSinkFn sink, void *context); /* ZSLib only */

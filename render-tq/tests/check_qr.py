@@ -19,7 +19,9 @@ from PIL import Image
 
 def main(folder):
     failures = []
-    bmps = sorted(glob.glob(os.path.join(folder, "*.bmp")))
+    # bar_*: the 1-D barcodes, checked by check_barcodes.py.
+    bmps = sorted(b for b in glob.glob(os.path.join(folder, "*.bmp"))
+                  if not os.path.basename(b).startswith("bar_"))
     matrices = sorted(glob.glob(os.path.join(folder, "*.matrix")))
     if not bmps or not matrices:
         print("no symbols in", folder)

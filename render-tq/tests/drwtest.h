@@ -22,3 +22,13 @@ public:
 private:
     double saved_;
 };
+
+// Sets the display rate for the length of a test and restores it after.
+class RateScope {
+public:
+    explicit RateScope(double rate) : saved_(g_Drw.dDispRate) { SetDispRateFnV(rate); }
+    ~RateScope() { g_Drw.dDispRate = saved_; }
+
+private:
+    double saved_;
+};

@@ -34,12 +34,6 @@ std::unique_ptr<Canvas> DrawWithMargin(Code2DItemSt &item, const std::string &da
     return c;
 }
 
-struct RateScope {
-    explicit RateScope(double r) : saved(g_Drw.dDispRate) { SetDispRateFnV(r); }
-    ~RateScope() { g_Drw.dDispRate = saved; }
-    double saved;
-};
-
 // Copies the drawn symbol with a margin of 20 dots into a canvas of its own.
 void Leave(const std::string &name, const Canvas &c, const Code2DItemSt &item, const std::string &data)
 {

@@ -27,12 +27,6 @@ short Draw(Canvas &c, Code2DItemSt &item, const std::string &data)
     return DrawQrCodeFnSW(c.dc(), &item, (const BYTE *)data.data());
 }
 
-struct RateScope {
-    explicit RateScope(double r) : saved(g_Drw.dDispRate) { SetDispRateFnV(r); }
-    ~RateScope() { g_Drw.dDispRate = saved; }
-    double saved;
-};
-
 }  // namespace
 
 TEST(QrItem, ModuleOfOneDotIsCopiedOneToOne)

@@ -43,7 +43,12 @@ int ConvertHistoryToDbs2(const char *printerPath, const char *dbsPath, int appen
 /* The key of an uploaded history: the part of its base name behind the
  * first mark "◎", or the whole name. */
 void StripNamePrefix(const char *text, char *out, int outSize);
-int MergeUploadedHistory(const char *uploadedDbs, const char *key, const SessionCtxSt *ctx, int common);
+/* Appends the records of the uploaded DbsFile to the first history file
+ * (*.HST, by name) of the COMMON folder (common 1) or of the context's slot
+ * folder whose linked database lists the key; storedPath, the history the
+ * upload was stored into, is never one of them. 1 when merged. */
+int MergeUploadedHistory(const char *uploadedDbs, const char *key, const SessionCtxSt *ctx, int common,
+                         const char *storedPath = NULL);
 /* Writes the records of a DbsFile to a text file in the user's text format
  * (overwrite 1 truncates, else appends); table, when given, receives the
  * header and field table. 1 when the records could be read (the text

@@ -141,10 +141,3 @@ WORD SegmentCount(DWORD bytes);
 size_t BuildDownloadReply(BYTE *payload, const char *name, size_t nameLength, DWORD fileSize);
 size_t BuildListReply(BYTE *payload, DWORD listLength);
 
-/* Byte routines of the protocol module. */
-size_t V1FrameLength(const BYTE *frame);              /* length byte + 7, 0 for none */
-BYTE ParityOfLowBits(BYTE value, UINT bits);
-BYTE SetParityBit(BYTE value, UINT bit);
-char *HexDumpText(char *out, const void *bytes, size_t count, char terminator, BOOL upper);
-BYTE SetXorKey(BYTE key);                              /* returns the previous key */
-void XorWithKey(void *bytes, size_t count);

@@ -7,6 +7,7 @@
 #include "convert/conversions.h"
 #include "convert/fmtfileio.h"
 #include "convert/probes.h"
+#include "convert/tqhistory.h"
 #include "dbsroutines.h"
 #include "fileio.h"
 #include "storage.h"
@@ -183,7 +184,7 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
         EnterConverterLock();
         int cls = TqFmtGetFileVerByName(path, NULL);
         if (cls == FMTVER_F3 && TypeIn(type, 3, 7)) {
-            *op = "ConvertZoltoTqFmtFnSW";
+            *op = "ConvertZoltoTqC2FmtFnSW";
             r = ConvertZoltoTqC2FmtFnSW(path, tmp, 0);
             ok = r == 0;
         } else if (cls == FMTVER_F3) {
@@ -690,12 +691,7 @@ static int ServeStatus(SessionWorkSt *w)
     char c = w->nData ? (char)w->pData[0] : 0;
     BYTE status = c == '0' ? SLOT_STATUS_OFFLINE : c == '1' ? SLOT_STATUS_ONLINE : SLOT_STATUS_UNKNOWN;
     s->byStatus = status;
-    HWND wnd = w->pServer->hMainWnd;
-    if (wnd && IsWindow(wnd)) {
-        SetMachineStatusIcon(wnd, s->wSlot, status);
-        HWND push = GetDlgItem(wnd, IDC_SLOT_PUSH_BASE + s->wSlot);
-        if (push) EnableWindow(push, status == SLOT_STATUS_ONLINE);
-    }
+    PostSlotStatus(s);
     SetPendingV2Word(w, "ED", NULL, 0);
     return CompleteRequest(w, FALSE);
 }
@@ -794,7 +790,10 @@ static void ExportText(const char *dbsPath, const char *textPath, DWORD conditio
 }
 
 /* UH: the printer's history becomes a PC history, stored under the request
- * name and merged into the history database its format belongs to. */
+ * name and merged into the history database its format belongs to. The
+ * whole flow runs under the history lock, so that concurrent uploads into
+ * one history each land whole; the upload is exported as text only once it
+ * is stored, so that a refused upload sent again is not exported twice. */
 static bool StoreHistory(SessionWorkSt *w)
 {
     SessionSt *s = w->pSession;
@@ -803,28 +802,28 @@ static bool StoreHistory(SessionWorkSt *w)
         longForm ? ConvertHistoryToDbs2 : ConvertHistoryToDbs;
     char converted[MAX_PATH];
     if (!GetTempFileNameFnPUB(converted)) return false;
+    EnterHistoryLock();
     bool ok = convert(w->szTempFile, converted, 0, NULL) == 1;
+    if (ok) ok = convert(w->szTempFile, w->szPath, (s->dwHstCondition & HSTCOND_REPLACE) ? 0 : 1, NULL) == 1;
+    DWORD ec = GetLastError();
     if (ok) {
         ExportText(converted, w->szHstText, s->dwHstCondition);
-        ok = convert(w->szTempFile, w->szPath, (s->dwHstCondition & HSTCOND_REPLACE) ? 0 : 1, NULL) == 1;
-        if (ok) {
-            char base[MAX_PATH], key[MAX_PATH];
-            lstrcpynA(base, PathFindFileNameA(w->szPath), sizeof base);
-            PathRemoveExtensionA(base);
-            StripNamePrefix(base, key, sizeof key);
-            if (!MergeUploadedHistory(converted, key, &w->ctx, 1))
-                MergeUploadedHistory(converted, key, &w->ctx, 0);
-        }
+        char base[MAX_PATH], key[MAX_PATH];
+        lstrcpynA(base, PathFindFileNameA(w->szPath), sizeof base);
+        PathRemoveExtensionA(base);
+        StripNamePrefix(base, key, sizeof key);
+        if (!MergeUploadedHistory(converted, key, &w->ctx, 1, w->szPath))
+            MergeUploadedHistory(converted, key, &w->ctx, 0, w->szPath);
     }
-    DWORD ec = GetLastError();
+    LeaveHistoryLock();
     DeleteFileA(converted);
     SetLastError(ec);
     return ok;
 }
 
 /* U2 of a labeller history (.hdt): added to the history of that name, or
- * stored as it is when there is none yet. */
-static bool StoreLabellerHistory(SessionWorkSt *w)
+ * stored as it is when there is none yet. Runs under the history lock. */
+static bool StoreLabellerHistoryLocked(SessionWorkSt *w)
 {
     SessionSt *s = w->pSession;
     const char *temp = w->szTempFile, *path = w->szPath;
@@ -851,6 +850,16 @@ static bool StoreLabellerHistory(SessionWorkSt *w)
         if (snprintf(text, sizeof text, "%s%s.txt", hstDir, name) < (int)sizeof text)
             ExportText(temp, text, s->dwHstCondition);
     }
+    return ok;
+}
+
+static bool StoreLabellerHistory(SessionWorkSt *w)
+{
+    EnterHistoryLock();
+    bool ok = StoreLabellerHistoryLocked(w);
+    DWORD ec = GetLastError();
+    LeaveHistoryLock();
+    SetLastError(ec);
     return ok;
 }
 

@@ -2,6 +2,7 @@
  * frame checks, the protocol switch, the identity checks and the end
  * sequence. What each request does is in requests.cpp. */
 #include "net/session.h"
+#include "net/notices.h"
 #include "threadlog.h"
 #include "msgids.h"
 #include "tqlib.h"
@@ -22,7 +23,7 @@ void SetSessionStep(SessionWorkSt *w, int step)
 
 void RefreshSessionRow(SessionWorkSt *w, int mode)
 {
-    UpdateMachineStatus(w->pSession, mode, 1);
+    PostRowRefresh(w->pSession, mode);
 }
 
 void SetSessionDrive(SessionWorkSt *w, int drive)
@@ -537,7 +538,7 @@ static void EndSession(SessionWorkSt *w)
         LONG n = srv->nRunningSessions;
         if (n <= 0 || InterlockedCompareExchange(&srv->nRunningSessions, n - 1, n) == n) break;
     }
-    ShowRunningSessions();
+    PostRunningSessions();
 
     if (SessionTlsIndex != TLS_OUT_OF_INDEXES) TlsSetValue(SessionTlsIndex, NULL);
     InterlockedExchange(&s->nEnded, 1);
@@ -549,6 +550,7 @@ static void EndSession(SessionWorkSt *w)
         s->nStopFlag = 0;
         if (h) CloseHandle(h);
     }
+    StopRoutingThreadMessages();
     ThreadLogCtrlFnBL(0, THREADLOG_FREE_RECORD, 0);
 }
 
@@ -563,6 +565,9 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
     TqsLogSetFile(logName);
     TqsLogEnable(GetPrivateProfileIntA("System Data", "Log", 0, ZOLGetIniFileName()) != 0);
     TqsLog("\t****TQSockCommProc started****\r\n");
+    /* The printer waits for its reply and other sessions may wait for the
+     * converter lock: nothing on this thread may wait for a person. */
+    RouteThreadMessages(s->wSlot);
     ZeroStatusKeepingStart(s);
 
     if (!w) {

@@ -155,7 +155,7 @@ BOOL SendPreparedEX(SessionWorkSt *w);
 BOOL SendErrorReply(SessionWorkSt *w);          /* V2 word frame EX in V2, prepared EX in V1 */
 BOOL SendV2Word(SessionWorkSt *w, const char *word, const void *data, UINT n);
 BOOL SendV1(SessionWorkSt *w, const char *word, const void *data, UINT n);
-/* Refreshes this session's panel row. */
+/* Asks the main window to refresh this session's panel row (posted). */
 void RefreshSessionRow(SessionWorkSt *w, int mode);
 /* Sets the drive digit of the request (status block and session context). */
 void SetSessionDrive(SessionWorkSt *w, int drive);

@@ -1,6 +1,8 @@
 /* Protocol server: start and stop, the accept thread, socket options and the
  * graceful close. */
 #include "net/tqserver.h"
+#include "net/notices.h"
+#include "convert/tqhistory.h"
 #include "threadlog.h"
 #include "msgids.h"
 #include "tqlib.h"
@@ -87,13 +89,37 @@ static bool ThreadEnded(HANDLE h)
     return !h || WaitForSingleObject(h, 0) != WAIT_TIMEOUT;
 }
 
-void ShowRunningSessions(void)
+/* ---- reports to the main window ---- */
+
+static bool PostToMainWindow(WPARAM what, LPARAM slot)
 {
     HWND wnd = TqServer.hMainWnd;
-    if (wnd && IsWindow(wnd)) {
-        LONG n = TqServer.nRunningSessions;
-        SetDlgItemInt(wnd, IDC_RUNNING_SESSIONS, n < 0 ? 0 : (UINT)n, FALSE);
-    }
+    return wnd && TqServer.uUpdateMsg && PostMessageA(wnd, TqServer.uUpdateMsg, what, slot);
+}
+
+void PostRowRefresh(SessionSt *s, int mode)
+{
+    if (!s) return;
+    /* One posted refresh at a time per row: the modes asked for meanwhile
+     * are gathered and taken together. */
+    LONG before = InterlockedOr(&s->nRowModes, ROW_REFRESH_POSTED | (mode & 0xFFFF));
+    if (!(before & ROW_REFRESH_POSTED) && !PostToMainWindow(TQS_UPDATE_UI_ROW, (LPARAM)s->wSlot))
+        InterlockedExchange(&s->nRowModes, 0);  /* nobody will take it; the next one posts */
+}
+
+int TakeRowRefresh(SessionSt *s)
+{
+    return s ? (int)(InterlockedExchange(&s->nRowModes, 0) & 0xFFFF) : 0;
+}
+
+void PostRunningSessions(void)
+{
+    PostToMainWindow(TQS_UPDATE_UI_SESSIONS, 0);
+}
+
+void PostSlotStatus(SessionSt *s)
+{
+    if (s) PostToMainWindow(TQS_UPDATE_UI_SLOT_STATUS, (LPARAM)s->wSlot);
 }
 
 /* ---- socket options and close ---- */
@@ -251,7 +277,8 @@ int StartTqServer(const ServerSettingsSt *settings, HWND mainWnd, UINT updateMsg
     ServerSt *srv = &TqServer;
     memset(srv, 0, sizeof *srv);
     srv->hMainWnd = mainWnd;
-    ShowRunningSessions();
+    srv->uUpdateMsg = updateMsg;
+    PostRunningSessions();
 
     int error = 0;
     SOCKET ls = INVALID_SOCKET;
@@ -287,7 +314,6 @@ int StartTqServer(const ServerSettingsSt *settings, HWND mainWnd, UINT updateMsg
     }
 
     srv->listenSock = ls;
-    srv->uUpdateMsg = updateMsg;
     srv->nQuit = 0;
     srv->hQuitEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
     if (!srv->hQuitEvent) goto fail;
@@ -318,23 +344,50 @@ BOOL IsTqServerRunning(void)
 
 /* ---- accept thread ---- */
 
-/* Looks for the slot of a peer address; returns it or NULL. */
-static SessionSt *MatchSlot(ServerSt *srv, DWORD peerIp)
+/* A connection whose slot still has its previous session thread: it
+ * waits beside the accept loop, so that other printers are taken
+ * meanwhile. */
+struct WaitingLinkSt {
+    SOCKET sock;
+    SOCKADDR_IN peer;
+    DWORD dwIp;
+    DWORD dwSlot;       /* the busy slot it waits for */
+    DWORD dwSince;      /* tick when the wait began */
+};
+
+/* How long a connection waits for its slot's previous thread, and how often
+ * it looks again meanwhile. */
+#define SLOT_WAIT_MS        1000
+#define SLOT_LOOK_AGAIN_MS  20
+#define WAITING_LINKS_MAX   (SERVER_SLOT_MAX * 4)
+
+enum MatchResult { MATCH_NONE, MATCH_TAKEN, MATCH_WAIT };
+
+/* Walks the slots from index from on for the peer's address. A matching
+ * slot with no session thread is taken when its socket is free; one whose
+ * thread is still set makes the connection wait for it (*slot), unless it
+ * has waited for that slot already (waited), in which case the walk goes on
+ * with the next slots. */
+static MatchResult MatchSlot(ServerSt *srv, DWORD peerIp, DWORD from, bool waited, DWORD *slot)
 {
-    for (DWORD i = 0; i < srv->dwSlotCount; i++) {
+    for (DWORD i = from; i < srv->dwSlotCount; i++) {
         SessionSt *s = &srv->pSessions[i];
         if (s->dwIp != peerIp) continue;
-        TqsLog("TQ%02i matched.\r\n", (int)s->wSlot);
+        if (!waited || i != from) TqsLog("TQ%02i matched.\r\n", (int)s->wSlot);
         if (s->hThread) {
-            if (WaitForSingleObject(srv->hQuitEvent, 1000) == WAIT_OBJECT_0) return NULL;
-            if (s->hThread) {
-                TqsLog("Previous thread in use.\r\n");
-                continue;
+            if (!waited || i != from) {
+                *slot = i;
+                return MATCH_WAIT;
             }
+            TqsLog("Previous thread in use.\r\n");
+            continue;
         }
-        if (!IsSocketSet(s->sock)) return s;
+        if (!IsSocketSet(s->sock)) {
+            *slot = i;
+            return MATCH_TAKEN;
+        }
     }
-    return NULL;
+    return MATCH_NONE;
 }
 
 static void StartSession(ServerSt *srv, SessionSt *s, SOCKET client, const SOCKADDR_IN *peer)
@@ -349,9 +402,9 @@ static void StartSession(ServerSt *srv, SessionSt *s, SOCKET client, const SOCKA
         return;
     }
     InterlockedIncrement(&srv->nRunningSessions);
-    ShowRunningSessions();
+    PostRunningSessions();
     memset(&s->status, 0, sizeof s->status);
-    UpdateMachineStatus(s, 255, 1);
+    PostRowRefresh(s, 255);
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     s->status.llStart = now.QuadPart;
@@ -366,6 +419,52 @@ static void StartSession(ServerSt *srv, SessionSt *s, SOCKET client, const SOCKA
     TqsLog("start sub thread ok.\r\n\r\n");
 }
 
+/* Hands a connection to the slot, makes it wait, or refuses it. */
+static void PlaceLink(ServerSt *srv, SOCKET client, const SOCKADDR_IN *peer, DWORD peerIp, DWORD from,
+                      bool waited, WaitingLinkSt *waiting, DWORD *waitingCount)
+{
+    DWORD slot = 0;
+    switch (MatchSlot(srv, peerIp, from, waited, &slot)) {
+    case MATCH_TAKEN:
+        StartSession(srv, &srv->pSessions[slot], client, peer);
+        return;
+    case MATCH_WAIT:
+        if (*waitingCount < WAITING_LINKS_MAX) {
+            WaitingLinkSt *l = &waiting[(*waitingCount)++];
+            l->sock = client;
+            l->peer = *peer;
+            l->dwIp = peerIp;
+            l->dwSlot = slot;
+            l->dwSince = GetTickCount();
+            return;
+        }
+        break;
+    case MATCH_NONE:
+        break;
+    }
+    TqsLog("accept require denied.\r\n");
+    closesocket(client);
+}
+
+/* Looks again at the connections that wait for their slot: a slot whose
+ * thread is gone is taken; after the whole wait the walk goes on past the
+ * busy slot. */
+static void LookAtWaitingLinks(ServerSt *srv, WaitingLinkSt *waiting, DWORD *count)
+{
+    DWORD kept = 0, n = *count;
+    WaitingLinkSt ready[WAITING_LINKS_MAX];
+    DWORD readyCount = 0;
+    for (DWORD i = 0; i < n; i++) {
+        WaitingLinkSt *l = &waiting[i];
+        bool free = srv->pSessions[l->dwSlot].hThread == NULL;
+        if (free || GetTickCount() - l->dwSince >= SLOT_WAIT_MS) ready[readyCount++] = *l;
+        else waiting[kept++] = *l;
+    }
+    *count = kept;
+    for (DWORD i = 0; i < readyCount; i++)
+        PlaceLink(srv, ready[i].sock, &ready[i].peer, ready[i].dwIp, ready[i].dwSlot, true, waiting, count);
+}
+
 DWORD WINAPI TQSDaemonProc(LPVOID param)
 {
     ServerSt *srv = (ServerSt *)param;
@@ -373,21 +472,32 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
     TqsLogSetFile(g_szDaemonLogPath);
     TqsLogEnable(GetPrivateProfileIntA("System Data", "Log", 0, ZOLGetIniFileName()) != 0);
     TqsLog("Enter daemon thread, tid=%08lX\r\n", GetCurrentThreadId());
+    /* Every printer's connection passes here: nothing may wait for a
+     * person on this thread either. */
+    RouteThreadMessages(-1);
 
     WSAEVENT ev = WSACreateEvent();
     if (ev != WSA_INVALID_EVENT && WSAEventSelect(srv->listenSock, ev, FD_ACCEPT) != 0) {
         WSACloseEvent(ev);
         ev = WSA_INVALID_EVENT;
     }
+    WaitingLinkSt waiting[WAITING_LINKS_MAX];
+    DWORD waitingCount = 0;
     SOCKET client = INVALID_SOCKET;
     while (!srv->nQuit) {
         if (ev != WSA_INVALID_EVENT) {
             WSAEVENT both[2] = {ev, srv->hQuitEvent};
-            DWORD r = WSAWaitForMultipleEvents(2, both, FALSE, WSA_INFINITE, FALSE);
+            DWORD r = WSAWaitForMultipleEvents(2, both, FALSE,
+                                               waitingCount ? SLOT_LOOK_AGAIN_MS : WSA_INFINITE, FALSE);
+            if (r == WSA_WAIT_TIMEOUT) {
+                LookAtWaitingLinks(srv, waiting, &waitingCount);
+                continue;
+            }
             if (r != WSA_WAIT_EVENT_0) break;
             WSANETWORKEVENTS ne;
             WSAEnumNetworkEvents(srv->listenSock, ev, &ne);
         }
+        if (waitingCount) LookAtWaitingLinks(srv, waiting, &waitingCount);
         SOCKADDR_IN peer = {};
         int plen = sizeof peer;
         client = accept(srv->listenSock, (SOCKADDR *)&peer, &plen);
@@ -408,22 +518,16 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
         DWORD peerIp = ntohl(peer.sin_addr.s_addr);
         TqsLog("accept a link require, skClient=%08lX, client=%08lx.\r\n", (unsigned long)client,
                (unsigned long)peerIp);
-
-        SessionSt *slot = MatchSlot(srv, peerIp);
-        if (srv->nQuit) break;
-        if (!slot) {
-            TqsLog("accept require denied.\r\n");
-            closesocket(client);
-        } else {
-            StartSession(srv, slot, client, &peer);
-        }
+        PlaceLink(srv, client, &peer, peerIp, 0, false, waiting, &waitingCount);
         client = INVALID_SOCKET;
     }
     if (client != INVALID_SOCKET) closesocket(client);
+    for (DWORD i = 0; i < waitingCount; i++) closesocket(waiting[i].sock);
     if (ev != WSA_INVALID_EVENT) {
         WSAEventSelect(srv->listenSock, NULL, 0);
         WSACloseEvent(ev);
     }
+    StopRoutingThreadMessages();
     ThreadLogCtrlFnBL(0, THREADLOG_FREE_RECORD, 0);
     return 0;
 }
@@ -476,8 +580,9 @@ int StopTqSessions(SessionSt *sessions, DWORD count)
         if (!h) continue;
         if (!ThreadEnded(h)) {
             /* A thread inside a conversion is never forced: the conversion
-             * keeps process-wide tables. Wait until it leaves the lock. */
-            while (!ThreadEnded(h) && IsConverterLockHeldBy(ids[i]))
+             * keeps process-wide tables. Nor is one that writes a history or
+             * waits to. Wait until it leaves the lock. */
+            while (!ThreadEnded(h) && (IsConverterLockHeldBy(ids[i]) || IsHistoryLockHeldBy(ids[i])))
                 WaitLettingSentMessagesIn(h, STOP_SLICE);
             if (!ThreadEnded(h)) WaitLettingSentMessagesIn(h, STOP_AFTER_LOCK_WAIT);
             if (!ThreadEnded(h)) {
@@ -528,7 +633,7 @@ int StopTqServer(void)
 
     InterlockedExchange(&s_bRunning, 0);
     srv->nRunningSessions = 0;
-    ShowRunningSessions();
+    PostRunningSessions();
     ReleaseContext(srv);
     DeleteCriticalSection(&s_ConverterLock);
     TqsLog("StopTqServer successfully.\r\n");

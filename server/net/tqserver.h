@@ -6,24 +6,20 @@
 #include <windows.h>
 #include "settings.h"
 
-/* Registration string of the message a session posts to the main window
- * when it ends (wParam 1, lParam = slot). */
+/* Registration string of the message through which the server reports to
+ * the main window; wParam tells what happened, lParam is the slot. The
+ * server never touches a window itself: the window updates what it shows
+ * when it takes the message. */
 #define TQS_UPDATE_UI_MESSAGE_NAME "TQ SERVER WM_TQS_UPDATAE_UI_STRING"
-#define TQS_UPDATE_UI_SESSION_END  1
+#define TQS_UPDATE_UI_SESSION_END  1  /* the slot's session has ended */
+#define TQS_UPDATE_UI_ROW          2  /* the slot's row: modes in SessionSt.nRowModes */
+#define TQS_UPDATE_UI_SESSIONS     3  /* the running-session count changed */
+#define TQS_UPDATE_UI_NOTICE       4  /* a session's message waits (TakeSessionNotice) */
+#define TQS_UPDATE_UI_SLOT_STATUS  5  /* the slot's status byte changed */
 
-/* Controls of a slot row on the main window. */
-#define IDC_SLOT_WORD_BASE     1041   /* + slot: word text */
-#define IDC_SLOT_RESULT_BASE   1061   /* + slot: result text */
-#define IDC_SLOT_ICON_BASE     1101   /* + slot: status icon */
-#define IDC_SLOT_PUSH_BASE     1081   /* + slot: push button */
-#define IDC_SLOT_PROGRESS_BASE 29020  /* + slot: progress bar */
-#define IDC_RUNNING_SESSIONS   29019
-#define IDI_STATUS_OFFLINE     101
-#define IDI_STATUS_ONLINE      102
-#define IDI_STATUS_UNKNOWN     103
-
-/* Modes of UpdateMachineStatus. */
-#define STATUS_MODE_WORD_TEXT  0x04   /* also rewrite the word text */
+/* SessionSt.nRowModes: a refresh of the row has been posted and not yet
+ * taken; the low 16 bits gather the modes asked for meanwhile. */
+#define ROW_REFRESH_POSTED     0x10000
 
 /* Slot status (SessionSt.byStatus). */
 #define SLOT_STATUS_UNKNOWN    0
@@ -51,13 +47,7 @@ struct SessionStatusSt {
     BYTE     byStep;        /* last step reached */
 };
 
-/* Published through SessionTlsIndex by every session thread: the font code
- * of the conversions finds the printer's external fonts through it. */
-struct SessionCtxSt {
-    WORD  wSlot;
-    WORD  wDrive;
-    DWORD dwZero;
-};
+#include "sessionctx.h"
 
 struct SessionSt {
     SOCKADDR_IN peer;       /* the connected printer */
@@ -77,6 +67,8 @@ struct SessionSt {
     /* Set by the session just before it reports its end, so that a late end
      * message never releases a newer session of the same slot. */
     volatile LONG nEnded;
+    /* Panel refresh asked of the main window (ROW_REFRESH_POSTED | modes). */
+    volatile LONG nRowModes;
     /* The slot's history settings, copied when the server starts. */
     DWORD  dwHstCondition;  /* HSTCOND_ bits */
     char   szHstDir[MAX_PATH]; /* folder of the history text exports, with its backslash */
@@ -101,9 +93,6 @@ struct ServerSt {
 
 /* The server context (valid while the server runs). */
 extern ServerSt TqServer;
-/* Thread-local slot of the session context; the program allocates it once
- * at start-up (TLS_OUT_OF_INDEXES until then). */
-extern DWORD SessionTlsIndex;
 /* Address the listening socket binds to, host byte order (INADDR_ANY). */
 extern DWORD g_TqServerBindAddress;
 /* How long stopping lets the sessions end on their own before it forces a
@@ -135,21 +124,11 @@ BOOL IsConverterLockHeldBy(DWORD threadId);
 DWORD WINAPI TQSDaemonProc(LPVOID param);
 DWORD WINAPI TQSockCommProc(LPVOID session);
 
-/* Running-session count: shown in the main window. */
-void ShowRunningSessions(void);
-
-/* Status panel of the main window. */
-void UpdateMachineStatus(SessionSt *sessions, int mode, DWORD count);
-void SetMachineStatusIcon(HWND wnd, UINT slot, int status);
-
-/* How the panel shows a status block (tri-state: -1 leave, 0 hide, 1 show). */
-struct StatusViewSt {
-    int  nShowBar;
-    int  nShowText;
-    int  nBar;              /* -1: leave the bar's position */
-    UINT uTextId;           /* 0: empty text; else message id */
-    BOOL bFormatFailure;    /* uTextId is the failure format (step, error) */
-    UINT uWordTextId;       /* text of the word, 0 when none */
-    BOOL bWordDone;         /* the word text becomes the finished text */
-};
-void ComputeStatusView(const SessionStatusSt *st, StatusViewSt *view);
+/* Reports to the main window (posted, never waited for): the slot's row
+ * with a refresh mode (UpdateMachineStatus), and the running-session count. */
+void PostRowRefresh(SessionSt *s, int mode);
+void PostRunningSessions(void);
+void PostSlotStatus(SessionSt *s);
+/* The refresh modes asked for a slot's row since the last call (0: none);
+ * the main window calls it when it takes TQS_UPDATE_UI_ROW. */
+int TakeRowRefresh(SessionSt *s);

@@ -19,9 +19,18 @@ ShellWindow::~ShellWindow()
 LRESULT CALLBACK ShellWindow::Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     ShellWindow *self = (ShellWindow *)GetWindowLongPtrA(wnd, GWLP_USERDATA);
-    if (self && msg == self->msg_ && wp == TQS_UPDATE_UI_SESSION_END) {
-        ReleaseSessionSlot((UINT)lp);
-        self->ended_++;
+    if (self && msg == self->msg_) {
+        // What the main window does with the server's reports, less the
+        // drawing: the slot is released, a row refresh is taken, a message
+        // is counted (the test takes it from the queue itself).
+        if (wp == TQS_UPDATE_UI_SESSION_END) {
+            ReleaseSessionSlot((UINT)lp);
+            self->ended_++;
+        } else if (wp == TQS_UPDATE_UI_ROW && IsTqServerRunning() && (DWORD)lp < TqServer.dwSlotCount) {
+            TakeRowRefresh(&TqServer.pSessions[lp]);
+        } else if (wp == TQS_UPDATE_UI_NOTICE) {
+            self->notices_++;
+        }
         return 0;
     }
     if (msg == WM_CLOSE) {

@@ -20,6 +20,8 @@ public:
     HWND hwnd() const { return hwnd_; }
     UINT message() const { return msg_; }
     long ended() const { return ended_; }
+    // Messages of sessions announced to the window.
+    long notices() const { return notices_; }
     // Waits until `count` sessions have reported their end.
     bool WaitEnded(long count, DWORD timeoutMs);
 
@@ -31,6 +33,7 @@ private:
     UINT msg_ = 0;
     HANDLE ready_ = nullptr;
     std::atomic<long> ended_{0};
+    std::atomic<long> notices_{0};
 };
 
 class ServerFixture : public testing::Test {

@@ -54,7 +54,9 @@ TEST_F(ServerFonts, EachSessionFindsItsMachinesExternalFont)
     std::vector<std::thread> running;
     for (Thread &t : threads) {
         running.emplace_back([&t] {
-            SessionCtxSt ctx = {(WORD)(t.slot < 0 ? 0 : t.slot), 1, 0};
+            SessionCtxSt ctx = {};
+            ctx.wSlot = (WORD)(t.slot < 0 ? 0 : t.slot);
+            ctx.wDrive = 1;
             if (t.slot >= 0) TlsSetValue(SessionTlsIndex, &ctx);
             for (int i = 0; i < 20; i++) {
                 EnterConverterLock();

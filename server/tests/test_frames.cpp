@@ -188,35 +188,3 @@ TEST(Frames, ReplyPayloads)
         EXPECT_EQ(l[30] | (l[31] << 8), c.segments) << c.size;
     }
 }
-
-TEST(Frames, ByteRoutines)
-{
-    BYTE v1[9] = {0x02, 'O', 'K', 'C', '0', '3', 5};
-    EXPECT_EQ(V1FrameLength(v1), 12u);
-    EXPECT_EQ(V1FrameLength(nullptr), 0u);
-
-    struct {
-        BYTE value;
-        UINT bits;
-        BYTE parity, withBit;
-    } parity[] = {
-        {0x00, 7, 0, 0x00}, {0x01, 7, 1, 0x81}, {0x03, 7, 0, 0x03},
-        {0x83, 7, 0, 0x03}, {0x7F, 7, 1, 0xFF}, {0x07, 2, 0, 0x03},
-    };
-    for (auto &c : parity) {
-        EXPECT_EQ(ParityOfLowBits(c.value, c.bits), c.parity) << (int)c.value;
-        EXPECT_EQ(SetParityBit(c.value, c.bits), c.withBit) << (int)c.value;
-    }
-
-    char text[16];
-    EXPECT_STREQ(HexDumpText(text, "\x0A\xBF\x01", 3, '\0', TRUE), "0A BF 01");
-    EXPECT_STREQ(HexDumpText(text, "\x0A\xBF", 2, '\0', FALSE), "0a bf");
-
-    BYTE data[3] = {0x00, 0x0F, 0xF0};
-    BYTE old = SetXorKey(0x5A);
-    XorWithKey(data, 3);
-    EXPECT_EQ(data[0], 0x5A);
-    EXPECT_EQ(data[1], 0x55);
-    EXPECT_EQ(data[2], 0xAA);
-    SetXorKey(old);
-}

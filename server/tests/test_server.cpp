@@ -287,6 +287,37 @@ TEST_F(Server, BusySlotRefusesASecondConnection)
     EXPECT_TRUE(first.DownloadV2('0', 4, "SALE", &got, &error, false)) << error;
 }
 
+// The wait for a busy slot happens beside the accept loop: while a
+// printer's second connection waits for its slot, another printer is
+// taken and served.
+TEST_F(Server, AWaitingPrinterHoldsUpNoOtherPrinter)
+{
+    ASSERT_TRUE(Start());
+    Sim first;
+    ASSERT_TRUE(first.Connect(SlotAddress(3).c_str(), port_));
+    ASSERT_TRUE(first.SendRaw(Sim::V1("CP", Machine('C', 3), "02")));
+    SimFrame f;
+    ASSERT_TRUE(first.Read(1, &f));
+
+    Sim second;
+    ASSERT_TRUE(second.Connect(SlotAddress(3).c_str(), port_));
+    Sim other;
+    ASSERT_TRUE(other.Connect(SlotAddress(4).c_str(), port_));
+    ASSERT_TRUE(other.SendRaw(Sim::V1("CP", Machine('C', 4), "02")));
+    ASSERT_TRUE(other.Read(1, &f, 5000));
+    EXPECT_EQ(f.word, "OK");
+    EXPECT_FALSE(second.WaitClosed(0)) << "the other printer waited for the busy slot's wait";
+    EXPECT_TRUE(second.WaitClosed(8000)) << "the busy slot still refuses after its wait";
+
+    // Once the slot is free, a waiting connection is taken at once.
+    first.Close();
+    Sim third;
+    ASSERT_TRUE(third.Connect(SlotAddress(3).c_str(), port_));
+    ASSERT_TRUE(third.SendRaw(Sim::V1("CP", Machine('C', 3), "02")));
+    ASSERT_TRUE(third.Read(1, &f, 8000));
+    EXPECT_EQ(f.word, "OK");
+}
+
 TEST_F(Server, FifteenPrintersAtOnce)
 {
     ASSERT_TRUE(Start());

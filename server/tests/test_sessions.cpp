@@ -8,12 +8,15 @@
 #include "storefixture.h"
 #include "net/frames.h"
 #include "net/session.h"
+#include "net/notices.h"
+#include "msgids.h"
 #include "dbsroutines.h"
 #include "fmtfile.h"
 #include "threadlog.h"
 #include "tqlib.h"
 #include <algorithm>
 #include <set>
+#include <thread>
 #include <vector>
 
 using Sim = PrinterSim;
@@ -378,7 +381,7 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
         {"DD", 'C', "0:DB", "ZolDbs2TqDbs", true},
         {"DD", 'C', "0:TQDB", "TQS_DownloadTbsPredo", true},
         {"DS", '3', "0:SCH", "ZolDbs2TqDbs", true},
-        {"DF", '3', "0:F3", "ConvertZoltoTqFmtFnSW", true},
+        {"DF", '3', "0:F3", "ConvertZoltoTqC2FmtFnSW", true},
         {"DF", '1', "0:F3", "ConvertZoltoTqFmtFnSW", true},
         {"DF", 'C', "0:F4", "ConvertZoltoTq3KFmtFnSW", false},
         {"DF", 'C', "0:TQ5", "CopyFile", true},
@@ -1007,4 +1010,165 @@ TEST_F(Sessions, FormatConversionsWaitForTheConverterLock)
         EXPECT_EQ(got, "pic");
         Finish(0);
     }
+}
+
+// ---- messages on session threads ----
+
+// A message raised on a session thread asks nobody: it goes into the
+// session's log with its number and text and into the main window's queue,
+// and the printer gets its answer at once, as for any failure.
+TEST_F(Sessions, MessagesOfASessionAskNobody)
+{
+    PutSetting("System Data", "Log", "1");
+    SessionNoticeSt n;
+    while (TakeSessionNotice(&n)) {
+    }
+    auto text = [](UINT id) {
+        char buf[400];
+        LoadStringFnI(id, buf, sizeof buf);
+        return std::string(buf);
+    };
+    const int slot = 2;
+    const std::string m = Machine('1', slot);
+
+    // An upload's conversion that raises a message and fails.
+    SetSessionRequestProcs(ServeSessionRequest, [](SessionWorkSt *w) {
+        ErrorMessageFnV(GetFocus(), ZS_MSG_DBS_SHORT_WRITE, "C:\\SALE.DBS");
+        FinishSessionRequest(w);
+    });
+    ASSERT_TRUE(Start());
+    {
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(p.UploadV1("UD", m, "0:SALE", Pattern(300), &final, &error)) << error;
+        EXPECT_EQ(final.raw, V1Ex(m)) << "the printer's EX, with nobody at the screen";
+        Finish(slot);
+    }
+    std::string log = SessionLog(slot);
+    EXPECT_NE(log.find("<MS>Message 20074: " + text(ZS_MSG_DBS_SHORT_WRITE) + "  C:\\SALE.DBS"), std::string::npos)
+        << log;
+    ASSERT_TRUE(TakeSessionNotice(&n));
+    EXPECT_EQ(n.nSlot, slot);
+    EXPECT_EQ(n.uId, (UINT)ZS_MSG_DBS_SHORT_WRITE);
+    EXPECT_EQ(std::string(n.szText), text(ZS_MSG_DBS_SHORT_WRITE) + "\n\nC:\\SALE.DBS");
+    EXPECT_FALSE(TakeSessionNotice(&n));
+    PumpMessages(5000, [&] { return shell_.notices() >= 1; });
+    EXPECT_EQ(shell_.notices(), 1) << "the main window is told";
+    StopTqServer();
+    SetSessionRequestProcs(nullptr, nullptr);
+
+    // The text export of an uploaded history into a folder that is not
+    // there: the upload is stored and answered, the export's message is
+    // logged.
+    DbsBytes history;
+    history.Add("CODE", 4).Add("QTY", 4).Row("A001   1");
+    machines_[slot].dwHstCondition = HSTCOND_TEXT_EXPORT | HSTCOND_TEXT_OVERWRITE;
+    lstrcpynA(machines_[slot].szHstDir, (storeDir_ + "NO\\SUCH\\").c_str(), MAX_PATH);
+    ClearSessionLog(slot);
+    ASSERT_TRUE(Start());
+    {
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(p.UploadV2('0', slot + 1, "JOB.hdt", history.Bytes(), &final, &error)) << error;
+        EXPECT_EQ(final.raw, Sim::V1("OK", "003", ""));
+        Finish(slot);
+    }
+    EXPECT_EQ(Bytes(Mac(slot, "JOB.hdt")), history.Bytes());
+    log = SessionLog(slot);
+    EXPECT_NE(log.find("<MS>Message 20082: "), std::string::npos) << log;
+    ASSERT_TRUE(TakeSessionNotice(&n));
+    EXPECT_EQ(n.uId, 20082u);
+    ExpectNothingLeft();
+}
+
+// ---- fifteen printers at once ----
+
+// Every printer at once, round after round: uploads, downloads and listings
+// of files with Shift-JIS names and contents (trail bytes that read as '\'
+// included), each printer reconnecting as soon as its slot is free. Every
+// reply and every stored file is the printer's own.
+TEST_F(Sessions, FifteenPrintersWithShiftJisText)
+{
+    const std::string text = "\x82\x50\x82\x54\x91\xe4\x82\xcc\x88\xf3\x8d\xfc\x8b\x40\x82\xa9\x82\xe7"
+                             "\x81\x46\x83\x5c\x95\x5c\x94\x5c";  // "１５台の印刷機から：ソ表能"
+    const std::string sales = "\x94\x84\x8f\xe3\x95\x5c";           // "売上表"
+    const std::string photo = "\x8e\xca\x90\x5e";                   // "写真"
+    const int rounds = 3;
+    for (int slot = 0; slot < SERVER_SLOT_MAX; slot++)
+        ASSERT_TRUE(WriteBytes(Mac(slot, photo + ".BMP"), text + std::to_string(slot) + Pattern(700, slot)));
+    ASSERT_TRUE(Start());
+
+    std::vector<std::string> errors(SERVER_SLOT_MAX);
+    std::vector<std::thread> printers;
+    for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) {
+        printers.emplace_back([&, slot] {
+            std::string &err = errors[slot];
+            auto check = [&](bool ok, const std::string &what) {
+                if (!ok && err.empty()) err = what;
+                return ok;
+            };
+            // Each session ends with the server's hang-up; the next one
+            // waits until the slot is free again.
+            auto connected = [&](Sim &p) {
+                return check(WaitSlotFree(slot, 20000), "slot not freed") &&
+                       check(p.Connect(SlotAddress(slot).c_str(), port_), "connect");
+            };
+            const std::string name = sales + std::to_string(slot) + ".TXT";
+            const std::string machine = Machine('2', slot);
+            for (int round = 0; round < rounds && err.empty(); round++) {
+                const std::string content = text + Pattern(1500 + 100 * slot + round, slot + round) + text;
+                std::string error;
+                {
+                    Sim p;
+                    SimFrame final;
+                    if (!connected(p)) break;
+                    check(p.UploadV2('0', slot + 1, "1:" + name, content, &final, &error), "U2: " + error);
+                    check(final.raw == Sim::V1("OK", Machine('0', slot), ""),
+                          "U2 reply " + DescribeFrame(final));
+                    check(p.WaitClosed(), "U2 not closed");
+                }
+                {
+                    Sim p;
+                    std::string got;
+                    if (!connected(p)) break;
+                    check(p.DownloadV2('0', slot + 1, "1:" + name, &got, &error), "D2: " + error);
+                    check(got == content, "D2 content");
+                }
+                {
+                    Sim p;
+                    std::string list, payload;
+                    std::vector<std::string> segments;
+                    if (!connected(p)) break;
+                    check(p.ListV2('0', slot + 1, "TXT", "1:ALL", &list, &payload, &segments, &error),
+                          "L2: " + error);
+                    check(ListEntries(list) == std::vector<std::string>{name}, "L2 entries: " + list);
+                }
+                {
+                    Sim p;
+                    std::string got;
+                    if (!connected(p)) break;
+                    check(p.DownloadV1("DP", machine, "1:" + photo, &got, &error), "DP: " + error);
+                    check(got == text + std::to_string(slot) + Pattern(700, slot), "DP content");
+                }
+                {
+                    Sim p;
+                    std::string list;
+                    if (!connected(p)) break;
+                    check(p.ListV1("LP", machine, "1:ALL", &list, &error), "LP: " + error);
+                    check(ListEntries(list) == std::vector<std::string>{"1:" + photo}, "LP entries: " + list);
+                }
+                check(Bytes(Mac(slot, name)) == content, "stored file");
+            }
+        });
+    }
+    for (auto &t : printers) t.join();
+    for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) EXPECT_EQ(errors[slot], "") << "printer " << slot + 1;
+    for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) EXPECT_TRUE(WaitSlotFree(slot)) << slot;
+    EXPECT_TRUE(shell_.WaitEnded(SERVER_SLOT_MAX * rounds * 5, 10000)) << "every session ran to its end";
+    EXPECT_EQ(shell_.ended(), SERVER_SLOT_MAX * rounds * 5);
+    ExpectNothingLeft();
 }

@@ -1,10 +1,14 @@
 // The status panel: how a session's status block shows in its slot row.
-#include "net/tqserver.h"
+#include "ui/status.h"
+#include "mainids.h"
+#include "net/notices.h"
+#include "boxwatch.h"
 #include "net/frames.h"
 #include "msgids.h"
 #include "tqlib.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(StatusPanel, ViewOfAStatusBlock)
 {
@@ -112,6 +116,33 @@ TEST(StatusPanel, RowsOfTheMainWindow)
 
     TqServer.hMainWnd = keep;
     DestroyWindow(main);
+}
+
+// What sessions raise reaches the main window as boxes there, one after
+// the other, each naming its printer; the session thread itself asked
+// nobody.
+TEST(StatusPanel, MessagesOfSessionsShownByTheWindow)
+{
+    SessionNoticeSt n;
+    while (TakeSessionNotice(&n)) {
+    }
+    std::thread session([] {
+        BoxWatch watch;
+        RouteThreadMessages(6);
+        ErrorMessageFnV(nullptr, ZS_MSG_SHORT_WRITE, "C:\\A.DBS");
+        ErrorMessageFnV(nullptr, ZS_MSG_CANNOT_OPEN, nullptr);
+        StopRoutingThreadMessages();
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    });
+    session.join();
+
+    BoxWatch watch;
+    OnServerReport(nullptr, TQS_UPDATE_UI_NOTICE, 6);
+    ASSERT_EQ(watch.seen.size(), 2u) << Describe(watch);
+    EXPECT_EQ(watch.seen[0].text, "TQ07\n\n" + Text(ZS_MSG_SHORT_WRITE) + "\n\nC:\\A.DBS");
+    EXPECT_EQ(watch.seen[0].caption, Text(ZS_MSG_CAPTION_WARNING));
+    EXPECT_EQ(watch.seen[1].text, "TQ07\n\n" + Text(ZS_MSG_CANNOT_OPEN));
+    EXPECT_FALSE(TakeSessionNotice(&n)) << "the queue is empty again";
 }
 
 TEST(StatusPanel, TextsOfTheServer)

@@ -1,10 +1,13 @@
 #include "storage.h"
+#include "sessionctx.h"
 #include "fmtfile.h"
 #include "msgids.h"
 #include "storagelog.h"
 #include "storefixture.h"
 #include <algorithm>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -507,4 +510,40 @@ TEST(Storage, PrinterFileReferences)
     strcpy(path, "C:\\x\\ABCDEFGHIJKL.TSF");
     ToFullWidthBaseName(path);
     EXPECT_STREQ(path, "C:\\x\\ＡＢＣＤＥＦＧＨＩＪ.TSF") << "20 bytes of full-width characters";
+}
+
+// The current slot belongs to the session that set it (to the thread off
+// sessions): sessions side by side each find their own folder, in a buffer
+// of their own.
+TEST(Storage, CurrentSlotIsTheSessionsOwn)
+{
+    StorageRoot root;
+    SetCurrentMachineSlot(0);
+    char *mine = GetCurrentMachineFolder(nullptr, 0);
+    ASSERT_NE(mine, nullptr);
+    std::vector<std::thread> sessions;
+    std::vector<std::string> seen(3);
+    std::vector<char *> buffers(3);
+    for (int i = 0; i < 3; i++) {
+        sessions.emplace_back([&, i] {
+            SessionCtxSt ctx = {};
+            ctx.wSlot = (WORD)(4 + i);
+            TlsSetValue(SessionTlsIndex, &ctx);
+            EXPECT_EQ(CurrentSessionCtx(), &ctx);
+            SetCurrentMachineSlot(i == 2 ? -1 : 4 + i);
+            for (int round = 0; round < 50; round++) {
+                buffers[i] = GetCurrentMachineFolder(nullptr, 0);
+                if (buffers[i]) seen[i] = buffers[i];
+                if (seen[i] != (i == 2 ? root.Common() : root.Mac(4 + i))) break;
+            }
+            EXPECT_EQ(buffers[i], ctx.szCurrentFolder);
+            TlsSetValue(SessionTlsIndex, nullptr);
+        });
+    }
+    for (auto &t : sessions) t.join();
+    EXPECT_EQ(seen[0], root.Mac(4));
+    EXPECT_EQ(seen[1], root.Mac(5));
+    EXPECT_EQ(seen[2], root.Common());
+    EXPECT_STREQ(GetCurrentMachineFolder(nullptr, 0), root.Mac(0).c_str()) << "this thread's slot stays";
+    EXPECT_EQ(GetCurrentMachineFolder(nullptr, 0), mine);
 }

@@ -343,6 +343,7 @@ TEST(Tq3KFile, ReaderModesFindTheHeader)
         ASSERT_TRUE(WriteBytes(path, c.file));
         TImage img(TQFORM_TQ3K);
         BoxWatch watch;
+        QvSetLastError(0);
         EXPECT_EQ(ReadTqFmtImageFnSW(path.c_str(), img.get(), c.mode | TQFMT_QUIET), c.rc) << c.name;
         EXPECT_EQ(QvGetLastError(), c.error) << c.name;
         EXPECT_TRUE(watch.seen.empty()) << c.name;
@@ -437,6 +438,7 @@ TEST(Tq3KFile, WriterRefusesWhatSixteenBitFieldsCannotHold)
         BoxWatch watch;
         for (size_t i = 0; i < c.bodies.size(); i++) {
             ASSERT_NE(BeginTqFmtItemFnPUB(img.get(), nullptr), nullptr) << c.name;
+            QvSetLastError(0);
             short rc = EndTqFmtItemFnSW(img.get(), 0x21, 0, 0, c.bodies[i]);
             EXPECT_EQ(rc, i == c.refused ? -1 : 0) << c.name << " item " << i;
             if (i == c.refused) break;
@@ -454,6 +456,7 @@ TEST(Tq3KFile, WriterRefusesWhatSixteenBitFieldsCannotHold)
         ASSERT_EQ(EndTqFmtItemFnSW(img.get(), 0, 0, 0, 0), 0) << i;
     }
     BoxWatch watch;
+    QvSetLastError(0);
     EXPECT_EQ(BeginTqFmtItemFnPUB(img.get(), nullptr), nullptr);
     EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_OVERFLOW);
     EXPECT_EQ(watch.seen.size(), 1u);
@@ -464,6 +467,7 @@ TEST(Tq3KFile, FileThatCannotBeCreatedReportsTheSystemError)
     ScratchDir dir("tq3k");
     TImage img(TQFORM_TQ3K);
     BoxWatch watch;
+    QvSetLastError(0);
     EXPECT_EQ(WriteTqFmtImageFnSW(dir.file("NO\\SUCH\\DIR.FMT").c_str(), img.get()), -1);
     EXPECT_EQ(QvGetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(watch.seen.size(), 1u);
@@ -503,12 +507,14 @@ TEST(Tq3KFile, MissingFileIsReportedOnlyWhenNotQuiet)
     TImage img(TQFORM_TQ3K);
     {
         BoxWatch watch;
+        QvSetLastError(0);
         EXPECT_EQ(ReadTqFmtImageFnSW(path.c_str(), img.get(), TQFMT_READ_PREFIX | TQFMT_QUIET), -1);
         EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_CANNOT_OPEN);
         EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
     }
     {
         BoxWatch watch;
+        QvSetLastError(0);
         EXPECT_EQ(ReadTqFmtImageFnSW(path.c_str(), img.get(), TQFMT_READ_PREFIX), -1);
         EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_CANNOT_OPEN);
         EXPECT_EQ(watch.seen.size(), 1u) << Describe(watch);

@@ -359,6 +359,7 @@ TEST(Tq5File, ReaderModesAndPrefixVersions)
         ASSERT_TRUE(WriteBytes(path, c.file));
         TImage img(TQFORM_TQ5);
         BoxWatch watch;
+        QvSetLastError(0);
         EXPECT_EQ(ReadTqFmtImageFnSW(path.c_str(), img.get(), c.mode | TQFMT_QUIET), c.rc) << c.name;
         EXPECT_EQ(QvGetLastError(), c.error) << c.name;
         EXPECT_TRUE(watch.seen.empty()) << c.name;
@@ -461,6 +462,7 @@ TEST(Tq5File, WriterRefusesWhatByteFieldsCannotHold)
         TImage img(TQFORM_TQ5);
         BoxWatch watch;
         ASSERT_NE(BeginTqFmtItemFnPUB(img.get(), nullptr), nullptr) << c.name;
+        QvSetLastError(0);
         EXPECT_EQ(EndTqFmtItemFnSW(img.get(), 0x21, c.source, c.valueLength, c.used), c.rc) << c.name;
         EXPECT_EQ(img->wItemCount, c.rc == 0 ? 1 : 0) << c.name;
         EXPECT_EQ(watch.seen.size(), c.rc == 0 ? 0u : 1u) << c.name;

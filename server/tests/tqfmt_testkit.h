@@ -190,6 +190,7 @@ inline void ExpectRefused(int form, const TLayout &good, DWORD mode, const std::
         TImage img(form);
         {
             BoxWatch watch;
+            QvSetLastError(0);
             EXPECT_EQ(ReadTqFmtImageFnSW(path.c_str(), img.get(), mode | TQFMT_QUIET), -1) << c.name;
             EXPECT_EQ(QvGetLastError(), c.error) << c.name;
             EXPECT_TRUE(watch.seen.empty()) << c.name << "\n" << Describe(watch);

@@ -3,7 +3,7 @@
  * shut-down. */
 #include "ui/shell.h"
 #include "ui/settingsdlg.h"
-#include "net/tqserver.h"
+#include "ui/status.h"
 #include "net/push.h"
 #include "net/tmdaemon.h"
 #include "extdata.h"
@@ -269,6 +269,7 @@ static void StartStopServer(HWND dlg)
         StopTMDaemon(&TmDaemon);
         ResetSlotRows(dlg, TqServer.dwSlotCount);
         StopTqServer();
+        ShowRunningSessions(dlg);
         ShowServerState(dlg, false);
     } else if (!StartTqServer(&ServerSettings, dlg, Shell.uUpdateUiMsg)) {
         CheckDlgButton(dlg, IDC_MAIN_START_STOP, BST_UNCHECKED);
@@ -347,7 +348,7 @@ static void SwitchLanguage(HWND dlg, UINT index)
     if (IsTqServerRunning() && TqServer.pSessions)
         UpdateMachineStatus(TqServer.pSessions, 28, TqServer.dwSlotCount);
     SetDlgItemInt(dlg, IDC_MAIN_SLOT_COUNT, ServerSettings.dwSlotCount, FALSE);
-    ShowRunningSessions();
+    ShowRunningSessions(dlg);
     SetPanelLayout(PANEL_REAPPLY);
 }
 
@@ -577,7 +578,7 @@ static INT_PTR Result(HWND dlg, LONG_PTR value)
 INT_PTR CALLBACK ZoServerMainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (Shell.uUpdateUiMsg && msg == Shell.uUpdateUiMsg) {
-        if (wp == TQS_UPDATE_UI_SESSION_END) ReleaseSessionSlot((UINT)lp);
+        OnServerReport(dlg, wp, lp);
         return TRUE;
     }
     if (Shell.uNotifyIconMsg && msg == Shell.uNotifyIconMsg) {

@@ -1,7 +1,10 @@
 /* The status panel of the main window: one row per printer slot with the
- * word of the request, a progress bar and a result text. */
-#include "net/tqserver.h"
+ * word of the request, a progress bar and a result text; and what the
+ * window does with the server's reports. */
+#include "ui/status.h"
 #include "net/frames.h"
+#include "net/notices.h"
+#include "mainids.h"
 #include "threadlog.h"
 #include "msgids.h"
 #include "tqlib.h"
@@ -132,4 +135,61 @@ void SetMachineStatusIcon(HWND wnd, UINT slot, int status)
                                                 IMAGE_ICON, (LPARAM)icon);
     if (!previous) TqsLog("STM_SETIMAGE failed, LE=%li.\r\n", (long)GetLastError());
     else if (previous != icon) DestroyIcon(previous);
+}
+
+void ShowRunningSessions(HWND dlg)
+{
+    LONG n = IsTqServerRunning() ? TqServer.nRunningSessions : 0;
+    if (dlg && IsWindow(dlg)) SetDlgItemInt(dlg, IDC_RUNNING_SESSIONS, n < 0 ? 0 : (UINT)n, FALSE);
+}
+
+/* The messages of sessions, shown one after the other: a message that
+ * arrives while one is open waits in the queue for the loop below. */
+static void ShowSessionNotices(HWND dlg)
+{
+    static bool s_showing;
+    if (s_showing) return;
+    s_showing = true;
+    SessionNoticeSt n;
+    while (TakeSessionNotice(&n)) {
+        char caption[400], text[SESSION_NOTICE_TEXT_SIZE + 16];
+        LoadStringFnI(ZS_MSG_CAPTION_WARNING, caption, sizeof caption);
+        if (n.nSlot >= 0) snprintf(text, sizeof text, "TQ%02d\n\n%s", n.nSlot + 1, n.szText);
+        else lstrcpynA(text, n.szText, sizeof text);
+        MessageBeep(MB_ICONHAND);
+        MessageBoxA(dlg, text, caption, MB_OK | MB_ICONEXCLAMATION);
+    }
+    s_showing = false;
+}
+
+void OnServerReport(HWND dlg, WPARAM what, LPARAM slot)
+{
+    ServerSt *srv = &TqServer;
+    SessionSt *s = IsTqServerRunning() && srv->pSessions && (DWORD)slot < srv->dwSlotCount
+                       ? &srv->pSessions[slot]
+                       : NULL;
+    switch (what) {
+    case TQS_UPDATE_UI_SESSION_END:
+        ReleaseSessionSlot((UINT)slot);
+        break;
+    case TQS_UPDATE_UI_ROW:
+        if (s) {
+            int mode = TakeRowRefresh(s);
+            if (mode) UpdateMachineStatus(s, mode, 1);
+        }
+        break;
+    case TQS_UPDATE_UI_SESSIONS:
+        ShowRunningSessions(dlg);
+        break;
+    case TQS_UPDATE_UI_SLOT_STATUS:
+        if (s) {
+            SetMachineStatusIcon(dlg, s->wSlot, s->byStatus);
+            HWND push = GetDlgItem(dlg, IDC_SLOT_PUSH_BASE + s->wSlot);
+            if (push) EnableWindow(push, s->byStatus == SLOT_STATUS_ONLINE);
+        }
+        break;
+    case TQS_UPDATE_UI_NOTICE:
+        ShowSessionNotices(dlg);
+        break;
+    }
 }

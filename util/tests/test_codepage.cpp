@@ -1,5 +1,7 @@
 #include "build.h"
 #include <cstring>
+#include <string>
+#include <thread>
 
 TEST(CodePages, LanguageIdsAndCharacterSets)
 {
@@ -73,6 +75,30 @@ TEST(CodePages, SharedBufferGrowsAndIsOverwritten)
     EXPECT_EQ(std::wstring(ConvMultiByte2WideChar(932, 0, "q", 1, &len)), L"q");
     ReleaseLangBuffer();
     EXPECT_EQ(GetLangBufferLength(FALSE), 0);
+}
+
+// The shared buffer is the calling thread's own: another thread's
+// conversions neither overwrite a result nor free it.
+TEST(CodePages, SharedBufferIsPerThread)
+{
+    INT32 len = 0;
+    WCHAR *mine = ConvMultiByte2WideChar(932, 0, "\x93\xfa\x96\x7b", -1, &len);  // "日本"
+    ASSERT_NE(mine, nullptr);
+    std::thread other([] {
+        EXPECT_EQ(GetLangBufferLength(FALSE), 0) << "a new thread starts without a buffer";
+        std::string big(5000, 'z');
+        for (int i = 0; i < 20; i++) {
+            INT32 n = 0;
+            WCHAR *w = ConvMultiByte2WideChar(932, 0, big.c_str(), -1, &n);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(n, 5000);
+            EXPECT_EQ(std::wstring(w), std::wstring(5000, L'z'));
+            ReleaseLangBuffer();
+        }
+    });
+    other.join();
+    EXPECT_EQ(std::wstring(mine), L"\u65e5\u672c");
+    EXPECT_EQ(ConvMultiByte2WideChar(932, 0, "a", -1, &len), mine) << "still this thread's block";
 }
 
 TEST(CodePages, TextConversions)

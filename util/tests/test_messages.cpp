@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
 
 static std::string LineText(unsigned n)
 {
@@ -146,6 +149,20 @@ TEST(Messages, NestedWaitCursor)
     EXPECT_EQ(GetCursor(), arrow);
     EXPECT_EQ(SetWaitCursorFnV(0), 0);
     EXPECT_EQ(GetCursor(), arrow);
+
+    // Each thread counts its own levels: another thread neither ends nor
+    // deepens this thread's.
+    EXPECT_EQ(SetWaitCursorFnV(1), 1);
+    std::thread other([] {
+        EXPECT_EQ(SetWaitCursorFnV(0), 0);
+        EXPECT_EQ(SetWaitCursorFnV(1), 1);
+        EXPECT_EQ(SetWaitCursorFnV(1), 2);
+    });
+    other.join();
+    EXPECT_EQ(SetWaitCursorFnV(1), 2);
+    EXPECT_EQ(SetWaitCursorFnV(0), 1);
+    EXPECT_EQ(SetWaitCursorFnV(0), 0);
+    EXPECT_EQ(GetCursor(), arrow);
 }
 
 TEST(Messages, OneWaitDialogAtATime)
@@ -163,6 +180,55 @@ TEST(Messages, OneWaitDialogAtATime)
     EXPECT_NE(again, nullptr);
     ShowWaitMessageFnH(nullptr, nullptr);
 }
+
+#if IS_ZSLIB
+namespace {
+struct SinkLog {
+    std::vector<std::pair<UINT, std::string>> got;
+    static void WINAPI Take(void *context, UINT id, const char *text)
+    {
+        static_cast<SinkLog *>(context)->got.emplace_back(id, text ? text : "");
+    }
+};
+} // namespace
+
+// A thread with a message sink never opens a box: every message goes to the
+// sink as the box would have shown it, and the caller gets the answer of its
+// failure path at once. Other threads still show their boxes.
+TEST(Messages, ThreadWithASinkAsksNobody)
+{
+    const std::string text = ResText(MSG_FILE_WRITE_ERROR);
+    SinkLog log;
+    size_t boxesOnTheThread = 0;
+    std::thread session([&] {
+        BoxWatch watch;
+        SetThreadMessageSink(SinkLog::Take, &log);
+        EXPECT_EQ(ErrorMessageFnV(nullptr, MSG_FILE_WRITE_ERROR, "C:\\x.dbs"), IDOK);
+        char own[64] = "Own text";
+        EXPECT_EQ(ErrorMessageByStrFnV(nullptr, own, nullptr), IDOK);
+        EXPECT_EQ(ConfirmMessageFnSW(nullptr, MSG_FILE_READ_ERROR, nullptr, 0), IDNO);
+        EXPECT_EQ(ConfirmMessageFnSW(nullptr, MSG_FILE_READ_ERROR, nullptr, 1), IDCANCEL);
+        EXPECT_EQ(ShowLastErrorFnV(nullptr, ERROR_FILE_NOT_FOUND, nullptr), IDOK);
+        EXPECT_EQ(ShowWaitMessageFnH(nullptr, "Working"), nullptr);
+        SetThreadMessageSink(nullptr, nullptr);
+        boxesOnTheThread = watch.seen.size();
+    });
+    session.join();
+    EXPECT_EQ(boxesOnTheThread, 0u);
+    ASSERT_EQ(log.got.size(), 5u);
+    EXPECT_EQ(log.got[0], std::make_pair((UINT)MSG_FILE_WRITE_ERROR, text + "\n\nC:\\x.dbs"));
+    EXPECT_EQ(log.got[1], std::make_pair(0u, std::string("Own text")));
+    EXPECT_EQ(log.got[2].first, (UINT)MSG_FILE_READ_ERROR);
+    EXPECT_EQ(log.got[4].first, (UINT)ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(log.got[4].second.empty());
+
+    // The sink is the thread's own: this thread still shows its box.
+    BoxWatch watch;
+    ErrorMessageFnV(nullptr, MSG_FILE_READ_ERROR, nullptr);
+    EXPECT_EQ(watch.seen.size(), 1u);
+    EXPECT_EQ(log.got.size(), 5u);
+}
+#endif
 
 #if !IS_ZSLIB
 TEST(Messages, ThreeWayQuestion)

@@ -1,0 +1,110 @@
+// Code 39.
+#include "barcode.h"
+
+namespace {
+
+// Nine elements a character (bar, space, ... bar), bit 8 first, 1 wide;
+// values 0-43, 43 being the start and stop character "*".
+const WORD kPatterns[44] = {
+    0x034, 0x121, 0x061, 0x160, 0x031, 0x130, 0x070, 0x025, 0x124, 0x064,   // 0-9
+    0x109, 0x049, 0x148, 0x019, 0x118, 0x058, 0x00D, 0x10C, 0x04C, 0x01C,   // A-J
+    0x103, 0x043, 0x142, 0x013, 0x112, 0x052, 0x007, 0x106, 0x046, 0x016,   // K-T
+    0x181, 0x0C1, 0x1C0, 0x091, 0x190, 0x0D0,                               // U-Z
+    0x085, 0x184, 0x0C4, 0x0A8, 0x0A2, 0x08A, 0x02A, 0x094,                 // - . space $ / + % *
+};
+const int START_STOP = 43;
+
+int Value(BYTE c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    switch (c) {
+    case '-': return 36;
+    case '.': return 37;
+    case ' ': return 38;
+    case '$': case '\\': return 39;
+    case '/': return 40;
+    case '+': return 41;
+    case '%': return 42;
+    }
+    return -1;
+}
+
+// The first character from 0x20 upward whose value it is.
+char TextOf(int value)
+{
+    for (int c = 0x20; c <= 0x7A; c++)
+        if (Value((BYTE)c) == value) return (char)c;
+    return 0;
+}
+
+}  // namespace
+
+int EncodeCode39(BarcodeItemSt *item, const BYTE *data, int n, BarPatternSt *p)
+{
+    int i = 0;
+    if (n > 0 && data[0] == '*') i = 1;
+    p->stop = 0;
+    p->price = 0;
+    p->check = 0;
+    BYTE values[BAR_PATTERN_SIZE];
+    int k = 0;
+    for (; i < n; i++) {
+        if (data[i] == '*') {
+            p->stop = '*';
+            break;
+        }
+        int v = Value(data[i]);
+        if (data[i] < 0x20 || data[i] > 0x7A || v < 0) return 0;
+        if (k + 3 > BAR_PATTERN_SIZE) return 0;
+        values[k++] = (BYTE)v;
+    }
+    if (item->dwFlags & BCF_CHECK) {
+        BYTE method = item->bCheckMethod & BC_CHECK_METHOD_MASK;
+        int cv;
+        if (method) {
+            cv = CalChkDgtFnUB(method, (WORD)k, values);
+            if (cv > 42) return 0;
+        } else {
+            int sum = 0;
+            for (int j = 0; j < k; j++) sum += values[j];
+            cv = sum % 43;
+        }
+        if (item->dwFlags & BCF_CHECK_FIRST) {
+            memmove(values + 1, values, k);
+            values[0] = (BYTE)cv;
+        } else {
+            values[k] = (BYTE)cv;
+        }
+        k++;
+        p->check = TextOf(cv);
+    }
+    p->codes[0] = START_STOP;
+    memcpy(p->codes + 1, values, k);
+    p->codes[k + 1] = START_STOP;
+    p->n = k + 2;
+    int nd = item->wNarrowWidth, wd = WideDots(nd, item->wRatio);
+    item->wRatio = (WORD)wd;
+    long c = p->n;
+    long width = 3 * c * wd + (7 * c + 20) * nd;
+    if (width > 32767) return 0;
+    item->sWidth = (short)width;
+    item->sHeight = (short)item->wBarHeight;
+    return p->n;
+}
+
+void DrawCode39Bars(const BarcodeItemSt *item, const BarPatternSt *p, BarList *bars)
+{
+    int n = item->wNarrowWidth, w = item->wRatio, h = item->wBarHeight;
+    int pos = 10 * n;
+    for (int i = 0; i < p->n; i++) {
+        pos += n;   // the narrow space before every character
+        WORD pattern = kPatterns[p->codes[i]];
+        for (int e = 8; e >= 0; e--) {
+            int width = ((pattern >> e) & 1) ? w : n;
+            if (e % 2 == 0) bars->Add(pos, width, 0, h);
+            pos += width;
+        }
+    }
+}

@@ -1,0 +1,80 @@
+// Interleaved 2 of 5 and 2 of 5 with three bars (matrix form).
+#include "barcode.h"
+
+namespace {
+
+// Five elements a digit, bit 4 first, 1 for a wide element.
+const BYTE kDigits[10] = {0x06, 0x11, 0x09, 0x18, 0x05, 0x14, 0x0C, 0x03, 0x12, 0x0A};
+const BYTE kMatrixStartStop = 0x10;   // W n n n n
+
+}  // namespace
+
+int EncodeTwoOfFive(BarcodeItemSt *item, const BYTE *data, int n, BarPatternSt *p)
+{
+    if (n <= 0 || n + 1 > BAR_PATTERN_SIZE) return 0;
+    BYTE d[BAR_PATTERN_SIZE];
+    for (int i = 0; i < n; i++) {
+        if (data[i] < '0' || data[i] > '9') return 0;
+        d[i] = data[i] - '0';
+    }
+    int k = n;
+    p->check = 0;
+    p->stop = 0;
+    p->price = 0;
+    if (item->dwFlags & BCF_CHECK) {
+        BYTE method = item->bCheckMethod & BC_CHECK_METHOD_MASK;
+        BYTE cd = CalChkDgtFnUB(method ? method : (BYTE)CHKDGT_MOD10_W31, (WORD)k, d);
+        if (cd > 9) return 0;
+        if (item->dwFlags & BCF_CHECK_FIRST) {
+            memmove(d + 1, d, k);
+            d[0] = cd;
+        } else {
+            d[k] = cd;
+        }
+        k++;
+        p->check = (char)('0' + cd);
+    }
+    bool itf = item->bBarcodeType == BT_ITF;
+    if (itf && k % 2) return 0;
+    memcpy(p->codes, d, k);
+    p->n = k;
+    int nd = item->wNarrowWidth, wd = WideDots(nd, item->wRatio);
+    item->wRatio = (WORD)wd;
+    long width = itf ? (2L * k + 1) * wd + 3L * (k + 9) * nd : 2L * (k + 1) * wd + (4L * k + 30) * nd;
+    if (width > 32767) return 0;
+    item->sWidth = (short)width;
+    item->sHeight = (short)item->wBarHeight;
+    return k;
+}
+
+void DrawTwoOfFiveBars(const BarcodeItemSt *item, const BarPatternSt *p, BarList *bars)
+{
+    int n = item->wNarrowWidth, w = item->wRatio, h = item->wBarHeight;
+    int pos = 10 * n;
+    auto element = [&](bool bar, bool wide) {
+        int width = wide ? w : n;
+        if (bar) bars->Add(pos, width, 0, h);
+        pos += width;
+    };
+    if (item->bBarcodeType == BT_ITF) {
+        for (int i = 0; i < 4; i++) element(i % 2 == 0, false);
+        for (int i = 0; i + 1 < p->n; i += 2) {
+            BYTE a = kDigits[p->codes[i]], b = kDigits[p->codes[i + 1]];
+            for (int e = 4; e >= 0; e--) {
+                element(true, (a >> e) & 1);
+                element(false, (b >> e) & 1);
+            }
+        }
+        element(true, true);
+        element(false, false);
+        element(true, false);
+        return;
+    }
+    auto character = [&](BYTE pattern) {
+        element(false, false);
+        for (int e = 4; e >= 0; e--) element(e % 2 == 0, (pattern >> e) & 1);
+    };
+    character(kMatrixStartStop);
+    for (int i = 0; i < p->n; i++) character(kDigits[p->codes[i]]);
+    character(kMatrixStartStop);
+}

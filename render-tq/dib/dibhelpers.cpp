@@ -1,0 +1,149 @@
+// Packed DIB helpers and the BMP file writer.
+#include "dibhelpers.h"
+#include <stdio.h>
+#include <string.h>
+#define TQDRW_BUILDING 1
+#include "tqdrw/dibfile.h"
+
+namespace {
+
+WORD ColoursByBitCount(WORD bits)
+{
+    switch (bits) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+bool IsInfoHeader(const void *dib)
+{
+    return ((const BITMAPINFOHEADER *)dib)->biSize == sizeof(BITMAPINFOHEADER);
+}
+
+/* Numbers the files that WriteBitmapL writes without a name. */
+int g_unnamedCounter = 0;
+/* Numbers tried for one unnamed file before giving up. */
+const int UNNAMED_TRIES = 10000;
+
+}  // namespace
+
+WORD GetDibColorNumFnUW(const void *dib)
+{
+    if (IsInfoHeader(dib)) {
+        const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)dib;
+        if (h->biClrUsed != 0) return (WORD)h->biClrUsed;
+#ifdef TQDIB_LABELLER_SIDE
+        if (h->biCompression == BI_BITFIELDS) return 3;
+#endif
+        return ColoursByBitCount(h->biBitCount);
+    }
+    return ColoursByBitCount(((const BITMAPCOREHEADER *)dib)->bcBitCount);
+}
+
+WORD GetDibPaletteSizeFnUW(const void *dib)
+{
+    return (WORD)(GetDibColorNumFnUW(dib) * (IsInfoHeader(dib) ? sizeof(RGBQUAD) : sizeof(RGBTRIPLE)));
+}
+
+BYTE *GetDibBitsFnPUB(void *dib)
+{
+    return (BYTE *)dib + *(const DWORD *)dib + GetDibPaletteSizeFnUW(dib);
+}
+
+void InitDibHeader(BITMAPINFOHEADER *header, DWORD width, DWORD height, WORD bits)
+{
+    memset(header, 0, sizeof *header);
+    WORD count = bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : 24;
+    header->biSize = sizeof *header;
+    header->biWidth = (LONG)width;
+    header->biHeight = (LONG)height;
+    header->biPlanes = 1;
+    header->biBitCount = count;
+    header->biCompression = BI_RGB;
+    header->biSizeImage = height * ((width * count + 31) / 32 * 4);
+}
+
+HGLOBAL BitmapToDibFnH(HBITMAP bitmap, HPALETTE palette)
+{
+    BITMAP bm;
+    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm)) return NULL;
+    BITMAPINFOHEADER header;
+    InitDibHeader(&header, (DWORD)bm.bmWidth, (DWORD)bm.bmHeight, (WORD)(bm.bmPlanes * bm.bmBitsPixel));
+    DWORD size = header.biSize + GetDibPaletteSizeFnUW(&header) + header.biSizeImage;
+    HGLOBAL dib = GlobalAlloc(GHND, size);
+    if (!dib) return NULL;
+    BITMAPINFOHEADER *block = (BITMAPINFOHEADER *)GlobalLock(dib);
+    if (!block) {
+        GlobalFree(dib);
+        return NULL;
+    }
+    *block = header;
+    HDC screen = GetDC(NULL);
+    HPALETTE previous = NULL;
+    if (palette) {
+        previous = SelectPalette(screen, palette, TRUE);
+        RealizePalette(screen);
+    }
+    int rows = GetDIBits(screen, bitmap, 0, (UINT)bm.bmHeight, GetDibBitsFnPUB(block),
+                         (BITMAPINFO *)block, DIB_RGB_COLORS);
+    if (previous) SelectPalette(screen, previous, TRUE);
+    ReleaseDC(NULL, screen);
+    GlobalUnlock(dib);
+    if (rows == 0) {
+        GlobalFree(dib);
+        return NULL;
+    }
+    return dib;
+}
+
+BOOL WriteDibFile(const char *name, HGLOBAL dib, DWORD creation)
+{
+    if (!dib || !name) return 0;
+    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, creation,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    BOOL ok = 0;
+    void *block = GlobalLock(dib);
+    if (block) {
+        DWORD blockSize = (DWORD)GlobalSize(dib);
+        BITMAPFILEHEADER fh;
+        fh.bfType = 0x4D42;
+        fh.bfSize = blockSize + sizeof fh;
+        fh.bfReserved1 = fh.bfReserved2 = 0;
+        fh.bfOffBits = *(const DWORD *)block + GetDibPaletteSizeFnUW(block) + sizeof fh;
+        DWORD put = 0;
+        ok = WriteFile(file, &fh, sizeof fh, &put, NULL) && put == sizeof fh &&
+             WriteFile(file, block, blockSize, &put, NULL) && put == blockSize;
+        GlobalUnlock(dib);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+TQDRW_API LONG WINAPI WriteBitmapL(HBITMAP bitmap, const char *name, HPALETTE palette)
+{
+    char path[MAX_PATH];
+    if (name) {
+        /* A name that does not fit is refused rather than cut short. */
+        if (strlen(name) >= sizeof path) return 0;
+        strcpy(path, name);
+    }
+    HGLOBAL dib = BitmapToDibFnH(bitmap, palette);
+    if (!dib) return 0;
+    BOOL ok = 0;
+    if (name) {
+        ok = WriteDibFile(path, dib, CREATE_ALWAYS);
+    } else {
+        /* Unnamed files are numbered; a number whose file exists is passed
+         * over, so that no existing file is ever emptied. */
+        for (int tries = 0; tries < UNNAMED_TRIES && !ok; tries++) {
+            snprintf(path, sizeof path, "C:\\Bmp%04d.bmp", g_unnamedCounter++);
+            ok = WriteDibFile(path, dib, CREATE_NEW);
+            if (!ok && GetLastError() != ERROR_FILE_EXISTS) break;
+        }
+    }
+    GlobalFree(dib);
+    return ok;
+}

@@ -1,0 +1,16 @@
+// Parts of the barcode drawing that later work supplies: the pictures of
+// GS1 DataBar symbols and the human-readable text under and over the bars.
+// Until then both refuse, and the items that need them fail cleanly.
+#include "barcode.h"
+
+HBITMAP MakeDataBarPicture(HDC, BarcodeItemSt *, const char *, int *w, int *h)
+{
+    *w = *h = 0;
+    return NULL;
+}
+
+int DrawBarcodeText(HDC, BarcodeItemSt *, const char *, int, WORD, int, int, int, int)
+{
+    s_printd("DrawBarcodeText - device-font text is not available.\n");
+    return -1;
+}

@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""Checks the 1-D barcodes that the TQDrw tests left in a folder.
+
+bar_<name>_dir<d>.bmp holds the symbol drawn in direction d with a white
+margin, bar_<name>_dir<d>.data what it must read as. Decodable symbologies
+go through zbarimg and zxing-cpp; 2 of 5 (matrix form) and the postal
+customer barcode, which no decoder here reads, are compared with what
+zint's command line makes of the same data: the narrow/wide sequence of
+2 of 5, the bar kinds of the postal code.
+"""
+import glob
+import os
+import subprocess
+import sys
+
+import zxingcpp
+from PIL import Image
+
+ZXING_FORMATS = {
+    "ean13": "EAN13", "ean8": "EAN8", "upca": "UPCA", "upce": "UPCE", "itf": "ITF",
+    "code39": "Code39", "nw7": "Codabar", "code128": "Code128", "code128c": "Code128",
+    "gs1128": "Code128",
+}
+# Direction d turned the upright symbol d quarter turns counter-clockwise.
+UPRIGHT = {0: None, 1: Image.Transpose.ROTATE_270, 2: Image.Transpose.ROTATE_180,
+           3: Image.Transpose.ROTATE_90}
+
+
+def upce_as_upca(d):
+    """The UPC-A number (as EAN-13) that an 8-digit UPC-E number stands for."""
+    s, m, c = d[0], d[1:7], d[7]
+    last = m[5]
+    if last in "012":
+        body = m[0:2] + last + "0000" + m[2:5]
+    elif last == "3":
+        body = m[0:3] + "00000" + m[3:5]
+    elif last == "4":
+        body = m[0:4] + "00000" + m[4]
+    else:
+        body = m[0:5] + "0000" + last
+    return "0" + s + body + c
+
+
+def zbar_ok(name, text, want):
+    if name == "upca":
+        return text in (want, "0" + want)
+    if name == "upce":
+        return text in (want, upce_as_upca(want))
+    if name == "gs1128":
+        return text.replace("\x1d", "") == want.replace("(", "").replace(")", "")
+    return text == want
+
+
+def zxing_ok(name, result, want):
+    text = result.text
+    if name == "nw7":
+        return text in (want, want[1:-1])
+    if name == "gs1128":
+        # Read as GS1: FNC1 first, and the element string.
+        return (result.symbology_identifier == "]C1" and
+                text.replace("\x1d", "") == want.replace("(", "").replace(")", ""))
+    return text == want
+
+
+def runs(row):
+    """Run lengths of a row of 0/1 values, from the first 1 to the last 1."""
+    first = row.index(1)
+    last = len(row) - 1 - row[::-1].index(1)
+    out, cur, n = [], row[first], 0
+    for v in row[first:last + 1]:
+        if v == cur:
+            n += 1
+        else:
+            out.append((cur, n))
+            cur, n = v, 1
+    out.append((cur, n))
+    return out
+
+
+def narrow_wide(rs):
+    narrow = min(n for _, n in rs)
+    return [(v, "W" if n > 1.5 * narrow else "n") for v, n in rs]
+
+
+def zint_rows(symbology, data):
+    out = subprocess.run(["zint", "-b", str(symbology), "--dump", "-d", data],
+                         capture_output=True, text=True, check=True).stdout
+    rows = []
+    for line in out.split("\n"):
+        line = line.strip().replace(" ", "")
+        if not line:
+            continue
+        bits = bin(int(line, 16))[2:].zfill(len(line) * 4)
+        rows.append([int(b) for b in bits])
+    return rows
+
+
+def upright_image(path, d):
+    img = Image.open(path).convert("L")
+    if UPRIGHT[d] is not None:
+        img = img.transpose(UPRIGHT[d])
+    return img
+
+
+def dark_rows(img):
+    w, h = img.size
+    px = img.load()
+    return [[1 if px[x, y] < 128 else 0 for x in range(w)] for y in range(h)]
+
+
+def check_matrix2of5(path, d, want):
+    rows = dark_rows(upright_image(path, d))
+    inked = [r for r in rows if any(r)]
+    mine = narrow_wide(runs(inked[len(inked) // 2]))
+    theirs = narrow_wide(runs(zint_rows(2, want)[0]))
+    return mine == theirs
+
+
+def check_postal(path, d, want):
+    rows = dark_rows(upright_image(path, d))
+    inked = [i for i, r in enumerate(rows) if any(r)]
+    top, bottom = inked[0], inked[-1] + 1
+    h = bottom - top
+    width = len(rows[0])
+    cols = [x for x in range(width) if any(rows[y][x] for y in range(top, bottom))]
+    # One entry a bar: inked in the upper, middle and lower thirds.
+    bars, x = [], cols[0]
+    while x <= cols[-1]:
+        if any(rows[y][x] for y in range(top, bottom)):
+            col = [rows[y][x] for y in range(top, bottom)]
+            bars.append((col[h // 6] == 1, col[h // 2] == 1, col[h - 1 - h // 6] == 1))
+            while x <= cols[-1] and any(rows[y][x] for y in range(top, bottom)):
+                x += 1
+        else:
+            x += 1
+    z = zint_rows(76, want)
+    zbars = []
+    for i in range(len(z[0])):
+        if z[0][i] or z[1][i] or z[2][i]:
+            zbars.append((z[0][i] == 1, z[1][i] == 1, z[2][i] == 1))
+    return bars == zbars
+
+
+def main(folder):
+    failures = []
+    files = sorted(glob.glob(os.path.join(folder, "bar_*_dir[0-3].bmp")))
+    if not files:
+        print("no barcodes in", folder)
+        return 1
+    for path in files:
+        base = os.path.basename(path)[4:-4]
+        name, d = base.rsplit("_dir", 1)
+        d = int(d)
+        want = open(path[:-4] + ".data", "rb").read().decode("ascii")
+        if name == "matrix2of5":
+            if not check_matrix2of5(path, d, want):
+                failures.append("%s: narrow/wide sequence differs from zint's" % base)
+            continue
+        if name == "postal":
+            if not check_postal(path, d, want):
+                failures.append("%s: bar kinds differ from zint's" % base)
+            continue
+        z = subprocess.run(["zbarimg", "-q", "--raw", path], capture_output=True)
+        text = z.stdout.decode("latin-1").rstrip("\n")
+        if not zbar_ok(name, text, want):
+            failures.append("%s: zbarimg read %r, want %r" % (base, text, want))
+        results = [r for r in zxingcpp.read_barcodes(Image.open(path).convert("L"))
+                   if r.format.name == ZXING_FORMATS[name]]
+        if len(results) != 1 or not zxing_ok(name, results[0], want):
+            failures.append("%s: zxing-cpp read %r, want %r"
+                            % (base, [r.text for r in results], want))
+    for f in failures:
+        print("FAIL", f)
+    print("%d barcodes checked, %d failures" % (len(files), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

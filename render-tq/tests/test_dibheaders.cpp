@@ -1,0 +1,153 @@
+// The packed-DIB helpers. This file is also compiled into the test program
+// of the labeller-side variant (TQDIB_LABELLER_SIDE), where a BI_BITFIELDS
+// header counts its three colour masks.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <string>
+#include <vector>
+#include "dib/dibhelpers.h"
+
+namespace {
+
+#ifdef TQDIB_LABELLER_SIDE
+const WORD BITFIELDS_ENTRIES = 3;
+#else
+const WORD BITFIELDS_ENTRIES = 0;
+#endif
+
+struct InfoCase {
+    WORD bits;
+    DWORD used;
+    DWORD compression;
+    WORD entries;
+};
+
+}  // namespace
+
+TEST(DibHeaders, ColourTableOfInformationHeaders)
+{
+    const InfoCase cases[] = {
+        {1, 0, BI_RGB, 2},   {4, 0, BI_RGB, 16},     {8, 0, BI_RGB, 256},
+        {8, 5, BI_RGB, 5},   {24, 0, BI_RGB, 0},     {32, 0, BI_RGB, 0},
+        {16, 0, BI_RGB, 0},  {24, 7, BI_RGB, 7},     {32, 0, BI_BITFIELDS, BITFIELDS_ENTRIES},
+        {16, 0, BI_BITFIELDS, BITFIELDS_ENTRIES},    {32, 2, BI_BITFIELDS, 2},
+    };
+    for (const InfoCase &c : cases) {
+        std::vector<BYTE> block(2048);
+        BITMAPINFOHEADER *h = (BITMAPINFOHEADER *)block.data();
+        h->biSize = sizeof *h;
+        h->biBitCount = c.bits;
+        h->biClrUsed = c.used;
+        h->biCompression = c.compression;
+        EXPECT_EQ(GetDibColorNumFnUW(h), c.entries) << c.bits << " bits, " << c.used << " used";
+        EXPECT_EQ(GetDibPaletteSizeFnUW(h), c.entries * 4) << c.bits;
+        EXPECT_EQ(GetDibBitsFnPUB(h), block.data() + 40 + c.entries * 4) << c.bits;
+    }
+}
+
+TEST(DibHeaders, ColourTableOfCoreHeaders)
+{
+    const struct {
+        WORD bits, entries;
+    } cases[] = {{1, 2}, {4, 16}, {8, 256}, {24, 0}};
+    for (auto c : cases) {
+        std::vector<BYTE> block(1024);
+        BITMAPCOREHEADER *h = (BITMAPCOREHEADER *)block.data();
+        h->bcSize = sizeof *h;
+        h->bcBitCount = c.bits;
+        EXPECT_EQ(GetDibColorNumFnUW(h), c.entries) << c.bits;
+        EXPECT_EQ(GetDibPaletteSizeFnUW(h), c.entries * 3) << c.bits;
+        EXPECT_EQ(GetDibBitsFnPUB(h), block.data() + 12 + c.entries * 3) << c.bits;
+    }
+}
+
+TEST(DibHeaders, InitialisedHeaderRaisesTheBitCountAndPadsRows)
+{
+    const struct {
+        DWORD width, height;
+        WORD asked, bits;
+        DWORD image;
+    } cases[] = {
+        {100, 3, 1, 1, 3 * 16}, {100, 3, 0, 1, 3 * 16}, {100, 2, 2, 4, 2 * 52},
+        {7, 1, 8, 8, 8},        {100, 2, 16, 24, 2 * 300}, {5, 5, 32, 24, 5 * 16},
+    };
+    for (auto c : cases) {
+        BITMAPINFOHEADER h;
+        memset(&h, 0xAB, sizeof h);
+        InitDibHeader(&h, c.width, c.height, c.asked);
+        EXPECT_EQ(h.biSize, 40u);
+        EXPECT_EQ(h.biWidth, (LONG)c.width);
+        EXPECT_EQ(h.biHeight, (LONG)c.height);
+        EXPECT_EQ(h.biPlanes, 1);
+        EXPECT_EQ(h.biBitCount, c.bits) << c.asked;
+        EXPECT_EQ(h.biCompression, (DWORD)BI_RGB);
+        EXPECT_EQ(h.biSizeImage, c.image) << c.width << " at " << c.asked;
+        EXPECT_EQ(h.biClrUsed, 0u);
+        EXPECT_EQ(h.biXPelsPerMeter, 0);
+        EXPECT_EQ(h.biClrImportant, 0u);
+    }
+}
+
+TEST(DibHeaders, MonochromeBitmapBecomesAPackedDib)
+{
+    // 20 x 3, rows top to bottom: one black dot at (0, 0), a black row 2.
+    const BYTE rows[3][4] = {{0x7F, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00, 0xFF}};
+    HBITMAP bmp = CreateBitmap(20, 3, 1, 1, rows);
+    ASSERT_TRUE(bmp);
+    HGLOBAL dib = BitmapToDibFnH(bmp, NULL);
+    ASSERT_TRUE(dib);
+    BYTE *block = (BYTE *)GlobalLock(dib);
+    BITMAPINFOHEADER *h = (BITMAPINFOHEADER *)block;
+    EXPECT_EQ(h->biBitCount, 1);
+    EXPECT_EQ(h->biWidth, 20);
+    EXPECT_EQ(h->biHeight, 3);
+    EXPECT_GE(GlobalSize(dib), (SIZE_T)(40 + 8 + 12));
+    const RGBQUAD *table = (const RGBQUAD *)(block + 40);
+    EXPECT_EQ(table[0].rgbRed | table[0].rgbGreen | table[0].rgbBlue, 0);
+    EXPECT_EQ(table[1].rgbRed & table[1].rgbGreen & table[1].rgbBlue, 255);
+    const BYTE *bits = GetDibBitsFnPUB(block);
+    EXPECT_EQ(bits, block + 48);
+    // Bottom-up rows of 4 bytes: the black row first, the dot last.
+    EXPECT_EQ(bits[0], 0x00);
+    EXPECT_EQ(bits[2] & 0xF0, 0x00);
+    EXPECT_EQ(bits[4], 0xFF);
+    EXPECT_EQ(bits[8], 0x7F);
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    DeleteObject(bmp);
+
+    EXPECT_EQ(BitmapToDibFnH(NULL, NULL), (HGLOBAL)NULL);
+    EXPECT_EQ(BitmapToDibFnH((HBITMAP)GetStockObject(BLACK_BRUSH), NULL), (HGLOBAL)NULL);
+}
+
+TEST(DibHeaders, FileHeaderPointsAtTheRows)
+{
+    HBITMAP bmp = CreateBitmap(9, 2, 1, 1, NULL);
+    HGLOBAL dib = BitmapToDibFnH(bmp, NULL);
+    ASSERT_TRUE(dib);
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string path = std::string(temp) + "dibheaders_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+    ASSERT_TRUE(WriteDibFile(path.c_str(), dib, CREATE_ALWAYS));
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    BYTE head[14 + 48];
+    DWORD got = 0;
+    ReadFile(f, head, sizeof head, &got, NULL);
+    DWORD size = GetFileSize(f, NULL);
+    CloseHandle(f);
+    ASSERT_EQ(got, sizeof head);
+    BITMAPFILEHEADER fh;
+    memcpy(&fh, head, sizeof fh);
+    EXPECT_EQ(fh.bfType, 0x4D42);
+    EXPECT_EQ(fh.bfSize, GlobalSize(dib) + 14);
+    EXPECT_EQ(fh.bfSize, size);
+    EXPECT_EQ(fh.bfOffBits, 14u + 40 + 8);
+    // An existing file is written over; no DIB writes nothing.
+    EXPECT_TRUE(WriteDibFile(path.c_str(), dib, CREATE_ALWAYS));
+    EXPECT_FALSE(WriteDibFile(path.c_str(), dib, CREATE_NEW));
+    EXPECT_FALSE(WriteDibFile(path.c_str(), NULL, CREATE_ALWAYS));
+    DeleteFileA(path.c_str());
+    GlobalFree(dib);
+    DeleteObject(bmp);
+}

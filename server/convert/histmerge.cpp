@@ -1,0 +1,315 @@
+/* The merge of an uploaded history into the history database of its label
+ * format. The key of an upload is the part of its name behind the mark
+ * "◎"; a history file NAME.HST belongs to the formats that the format-name
+ * column of NAME.DBS lists. The first history file whose database lists
+ * the key takes the records. */
+#include "net/tqserver.h"
+#include "convert/conversions.h"
+#include "convert/tqhistory.h"
+#include "dbsroutines.h"
+#include "fileio.h"
+#include "msgids.h"
+#include "tqlib.h"
+#include <shlwapi.h>
+#include <stdio.h>
+#include <string.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool IsLead(BYTE b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+bool Exists(const char *path)
+{
+    DWORD a = GetFileAttributesA(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+/* Equal without regard to the case of single-byte letters; the second byte
+ * of a double-byte character is compared as it is. */
+bool SameKey(const char *a, const char *b)
+{
+    for (;;) {
+        BYTE x = (BYTE)*a, y = (BYTE)*b;
+        if (IsLead(x) && a[1]) {
+            if (x != y || a[1] != b[1]) return false;
+            a += 2;
+            b += 2;
+            continue;
+        }
+        if (x >= 'a' && x <= 'z') x = (BYTE)(x - 32);
+        if (y >= 'a' && y <= 'z') y = (BYTE)(y - 32);
+        if (x != y) return false;
+        if (!x) return true;
+        a++;
+        b++;
+    }
+}
+
+bool SeekTo(HANDLE h, int64_t pos)
+{
+    LARGE_INTEGER li;
+    li.QuadPart = pos;
+    return SetFilePointerEx(h, li, NULL, FILE_BEGIN) != 0;
+}
+
+int64_t FileSizeOf(HANDLE h)
+{
+    LARGE_INTEGER li;
+    return GetFileSizeEx(h, &li) ? li.QuadPart : -1;
+}
+
+/* Directory\COMMON\ or Directory\MACnn\ of the server's storage. */
+bool MachineFolder(int slot, char *out, size_t size)
+{
+    const char *dir = TqServer.pszDirectory;
+    if (!dir || !dir[0]) return false;
+    size_t n = strlen(dir);
+    const char *sep = dir[n - 1] == '\\' ? "" : "\\";
+    int len = slot < 0 ? snprintf(out, size, "%s%sCOMMON\\", dir, sep)
+                       : snprintf(out, size, "%s%sMAC%02d\\", dir, sep, slot + 1);
+    return len > 0 && (size_t)len < size;
+}
+
+bool SamePath(const char *a, const char *b)
+{
+    if (!a || !b) return false;
+    char fa[MAX_PATH], fb[MAX_PATH];
+    if (!GetFullPathNameA(a, sizeof fa, fa, NULL) || !GetFullPathNameA(b, sizeof fb, fb, NULL)) return false;
+    return lstrcmpiA(fa, fb) == 0;
+}
+
+/* The history files of a folder, by name. */
+std::vector<std::string> HistoryFiles(const char *folder)
+{
+    std::vector<std::string> names;
+    std::string pattern = std::string(folder) + "*.HST";
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileA(pattern.c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (FindNextFileA(f, &fd));
+    FindClose(f);
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+    });
+    return names;
+}
+
+/* The flag rule of a column: full-width text that is not numeric. */
+bool WideText(uint16_t flags)
+{
+    return (flags & 0x80) && !(flags & 0x40);
+}
+
+/* A history file that holds every record its header counts. */
+bool HoldsItsRecords(HANDLE h, const DbsHeaderSt &hdr)
+{
+    int64_t need = DBS_HEADER_SIZE + (int64_t)hdr.wFieldCount * DBS_FIELD_SIZE +
+                   (int64_t)hdr.lRecordCount * hdr.lRecordSize;
+    return FileSizeOf(h) >= need;
+}
+
+} // namespace
+
+void StripNamePrefix(const char *text, char *out, int outSize)
+{
+    if (!out || outSize <= 0) return;
+    out[0] = '\0';
+    if (!text) return;
+    const char *from = text;
+    for (const char *p = text; *p;) {
+        if ((BYTE)p[0] == 0x81 && (BYTE)p[1] == 0x9D) {
+            from = p + 2;
+            break;
+        }
+        p += IsLead((BYTE)*p) && p[1] ? 2 : 1;
+    }
+    lstrcpynA(out, from, outSize);
+}
+
+int FindKeyRecord(const char *dbsPath, const char *key, int *drive)
+{
+    /* A missing database is no match (and no message from the open). */
+    if (!dbsPath || !key || !Exists(dbsPath)) return -1;
+    DbsHeaderSt hdr;
+    std::vector<DbsFieldSt> fields(DBS_MAX_FIELDS);
+    HFILE hf = OpenDbs(dbsPath, &hdr, fields.data(), NULL);
+    if (hf == HFILE_ERROR) return -1;
+    HANDLE h = HandleOf(hf);
+    int column = -1;
+    for (int i = 0; i < hdr.wFieldCount; i++)
+        if (fields[i].wKind == DBS_FK_FORMAT_NAME) {
+            column = i;
+            break;
+        }
+    int found = -1;
+    if (column >= 0 && hdr.lRecordSize > 0) {
+        const DbsFieldSt &f = fields[column];
+        std::vector<char> rec((size_t)hdr.lRecordSize + 20);
+        std::vector<char> value((size_t)f.lLength + 1);
+        for (int32_t r = 0; r < hdr.lRecordCount; r++) {
+            if (!ReadWhole(h, rec.data(), (DWORD)hdr.lRecordSize)) break;
+            memcpy(value.data(), rec.data() + f.lOffset, (size_t)f.lLength);
+            value[(size_t)f.lLength] = '\0';
+            char *v = value.data();
+            while (*v == ' ') v++;
+            size_t n = strlen(v);
+            while (n && v[n - 1] == ' ') v[--n] = '\0';
+            int d = 0;
+            const char *name = StripDrivePrefix(v, &d);
+            if (SameKey(name, key)) {
+                found = r;
+                if (drive) *drive = d;
+                break;
+            }
+        }
+    }
+    CloseHandle(h);
+    return found;
+}
+
+int FindKeyInLinkedDbs(const char *historyPath, const char *key, const SessionCtxSt *ctx)
+{
+    if (!historyPath || !key) return 0;
+    char base[MAX_PATH];
+    lstrcpynA(base, PathFindFileNameA(historyPath), sizeof base);
+    PathRemoveExtensionA(base);
+    if (strlen(base) > 30) base[30] = '\0';
+    int slots[2] = {ctx ? (int)ctx->wSlot : -1, -1};
+    for (int i = ctx ? 0 : 1; i < 2; i++) {
+        char folder[MAX_PATH], path[MAX_PATH];
+        if (!MachineFolder(slots[i], folder, sizeof folder)) continue;
+        if (snprintf(path, sizeof path, "%s%s.DBS", folder, base) >= (int)sizeof path) continue;
+        if (Exists(path) && FindKeyRecord(path, key, NULL) >= 0) return 1;
+    }
+    return 0;
+}
+
+int AppendHistoryRecords(const char *source, const char *target)
+{
+    if (!source || !target) return 0;
+    EnterHistoryLock();
+    struct Unlock {
+        ~Unlock() { LeaveHistoryLock(); }
+    } unlock;
+
+    DbsHeaderSt th, hh;
+    std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), hf(DBS_MAX_FIELDS);
+    HFILE t = OpenDbs(source, &th, tf.data(), NULL);
+    if (t == HFILE_ERROR) return 0;
+    HANDLE in = HandleOf(t);
+    if (ReadDbsHeader(target, &hh, hf.data(), NULL) != 0 || th.wFieldCount > hh.wFieldCount ||
+        th.lRecordSize <= 0 || hh.lRecordSize <= 0) {
+        CloseHandle(in);
+        return 0;
+    }
+    bool whole = th.lRecordSize <= hh.lRecordSize;
+    for (int i = 0; i < th.wFieldCount; i++) {
+        if (WideText(tf[i].wFlags) != WideText(hf[i].wFlags)) {
+            CloseHandle(in);
+            return 0;
+        }
+        if (tf[i].lLength != hf[i].lLength || tf[i].lOffset != hf[i].lOffset) whole = false;
+    }
+
+    /* The new target is built beside the old one and moved over it once
+     * complete. */
+    HANDLE old = CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (old == INVALID_HANDLE_VALUE) {
+        CloseHandle(in);
+        return 0;
+    }
+    /* The header may have changed between the two opens. */
+    DbsHeaderSt check;
+    bool ok = ReadWhole(old, &check, sizeof check) && memcmp(&check, &hh, sizeof check) == 0 &&
+              HoldsItsRecords(old, hh);
+    char folder[MAX_PATH], staging[MAX_PATH];
+    lstrcpynA(folder, target, sizeof folder);
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (ok && PathRemoveFileSpecA(folder) && GetTempFileNameA(folder[0] ? folder : ".", "TQM", 0, staging))
+        out = CreateFileA(staging, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (out == INVALID_HANDLE_VALUE) {
+        CloseHandle(old);
+        CloseHandle(in);
+        return 0;
+    }
+    int64_t end = DBS_HEADER_SIZE + (int64_t)hh.wFieldCount * DBS_FIELD_SIZE + (int64_t)hh.lRecordCount * hh.lRecordSize;
+    {
+        std::vector<BYTE> buf(0x10000);
+        int64_t left = end;
+        ok = SeekTo(old, 0);
+        while (ok && left > 0) {
+            DWORD part = left < (int64_t)buf.size() ? (DWORD)left : (DWORD)buf.size();
+            ok = ReadWhole(old, buf.data(), part) && WriteWhole(out, buf.data(), part);
+            left -= part;
+        }
+    }
+    CloseHandle(old);
+
+    std::vector<BYTE> src((size_t)th.lRecordSize), dst((size_t)hh.lRecordSize);
+    int32_t added = 0;
+    for (int32_t r = 0; ok && r < th.lRecordCount; r++) {
+        if (!ReadWhole(in, src.data(), (DWORD)src.size())) break;
+        memset(dst.data(), ' ', dst.size());
+        if (whole) {
+            memcpy(dst.data(), src.data(), src.size());
+        } else {
+            for (int i = 0; i < th.wFieldCount; i++) {
+                int32_t n = tf[i].lLength < hf[i].lLength ? tf[i].lLength : hf[i].lLength;
+                memcpy(dst.data() + hf[i].lOffset, src.data() + tf[i].lOffset, (size_t)n);
+            }
+        }
+        if (!WriteWhole(out, dst.data(), (DWORD)dst.size())) break;
+        added++;
+    }
+    CloseHandle(in);
+    if (ok) {
+        hh.lRecordCount += added;
+        hh.lFileSize = (int32_t)(end + (int64_t)added * hh.lRecordSize);
+        ok = SetEndOfFile(out) && SeekTo(out, 0) && WriteWhole(out, &hh, sizeof hh) && FlushFileBuffers(out);
+    }
+    CloseHandle(out);
+    if (ok) ok = MoveFileExA(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) {
+        DeleteFileA(staging);
+        return 0;
+    }
+    return 1;
+}
+
+int MergeUploadedHistory(const char *uploadedDbs, const char *key, const SessionCtxSt *ctx, int common,
+                         const char *storedPath)
+{
+    if (!uploadedDbs || !key || !ctx) return 0;
+    char folder[MAX_PATH];
+    if (!MachineFolder(common ? -1 : (int)ctx->wSlot, folder, sizeof folder)) return 0;
+    EnterHistoryLock();
+    int merged = 0;
+    for (const std::string &name : HistoryFiles(folder)) {
+        std::string h = std::string(folder) + name;
+        if (SamePath(h.c_str(), uploadedDbs) || SamePath(h.c_str(), storedPath)) continue;
+        if (!FindKeyInLinkedDbs(h.c_str(), key, ctx) || !AppendHistoryRecords(uploadedDbs, h.c_str())) continue;
+        merged = 1;
+        const SessionSt *s = ctx->wSlot < TqServer.dwSlotCount && TqServer.pSessions ? &TqServer.pSessions[ctx->wSlot] : NULL;
+        if (s && (s->dwHstCondition & HSTCOND_TEXT_EXPORT)) {
+            /* The slot's folder when no export folder is set. */
+            char dir[MAX_PATH], base[MAX_PATH], text[MAX_PATH];
+            if (s->szHstDir[0]) lstrcpynA(dir, s->szHstDir, sizeof dir);
+            else if (!MachineFolder((int)ctx->wSlot, dir, sizeof dir)) dir[0] = '\0';
+            lstrcpynA(base, name.c_str(), sizeof base);
+            PathRemoveExtensionA(base);
+            if (dir[0] && snprintf(text, sizeof text, "%s%s.txt", dir, base) < (int)sizeof text)
+                ExportRecordsAsText(uploadedDbs, text, NULL, 0);
+        }
+        break;
+    }
+    LeaveHistoryLock();
+    return merged;
+}

@@ -1,0 +1,212 @@
+// The merge of an uploaded history: the key behind the mark, the linked
+// database and its format-name column, the history files of a folder in
+// name order, the append rules (whole records, field by field, the flag
+// rule) and the text export of the merged records.
+#include "net/tqserver.h"
+#include "storefixture.h"
+#include "convert/conversions.h"
+#include "convert/tqhistory.h"
+#include "tqlib.h"
+#include <vector>
+
+namespace {
+
+std::string Bytes(const std::string &path)
+{
+    std::string s;
+    ReadBytes(path, &s);
+    return s;
+}
+
+// Sets the flags of field i of a DbsFile.
+std::string WithFlags(std::string dbs, unsigned i, unsigned flags)
+{
+    PutU16(dbs, 2272 + 656 * i + 2, flags);
+    return dbs;
+}
+
+// An uploaded history as the conversion makes it.
+DbsBytes Upload()
+{
+    DbsBytes d;
+    d.Add("CODE", 4).Add("", 8, 10).Add("", 30, 19);
+    d.Row(std::string("NEW1") + std::string("12\0\0\0\0\0\0", 8) + "2026/12/14 09:05:07");
+    d.Row(std::string("NEW2") + std::string("3\0\0\0\0\0\0\0", 8) + "2026/12/14 09:06:00");
+    return d;
+}
+
+DbsBytes History(long codeWidth = 4, long qtyWidth = 8)
+{
+    DbsBytes d;
+    d.Add("CODE", codeWidth).Add("", qtyWidth, 10).Add("", 30, 19);
+    d.Row("OLD1");
+    return d;
+}
+
+// A linked database whose format-name column (kind 7) holds the values.
+std::string Linked(std::vector<std::string> values, unsigned kind = 7)
+{
+    DbsBytes d;
+    d.Add("NO", 2).Add("FORMAT", 12, kind);
+    for (auto &v : values) d.Row("01" + v);
+    return d.Bytes();
+}
+
+} // namespace
+
+class HistoryMerge : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedDir_ = TqServer.pszDirectory;
+        savedSessions_ = TqServer.pSessions;
+        savedCount_ = TqServer.dwSlotCount;
+        root_ = dir_.path() + "\\";
+        TqServer.pszDirectory = &root_[0];
+        sessions_.assign(SERVER_SLOT_MAX, SessionSt());
+        for (int i = 0; i < SERVER_SLOT_MAX; i++) {
+            sessions_[i].wSlot = (WORD)i;
+            lstrcpynA(sessions_[i].szHstDir, (root_ + "TXT\\").c_str(), MAX_PATH);
+        }
+        TqServer.pSessions = sessions_.data();
+        TqServer.dwSlotCount = SERVER_SLOT_MAX;
+        for (const char *sub : {"COMMON", "MAC01", "MAC02", "MAC03", "TXT", "UP"})
+            CreateDirectoryA((root_ + sub).c_str(), nullptr);
+        ASSERT_TRUE(WriteBytes(upload_, Upload().Bytes()));
+    }
+    void TearDown() override
+    {
+        TqServer.pszDirectory = savedDir_;
+        TqServer.pSessions = savedSessions_;
+        TqServer.dwSlotCount = savedCount_;
+    }
+    std::string Common(const std::string &name) const { return root_ + "COMMON\\" + name; }
+    std::string Mac(int slot, const std::string &name) const
+    {
+        char sub[16];
+        snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
+        return root_ + sub + name;
+    }
+    int Merge(const char *key, int common, const std::string &stored = "")
+    {
+        SessionCtxSt ctx = {(WORD)slot_, 0, 0};
+        return MergeUploadedHistory(upload_.c_str(), key, &ctx, common, stored.empty() ? nullptr : stored.c_str());
+    }
+
+    ScratchDir dir_{"mrg"};
+    std::string root_;
+    std::string upload_ = dir_.path() + "\\UP\\T.HST";
+    std::vector<SessionSt> sessions_;
+    int slot_ = 1;
+    char *savedDir_ = nullptr;
+    SessionSt *savedSessions_ = nullptr;
+    DWORD savedCount_ = 0;
+};
+
+// The key behind the mark finds SALES.HST in COMMON through SALES.DBS of the
+// slot folder; the records are appended whole and exported as text. A
+// history of the slot folder is found through a database in COMMON, whose
+// value carries a drive prefix.
+TEST_F(HistoryMerge, KeyFindsTheHistoryThroughItsLinkedDatabase)
+{
+    char key[64];
+    StripNamePrefix("A◎FMT001", key, sizeof key);
+    EXPECT_STREQ(key, "FMT001");
+    StripNamePrefix("PLAIN", key, sizeof key);
+    EXPECT_STREQ(key, "PLAIN");
+
+    ASSERT_TRUE(WriteBytes(Common("SALES.HST"), History().Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(slot_, "SALES.DBS"), Linked({"OTHER", "  fmt001  "})));
+    sessions_[slot_].dwHstCondition = HSTCOND_TEXT_EXPORT;
+    ASSERT_EQ(Merge("FMT001", 1), 1);
+    std::string h = Bytes(Common("SALES.HST"));
+    EXPECT_EQ(GetU32(h, 76), 3u);
+    EXPECT_EQ(GetU32(h, 4), h.size());
+    const size_t rec = 42, at = 2272 + 3 * 656;
+    DbsBytes up = Upload();
+    EXPECT_EQ(h.substr(at + rec, 2 * rec), up.records[0] + up.records[1]);
+    std::string text = Bytes(root_ + "TXT\\SALES.txt");
+    EXPECT_NE(text.find("NEW1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("OLD1"), std::string::npos) << text;
+
+    ASSERT_TRUE(WriteBytes(Mac(slot_, "LOCAL.HST"), History().Bytes()));
+    ASSERT_TRUE(WriteBytes(Common("LOCAL.DBS"), Linked({"1:FMT002"})));
+    EXPECT_EQ(Merge("FMT002", 1), 0) << "COMMON has no history for it";
+    EXPECT_EQ(Merge("FMT002", 0), 1);
+    EXPECT_EQ(GetU32(Bytes(Mac(slot_, "LOCAL.HST")), 76), 3u);
+}
+
+// History files are tried in name order; a database without a format-name
+// column, a history with fewer fields than the upload, or one whose flag
+// rule differs is passed over; the first that takes the records ends the
+// search; values of other lengths are cut or padded with blanks. The
+// history the upload was stored into is never a target.
+TEST_F(HistoryMerge, SearchOrderAndAppendRules)
+{
+    const std::string names[] = {"AAA", "BBB", "CCC", "DDD", "EEE"};
+    ASSERT_TRUE(WriteBytes(Common("AAA.HST"), History().Bytes()));
+    DbsBytes narrow;
+    narrow.Add("CODE", 4).Add("", 8, 10).Row("OLD1");
+    ASSERT_TRUE(WriteBytes(Common("BBB.HST"), narrow.Bytes()));
+    ASSERT_TRUE(WriteBytes(Common("CCC.HST"), WithFlags(History().Bytes(), 0, 0x80)));
+    ASSERT_TRUE(WriteBytes(Common("DDD.HST"), History(6, 5).Bytes()));
+    ASSERT_TRUE(WriteBytes(Common("EEE.HST"), History().Bytes()));
+    ASSERT_TRUE(WriteBytes(Common("AAA.DBS"), Linked({"FMT001"}, 1)));
+    for (const char *n : {"BBB", "CCC", "DDD", "EEE"})
+        ASSERT_TRUE(WriteBytes(Common(std::string(n) + ".DBS"), Linked({"FMT001"})));
+    std::vector<std::string> before;
+    for (auto &n : names) before.push_back(Bytes(Common(n + ".HST")));
+
+    ASSERT_EQ(Merge("FMT001", 1), 1);
+    for (int i : {0, 1, 2, 4}) EXPECT_EQ(Bytes(Common(names[i] + ".HST")), before[i]) << names[i];
+    std::string d = Bytes(Common("DDD.HST"));
+    ASSERT_EQ(GetU32(d, 76), 3u);
+    const size_t rec = 6 + 5 + 30, at = 2272 + 3 * 656;
+    EXPECT_EQ(d.substr(at + rec, rec),
+              std::string("NEW1  ") + std::string("12\0\0\0", 5) + "2026/12/14 09:05:07" + std::string(11, '\0'));
+    EXPECT_EQ(GetU32(d, 4), d.size());
+
+    // Stored into DDD.HST: the next history takes the records.
+    const std::string d2 = Bytes(Common("DDD.HST"));
+    ASSERT_EQ(Merge("FMT001", 1, Common("DDD.HST")), 1);
+    EXPECT_EQ(Bytes(Common("DDD.HST")), d2);
+    EXPECT_EQ(GetU32(Bytes(Common("EEE.HST")), 76), 3u);
+
+    // A key that no database lists: merged nowhere, nothing changed.
+    std::vector<std::string> now;
+    for (auto &n : names) now.push_back(Bytes(Common(n + ".HST")));
+    EXPECT_EQ(Merge("NOSUCH", 1), 0);
+    EXPECT_EQ(Merge("NOSUCH", 0), 0);
+    for (size_t i = 0; i < now.size(); i++) EXPECT_EQ(Bytes(Common(names[i] + ".HST")), now[i]) << names[i];
+}
+
+// The format-name values as the search compares them: blanks trimmed, a
+// drive prefix of either width removed, single-byte letters of either
+// case, double-byte characters byte for byte.
+TEST_F(HistoryMerge, FindKeyRecordComparesValues)
+{
+    struct {
+        const char *what;
+        std::string value, key;
+        int index, drive;
+    } cases[] = {
+        {"blanks and case", "  fmt001 ", "FMT001", 1, 0},
+        {"half-width drive", "1:FMT001", "fmt001", 1, 1},
+        {"full-width drive", "２：FMT001", "FMT001", 1, 2},
+        {"double-byte then a letter", "アb", "アB", 1, 0},
+        {"a second byte is no letter", "\x83\x61" "B", "\x83\x41" "B", -1, 0},
+        {"another value", "FMT0011", "FMT001", -1, 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(Common("K.DBS"), Linked({"NOTHING", c.value})));
+        int drive = -5;
+        EXPECT_EQ(FindKeyRecord(Common("K.DBS").c_str(), c.key.c_str(), &drive), c.index);
+        if (c.index >= 0) {
+            EXPECT_EQ(drive, c.drive);
+        }
+    }
+    ASSERT_TRUE(WriteBytes(Common("K.DBS"), Linked({"FMT001"}, 1)));
+    EXPECT_EQ(FindKeyRecord(Common("K.DBS").c_str(), "FMT001", nullptr), -1) << "no format-name column";
+    EXPECT_EQ(FindKeyRecord(Common("NONE.DBS").c_str(), "FMT001", nullptr), -1);
+}

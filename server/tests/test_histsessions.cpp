@@ -1,0 +1,361 @@
+// History uploads (UH) and pictures (DP, UP) over real sessions: the
+// simulated printer sends its history or picture, and the stored history,
+// its text export and the merge into the history database of its format
+// follow the slot's HstCondition; pictures go both ways for printer types
+// 0 and 1; corrupt uploads are refused and leave the stored files alone;
+// two printers uploading into one history both land.
+#include "serverfixture.h"
+#include "histfixture.h"
+#include "net/session.h"
+#include "convert/conversions.h"
+#include "convert/tqhistory.h"
+#include "tqlib.h"
+#include <atomic>
+#include <set>
+#include <thread>
+
+using Sim = PrinterSim;
+
+namespace {
+
+std::string Bytes(const std::string &path)
+{
+    std::string s;
+    ReadBytes(path, &s);
+    return s;
+}
+
+std::set<std::string> FilesIn(const std::string &folder, const char *pattern)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileA((folder + "\\" + pattern).c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);
+    } while (FindNextFileA(f, &fd));
+    FindClose(f);
+    return names;
+}
+
+// The printer history of the tests: a code and a work date.
+TqhBytes History(bool longForm, std::vector<std::string> codes, unsigned qty = 1)
+{
+    TqhBytes t(longForm);
+    t.Add("CODE", 13, 6).Add("DATE", 1, 8);
+    for (auto &c : codes) t.Row(c, qty, 26, 12, 14, 10, 0, 0);
+    return t;
+}
+
+// A database whose format-name column lists the formats.
+std::string Linked(std::vector<std::string> formats)
+{
+    DbsBytes d;
+    d.Add("FORMAT", 12, 7);
+    for (auto &f : formats) d.Row(f);
+    return d.Bytes();
+}
+
+unsigned long CountOf(const std::string &path)
+{
+    std::string b = Bytes(path);
+    return b.size() >= 80 ? GetU32(b, 76) : 0;
+}
+
+} // namespace
+
+class HistorySessions : public ServerFixture {
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        UsePassThroughFile("");
+        CreateDirectoryA(Common().c_str(), nullptr);
+        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) CreateDirectoryA(Mac(slot).c_str(), nullptr);
+        PutSetting("SYSTEM DATA", "Directory", store_.path().c_str());
+        tempBefore_ = FilesIn(GetTempPathFnPUB(), "*");
+    }
+    std::string Common(const std::string &name = "") const { return storeDir_ + "COMMON\\" + name; }
+    std::string Mac(int slot, const std::string &name = "") const
+    {
+        char sub[16];
+        snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
+        return storeDir_ + sub + name;
+    }
+    void Finish(int slot)
+    {
+        ASSERT_TRUE(shell_.WaitEnded(++ended_, 20000)) << "the session did not end";
+        ASSERT_TRUE(WaitSlotFree(slot));
+    }
+    void ExpectNothingLeft()
+    {
+        EXPECT_EQ(FilesIn(GetTempPathFnPUB(), "*"), tempBefore_) << "temporary files left";
+        std::set<std::string> staging = FilesIn(Common(), "*.tmp");
+        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++)
+            for (auto &n : FilesIn(Mac(slot), "*.tmp")) staging.insert(n);
+        EXPECT_TRUE(staging.empty()) << "staging files left: " << *staging.begin();
+    }
+    // A PC history of the test's columns made from a printer history.
+    void PutPcHistory(const std::string &path, std::vector<std::string> codes, bool longForm = false)
+    {
+        ScratchDir d("hsrc");
+        ASSERT_TRUE(WriteBytes(d.file("src"), History(longForm, codes).Bytes()));
+        auto convert = longForm ? ConvertHistoryToDbs2 : ConvertHistoryToDbs;
+        ASSERT_EQ(convert(d.file("src").c_str(), path.c_str(), 0, nullptr), 1);
+    }
+    // One V1 upload; the server's last frame.
+    std::string Upload(int slot, char kind, const char *word, const std::string &name, const std::string &content)
+    {
+        Sim p;
+        EXPECT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        EXPECT_TRUE(p.UploadV1(word, Machine(kind, slot), name, content, &final, &error)) << error;
+        p.WaitClosed();
+        Finish(slot);
+        return final.raw;
+    }
+
+    std::set<std::string> tempBefore_;
+    long ended_ = 0;
+};
+
+// UH with every HstCondition: the upload is stored (appended, or replacing
+// the stored history with bit 0), exported as text only with bit 1
+// (overwriting with bit 2), and merged into the history of COMMON whose
+// database lists the key behind the mark, with the merged records exported
+// beside it with bit 1. Without a match in COMMON the slot folder's history
+// takes them; without any, the upload is stored and merged nowhere.
+TEST_F(HistorySessions, HistoryUploadByCondition)
+{
+    const int slot = 2;
+    const std::string name = "A◎FMT001";
+    const std::string stored = Mac(slot, name + ".HST"), text = Mac(slot, name + ".txt");
+    const std::string upload = History(false, {"NEW001"}).Bytes();
+    lstrcpynA(machines_[slot].szHstDir, Mac(slot).c_str(), MAX_PATH);
+    for (DWORD condition = 0; condition < 8; condition++) {
+        SCOPED_TRACE("HstCondition " + std::to_string(condition));
+        PutPcHistory(stored, {"OLD001", "OLD002"});
+        PutPcHistory(Common("SALES.HST"), {});
+        ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"FMT000", " fmt001"})));
+        ASSERT_TRUE(WriteBytes(text, "OLD LINE\r\n"));
+        DeleteFileA(Mac(slot, "SALES.txt").c_str());
+        machines_[slot].dwHstCondition = condition;
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Upload(slot, '0', "UH", "0:" + name, upload), Sim::V1("OK", Machine('0', slot), ""));
+        StopTqServer();
+
+        EXPECT_EQ(CountOf(stored), (condition & HSTCOND_REPLACE) ? 1u : 3u);
+        EXPECT_EQ(CountOf(Common("SALES.HST")), 1u) << "merged in COMMON";
+        std::string exported = Bytes(text);
+        EXPECT_EQ(exported.find("NEW001") != std::string::npos, (condition & HSTCOND_TEXT_EXPORT) != 0) << exported;
+        EXPECT_EQ(exported.find("OLD LINE") != std::string::npos,
+                  (condition & (HSTCOND_TEXT_EXPORT | HSTCOND_TEXT_OVERWRITE)) !=
+                      (HSTCOND_TEXT_EXPORT | HSTCOND_TEXT_OVERWRITE))
+            << exported;
+        std::string merged = Bytes(Mac(slot, "SALES.txt"));
+        EXPECT_EQ(merged.find("NEW001") != std::string::npos, (condition & HSTCOND_TEXT_EXPORT) != 0) << merged;
+        ExpectNothingLeft();
+    }
+
+    // No history of COMMON lists the key: the slot folder's does. Then none
+    // at all (and a long-form printer): stored, merged nowhere.
+    machines_[slot].dwHstCondition = 0;
+    ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"FMT000"})));
+    PutPcHistory(Mac(slot, "LOCAL.HST"), {"L1"});
+    ASSERT_TRUE(WriteBytes(Mac(slot, "LOCAL.DBS"), Linked({"FMT001"})));
+    const std::string sales = Bytes(Common("SALES.HST"));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Upload(slot, '0', "UH", "0:" + name, upload), Sim::V1("OK", Machine('0', slot), ""));
+    EXPECT_EQ(CountOf(Mac(slot, "LOCAL.HST")), 2u);
+    EXPECT_EQ(Bytes(Common("SALES.HST")), sales);
+
+    const std::string local = Bytes(Mac(slot, "LOCAL.HST"));
+    EXPECT_EQ(Upload(slot, 'C', "UH", "0:B◎FMT009", History(true, {"LONG01", "LONG02"}).Bytes()),
+              Sim::V1("OK", Machine('C', slot), ""));
+    StopTqServer();
+    EXPECT_EQ(CountOf(Mac(slot, "B◎FMT009.HST")), 2u);
+    EXPECT_EQ(Bytes(Mac(slot, "LOCAL.HST")), local);
+    EXPECT_EQ(Bytes(Common("SALES.HST")), sales);
+    ExpectNothingLeft();
+}
+
+// Corrupt histories and pictures, and a history whose stored file another
+// program holds open, are answered EX; the stored files stay byte for byte
+// and nothing is exported or merged.
+TEST_F(HistorySessions, CorruptUploadsChangeNothing)
+{
+    const int slot = 4;
+    machines_[slot].dwHstCondition = HSTCOND_TEXT_EXPORT;
+    lstrcpynA(machines_[slot].szHstDir, Mac(slot).c_str(), MAX_PATH);
+    PutPcHistory(Mac(slot, "JOB.HST"), {"OLD001"});
+    PutPcHistory(Common("SALES.HST"), {});
+    ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"JOB"})));
+    ASSERT_TRUE(WriteBytes(Mac(slot, "SHOT.BMP"), "stored picture"));
+    const std::string job = Bytes(Mac(slot, "JOB.HST")), sales = Bytes(Common("SALES.HST"));
+
+    std::string cut = History(false, {"A", "B"}).Bytes();
+    cut.resize(cut.size() - 4);
+    TqhBytes wide = History(false, {});
+    for (int i = 0; i < 96; i++) wide.Add("F", 1, 1);
+    wide.Row("X", 1, 26, 1, 1, 0, 0, 0);
+    std::string image;
+    PutU16(image, 0, 2);
+    PutU16(image, 2, 8);
+    PutU16(image, 4, 16);
+    PutU16(image, 6, 4);
+    image += "\x01\x02";   // 8 bytes of rows announced, 2 sent
+    struct {
+        const char *what, *word;
+        std::string name, bytes;
+    } cases[] = {
+        {"a cut record", "UH", "0:JOB", cut},
+        {"101 fields", "UH", "0:JOB", wide.Bytes()},
+        {"an image shorter than its header", "UP", "0:SHOT", image},
+    };
+    ASSERT_TRUE(Start());
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Upload(slot, '1', c.word, c.name, c.bytes), Sim::V1("EX", Machine('1', slot), ""));
+        EXPECT_EQ(Bytes(Mac(slot, "JOB.HST")), job);
+        EXPECT_EQ(Bytes(Common("SALES.HST")), sales);
+        EXPECT_EQ(Bytes(Mac(slot, "SHOT.BMP")), "stored picture");
+        EXPECT_FALSE(FileExists(Mac(slot, "JOB.txt")));
+        ExpectNothingLeft();
+    }
+
+    // A sound history whose target another program holds open.
+    HANDLE held = CreateFileA(Mac(slot, "JOB.HST").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Upload(slot, '1', "UH", "0:JOB", History(false, {"NEW001"}).Bytes()),
+              Sim::V1("EX", Machine('1', slot), ""));
+    CloseHandle(held);
+    EXPECT_EQ(Bytes(Mac(slot, "JOB.HST")), job);
+    EXPECT_EQ(Bytes(Common("SALES.HST")), sales);
+    EXPECT_FALSE(FileExists(Mac(slot, "JOB.txt")));
+    ExpectNothingLeft();
+}
+
+// Pictures for printer types 0 and 1: a download is the printer image of
+// the stored BMP, an upload is stored as the BMP of the printer image.
+TEST_F(HistorySessions, PicturesBothWays)
+{
+    const int slot = 1;
+    ScratchDir d("pics");
+    // A 1-bit BMP of 20 x 3 dots, palette black then white.
+    std::string bmp(62, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    PutU32(bmp, 2, 62 + 12);
+    PutU32(bmp, 10, 62);
+    PutU32(bmp, 14, 40);
+    PutU32(bmp, 18, 20);
+    PutU32(bmp, 22, 3);
+    PutU16(bmp, 26, 1);
+    PutU16(bmp, 28, 1);
+    PutU32(bmp, 46, 2);
+    PutText(bmp, 58, "\xFF\xFF\xFF");
+    bmp += std::string("\x0F\xF0\x30\x00\xAA\x55\xF0\x00\x00\xFF\x00\x00", 12);
+    ASSERT_TRUE(WriteBytes(Mac(slot, "LOGO.BMP"), bmp));
+    ASSERT_TRUE(WriteBytes(d.file("logo.bmp"), bmp));
+    ASSERT_EQ(Bmp2TQImageFnSW(d.file("logo.bmp").c_str(), d.file("logo.tqi").c_str()), 0);
+    const std::string image = Bytes(d.file("logo.tqi"));
+    ASSERT_EQ(TQImage2BmpFnSW(d.file("logo.tqi").c_str(), d.file("back.bmp").c_str()), 0);
+    const std::string back = Bytes(d.file("back.bmp"));
+
+    ASSERT_TRUE(Start());
+    for (char kind : {'0', '1'}) {
+        SCOPED_TRACE(std::string("kind ") + kind);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        std::string got, error;
+        ASSERT_TRUE(p.DownloadV1("DP", Machine(kind, slot), "0:LOGO", &got, &error)) << error;
+        Finish(slot);
+        EXPECT_EQ(Hex(got), Hex(image));
+
+        DeleteFileA(Mac(slot, "SHOT.BMP").c_str());
+        EXPECT_EQ(Upload(slot, kind, "UP", "0:SHOT", image), Sim::V1("OK", Machine(kind, slot), ""));
+        EXPECT_EQ(Hex(Bytes(Mac(slot, "SHOT.BMP"))), Hex(back));
+    }
+    ExpectNothingLeft();
+}
+
+// Two printers upload into one history of COMMON at the same time: every
+// record of both lands.
+TEST_F(HistorySessions, TwoPrintersIntoOneHistory)
+{
+    PutPcHistory(Common("SHARED.HST"), {"START"});
+    std::vector<std::string> a, b;
+    for (int i = 0; i < 150; i++) {
+        a.push_back("A" + std::to_string(i));
+        b.push_back("B" + std::to_string(i));
+    }
+    const std::string ua = History(false, a).Bytes(), ub = History(false, b).Bytes();
+    ASSERT_TRUE(Start());
+    const int rounds = 2;
+    for (int r = 0; r < rounds; r++) {
+        std::atomic<int> ok{0};
+        auto send = [&](int slot, const std::string &bytes) {
+            Sim p;
+            if (!p.Connect(SlotAddress(slot).c_str(), port_)) return;
+            SimFrame final;
+            if (p.UploadV1("UH", Machine('0', slot), "0:SHARED", bytes, &final) &&
+                final.raw == Sim::V1("OK", Machine('0', slot), ""))
+                ok++;
+            p.WaitClosed();
+        };
+        std::thread ta(send, 6, ua), tb(send, 7, ub);
+        ta.join();
+        tb.join();
+        EXPECT_EQ(ok.load(), 2);
+        ASSERT_TRUE(shell_.WaitEnded(ended_ += 2, 20000));
+        ASSERT_TRUE(WaitSlotFree(6));
+        ASSERT_TRUE(WaitSlotFree(7));
+    }
+    PcHistory h = ReadPc(Common("SHARED.HST"));
+    ASSERT_EQ(h.recordCount(), 1u + rounds * 300);
+    EXPECT_EQ(h.fileSize(), h.bytes.size());
+    std::set<std::string> codes;
+    for (unsigned long r = 0; r < h.recordCount(); r++) codes.insert(h.Record(r).substr(0, 6).c_str());
+    EXPECT_EQ(codes.size(), 301u);
+    ExpectNothingLeft();
+}
+
+// Stopping the server never forces a session that writes a history or waits
+// to: the stop waits until the history lock is free, and the upload lands.
+TEST_F(HistorySessions, StopWaitsForAHistoryWrite)
+{
+    const int slot = 3;
+    g_TqServerStopWaitMs = 100;
+    ASSERT_TRUE(Start());
+    struct Held {
+        bool on = true;
+        Held() { EnterHistoryLock(); }
+        void Release()
+        {
+            if (on) LeaveHistoryLock();
+            on = false;
+        }
+        ~Held() { Release(); }
+    } held;
+    const std::string upload = History(false, {"S1"}).Bytes();
+    std::thread printer([&] {
+        Sim p;
+        SimFrame final;
+        if (p.Connect(SlotAddress(slot).c_str(), port_)) p.UploadV1("UH", Machine('0', slot), "0:STOPPED", upload, &final);
+    });
+    DWORD start = GetTickCount();
+    while (!IsHistoryLockHeldBy(Slot(slot)->dwThreadId) && GetTickCount() - start < 15000) Sleep(10);
+    EXPECT_TRUE(IsHistoryLockHeldBy(Slot(slot)->dwThreadId)) << "the session never came to the history";
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        StopTqServer();
+        stopped = true;
+    });
+    Sleep(2500);
+    EXPECT_FALSE(stopped.load()) << "the stop did not wait for the history write";
+    held.Release();
+    stopper.join();
+    printer.join();
+    EXPECT_EQ(CountOf(Mac(slot, "STOPPED.HST")), 1u);
+}
