@@ -12,12 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#define TQ5_READ_PREAMBLE 0
-#define TQ5_READ_PREFIX   1
-#define TQ5_READ_QUIET    0x80000000u
 
-short ReadTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, DWORD mode);
-short ReadTq5FmtRetryFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data);
 
 void SetTextDirFromTq5FnV(const void *kanjiBody, TextItemSt *t)
 {

@@ -11,7 +11,6 @@
 #include "storage.h"
 #include <stdlib.h>
 
-short WriteTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data, int withPrefix);
 
 namespace {
 

@@ -12,12 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#define TQ5_READ_PREAMBLE 0
-#define TQ5_READ_PREFIX   1
-#define TQ5_READ_QUIET    0x80000000u
 
-short ReadTqC2FmtFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, DWORD mode);
-short ReadTqC2FmtRetryFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data);
 
 namespace {
 

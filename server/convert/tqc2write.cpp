@@ -12,7 +12,6 @@
 #include "storage.h"
 #include <stdlib.h>
 
-short WriteTqC2FmtFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data, int withPrefix);
 
 namespace {
 

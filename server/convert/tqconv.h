@@ -78,3 +78,33 @@ short TqConvFailFnSW(UINT id, const char *extra, BOOL quiet);
 void TqConvItemMessageFnV(UINT id, int i, BOOL quiet);
 /* One line in the debug log. */
 void TqConvLogFnV(const char *fmt, ...);
+
+/* ---- the routines of the two forms ---- */
+
+/* Reader modes: an optional prefix then the header, or a 32-byte preamble
+ * then the header; QUIET added: no message boxes. */
+#define TQ5_READ_PREAMBLE 0
+#define TQ5_READ_PREFIX   1
+#define TQ5_READ_QUIET    0x80000000u
+
+short WriteTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data, int withPrefix);
+short ReadTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, DWORD mode);
+short ReadTq5FmtRetryFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data);
+/* Numeric body bytes 1, 2 and 14 from the designer text item. */
+int FillTq5NumBodyFnI(const TextItemSt *t, void *numBody, int kind);
+/* Kanji body direction and characters; caps the designer length at 400. */
+void KjTextSizeToTq5FnP(TextItemSt *t, void *kanjiBody);
+/* Numeric body back: direction, background, option byte, text length. */
+void FillNumFromTq5FnP(void *numBody, TextItemSt *t, int kind);
+void SetTextDirFromTq5FnV(const void *kanjiBody, TextItemSt *t);
+
+short WriteTqC2FmtFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data, int withPrefix);
+short ReadTqC2FmtFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, DWORD mode);
+short ReadTqC2FmtRetryFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data);
+/* Common block of roman items; gives the font size kind for the transfer. */
+int FillTqC2RomanFnI(const TextItemSt *t, const FmtItemSt *it, void *block, int kind);
+/* Common block of kanji items (caps the designer length at 400). */
+int FillTqC2KanjiFnI(TextItemSt *t, void *block);
+/* Rows (or segments) a GS1 DataBar symbol of symbology bt, class c, data
+ * length n and segment setting m takes; 0 for other symbologies. */
+WORD GetDataBarCountFnUW(int bt, int c, int n, int m);

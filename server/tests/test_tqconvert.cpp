@@ -1,7 +1,8 @@
-// Designer formats to the TQ5 printer form and back.
+// Designer formats to the TQ5 and TQC2 printer forms and back.
 #include "tqfmt_testkit.h"
 #include "convert/conversions.h"
 #include "convert/fmtfileio.h"
+#include "convert/tqconv.h"
 #include "itembody.h"
 #include "tqbarcode.h"
 #include <cstdlib>
@@ -554,4 +555,204 @@ TEST(Tq5Convert, UploadsAreReadWithinTheirBounds)
     EXPECT_FALSE(FileExists(fs.Path("BAD.TSF")));
     // Only the second attempt, behind a preamble, speaks.
     EXPECT_EQ(watch.Seen().size(), 1u);
+}
+
+namespace {
+
+// Entry i of a TQC2 file written without the prefix.
+struct TqC2File {
+    Bytes b;
+    size_t data = TQC2_HEADER_SIZE;
+    size_t Entry(int i) const { return data + Get16(b, 8) + 10 * i; }
+    unsigned Kind(int i) const { return Get8(b, Entry(i) + 1); }
+    unsigned Source(int i) const { return Get16(b, Entry(i) + 2); }
+    unsigned ValueLength(int i) const { return Get16(b, Entry(i) + 4); }
+    unsigned Size(int i) const { return Get16(b, Entry(i) + 6); }
+    size_t Body(int i) const { return data + Get16(b, Entry(i) + 8); }
+    unsigned B8(int i, size_t off) const { return Get8(b, Body(i) + off); }
+    int I16(int i, size_t off) const { return (int16_t)Get16(b, Body(i) + off); }
+    std::string Str(int i, size_t off, size_t n) const { return b.substr(Body(i) + off, n); }
+};
+
+// GS1 DataBar Expanded with the value structure, 4 segments.
+BarcodeItemSt DataBarExpanded()
+{
+    BarcodeItemSt bc = {};
+    bc.sX = 100; bc.sY = 300; bc.sWidth = 400; bc.sHeight = 120;
+    bc.bBarcodeType = BT_DATABAR_EXPANDED; bc.wNarrowWidth = 250; bc.wRatio = 20;
+    bc.wBarHeight = 100; bc.wDataLength = 16; bc.sDataBarParam1 = 38; bc.wDataBarSegments = 4;
+    return bc;
+}
+
+} // namespace
+
+// The TQC2 writer: the 198-byte header of the type, boxes by colour, date
+// option bits dropped, fixed texts as they stand, DataBar with its value.
+TEST(TqC2Convert, WriterLaysOutTheFormsDifferences)
+{
+    struct {
+        unsigned type, resolution, generation;
+    } headers[] = {{3, 1, 2}, {4, 2, 2}, {7, 2, 3}};
+    for (auto &c : headers) {
+        SCOPED_TRACE(c.type);
+        Files fs;
+        Designer d(c.type);
+        TextItemSt t = Text(100, 50, "AB  ");
+        d.Add(ITEM_KIND_TEXT, BodyOf(t, Value("AB")), 4);                                  // 0
+        ShapeItemSt s = {};
+        s.dwFlags = SHF_FILLED_BOX; s.sX = 10; s.sY = 10; s.sWidth = 50; s.sHeight = 50; s.dwColor = 0x808080;
+        d.Add(ITEM_KIND_LINE, BodyOf(s), 0);                                               // 1 grey
+        s.dwColor = 0xFFFFFF;
+        d.Add(ITEM_KIND_LINE, BodyOf(s), 0);                                               // 2 white
+        t = Text(100, 200, "");
+        t.opt.bOption = 3;
+        t.date.bComposition = 2; t.date.bStyle = 3; t.date.wBaseYear = 1989; t.date.bLatinYearStyle = 1;
+        d.Add(ITEM_KIND_DATE | ITEM_SRC_PRINTER, BodyOf(t), 8);                           // 3
+        d.Add(ITEM_KIND_BARCODE | ITEM_SRC_JOIN, BodyOf(DataBarExpanded(), Gs1Value()), 16); // 4
+        t = Text(100, 400, "12");
+        t.opt.bOption = 2;
+        t.opt.bDecimals = 1;
+        d.Add(ITEM_KIND_PRTVALUE | ITEM_SRC_PRINTER, BodyOf(t), 2);                       // 5
+        d.Add(ITEM_KIND_END, "", 0, 0);                                                    // 6
+        Put16(d.f.header, 86, 6);
+        Put16(d.f.header, 870, 0x1000 | 0x02);
+        ASSERT_TRUE(WriteBytes(fs.Path("F.TSF"), d.f.Bytes()));
+        ASSERT_EQ(ConvertZoltoTqC2FmtFnSW(fs.Path("F.TSF").c_str(), fs.Path("OUT.TC2").c_str(), 0), 0);
+        TqC2File f;
+        ASSERT_TRUE(ReadBytes(fs.Path("OUT.TC2"), &f.b));
+        EXPECT_EQ(Get16(f.b, 0), 0xFFFFu);
+        EXPECT_EQ(Get8(f.b, 2), c.resolution);
+        EXPECT_EQ(Get8(f.b, 3), c.generation);
+        EXPECT_EQ(Get16(f.b, 4), 198u);
+        EXPECT_EQ(Get16(f.b, 6), 7u);
+        EXPECT_EQ(Get16(f.b, 89), 6u);
+        EXPECT_EQ(Get8(f.b, 91), 2u);                  // the printer value's class
+        EXPECT_EQ(Get8(f.b, 118), 0x08u);
+        EXPECT_EQ(Get8(f.b, 119), 1u);
+        EXPECT_EQ(Get8(f.b, 167), 0x80u);
+        EXPECT_EQ(f.b.size(), f.Entry(0) + 10 * 7);
+        // Fixed text at 32, as it stands: no blanks added.
+        EXPECT_EQ(f.Kind(0), 0x21u);
+        EXPECT_EQ(f.Size(0), 36u);
+        EXPECT_EQ(f.Str(0, 32, 4), std::string("AB\0\0", 4));
+        // Boxes: always 0x06, white flag only for white.
+        EXPECT_EQ(f.Kind(1), 0x06u);
+        EXPECT_EQ(f.B8(1, 1), 0u);
+        EXPECT_EQ(f.Kind(2), 0x06u);
+        EXPECT_EQ(f.B8(2, 1), 0x80u);
+        // Date: no option bits, fields as the designer keeps them.
+        EXPECT_EQ(f.B8(3, 2) & 0x0C, 0u);
+        EXPECT_EQ(f.I16(3, 20), 1989);
+        EXPECT_EQ(f.B8(3, 24), 2u);
+        EXPECT_EQ(f.B8(3, 25), 3u);
+        // DataBar Expanded: symbology 11, segments, module, value structure.
+        EXPECT_EQ(f.Source(4), 0x20u);
+        EXPECT_EQ(f.B8(4, 0), (unsigned)TQSYM_DATABAR_EXP);
+        EXPECT_EQ(f.I16(4, 4), 100);                   // bar height unconverted
+        EXPECT_EQ(f.B8(4, 25), 4u);
+        EXPECT_EQ(f.B8(4, 24), c.type == 3 ? 3u : 4u);
+        EXPECT_EQ(f.Str(4, 32, Gs1Value().size()), Gs1Value());
+        EXPECT_EQ(f.Kind(5), 0x30u);
+        EXPECT_EQ(f.B8(5, 20), 1u);
+    }
+}
+
+// Designer -> TQC2 -> designer at a 200-dpi and a 300-dpi type.
+TEST(TqC2Convert, RoundTripKeepsWhatTheFormCarries)
+{
+    for (unsigned type : {3u, 4u}) {
+        SCOPED_TRACE(type);
+        Files fs;
+        Designer d = EveryKind(type);
+        ASSERT_TRUE(WriteBytes(fs.Path("F.TSF"), d.f.Bytes()));
+        ASSERT_EQ(ConvertZoltoTqC2FmtFnSW(fs.Path("F.TSF").c_str(), fs.Path("OUT.TC2").c_str(), 0), 0);
+        ASSERT_EQ(ConvertTqC2toZolFmtFnSW(fs.Path("OUT.TC2").c_str(), fs.Path("BACK.TSF").c_str(), 0), 0);
+        Loaded in, out;
+        ASSERT_TRUE(in.Read(fs.Path("F.TSF")));
+        ASSERT_TRUE(out.Read(fs.Path("BACK.TSF")));
+        ASSERT_EQ(out.hdr.wItemCount, in.hdr.wItemCount);
+        // A bare upload keeps the caller's printer type 0; positions come
+        // back at the density of that type, so the round trip reads with
+        // the type the file was written for.
+        EXPECT_EQ(out.hdr.wPrtType, 0);
+        EXPECT_EQ(out.hdr.sEndItem, 23);
+        EXPECT_EQ(std::string(out.hdr.szDbsFile[0]), "0:DB.DBS");
+        EXPECT_EQ(out.hdr.wPrintFlags & 0x1041, 0x1041);
+        EXPECT_EQ(out.hdr.bPrtSetting858, 7);
+        EXPECT_EQ(out.hdr.counters.lMax[0], 999);
+        for (int i = 0; i < in.hdr.wItemCount; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(out.items[i].bKindSrc & ITEM_KIND_MASK, in.items[i].bKindSrc & ITEM_KIND_MASK);
+        }
+        EXPECT_EQ(out.Text(0, 128), "ABC");
+        EXPECT_EQ(out.Text(1, 128), "\x8a\xbf\x8e\x9a");
+        EXPECT_EQ(out.items[2].bKindSrc, ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN);
+        EXPECT_EQ(out.Text(2, 128), "CODE");
+        EXPECT_EQ(out.Rec<BarcodeItemSt>(5).bBarcodeType, BT_CODE39);
+        EXPECT_EQ(out.Text(5, 64), "12345");
+        auto b6 = out.Rec<BarcodeItemSt>(6);
+        EXPECT_EQ(out.Text(6, 64), "AB1234");
+        EXPECT_EQ(out.Text(6, b6.at32.wHriOffset), "AB-1234");
+        EXPECT_EQ(std::string((const char *)out.Body(7) + 64, Gs1Value().size()), Gs1Value());
+        EXPECT_EQ(out.Rec<ShapeItemSt>(10).dwColor, 0xFFFFFFu);
+        EXPECT_EQ(out.Text(11, 32), "0:PIC.BMP");
+        auto dt = out.Rec<TextItemSt>(12).date;
+        EXPECT_EQ(dt.bStyle, 3);
+        EXPECT_EQ(dt.bOrder, 2);
+        EXPECT_EQ(dt.wBaseYear, 2000);
+        int32_t step;
+        memcpy(&step, out.Body(14) + 136, 4);
+        EXPECT_EQ(step, -2);
+        EXPECT_EQ(out.Rec<TextItemSt>(16).opt.bRounding, 2);
+        EXPECT_EQ(out.Text(19, 161), "0:TQDB.DBS");
+        EXPECT_EQ(out.Text(20, 64), "HELLO");
+        EXPECT_EQ(out.Rec<Code2DItemSt>(21).bJoinRaw[0], 0x21);
+        EXPECT_EQ(out.Text(22, 128), "NAME");
+    }
+
+    // Positions within a dot when the upload names its type in a prefix.
+    for (unsigned type : {3u, 4u}) {
+        SCOPED_TRACE(type);
+        Files fs;
+        Designer d(type);
+        d.Add(ITEM_KIND_BARCODE | ITEM_SRC_JOIN, BodyOf(DataBarExpanded(), Gs1Value()), 16);
+        ImageItemSt im = {};
+        im.sX = 200; im.sY = 300; im.sWidth = 100; im.sHeight = 50; im.wDirection = 1;
+        d.Add(ITEM_KIND_IMAGE, BodyOf(im, Value("PIC.BMP")), 7);
+        ASSERT_TRUE(WriteBytes(fs.Path("F.TSF"), d.f.Bytes()));
+        ASSERT_EQ(ConvertZoltoTqC2FmtFnSW(fs.Path("F.TSF").c_str(), fs.Path("OUT.TC2").c_str(), 1), 0);
+        ASSERT_EQ(ConvertTqC2toZolFmtFnSW(fs.Path("OUT.TC2").c_str(), fs.Path("BACK.TSF").c_str(), 0), 0);
+        Loaded out;
+        ASSERT_TRUE(out.Read(fs.Path("BACK.TSF")));
+        EXPECT_EQ(out.hdr.wPrtType, type);
+        int slack = type == 4 ? 1 : 2;
+        auto bc = out.Rec<BarcodeItemSt>(0);
+        EXPECT_EQ(bc.bBarcodeType, BT_DATABAR_EXPANDED);
+        EXPECT_EQ(bc.wDataBarSegments, 4);
+        EXPECT_EQ(bc.wBarHeight, 100);
+        EXPECT_LE(std::abs(bc.sX - 100), slack);
+        EXPECT_LE(std::abs(bc.sY - 300), slack);
+        EXPECT_LE(std::abs(bc.sDataBarParam1 - 38), 13);
+        auto im2 = out.Rec<ImageItemSt>(1);
+        EXPECT_LE(std::abs(im2.sX - 200), slack);
+        EXPECT_LE(std::abs(im2.sY - 300), slack);
+    }
+}
+
+TEST(TqC2Convert, DataBarCounts)
+{
+    struct {
+        int bt, c, n, m;
+        WORD count;
+    } cases[] = {
+        {BT_DATABAR, 1, 10, 0, 3},           {BT_DATABAR, 2, 17, 0, 2},           {BT_DATABAR, 2, 16, 0, 1},
+        {BT_DATABAR_STACKED, 1, 17, 0, 5},   {BT_DATABAR_STACKED_OMNI, 2, 5, 0, 2}, {BT_DATABAR_STACKED, 4, 5, 0, 2},
+        {BT_DATABAR_LIMITED, 2, 5, 0, 2},    {BT_DATABAR_EXPANDED, 1, 20, 4, 3},  {BT_DATABAR_EXPANDED, 2, 51, 12, 2},
+        {BT_DATABAR_EXPANDED, 2, 42, 10, 2}, {BT_DATABAR_EXPANDED, 7, 99, 2, 1},  {BT_DATABAR_EXPANDED, 8, 36, 2, 2},
+        {BT_CODE128, 1, 10, 2, 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bt << " " << c.c << " " << c.n << " " << c.m);
+        EXPECT_EQ(GetDataBarCountFnUW(c.bt, c.c, c.n, c.m), c.count);
+    }
 }
