@@ -70,6 +70,16 @@ std::string Tq5WithPrefix(const std::string &main, const std::string &tqp, char 
 
 std::string V1Ex(const std::string &machine) { return Sim::V1("EX", machine, ""); }
 
+// A file that a printer received, kept in outside\tqfmt beside the test
+// program for the outside check of the printer format forms.
+void OutsideFile(const std::string &name, const std::string &bytes)
+{
+    const std::string folder = ProgramFolder() + "outside";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "\\tqfmt").c_str(), nullptr);
+    WriteBytes(folder + "\\tqfmt\\" + name, bytes);
+}
+
 // The name field of the V2 download reply.
 std::string DownloadPayload(const std::string &name, unsigned long size)
 {
@@ -427,6 +437,113 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
         std::string log = SessionLog(0);
         EXPECT_NE(log.find(std::string("<92><ER>Post-processing (") + c.op + ")"), std::string::npos) << log;
         ExpectNothingLeft();
+    }
+}
+
+// A stored designer format goes down to TQ5 printers (types 0 to 2 and an
+// unknown machine) without a prefix and with its settings block in a PP
+// frame, and to TQC2 printers (types 3 to 7) in their form; sent back with
+// UF it is stored as a designer format that keeps what the forms carry.
+// Broken uploads are answered EX and leave the stored file as it was.
+TEST_F(Sessions, FormatsGoDownAndComeBackThroughTq5AndTqC2)
+{
+    auto designer = [] {
+        FmtBytes f('3', 0);
+        PutU16(f.header, 36, 600);
+        PutU16(f.header, 38, 400);
+        PutU16(f.header, 86, 0xFFFF);
+        PutU16(f.header, 870, 0x1000 | 0x01);
+        std::string text(128, '\0');
+        PutU16(text, 4, 100);
+        PutU16(text, 6, 80);
+        PutU16(text, 56, 100);
+        PutU16(text, 58, 100);
+        PutU16(text, 66, 3);
+        f.Item(1, text + std::string("ABC", 4));
+        PutU16(f.items.back(), 4, 3);
+        std::string frame(64, '\0');
+        PutU32(frame, 0, 1);
+        PutU16(frame, 4, 20);
+        PutU16(frame, 6, 30);
+        PutU16(frame, 8, 200);
+        PutU16(frame, 10, 100);
+        PutU16(frame, 14, 4);
+        f.Item(3, frame);
+        return f.Bytes();
+    };
+    const std::string stored = designer();
+    ASSERT_TRUE(Start());
+    const char kinds[] = {'1', '0', '2', 'Z', '3', '4', '6', 'A', 'B'};
+    for (char kind : kinds) {
+        SCOPED_TRACE(kind);
+        bool tqc2 = kind == '3' || kind == '4' || kind == '6' || kind == 'A' || kind == 'B';
+        ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), stored));
+        std::string got, pp, error;
+        {
+            ClearSessionLog(0);
+            Sim p;
+            ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+            ASSERT_TRUE(p.DownloadV1("DF", Machine(kind, 0), "0:F3", &got, &error, &pp)) << error;
+            Finish(0);
+        }
+        if (tqc2) {
+            ASSERT_GE(got.size(), 198u);
+            EXPECT_EQ(got.substr(0, 2), "\xFF\xFF");
+            EXPECT_EQ(GetU16(got, 6), 2u);
+            EXPECT_TRUE(pp.empty());
+        } else {
+            ASSERT_GE(got.size(), 86u);
+            EXPECT_NE(got.substr(0, 3), "TQF");
+            EXPECT_EQ(GetU16(got, 0), 2u);
+            EXPECT_EQ((unsigned char)got[85] & 0x30, 0x30);
+            ASSERT_EQ(pp.size(), 8u);
+            EXPECT_EQ((unsigned char)pp[3], 0x01);
+        }
+        OutsideFile(std::string(tqc2 ? "tqc2_" : "tq5_") + kind + ".bin", got);
+
+        ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), "old"));
+        {
+            ClearSessionLog(0);
+            Sim p;
+            ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+            SimFrame final;
+            ASSERT_TRUE(p.UploadV1("UF", Machine(kind, 0), "0:F3", got, &final, &error)) << error;
+            EXPECT_EQ(final.word, "OK") << SessionLog(0);
+            Finish(0);
+        }
+        std::string back;
+        ASSERT_TRUE(ReadBytes(Mac(0, "F3.TSF"), &back));
+        ASSERT_GE(back.size(), 1024u + 32u);
+        EXPECT_EQ(back.substr(0, 2), "F3");
+        EXPECT_EQ(GetU16(back, 2), 2u);
+        EXPECT_EQ(GetU16(back, 38), 400u);
+        EXPECT_EQ((unsigned char)back[1024], 1u);            // the text
+        EXPECT_EQ((unsigned char)back[1024 + 16], 3u);       // the frame
+        EXPECT_NE(back.find(std::string("ABC", 4)), std::string::npos);
+        ExpectNothingLeft();
+
+        // Broken uploads: EX, the stored file stays, no box.
+        struct {
+            const char *what;
+            std::string content;
+        } broken[] = {
+            {"cut short", got.substr(0, got.size() - 7)},
+            {"not a format", std::string(300, 'x')},
+        };
+        for (auto &b : broken) {
+            SCOPED_TRACE(b.what);
+            ClearSessionLog(0);
+            Sim p;
+            ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+            SimFrame final;
+            ASSERT_TRUE(p.UploadV1("UF", Machine(kind, 0), "0:F3", b.content, &final, &error)) << error;
+            EXPECT_EQ(final.raw, V1Ex(Machine(kind, 0)));
+            Finish(0);
+            std::string now;
+            ASSERT_TRUE(ReadBytes(Mac(0, "F3.TSF"), &now));
+            EXPECT_EQ(now, back);
+            ExpectNothingLeft();
+        }
     }
 }
 
