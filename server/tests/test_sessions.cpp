@@ -447,8 +447,9 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
 // Broken uploads are answered EX and leave the stored file as it was.
 TEST_F(Sessions, FormatsGoDownAndComeBackThroughTq5AndTqC2)
 {
-    auto designer = [] {
-        FmtBytes f('3', 0);
+    // Each format is made for the printer type that fetches it.
+    auto designer = [](unsigned type) {
+        FmtBytes f('3', type);
         PutU16(f.header, 36, 600);
         PutU16(f.header, 38, 400);
         PutU16(f.header, 86, 0xFFFF);
@@ -471,12 +472,16 @@ TEST_F(Sessions, FormatsGoDownAndComeBackThroughTq5AndTqC2)
         f.Item(3, frame);
         return f.Bytes();
     };
-    const std::string stored = designer();
     ASSERT_TRUE(Start());
-    const char kinds[] = {'1', '0', '2', 'Z', '3', '4', '6', 'A', 'B'};
-    for (char kind : kinds) {
+    const struct {
+        char kind;
+        unsigned type;
+    } printers[] = {{'1', 0}, {'0', 1}, {'2', 2}, {'Z', 0}, {'3', 3}, {'4', 4}, {'6', 5}, {'A', 6}, {'B', 7}};
+    for (auto &printer : printers) {
+        char kind = printer.kind;
         SCOPED_TRACE(kind);
-        bool tqc2 = kind == '3' || kind == '4' || kind == '6' || kind == 'A' || kind == 'B';
+        const std::string stored = designer(printer.type);
+        bool tqc2 = printer.type >= 3;
         ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), stored));
         std::string got, pp, error;
         {
