@@ -22,6 +22,8 @@ struct TqC2ReaderSt {
     TqConvOutSt out;
     FmtHeaderSt *hdr;
     int nFmtCounters;
+    TqConvDesignerSt designer;         /* the item being rebuilt */
+    BYTE abBody[0x10000 + 64];         /* a copy of the printer body, 0 behind it */
 };
 
 DWORD FormatFlags(BYTE code)
@@ -70,15 +72,11 @@ short ReadItem(TqC2ReaderSt *r, int i, FmtItemSt *items, DWORD mode)
     GetTqFmtEntryFnBL(&r->img, i, &e);
     DWORD psize = 0;
     const BYTE *src = GetTqFmtBodyFnPUB(&r->img, i, &psize);
-    static const DWORD kRoom = 0x10000;
-    BYTE *pb = (BYTE *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kRoom + 64);
-    TqConvDesignerSt *dp = (TqConvDesignerSt *)HeapAlloc(GetProcessHeap(), 0, sizeof(TqConvDesignerSt));
-    if (!pb || !dp) {
-        if (pb) HeapFree(GetProcessHeap(), 0, pb);
-        if (dp) HeapFree(GetProcessHeap(), 0, dp);
-        return TqConvFailFnSW(ZS_MSG_NO_MEMORY, NULL, (mode & TQ5_READ_QUIET) != 0);
-    }
-    memcpy(pb, src, psize < kRoom ? psize : kRoom);
+    BYTE *pb = r->abBody;
+    if (psize > 0x10000) psize = 0x10000;
+    memcpy(pb, src, psize);
+    memset(pb + psize, 0, 64);
+    TqConvDesignerSt *dp = &r->designer;
     TqConvDesignerSt &d = *dp;
     TqConvBeginFnV(&d, e.wValueLength);
     TextItemSt &t = *(TextItemSt *)d.ab;
@@ -560,10 +558,7 @@ short ReadItem(TqC2ReaderSt *r, int i, FmtItemSt *items, DWORD mode)
         break;
     }
 
-    short rc = TqConvPlaceFnSW(&r->out, i, &d, quiet);
-    HeapFree(GetProcessHeap(), 0, pb);
-    HeapFree(GetProcessHeap(), 0, dp);
-    return rc;
+    return TqConvPlaceFnSW(&r->out, i, &d, quiet);
 }
 
 } // namespace
