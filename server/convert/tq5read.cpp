@@ -592,7 +592,7 @@ short ReadItem(Tq5ReaderSt *r, int i, FmtItemSt *items, DWORD mode)
         break;
     }
 
-    if (d.bTooLong && !quiet) TqConvItemMessageFnV(ZS_MSG_TEXT_TOO_LONG, i, quiet);
+    if (d.bTooLong) TqConvItemMessageFnV(ZS_MSG_TEXT_TOO_LONG, i, quiet);
     return TqConvPlaceFnSW(&r->out, i, &d, quiet);
 }
 

@@ -40,6 +40,7 @@ void TqConvSourceBackFnV(TqConvDesignerSt *d, int kind, const TqFmtEntrySt *e, c
                 d->bTooLong = TRUE;
                 d->dwSize = dvAt + 1;
             } else {
+                d->bDropped = TRUE;
                 d->dwSize = 0;
             }
             break;
@@ -76,6 +77,7 @@ void TqConvOutInitFnV(TqConvOutSt *o, FmtItemSt *items, BYTE *data)
 
 short TqConvPlaceFnSW(TqConvOutSt *o, int i, TqConvDesignerSt *d, BOOL quiet)
 {
+    if (d->bDropped) TqConvLogFnV("item %i: a value of more than %i bytes left out", i + 1, TQCONV_VALUE_MAX);
     if (o->dwDataSize + d->dwSize > TQFMT_DATA_ROOM) {
         if (!d->bFixedValue) {
             TqConvLogFnV("item %i does not fit the designer data area", i + 1);

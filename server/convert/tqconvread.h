@@ -12,6 +12,7 @@ struct TqConvDesignerSt {
     WORD  wValueLength;
     BOOL  bFixedValue;             /* the body carries a fixed value */
     BOOL  bTooLong;                /* a fixed text beyond 400 bytes was left out */
+    BOOL  bDropped;                /* a fixed value beyond 400 bytes was dropped */
 };
 
 void TqConvBeginFnV(TqConvDesignerSt *d, WORD valueLength);

@@ -523,6 +523,28 @@ TEST(Tq5Convert, WhatTheFormCannotHoldFails)
     EXPECT_EQ(Get8(b, TQ5_HEADER_SIZE + Get16(b, 2) + 2), 0u);
 }
 
+// Joined 2-D codes take their part flags from bytes 112 to 117 only when
+// the designer body holds them, else from the nibbles of bytes 54 to 56.
+TEST(Tq5Convert, JoinFlagsAreReadWithinTheBody)
+{
+    Files fs;
+    Designer d(PRT_TYPE_TQ530R);
+    Code2DItemSt q = {};
+    q.wCellWidth = 500;
+    q.bJoinRaw[0] = 0x21;
+    q.bJoinRaw[2] = 0x03;
+    d.Add(ITEM_KIND_QR | ITEM_SRC_JOIN, BodyOf(q, Join({1, 2})) + std::string(24, '\x7F'), 0);   // 100 bytes
+    std::string wide = BodyOf(q, Join({1, 2}), 112) + std::string("\1\0\1\0\0\1", 6) + std::string(18, '\0');
+    d.Add(ITEM_KIND_QR | ITEM_SRC_JOIN, wide, 0);
+    ASSERT_TRUE(WriteBytes(fs.Path("F.TSF"), d.f.Bytes()));
+    ASSERT_EQ(ConvertZoltoTqFmtFnSW(fs.Path("F.TSF").c_str(), fs.Path("OUT.TQ5").c_str(), 0), 0);
+    Tq5File f;
+    ASSERT_TRUE(ReadBytes(fs.Path("OUT.TQ5"), &f.b));
+    f.b.insert(0, 16, '\0');                       // read it as if behind a prefix
+    EXPECT_EQ(f.Str(0, 26, 6), std::string("\1\2\0\0\3\0", 6));
+    EXPECT_EQ(f.Str(1, 26, 6), std::string("\1\0\1\0\0\1", 6));
+}
+
 // Uploads: references that are not a drive prefix and a safe short name
 // are cleared; joined values and codes longer than the body are bounded;
 // a broken upload fails without a box and leaves no file.
@@ -537,7 +559,10 @@ TEST(Tq5Convert, UploadsAreReadWithinTheirBounds)
     Put16(pic, 10, 40);
     Put16(pic, 12, 40);
     pic += "C:\\WIN\\X.BMP";
-    std::vector<TItem> items = {{0x85, 0x00, 24, pic}};
+    Bytes longText(24, '\0');
+    Put16(longText, 14, 450);                      // more characters than the designer keeps
+    longText.replace(20, 4, "ABCD");
+    std::vector<TItem> items = {{0x85, 0x00, 24, pic}, {0x21, 0x00, 4, longText}};
     TLayout good = Assemble(TQFORM_TQ5, header, items);
     ASSERT_TRUE(WriteBytes(fs.Path("UP.TQ5"), good.file));
     BoxWatch watch;
@@ -547,6 +572,8 @@ TEST(Tq5Convert, UploadsAreReadWithinTheirBounds)
     EXPECT_EQ(std::string(out.hdr.szDbsFile[0]), "");
     EXPECT_EQ(std::string(out.hdr.szDbsFile[1]), "1:GOOD.DBS");
     EXPECT_EQ(out.Text(0, 32), "");
+    EXPECT_EQ(out.items[1].wBodySize, 129);
+    EXPECT_EQ(out.Text(1, 128), "");
     EXPECT_EQ(out.hdr.wPrtType, 1);
     EXPECT_TRUE(watch.Seen().empty());
 
