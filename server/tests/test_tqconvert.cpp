@@ -545,6 +545,65 @@ TEST(Tq5Convert, JoinFlagsAreReadWithinTheBody)
     EXPECT_EQ(f.Str(1, 26, 6), std::string("\1\0\1\0\0\1", 6));
 }
 
+// Counters of an upload: a global one first, then format counters that
+// take A, B and A again (only the first two fill the header); the model of
+// a preamble file and of a prefix, and a prefix of another version.
+TEST(Tq5Convert, UploadCountersAndModels)
+{
+    Files fs;
+    auto counter = [](unsigned value) {
+        Bytes b(30, '\0');
+        Put16(b, 14, 4);
+        Put32(b, 16, value);
+        Put16(b, 20, 1);
+        Put32(b, 26, 9999);
+        return b;
+    };
+    std::vector<TItem> items = {
+        {0x2F, 0x30, 4, counter(0)}, {0x2F, 0x31, 4, counter(11)}, {0x2F, 0x31, 4, counter(22)},
+        {0x2F, 0x31, 4, counter(33)}, {0x2F, 0x33, 4, counter(0)},
+    };
+    Bytes header = EmptyHeader(TQFORM_TQ5);
+    Put16(header, 6, 50);
+    TLayout bare = Assemble(TQFORM_TQ5, header, items);
+    Bytes preamble(32, '\0');
+    Put8(preamble, 20, 0x04);
+    Bytes oldPrefix = Prefix(7);
+    Put8(oldPrefix, 3, 3);
+    struct {
+        const char *what;
+        Bytes file;
+        unsigned type;
+    } cases[] = {
+        {"bare", bare.file, 2},
+        {"preamble", preamble + bare.file, 4},
+        {"prefix", Prefix(7) + bare.file, 7},
+        {"prefix of version 3", oldPrefix + bare.file, 2},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(fs.Path("UP.TQ5"), c.file));
+        BoxWatch watch;
+        bool readable = std::string(c.what) != "prefix of version 3";
+        short rc = ConvertTq5toZolFmtFnSW(fs.Path("UP.TQ5").c_str(), fs.Path("UP.TSF").c_str(), 2);
+        if (!readable) {
+            // Sixteen bytes of a prefix that is not one leave the header
+            // where the file has none: the file is refused.
+            EXPECT_EQ((WORD)rc, 0xFFFF);
+            continue;
+        }
+        ASSERT_EQ(rc, 0);
+        Loaded out;
+        ASSERT_TRUE(out.Read(fs.Path("UP.TSF")));
+        EXPECT_EQ(out.hdr.wPrtType, c.type);
+        const int subtypes[] = {COUNTER_GLOBAL1, COUNTER_FMT_A, COUNTER_FMT_B, COUNTER_FMT_A, COUNTER_DBSLOT1 + 1};
+        for (int i = 0; i < 5; i++) EXPECT_EQ(out.items[i].wFlags & 0x0F, subtypes[i]) << i;
+        EXPECT_EQ(out.hdr.counters.lValue[0], 11);
+        EXPECT_EQ(out.hdr.counters.lValue[1], 22);
+        EXPECT_EQ(out.hdr.counters.lMax[1], 9999);
+    }
+}
+
 // Uploads: references that are not a drive prefix and a safe short name
 // are cleared; joined values and codes longer than the body are bounded;
 // a broken upload fails without a box and leaves no file.
