@@ -297,9 +297,13 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
             used = 51;
             break;
         }
-        case ITEM_SRC_DBCOLUMN: case ITEM_SRC_JOIN: case ITEM_SRC_PRINTER:
+        case ITEM_SRC_DBCOLUMN: case ITEM_SRC_PRINTER:
             r = TqConvPutValueFnI(body, room, TQ5_BODY_VALUE, it, &b, IMAGE_AT_PATH, 0, FALSE, &source, &used);
-            if (src == ITEM_SRC_JOIN) used = TQ5_BODY_VALUE;
+            break;
+        case ITEM_SRC_JOIN:
+            /* A joined picture keeps no item numbers in its body. */
+            source = PSRC_JOIN;
+            used = TQ5_BODY_VALUE;
             break;
         default:
             r = VAL_UNHANDLED;

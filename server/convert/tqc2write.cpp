@@ -345,9 +345,13 @@ short WriteItem(TqC2WriterSt *w, const FmtItemSt *items, int i, const BYTE *data
             used = 55;
             break;
         }
-        case ITEM_SRC_DBCOLUMN: case ITEM_SRC_JOIN: case ITEM_SRC_PRINTER:
+        case ITEM_SRC_DBCOLUMN: case ITEM_SRC_PRINTER:
             r = TqConvPutValueFnI(body, room, TQ_BODY_VALUE, it, &b, IMAGE_AT_PATH, 0, FALSE, &source, &used);
-            if (src == ITEM_SRC_JOIN) used = TQ_BODY_VALUE;
+            break;
+        case ITEM_SRC_JOIN:
+            /* A joined picture keeps no item numbers in its body. */
+            source = PSRC_JOIN;
+            used = TQ_BODY_VALUE;
             break;
         default:
             r = VAL_UNHANDLED;
