@@ -117,6 +117,29 @@ def check_tq5(name, b):
     return 0
 
 
+TQP_DATA = Struct(
+    "setting858" / Int8ul,
+    "setting860" / Int8ul,
+    "setting862" / Int8ul,
+    "print_flags" / Int8ul,
+    "flags2" / Int8ul,
+    "setting868" / Int8ul,
+    "setting869" / Int8ul,
+    "reserved" / Const(0, Int8ul),
+)
+
+
+def check_pp(name, b):
+    """The settings block's data bytes that went down in the PP frame: the
+    session test's format has designer print flags 0x1001."""
+    if len(b) != 8:
+        return fail(name, "settings block of %d bytes" % len(b))
+    d = TQP_DATA.parse(b)
+    if d.print_flags != 0x01 or d.flags2 != 0:
+        return fail(name, "print flags %02X %02X" % (d.print_flags, d.flags2))
+    return 0
+
+
 def check_tqc2(name, b, kind):
     h = TQC2_HEADER.parse(b)
     t = TYPES[kind]
@@ -141,6 +164,8 @@ def check_tqc2(name, b, kind):
     frame = [e for e in entries if e.kind == 0x24]
     if len(frame) != 1 or frame[0].size != 32:
         return fail(name, "frame entry")
+    for r in h.db:
+        r.split(b"\0")[0].decode("cp932")
     if h.print_flags2 & 1 != 1:
         return fail(name, "print flag 0x1000 not carried")
     return 0
@@ -155,9 +180,14 @@ def main(folder):
     for name in names:
         with open(os.path.join(folder, name), "rb") as f:
             b = f.read()
-        stem = name.rsplit(".", 1)[0]
+        stem, ext = name.rsplit(".", 1)
         form, kind = stem.split("_", 1)
-        failures += check_tq5(name, b) if form == "tq5" else check_tqc2(name, b, kind)
+        if ext == "pp":
+            failures += check_pp(name, b)
+        elif form == "tq5":
+            failures += check_tq5(name, b)
+        else:
+            failures += check_tqc2(name, b, kind)
     print("%d files, %d failures" % (len(names), failures))
     return 1 if failures else 0
 

@@ -505,6 +505,7 @@ TEST_F(Sessions, FormatsGoDownAndComeBackThroughTq5AndTqC2)
             EXPECT_EQ((unsigned char)pp[3], 0x01);
         }
         OutsideFile(std::string(tqc2 ? "tqc2_" : "tq5_") + kind + ".bin", got);
+        if (!tqc2) OutsideFile(std::string("tq5_") + kind + ".pp", pp);
 
         ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), "old"));
         {
