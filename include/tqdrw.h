@@ -13,3 +13,6 @@
 #include "tqdrw/fontcat.h"
 #include "tqdrw/fontconv.h"
 #include "tqdrw/barcode.h"
+#include "tqdrw/strtag.h"
+#include "tqdrw/textitem.h"
+#include "tqdrw/glyphops.h"

@@ -28,6 +28,7 @@ short ZolPre2TqPre(const char *presetPath, const char *printerPath, int mode, in
 short ConvertZoltoTqFmtFnSW(const char *fmtPath, const char *printerPath, int withPrefix);
 short ConvertZoltoTqC2FmtFnSW(const char *fmtPath, const char *printerPath, int withPrefix);
 short ConvertZoltoTq3KFmtFnSW(const char *fmtPath, const char *printerPath, int prefixFlag);
+short ConvertZoltoTq7KFmtFnSW(const char *fmtPath, const char *printerPath, int prefixFlag);
 short ConvertTq5toZolFmtFnSW(const char *printerPath, const char *fmtPath, int printerType);
 short ConvertTqC2toZolFmtFnSW(const char *printerPath, const char *fmtPath, int ignored);
 short ConvertTq3KtoZolFmtFnSW(const char *printerPath, const char *fmtPath);

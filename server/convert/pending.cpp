@@ -14,6 +14,5 @@ static short NotYetSW(void)
 }
 
 
-short ConvertZoltoTq3KFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTq3KtoZolFmtFnSW(const char *, const char *) { return NotYetSW(); }
 short ConvertTq7KtoZolFmtFnSW(const char *, const char *) { return NotYetSW(); }

@@ -35,6 +35,7 @@ static void ClearImage(TqFmtImageSt *img)
     img->bPreamble = FALSE;
     img->bBlock = FALSE;
     img->dwOpenItem = 0;
+    img->dwDirtyEnd = 0;
     memset(&img->prefix, 0, sizeof img->prefix);
     memset(img->abPreamble, 0, sizeof img->abPreamble);
     memset(&img->block, 0, sizeof img->block);
@@ -264,7 +265,10 @@ short WriteTqFmtImageFnSW(const char *path, TqFmtImageSt *img)
     return SW_OK;
 }
 
-BYTE *BeginTqFmtItemFnPUB(TqFmtImageSt *img, DWORD *room)
+/* Opens the next entry with a room of give bytes (all of them zero, and
+ * whatever an earlier room left beyond them cleared too); *room is told
+ * the room the caller may use. */
+static BYTE *BeginItem(TqFmtImageSt *img, DWORD want, DWORD *room, BOOL wholeRest)
 {
     const TqFormSt *form = FormOf(img->nForm);
     if (!form || !img->pWork || img->dwOpenItem || img->wItemCount >= TQFMT_MAX_ITEMS) {
@@ -281,13 +285,29 @@ BYTE *BeginTqFmtItemFnPUB(TqFmtImageSt *img, DWORD *room)
         memset(&e, 0, sizeof e);
         e.wBodyOffset = (WORD)offset;
     }
-    /* Room for the largest body the form can hold, and zero throughout,
-     * so that no byte written for an earlier item reaches this body. */
+    /* The room is zero throughout, so that no byte written for an earlier
+     * item reaches this body. */
     DWORD available = TQFMT_DATA_ROOM - offset;
-    memset(img->pData + offset, 0, available < form->dwMaxBody + 4 ? available : form->dwMaxBody + 4);
+    DWORD give = available < want ? available : want;
+    DWORD clearEnd = offset + give;
+    if (img->dwDirtyEnd > clearEnd) clearEnd = img->dwDirtyEnd;
+    memset(img->pData + offset, 0, clearEnd - offset);
+    img->dwDirtyEnd = offset + give;
     img->dwOpenItem = img->wItemCount + 1u;
-    if (room) *room = available;
+    if (room) *room = wholeRest ? available : give;
     return img->pData + offset;
+}
+
+BYTE *BeginTqFmtItemFnPUB(TqFmtImageSt *img, DWORD *room)
+{
+    /* Room for the largest body the form can hold. */
+    const TqFormSt *form = FormOf(img->nForm);
+    return BeginItem(img, form ? form->dwMaxBody + 4 : 0, room, TRUE);
+}
+
+BYTE *BeginTqFmtItemWithinFnPUB(TqFmtImageSt *img, DWORD need, DWORD *room)
+{
+    return BeginItem(img, need, room, FALSE);
 }
 
 short EndTqFmtItemFnSW(TqFmtImageSt *img, BYTE kind, WORD source, WORD valueLength, DWORD used)

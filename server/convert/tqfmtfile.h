@@ -53,6 +53,7 @@ typedef struct TqFmtImageSt {
     BYTE    *pData;            /* TQFMT_DATA_ROOM bytes, zero beyond dwDataSize */
     void    *pWork;            /* the working block that holds index and data */
     DWORD    dwOpenItem;       /* writer: 1 + the entry begun and not yet ended, else 0 */
+    DWORD    dwDirtyEnd;       /* writer: end of the last room handed out (beyond it all is 0) */
 } TqFmtImageSt;
 
 /* One index entry, whatever the form. */
@@ -90,6 +91,9 @@ short WriteTqFmtImageFnSW(const char *path, TqFmtImageSt *img);
  * length or source beyond a byte, a data area beyond 16 bits) is refused
  * with message 20075 and leaves the entry out. */
 BYTE *BeginTqFmtItemFnPUB(TqFmtImageSt *img, DWORD *room);
+/* The same with a room of at most need bytes, for a writer that knows how
+ * large its body can grow: only that much is cleared. */
+BYTE *BeginTqFmtItemWithinFnPUB(TqFmtImageSt *img, DWORD need, DWORD *room);
 short EndTqFmtItemFnSW(TqFmtImageSt *img, BYTE kind, WORD source, WORD valueLength, DWORD used);
 
 /* Index entry i and its body (NULL for an entry out of range). The bytes of

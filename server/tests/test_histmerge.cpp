@@ -89,7 +89,8 @@ protected:
     }
     int Merge(const char *key, int common, const std::string &stored = "")
     {
-        SessionCtxSt ctx = {(WORD)slot_, 0, 0};
+        SessionCtxSt ctx = {};
+        ctx.wSlot = (WORD)slot_;
         return MergeUploadedHistory(upload_.c_str(), key, &ctx, common, stored.empty() ? nullptr : stored.c_str());
     }
 

@@ -333,7 +333,6 @@ TEST_F(Sessions, V2DownloadsByteForByte)
 TEST_F(Sessions, DownloadRefusals)
 {
     ASSERT_TRUE(WriteBytes(Mac(0, "SALE.DBS"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
-    ASSERT_TRUE(WriteBytes(Mac(0, "F4.TSF"), FmtBytes('4', 8).Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "LOGO.BMP"), Pattern(300)));
     ASSERT_TRUE(WriteBytes(Mac(0, "BAD.DBS"), Pattern(300)));
     const std::string m = Machine('C', 0);
@@ -344,7 +343,6 @@ TEST_F(Sessions, DownloadRefusals)
     } cases[] = {
         {"DF of a missing format", false, Sim::V1("DF", m, "0:NONE"), V1Ex(m)},
         {"DF of a name with a folder", false, Sim::V1("DF", m, "0:..\\SALE"), V1Ex(m)},
-        {"DF whose conversion is not available", false, Sim::V1("DF", m, "0:F4"), V1Ex(m)},
         {"DD of a damaged printer database", false, Sim::V1("DD", m, "0:BAD"), V1Ex(m)},
         {"DP for a type-0 printer", false, Sim::V1("DP", Machine('1', 0), "0:LOGO"), V1Ex(Machine('1', 0))},
         {"D2 of a missing file", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "NONE.BMP")), V1Ex("001")},
@@ -393,7 +391,7 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
         {"DS", '3', "0:SCH", "ZolDbs2TqDbs", true},
         {"DF", '3', "0:F3", "ConvertZoltoTqC2FmtFnSW", true},
         {"DF", '1', "0:F3", "ConvertZoltoTqFmtFnSW", true},
-        {"DF", 'C', "0:F4", "ConvertZoltoTq3KFmtFnSW", false},
+        {"DF", 'C', "0:F4", "ConvertZoltoTq3KFmtFnSW", true},
         {"DF", 'C', "0:TQ5", "CopyFile", true},
         {"DP", '2', "0:PIC", "BmpCopy", true},
         {"DP", '1', "0:PIC", "Bmp2TQImageFnSW", false},

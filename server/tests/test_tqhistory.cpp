@@ -440,7 +440,7 @@ TEST(HistoryConversion, KilledConversionLeavesOldOrCompleteHistory)
         PROCESS_INFORMATION pi = {};
         std::vector<char> cmd(child.begin(), child.end());
         cmd.push_back('\0');
-        ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+        ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
                                    &si, &pi));
         Sleep(delay);
         TerminateProcess(pi.hProcess, 99);

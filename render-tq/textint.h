@@ -1,0 +1,68 @@
+/* Private to the device-font text code of TQDrw: the page raster and glyph
+ * buffer of the rasterisers, the library's tag record, the tag parser, and
+ * the pieces that the text item drawer shares with the line drawer and the
+ * Windows-font code. */
+#pragma once
+#include "tqdrw_internal.h"
+#include "fontint.h"
+
+/* ---- Page raster and glyph buffer ------------------------------------- */
+
+#define PAGE_WIDTH          8000
+#define PAGE_LINES          12800
+#define PAGE_LINE_WORDS     501      /* 8016 dots a line; 1 = paper */
+#define GLYPH_BUFFER_BYTES  8388608  /* one glyph at a time; 1 = ink */
+
+/* A rectangle in raster dots. */
+struct PlaceSt {
+    short x, y, w, h;
+};
+
+/* The page raster, cleared to ink at the first call of the process. */
+WORD *PageRaster(void);
+/* The glyph buffer (GLYPH_BUFFER_BYTES / 2 words). */
+WORD *GlyphBuffer(void);
+
+/* Raster operations; each clips the rectangle to the page, and a dot keeps
+ * its offset from the rectangle's own top left (a rectangle partly above or
+ * left of the page draws the visible part at its true place). */
+void BlitGlyph(PlaceSt p, BOOL reverse, const WORD *glyph, int stride);
+void ReadBackRect(PlaceSt p, BYTE *out, int rowBytes);
+void PaperRect(PlaceSt p);
+void InkRect(PlaceSt p);
+void InvertRect(PlaceSt p);
+PlaceSt RectByDirection(int dir, int baseX, int baseY, int along, int across, PlaceSt p);
+
+/* Glyph-buffer operations, in place (widths and heights in dots, stride in
+ * 16-bit words). The enlargements return FALSE, before writing anything,
+ * when the result would not fit the stride or the glyph buffer. */
+void InvertGlyph(int width, int lines, WORD *bits, int stride);
+BOOL EnlargeGlyph(int w, int h, int newW, int newH, WORD *bits, int stride);
+/* Returns the stride of the halved glyph. */
+int HalveGlyph(int w, int h, WORD *bits, int stride);
+void ThickenGlyphH(int w, int h, WORD *bits, int stride);
+void ThickenGlyphV(int w, int h, WORD *bits, int stride);
+BOOL BoldEnlargeGlyph(int w, int h, int newW, int newH, WORD *bits, int stride);
+
+/* ---- Tagged strings ---------------------------------------------------- */
+
+/* The library's tag record, filled by the parser for the items it draws. */
+extern StrInfoSt g_StrInfo;
+/* The attribute word of byte index of a record; 0 past the words kept. */
+inline WORD StrTagWord(const StrInfoSt *info, DWORD index)
+{
+    return (info && index < STRINFO_MAX_WORDS) ? info->awTags[index] : 0;
+}
+BOOL HasStrTagsFnB(const char *text, BYTE charset);
+/* Strips the tags from text in place into info's words and writes the
+ * stripped length into the item's length. */
+void ParseStrTagsFnV(char *text, StrInfoSt *info, TextItemSt *item);
+
+/* ---- Text items -------------------------------------------------------- */
+
+/* Result of the last CreateUserFontFnSW (0 opened); the Windows-font code
+ * keeps its own font state beside it. */
+extern short g_UserFontResult;
+BOOL IsNumericCharFnB(BYTE c);
+/* Draws one line of a text item (the line drawer). */
+TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, StrInfoSt *info);
