@@ -70,14 +70,13 @@ std::string Tq5WithPrefix(const std::string &main, const std::string &tqp, char 
 
 std::string V1Ex(const std::string &machine) { return Sim::V1("EX", machine, ""); }
 
-// A file that a printer received, kept in outside\tqfmt beside the test
-// program for the outside check of the printer format forms.
+// A file that a printer received, kept in tq3k_out beside the test program
+// for the outside check of the printer format forms (tq3k_check.py).
 void OutsideFile(const std::string &name, const std::string &bytes)
 {
-    const std::string folder = ProgramFolder() + "outside";
+    const std::string folder = ProgramFolder() + "tq3k_out";
     CreateDirectoryA(folder.c_str(), nullptr);
-    CreateDirectoryA((folder + "\\tqfmt").c_str(), nullptr);
-    WriteBytes(folder + "\\tqfmt\\" + name, bytes);
+    WriteBytes(folder + "\\" + name, bytes);
 }
 
 // The name field of the V2 download reply.
@@ -502,7 +501,7 @@ TEST_F(Sessions, FormatsGoDownAndComeBackThroughTq5AndTqC2)
             ASSERT_EQ(pp.size(), 8u);
             EXPECT_EQ((unsigned char)pp[3], 0x01);
         }
-        OutsideFile(std::string(tqc2 ? "tqc2_" : "tq5_") + kind + ".bin", got);
+        OutsideFile(std::string(tqc2 ? "tqc2_" : "tq5_") + kind + (tqc2 ? ".tc2" : ".tq5"), got);
         if (!tqc2) OutsideFile(std::string("tq5_") + kind + ".pp", pp);
 
         ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), "old"));
