@@ -45,19 +45,119 @@ function(suite_add_res_dll target output_name def)
     suite_add_dll(${target} ${output_name} ${def} ${ARGN})
 endfunction()
 
+# A resource library: the code part of util/res (who it is, its default
+# language), the utility library's resource ids, plus every .rc fragment of
+# the given folders. TAG (TQ, ZS) names the library build whose ids it uses.
+function(suite_add_res_library target name tag)
+    set(common ${CMAKE_SOURCE_DIR}/util/res)
+    set(fragments)
+    foreach(dir ${ARGN})
+        file(GLOB found CONFIGURE_DEPENDS ${dir}/*.rc)
+        list(SORT found)
+        list(APPEND fragments ${found})
+    endforeach()
+    set(rc "#pragma code_page(65001)\n#include <windows.h>\n#include <commctrl.h>\n")
+    string(APPEND rc "#include \"${common}/resids.h\"\n")
+    foreach(f ${fragments})
+        string(APPEND rc "#include \"${f}\"\n")
+    endforeach()
+    set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_all.rc)
+    file(GENERATE OUTPUT ${rc_file} CONTENT "${rc}")
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${name}.def)
+    suite_write_def(${def} ${name}.dll ${tag} ${common}/resdll.exports)
+    suite_add_res_dll(${target} ${name} ${def} ${common}/resdll.cpp ${rc_file})
+    set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${fragments}")
+    target_compile_definitions(${target} PRIVATE UTIL_BUILD_${tag}LIB)
+    target_include_directories(${target} PRIVATE ${common} ${ARGN})
+endfunction()
+
 # One GoogleTest program of a module. Each program gets a folder of its own:
 # the suite's libraries look for their settings file beside the host program,
 # and test programs that run side by side must not share one.
+#
+# Every test suite of the program (the first name of TEST, TEST_F, TEST_P and
+# TYPED_TEST, read from the sources when CMake configures) is a ctest entry
+# of its own, named program.Suite, that runs only that suite: a hang fails
+# that entry at its time-out and names it. TIMEOUT (seconds, default 300) is
+# each entry's limit; SUITE_TIMEOUTS lists Suite=seconds for suites that need
+# another. Tests whose suite name the sources do not spell out (made by a
+# macro of their own) run in one more entry, program.Others. The entries of
+# one program never run side by side; LOCKS are further RESOURCE_LOCKs that
+# they hold; SERIAL runs each entry with no other test beside it.
 function(suite_add_gtest name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LOCKS;SUITE_TIMEOUTS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport gtest)
-    add_test(NAME ${name} COMMAND ${name}
-             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
-    if(T_LOCKS)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+
+    set(suites)
+    foreach(src ${T_SOURCES})
+        if(NOT src MATCHES "\\.(cpp|cc|cxx)$")
+            continue()
+        endif()
+        get_filename_component(src ${src} ABSOLUTE)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+        file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)[ \t]*\\(")
+        foreach(line ${lines})
+            if(line MATCHES "^[ \t]*[A-Z_]+[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*,")
+                list(APPEND suites ${CMAKE_MATCH_1})
+            endif()
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    list(SORT suites)
+
+    set(others)
+    foreach(suite ${suites})
+        # Plain and typed suites, and the instantiations of a value-
+        # parameterised one (Prefix/Suite.Test/N).
+        set(filter "${suite}.*:${suite}/*:*/${suite}.*")
+        string(APPEND others ":${filter}")
+        set(timeout ${T_TIMEOUT})
+        foreach(st ${T_SUITE_TIMEOUTS})
+            if(st MATCHES "^${suite}=([0-9]+)$")
+                set(timeout ${CMAKE_MATCH_1})
+            endif()
+        endforeach()
+        suite_gtest_entry(${name} ${name}.${suite} ${filter} ${timeout})
+    endforeach()
+    if(others)
+        string(SUBSTRING "${others}" 1 -1 others)
+        suite_gtest_entry(${name} ${name}.Others "-${others}" ${T_TIMEOUT})
+    else()
+        suite_gtest_entry(${name} ${name} "*" ${T_TIMEOUT})
+    endif()
+endfunction()
+
+# A test property for every ctest entry of a GoogleTest program, one
+# property a call, its values as they follow, e.g.
+#     suite_gtest_property(server_tests FIXTURES_SETUP files_written checks_due)
+# (set_tests_properties with the program's name finds no entry: there is one
+# entry a suite). Call it in the folder that added the program. Locks go
+# through suite_add_gtest's LOCKS, which keeps the program's own lock.
+function(suite_gtest_property program name)
+    get_property(entries GLOBAL PROPERTY SUITE_GTEST_ENTRIES_${program})
+    if(NOT entries)
+        message(FATAL_ERROR "suite_gtest_property: ${program} is no GoogleTest program of the suite")
+    endif()
+    set_property(TEST ${entries} PROPERTY ${name} ${ARGN})
+endfunction()
+
+# One ctest entry of a GoogleTest program (called by suite_add_gtest, whose
+# LOCKS and SERIAL it applies).
+function(suite_gtest_entry program test filter timeout)
+    add_test(NAME ${test} COMMAND ${program} --gtest_filter=${filter}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${program})
+    set_property(GLOBAL APPEND PROPERTY SUITE_GTEST_ENTRIES_${program} ${test})
+    # The entries of one program share its folder (settings file, scratch
+    # files), so they take turns, as the program's tests would in one run.
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout} LABELS ${program}
+                         RESOURCE_LOCK "${program};${T_LOCKS}")
+    if(T_SERIAL)
+        set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
     endif()
 endfunction()

@@ -2,6 +2,7 @@
  * files, .HST and .hdt histories, .TSP presets and every temporary copy of
  * them. A fixed header, a table of field descriptors, fixed-width records. */
 #pragma once
+#include "recordcheck.h"
 #include <stddef.h>
 #include <stdint.h>
 
@@ -146,56 +147,51 @@ typedef struct DbsFieldSt {
 
 #pragma pack(pop)
 
-#ifdef __cplusplus
-#define DBS_STATIC_ASSERT(c, m) static_assert(c, m)
-#else
-#define DBS_STATIC_ASSERT(c, m) _Static_assert(c, m)
-#endif
-DBS_STATIC_ASSERT(sizeof(DbsHeaderSt) == DBS_HEADER_SIZE, "DbsHeaderSt size");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, cVersion) == 1, "cVersion");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, bAttr) == 2, "bAttr");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wAttr) == 2, "wAttr");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, lFileSize) == 4, "lFileSize");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, szUserId) == 28, "szUserId");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, szPassword) == 48, "szPassword");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, dwLinkFlags) == 68, "dwLinkFlags");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, lRecordSize) == 72, "lRecordSize");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, lRecordCount) == 76, "lRecordCount");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, lCounterDefault) == 80, "lCounterDefault");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, lCounterDefault[2]) == 88, "lCounterDefault[2]");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wFieldCount) == 92, "wFieldCount");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wProductCodeCol) == 94, "wProductCodeCol");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wCounterCol) == 96, "wCounterCol");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wCounterCol[3]) == 102, "wCounterCol[3]");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wFormatNameCol) == 104, "wFormatNameCol");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wTextCol) == 106, "wTextCol");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wPrintCountCol) == 108, "wPrintCountCol");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wQuantityCol) == 110, "wQuantityCol");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, wHistTailFields) == 140, "wHistTailFields");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, bHistNameFlags) == 148, "bHistNameFlags");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, dwHistNameFlags) == 148, "dwHistNameFlags");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, lHistMark) == 152, "lHistMark");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, szTitle) == 156, "szTitle");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, szFormatName[1]) == 242, "szFormatName[1]");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, szFormatName[2]) == 328, "szFormatName[2]");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, szDataSource) == 416, "szDataSource");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, u.szTable) == 448, "szTable");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, u.preset.szCaption) == 480, "preset captions");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, u.join.szJoinCond) == 480, "join conditions");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, bReserved1760) == 1760, "end of the table block");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, lBthLineNo) == 2106, "lBthLineNo");
-DBS_STATIC_ASSERT(offsetof(DbsHeaderSt, lBthPrintedNo) == 2110, "lBthPrintedNo");
-DBS_STATIC_ASSERT(sizeof(DbsFieldSt) == DBS_FIELD_SIZE, "DbsFieldSt size");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, wFlags) == 2, "wFlags");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, lLength) == 4, "lLength");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, lOffset) == 8, "lOffset");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, szName) == 12, "szName");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, szSourceTable) == 44, "szSourceTable");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, szSourceColumn) == 76, "szSourceColumn");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, szLinkTable) == 108, "szLinkTable");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, szLinkColumn) == 368, "szLinkColumn");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, wColumnSeq) == 402, "wColumnSeq");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, wHistRole) == 404, "wHistRole");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, wDateFormat) == 406, "wDateFormat");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, wPrtAttr) == 408, "wPrtAttr");
-DBS_STATIC_ASSERT(offsetof(DbsFieldSt, bPrtAttr) == 410, "bPrtAttr");
+RECORD_SIZE(DbsHeaderSt, DBS_HEADER_SIZE);
+RECORD_OFFSET(DbsHeaderSt, cVersion, 1);
+RECORD_OFFSET(DbsHeaderSt, bAttr, 2);
+RECORD_OFFSET(DbsHeaderSt, wAttr, 2);
+RECORD_OFFSET(DbsHeaderSt, lFileSize, 4);
+RECORD_OFFSET(DbsHeaderSt, szUserId, 28);
+RECORD_OFFSET(DbsHeaderSt, szPassword, 48);
+RECORD_OFFSET(DbsHeaderSt, dwLinkFlags, 68);
+RECORD_OFFSET(DbsHeaderSt, lRecordSize, 72);
+RECORD_OFFSET(DbsHeaderSt, lRecordCount, 76);
+RECORD_OFFSET(DbsHeaderSt, lCounterDefault, 80);
+RECORD_OFFSET(DbsHeaderSt, lCounterDefault[2], 88);
+RECORD_OFFSET(DbsHeaderSt, wFieldCount, 92);
+RECORD_OFFSET(DbsHeaderSt, wProductCodeCol, 94);
+RECORD_OFFSET(DbsHeaderSt, wCounterCol, 96);
+RECORD_OFFSET(DbsHeaderSt, wCounterCol[3], 102);
+RECORD_OFFSET(DbsHeaderSt, wFormatNameCol, 104);
+RECORD_OFFSET(DbsHeaderSt, wTextCol, 106);
+RECORD_OFFSET(DbsHeaderSt, wPrintCountCol, 108);
+RECORD_OFFSET(DbsHeaderSt, wQuantityCol, 110);
+RECORD_OFFSET(DbsHeaderSt, wHistTailFields, 140);
+RECORD_OFFSET(DbsHeaderSt, bHistNameFlags, 148);
+RECORD_OFFSET(DbsHeaderSt, dwHistNameFlags, 148);
+RECORD_OFFSET(DbsHeaderSt, lHistMark, 152);
+RECORD_OFFSET(DbsHeaderSt, szTitle, 156);
+RECORD_OFFSET(DbsHeaderSt, szFormatName[1], 242);
+RECORD_OFFSET(DbsHeaderSt, szFormatName[2], 328);
+RECORD_OFFSET(DbsHeaderSt, szDataSource, 416);
+RECORD_OFFSET(DbsHeaderSt, u.szTable, 448);
+RECORD_OFFSET(DbsHeaderSt, u.preset.szCaption, 480);
+RECORD_OFFSET(DbsHeaderSt, u.join.szJoinCond, 480);
+RECORD_OFFSET(DbsHeaderSt, bReserved1760, 1760);
+RECORD_OFFSET(DbsHeaderSt, lBthLineNo, 2106);
+RECORD_OFFSET(DbsHeaderSt, lBthPrintedNo, 2110);
+RECORD_SIZE(DbsFieldSt, DBS_FIELD_SIZE);
+RECORD_OFFSET(DbsFieldSt, wFlags, 2);
+RECORD_OFFSET(DbsFieldSt, lLength, 4);
+RECORD_OFFSET(DbsFieldSt, lOffset, 8);
+RECORD_OFFSET(DbsFieldSt, szName, 12);
+RECORD_OFFSET(DbsFieldSt, szSourceTable, 44);
+RECORD_OFFSET(DbsFieldSt, szSourceColumn, 76);
+RECORD_OFFSET(DbsFieldSt, szLinkTable, 108);
+RECORD_OFFSET(DbsFieldSt, szLinkColumn, 368);
+RECORD_OFFSET(DbsFieldSt, wColumnSeq, 402);
+RECORD_OFFSET(DbsFieldSt, wHistRole, 404);
+RECORD_OFFSET(DbsFieldSt, wDateFormat, 406);
+RECORD_OFFSET(DbsFieldSt, wPrtAttr, 408);
+RECORD_OFFSET(DbsFieldSt, bPrtAttr, 410);

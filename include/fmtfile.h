@@ -11,6 +11,7 @@
  *
  * The item bodies themselves are in itembody.h. */
 #pragma once
+#include "recordcheck.h"
 #include <stddef.h>
 #include <stdint.h>
 
@@ -260,62 +261,57 @@ typedef struct FmtItemSt {
 
 #pragma pack(pop)
 
-#ifdef __cplusplus
-#define FMT_STATIC_ASSERT(c, m) static_assert(c, m)
-#else
-#define FMT_STATIC_ASSERT(c, m) _Static_assert(c, m)
-#endif
-FMT_STATIC_ASSERT(sizeof(FmtHeaderSt) == FMT_HEADER_SIZE, "FmtHeaderSt size");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wItemCount) == 2, "wItemCount");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, dwTotalSize) == 4, "dwTotalSize");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, dwPrtValue) == 9, "dwPrtValue");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, sPrtValue25) == 25, "sPrtValue25");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bPrtValue27) == 27, "bPrtValue27");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bInputFlags) == 28, "bInputFlags");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, dwDataSize) == 32, "dwDataSize");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wLabelWidth) == 36, "wLabelWidth");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wLabelLength) == 38, "wLabelLength");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, counters.lValue) == 40, "counter values");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, counters.lStep) == 48, "counter steps");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, counters.lMin) == 56, "counter minimums");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, counters.lMax) == 64, "counter maximums");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wFactorX) == 72, "wFactorX");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wFactorY) == 74, "wFactorY");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, sOffsetX) == 76, "sOffsetX");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, sOffsetY) == 78, "sOffsetY");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, sSide80) == 80, "sSide80");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, sPrePrintHeight) == 82, "sPrePrintHeight");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wSide84) == 84, "wSide84");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, sEndItem) == 86, "sEndItem");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, szDbsFile) == 88, "szDbsFile");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, szDbsFile[1]) == 344, "szDbsFile[1]");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, szDbsFile[2]) == 600, "szDbsFile[2]");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, v4.szDbsFile3) == 600, "v4.szDbsFile3");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, v4.bPrtBlock) == 703, "v4.bPrtBlock");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, v4.bPrtSetting855) == 855, "v4.bPrtSetting855");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wPrtType) == 856, "wPrtType");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bPrtSetting858) == 858, "bPrtSetting858");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bPrtSetting860) == 860, "bPrtSetting860");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, sPrtSetting862) == 862, "sPrtSetting862");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bPrtSetting868) == 868, "bPrtSetting868");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bPrtSetting869) == 869, "bPrtSetting869");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wPrintFlags) == 870, "wPrintFlags");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, dwDateFlags) == 876, "dwDateFlags");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wLabellerSetting882) == 882, "wLabellerSetting882");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bJoinMark) == 884, "bJoinMark");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wGapX) == 952, "wGapX");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, wGapY) == 954, "wGapY");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bPrePrintArea) == 960, "bPrePrintArea");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bPrtSetting963) == 963, "bPrtSetting963");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, ll.wBandTop) == 964, "ll.wBandTop");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, ll.wBandBottom) == 976, "ll.wBandBottom");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, ll.bBandDir) == 988, "ll.bBandDir");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, tq3k.bPrtBlock990) == 990, "tq3k.bPrtBlock990");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, sPrtSetting1010) == 1010, "sPrtSetting1010");
-FMT_STATIC_ASSERT(offsetof(FmtHeaderSt, bPrtSetting1012) == 1012, "bPrtSetting1012");
-FMT_STATIC_ASSERT(sizeof(FmtItemSt) == FMT_ITEM_SIZE, "FmtItemSt size");
-FMT_STATIC_ASSERT(offsetof(FmtItemSt, wFlags) == 2, "wFlags");
-FMT_STATIC_ASSERT(offsetof(FmtItemSt, wValueLength) == 4, "wValueLength");
-FMT_STATIC_ASSERT(offsetof(FmtItemSt, wBodySize) == 6, "wBodySize");
-FMT_STATIC_ASSERT(offsetof(FmtItemSt, dwBodyOffset) == 8, "dwBodyOffset");
-FMT_STATIC_ASSERT(offsetof(FmtItemSt, dwReserved12) == 12, "dwReserved12");
+RECORD_SIZE(FmtHeaderSt, FMT_HEADER_SIZE);
+RECORD_OFFSET(FmtHeaderSt, wItemCount, 2);
+RECORD_OFFSET(FmtHeaderSt, dwTotalSize, 4);
+RECORD_OFFSET(FmtHeaderSt, dwPrtValue, 9);
+RECORD_OFFSET(FmtHeaderSt, sPrtValue25, 25);
+RECORD_OFFSET(FmtHeaderSt, bPrtValue27, 27);
+RECORD_OFFSET(FmtHeaderSt, bInputFlags, 28);
+RECORD_OFFSET(FmtHeaderSt, dwDataSize, 32);
+RECORD_OFFSET(FmtHeaderSt, wLabelWidth, 36);
+RECORD_OFFSET(FmtHeaderSt, wLabelLength, 38);
+RECORD_OFFSET(FmtHeaderSt, counters.lValue, 40);
+RECORD_OFFSET(FmtHeaderSt, counters.lStep, 48);
+RECORD_OFFSET(FmtHeaderSt, counters.lMin, 56);
+RECORD_OFFSET(FmtHeaderSt, counters.lMax, 64);
+RECORD_OFFSET(FmtHeaderSt, wFactorX, 72);
+RECORD_OFFSET(FmtHeaderSt, wFactorY, 74);
+RECORD_OFFSET(FmtHeaderSt, sOffsetX, 76);
+RECORD_OFFSET(FmtHeaderSt, sOffsetY, 78);
+RECORD_OFFSET(FmtHeaderSt, sSide80, 80);
+RECORD_OFFSET(FmtHeaderSt, sPrePrintHeight, 82);
+RECORD_OFFSET(FmtHeaderSt, wSide84, 84);
+RECORD_OFFSET(FmtHeaderSt, sEndItem, 86);
+RECORD_OFFSET(FmtHeaderSt, szDbsFile, 88);
+RECORD_OFFSET(FmtHeaderSt, szDbsFile[1], 344);
+RECORD_OFFSET(FmtHeaderSt, szDbsFile[2], 600);
+RECORD_OFFSET(FmtHeaderSt, v4.szDbsFile3, 600);
+RECORD_OFFSET(FmtHeaderSt, v4.bPrtBlock, 703);
+RECORD_OFFSET(FmtHeaderSt, v4.bPrtSetting855, 855);
+RECORD_OFFSET(FmtHeaderSt, wPrtType, 856);
+RECORD_OFFSET(FmtHeaderSt, bPrtSetting858, 858);
+RECORD_OFFSET(FmtHeaderSt, bPrtSetting860, 860);
+RECORD_OFFSET(FmtHeaderSt, sPrtSetting862, 862);
+RECORD_OFFSET(FmtHeaderSt, bPrtSetting868, 868);
+RECORD_OFFSET(FmtHeaderSt, bPrtSetting869, 869);
+RECORD_OFFSET(FmtHeaderSt, wPrintFlags, 870);
+RECORD_OFFSET(FmtHeaderSt, dwDateFlags, 876);
+RECORD_OFFSET(FmtHeaderSt, wLabellerSetting882, 882);
+RECORD_OFFSET(FmtHeaderSt, bJoinMark, 884);
+RECORD_OFFSET(FmtHeaderSt, wGapX, 952);
+RECORD_OFFSET(FmtHeaderSt, wGapY, 954);
+RECORD_OFFSET(FmtHeaderSt, bPrePrintArea, 960);
+RECORD_OFFSET(FmtHeaderSt, bPrtSetting963, 963);
+RECORD_OFFSET(FmtHeaderSt, ll.wBandTop, 964);
+RECORD_OFFSET(FmtHeaderSt, ll.wBandBottom, 976);
+RECORD_OFFSET(FmtHeaderSt, ll.bBandDir, 988);
+RECORD_OFFSET(FmtHeaderSt, tq3k.bPrtBlock990, 990);
+RECORD_OFFSET(FmtHeaderSt, sPrtSetting1010, 1010);
+RECORD_OFFSET(FmtHeaderSt, bPrtSetting1012, 1012);
+RECORD_SIZE(FmtItemSt, FMT_ITEM_SIZE);
+RECORD_OFFSET(FmtItemSt, wFlags, 2);
+RECORD_OFFSET(FmtItemSt, wValueLength, 4);
+RECORD_OFFSET(FmtItemSt, wBodySize, 6);
+RECORD_OFFSET(FmtItemSt, dwBodyOffset, 8);
+RECORD_OFFSET(FmtItemSt, dwReserved12, 12);

@@ -10,6 +10,7 @@
 #pragma once
 #include <windows.h>
 #include "dbsfile.h"
+#include "driveprefix.h"
 
 #define DBS_MAX_FIELDS 100
 
@@ -43,16 +44,6 @@ void TrimFieldFnV(char *value, int width);
 /* A stored ".TSF" or ".DBS" file whose header carries version '3' or '4'. */
 BOOL IsValidServerFileFnBL(const char *path, int quiet);
 
-BOOL IsDrivePrefix(const char *name);
-BOOL IsFullWidthDrivePrefixFnBL(const char *name);
-BOOL IsDriveOnlyFnBL(const char *name);
-/* The name behind its drive prefix (2 bytes, or 4 in full width) and the
- * drive 0 to 2; without a prefix the name itself and drive 0. */
-const char *StripDrivePrefix(const char *name, int *drive);
-/* Removes a leading prefix of the chosen width from a fixed field padded
- * with fill, then writes newText at the first fill character. 0 when the
- * field is smaller than the prefix. */
-BOOL ReplaceDrivePrefixFnBL(char *field, int size, char fill, int fullWidth, const char *newText);
 char *FindCharInFieldFnP(char *field, int ch, int size);
 /* Removes the first mark "◎" from a Shift-JIS text. */
 void RemoveMarkFnV(char *text);

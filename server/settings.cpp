@@ -200,15 +200,13 @@ static BOOL LoadSlotText(char **slot, const char *ini, const char *section, cons
     return ok;
 }
 
-static void AppendBackslash(char *path, size_t size)
+void AppendBackslash(char *path, size_t size)
 {
     size_t n = strlen(path);
     if (n && path[n - 1] == '\\') return;
     if (n + 1 < size) {
         path[n] = '\\';
         path[n + 1] = '\0';
-    } else if (n) {
-        path[n - 1] = '\\';
     }
 }
 

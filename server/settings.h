@@ -85,5 +85,8 @@ const char *FindInNameList(const char *list, const char *text, int mode);
 /* Directory\MACnn\ (nn = slot + 1) or Directory\COMMON\ for slot -1;
  * FALSE when it does not fit. */
 BOOL MachineFolderPath(char *out, size_t size, const char *directory, int slot);
+/* Ends a folder path with a backslash when it has none and there is room
+ * for it in size bytes. */
+void AppendBackslash(char *path, size_t size);
 /* Creates Directory\MACnn\ and the slot's transfer log when missing. */
 void PrepareSlotStorage(const char *directory, UINT slot);

@@ -536,25 +536,6 @@ int SplitMachinePath(const char *path, MachinePathSt *out)
     return 1;
 }
 
-int GetDrivePrefixNumber(const char *ref)
-{
-    if (!ref || !ref[0]) return -1;
-    int digit;
-    const char *p;
-    if (ref[0] >= '0' && ref[0] <= '2') {
-        digit = ref[0] - '0';
-        p = ref + 1;
-    } else if ((BYTE)ref[0] == 0x82 && (BYTE)ref[1] >= 0x4F && (BYTE)ref[1] <= 0x51) {
-        digit = (BYTE)ref[1] - 0x4F;
-        p = ref + 2;
-    } else {
-        return -1;
-    }
-    if (p[0] == ':') return digit;
-    if ((BYTE)p[0] == 0x81 && (BYTE)p[1] == 0x46) return digit;
-    return -1;
-}
-
 /* Length in bytes of the name of path without folder and extension. */
 static size_t BaseNameLength(const char *path, const char **start)
 {

@@ -12,6 +12,7 @@
  * slot's folder; a name that fails is refused like a missing file. */
 #pragma once
 #include <windows.h>
+#include "driveprefix.h"
 
 #define TQS_SLOT_COUNT       15
 #define TQS_COMMON_SLOT      (-1)
@@ -69,7 +70,6 @@ int MakeMachinePath(char *out, int size, const char *base, int slot, void *reser
 int ResolveMachineFile(int slot, char *ref, const char *ext, int folderOnly);
 int FindInMachineFolders(int slot, int drive, const char *ref, const char *ext);
 int SplitMachinePath(const char *path, MachinePathSt *out);
-int GetDrivePrefixNumber(const char *ref);
 /* 1 when the base name of path has at most 20 characters; else shows
  * message 20119 and gives 0. */
 int CheckPrinterNameLen(const char *path);

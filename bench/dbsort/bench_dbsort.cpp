@@ -2,6 +2,7 @@
 // export of a record file of 200,000 records of 64 bytes, and sort(1) on the
 // same data written as text lines. Run it under Wine:
 //   tools/wine-session build cmake/wine-run build/bin/bench_dbsort.exe [records]
+#include "../emulation.h"
 #include "tqlib.h"
 #include <stdio.h>
 #include <stdlib.h>
@@ -237,8 +238,7 @@ int main(int argc, char **argv)
     printf("Record file: %d records of %d bytes (%.1f MB); sort keys: NAME text ascending, then NUM\n"
            "numeric ascending; export with TextForm %s. Best of %d rounds each.\n",
            count, RECORD_LEN, mb, form, rounds);
-    printf("The suite's figures come from its 32-bit code running under Wine, which on this machine\n"
-           "is CPU-emulated (qemu-user); sort(1) runs natively.\n\n");
+    printf("%s; sort(1) runs as a Linux program.\n\n", ExecutionNote());
 
     double sortTime = -1;
     for (int i = 0; i < rounds; i++) {

@@ -1,15 +1,18 @@
 // Imports a table of 100,000 rows and 8 columns (text with Shift-JIS
 // characters, integers, decimals, dates) from an SQLite database into a
-// record file with ODBCMain command '3', and times in the same run the
-// sqlite3 command line exporting the same table as CSV, and the driver
-// alone delivering the rows (executing the select and fetching every row
-// into bound buffers, without writing anything).
+// record file with ODBCMain command '3', and times in the same run a bare
+// loop over the same driver that does the same work without the library:
+// execute the select, fetch every row into bound UTF-16 buffers, convert
+// each value to Shift-JIS into its field and write the same record file
+// (the two files are compared byte for byte). For scale it also times the
+// sqlite3 command line exporting the same table as CSV.
 //
 //   cmake/wine-run build/bin/bench_odbcimport.exe [rows]
 //
 // The data source list is the one cmake/wine-run names (ODBCINI). sqlite3
-// runs on the Unix side at native speed; this program, the driver manager
-// and the driver run wherever Wine runs 32-bit code.
+// runs on the Linux side; this program, the driver manager and the driver
+// run wherever Wine runs 32-bit code.
+#include "../emulation.h"
 #include "dbsfile.h"
 #include "tqzoodbc.h"
 #include <sql.h>
@@ -81,30 +84,109 @@ bool RunUnixScript(const std::string &body, DWORD timeoutMs)
     return false;
 }
 
-// Executes the select and fetches every row into bound UTF-16 buffers.
-double DriverOnly(const char *dsn, long *rows)
+// A buffered file writer: what any program writing a large file does.
+struct Writer {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::vector<char> buf;
+    size_t used = 0;
+    bool ok = true;
+    explicit Writer(const std::string &path)
+        : h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)),
+          buf(1 << 16)
+    {
+        ok = h != INVALID_HANDLE_VALUE;
+    }
+    ~Writer()
+    {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    void Flush()
+    {
+        DWORD n = 0;
+        if (used && !(WriteFile(h, buf.data(), (DWORD)used, &n, nullptr) && n == used)) ok = false;
+        used = 0;
+    }
+    void Put(const void *p, size_t n)
+    {
+        if (used + n > buf.size()) Flush();
+        if (n > buf.size()) {
+            DWORD put = 0;
+            if (!(WriteFile(h, p, (DWORD)n, &put, nullptr) && put == n)) ok = false;
+            return;
+        }
+        memcpy(buf.data() + used, p, n);
+        used += n;
+    }
+};
+
+// The same import as a bare loop over the driver: the field layout is the
+// one of the record file the library wrote (so that both files can be
+// compared), everything else is done here directly.
+double BareLoop(const char *dsn, const std::string &table, const std::string &layoutPath,
+                const std::string &outPath, long *rows)
 {
+    std::string layout;
+    *rows = 0;
+    if (!ReadText(layoutPath, &layout) || layout.size() < sizeof(DbsHeaderSt)) return -1;
+    DbsHeaderSt head;
+    memcpy(&head, layout.data(), sizeof head);
+    const int n = head.wFieldCount;
+    if (layout.size() < sizeof head + n * sizeof(DbsFieldSt)) return -1;
+    std::vector<DbsFieldSt> fields((size_t)n);
+    memcpy(fields.data(), layout.data() + sizeof head, n * sizeof(DbsFieldSt));
+
+    double t0 = Now();
     SQLHENV env;
     SQLHDBC dbc;
     SQLHSTMT st;
-    *rows = 0;
-    SQLAllocEnv(&env);
-    SQLAllocConnect(env, &dbc);
-    double t0 = Now();
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)"", 0, (SQLCHAR *)"", 0))) return -1;
-    SQLAllocStmt(dbc, &st);
-    if (!SQL_SUCCEEDED(SQLExecDirectW(st, (SQLWCHAR *)L"Select * From \"big\"", SQL_NTS))) return -1;
-    static SQLWCHAR values[8][64];
-    static SQLLEN ind[8];
-    for (int i = 0; i < 8; ++i) SQLBindCol(st, (SQLUSMALLINT)(i + 1), SQL_C_WCHAR, values[i], sizeof values[i], &ind[i]);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    std::wstring sql = L"Select * From \"";
+    for (char c : table) sql += (wchar_t)c;
+    sql += L"\"";
+    if (!SQL_SUCCEEDED(SQLExecDirectW(st, (SQLWCHAR *)sql.c_str(), SQL_NTS))) return -1;
+    std::vector<std::vector<WCHAR>> values((size_t)n);
+    std::vector<SQLLEN> ind((size_t)n);
+    for (int i = 0; i < n; ++i) {
+        values[i].resize((size_t)fields[i].lLength + 1);
+        SQLBindCol(st, (SQLUSMALLINT)(i + 1), SQL_C_WCHAR, values[i].data(),
+                   (SQLLEN)(values[i].size() * sizeof(WCHAR)), &ind[i]);
+    }
+    Writer out(outPath);
+    static const char zeros[DBS_HEADER_SIZE] = {0};
+    out.Put(zeros, sizeof zeros);
+    out.Put(fields.data(), n * sizeof(DbsFieldSt));
+    std::vector<char> record((size_t)head.lRecordSize);
     SQLRETURN rc;
-    while ((rc = SQLFetch(st)) != SQL_NO_DATA && SQL_SUCCEEDED(rc)) ++*rows;
+    while ((rc = SQLFetch(st)) != SQL_NO_DATA && SQL_SUCCEEDED(rc)) {
+        memset(record.data(), 0, record.size());
+        for (int i = 0; i < n; ++i) {
+            if (ind[i] == SQL_NULL_DATA) continue;
+            int chars = (int)(ind[i] / sizeof(WCHAR));
+            WideCharToMultiByte(932, 0, values[i].data(), chars, record.data() + fields[i].lOffset,
+                                fields[i].lLength, nullptr, nullptr);
+        }
+        out.Put(record.data(), record.size());
+        ++*rows;
+    }
+    out.Flush();
+    DbsHeaderSt h = head;
+    h.lRecordCount = *rows;
+    h.lFileSize = (int32_t)(sizeof h + n * sizeof(DbsFieldSt) + (size_t)*rows * record.size());
+    SetFilePointer(out.h, 0, nullptr, FILE_BEGIN);
+    DWORD put = 0;
+    WriteFile(out.h, &h, sizeof h, &put, nullptr);
+    CloseHandle(out.h);
+    out.h = INVALID_HANDLE_VALUE;
     double t = Now() - t0;
-    SQLFreeStmt(st, SQL_DROP);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
     SQLDisconnect(dbc);
-    SQLFreeConnect(dbc);
-    SQLFreeEnv(env);
-    return t;
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return out.ok ? t : -1;
 }
 
 } // namespace
@@ -194,17 +276,30 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    double driverBest = 1e9;
+    const std::string bareOut = g_winDir + "bare.dbs";
+    double bareBest = 1e9;
     long fetched = 0;
-    for (int r = 0; r < runs; ++r) driverBest = std::min(driverBest, DriverOnly("SuiteBench", &fetched));
+    for (int r = 0; r < runs; ++r) {
+        double t = BareLoop("SuiteBench", "big", out, bareOut, &fetched);
+        if (t < 0) {
+            fprintf(stderr, "the bare loop failed\n");
+            return 1;
+        }
+        bareBest = std::min(bareBest, t);
+    }
+    std::string bare;
+    ReadText(bareOut, &bare);
+    DeleteFileA(bareOut.c_str());
 
+    printf("%s\n", ExecutionNote());
     printf("rows: %ld, columns: 8, record size: %d bytes, record file: %u bytes\n", rows, h.lRecordSize,
            (unsigned)dbs.size());
     printf("import (ODBCMain '3'), best of %d: %.3f s = %.0f rows/s\n", runs, importBest, rows / importBest);
-    printf("sqlite3 -csv export (native), best of %d: %.3f s = %.0f rows/s\n", runs, csvBest, rows / csvBest);
-    printf("import / sqlite3 ratio: %.1fx\n", importBest / csvBest);
-    printf("driver alone (execute + fetch %ld rows, emulated), best of %d: %.3f s\n", fetched, runs, driverBest);
-    printf("import / driver-alone ratio: %.2fx (the library's own share: %.3f s)\n", importBest / driverBest,
-           importBest - driverBest);
+    printf("bare loop over the same driver (execute, fetch, write the record file), best of %d: %.3f s = %.0f rows/s\n",
+           runs, bareBest, fetched / bareBest);
+    printf("record files of the two: %s\n", bare == dbs ? "identical" : "DIFFERENT");
+    printf("import / bare loop: %.2fx (target 1.3x)\n", importBest / bareBest);
+    printf("sqlite3 -csv export (a Linux program), best of %d: %.3f s = %.0f rows/s; import / sqlite3: %.1fx\n",
+           runs, csvBest, rows / csvBest, importBest / csvBest);
     return 0;
 }

@@ -563,7 +563,7 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
     char logName[MAX_PATH + 16];
     snprintf(logName, sizeof logName, "%s%i.LOG", g_szSessionLogPrefix, s->wSlot + 1);
     TqsLogSetFile(logName);
-    TqsLogEnable(GetPrivateProfileIntA("System Data", "Log", 0, ZOLGetIniFileName()) != 0);
+    TqsLogEnable(SessionLogWanted());
     TqsLog("\t****TQSockCommProc started****\r\n");
     /* The printer waits for its reply and other sessions may wait for the
      * converter lock: nothing on this thread may wait for a person. */
@@ -594,12 +594,12 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
         ErrorMessageFnV(NULL, ZS_MSG_NO_MEMORY, "TlsSetValue");
     } else {
         TqsLog("\tEnter main loop...\r\n");
-        int len = sizeof w->dwRecvTimeout;
-        if (getsockopt(w->sock, SOL_SOCKET, SO_RCVTIMEO, (char *)&w->dwRecvTimeout, &len) != 0)
-            w->dwRecvTimeout = 10000;
-        len = sizeof w->dwSendTimeout;
-        if (getsockopt(w->sock, SOL_SOCKET, SO_SNDTIMEO, (char *)&w->dwSendTimeout, &len) != 0)
-            w->dwSendTimeout = 10000;
+        /* The options are set here rather than in the accept thread, so
+         * that printers connecting together do not queue behind them. */
+        w->dwSendTimeout = w->dwRecvTimeout = 10000;
+        ApplySessionSocketOptions(w->sock, &w->dwSendTimeout, &w->dwRecvTimeout);
+        /* The accepted socket still carries the listening socket's event
+         * selection; this one replaces it. */
         w->hSockEvent = WSACreateEvent();
         if (w->hSockEvent == WSA_INVALID_EVENT ||
             WSAEventSelect(w->sock, w->hSockEvent, FD_READ | FD_WRITE | FD_CLOSE) != 0) {

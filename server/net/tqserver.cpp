@@ -124,23 +124,32 @@ void PostSlotStatus(SessionSt *s)
 
 /* ---- socket options and close ---- */
 
-/* The [Winsock] keys, read in one pass over the section: the options are
- * read again for every socket, so that a change applies to the next
- * connection. */
+/* The keys of the settings file that every new connection reads: the
+ * [Winsock] options and whether sessions log. They apply as the file has
+ * them when the connection comes, so that a change applies to the next
+ * connection. The file is parsed again whenever its time or size has
+ * changed, which is what the profile functions' own cache goes by, but it is
+ * not opened for every printer that connects. */
 struct WinsockKeysSt {
     int nLingerOn, nLingerTime, nNoDelay;
     DWORD dwSendTimeout, dwRecvTimeout;
 };
 
-static void ReadWinsockKeys(WinsockKeysSt *k)
+struct ConnectionKeysSt {
+    WinsockKeysSt winsock;
+    BOOL bLog;
+};
+
+static void ParseConnectionKeys(ConnectionKeysSt *c, const char *ini)
 {
+    WinsockKeysSt *k = &c->winsock;
     k->nLingerOn = 0;
     k->nLingerTime = -1;
     k->nNoDelay = 0;
     k->dwSendTimeout = 10000;
     k->dwRecvTimeout = 10000;
     char section[2048];
-    DWORD n = GetPrivateProfileSectionA("Winsock", section, sizeof section, ZOLGetIniFileName());
+    DWORD n = GetPrivateProfileSectionA("Winsock", section, sizeof section, ini);
     if (n >= sizeof section - 2) n = 0;
     for (const char *line = section; n && *line; line += strlen(line) + 1) {
         const char *eq = strchr(line, '=');
@@ -157,21 +166,55 @@ static void ReadWinsockKeys(WinsockKeysSt *k)
         else if (is("SENDTIMEOUT")) k->dwSendTimeout = (DWORD)value;
         else if (is("RECVTIMEOUT")) k->dwRecvTimeout = (DWORD)value;
     }
+    c->bLog = GetPrivateProfileIntA("System Data", "Log", 0, ini) != 0;
 }
 
-int ApplyWinsockOptions(SOCKET s)
+static void ReadConnectionKeys(ConnectionKeysSt *keys)
+{
+    static SRWLOCK lock = SRWLOCK_INIT;
+    static bool cached;
+    static char cachedIni[MAX_PATH];
+    static BOOL cachedExists;
+    static WIN32_FILE_ATTRIBUTE_DATA cachedFile;
+    static ConnectionKeysSt cachedKeys;
+
+    const char *ini = ZOLGetIniFileName();
+    WIN32_FILE_ATTRIBUTE_DATA fa = {};
+    BOOL exists = GetFileAttributesExA(ini, GetFileExInfoStandard, &fa);
+    AcquireSRWLockExclusive(&lock);
+    bool same = cached && exists == cachedExists && strcmp(ini, cachedIni) == 0 &&
+                (!exists || (CompareFileTime(&fa.ftLastWriteTime, &cachedFile.ftLastWriteTime) == 0 &&
+                             fa.nFileSizeLow == cachedFile.nFileSizeLow &&
+                             fa.nFileSizeHigh == cachedFile.nFileSizeHigh));
+    if (!same) {
+        ParseConnectionKeys(&cachedKeys, ini);
+        snprintf(cachedIni, sizeof cachedIni, "%s", ini);
+        cachedExists = exists;
+        cachedFile = fa;
+        cached = true;
+    }
+    *keys = cachedKeys;
+    ReleaseSRWLockExclusive(&lock);
+}
+
+BOOL SessionLogWanted(void)
+{
+    ConnectionKeysSt keys;
+    ReadConnectionKeys(&keys);
+    return keys.bLog;
+}
+
+int ApplySessionSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout)
 {
     BOOL dontLinger = FALSE, noDelay = FALSE;
-    struct linger lg = {};
     int len = sizeof dontLinger;
     if (getsockopt(s, SOL_SOCKET, SO_DONTLINGER, (char *)&dontLinger, &len) != 0) return 0;
-    len = sizeof lg;
-    if (getsockopt(s, SOL_SOCKET, SO_LINGER, (char *)&lg, &len) != 0) return 0;
     len = sizeof noDelay;
     if (getsockopt(s, IPPROTO_TCP, TCP_NODELAY, (char *)&noDelay, &len) != 0) return 0;
 
-    WinsockKeysSt k;
-    ReadWinsockKeys(&k);
+    ConnectionKeysSt keys;
+    ReadConnectionKeys(&keys);
+    const WinsockKeysSt &k = keys.winsock;
     BOOL wantDontLinger = k.nLingerOn ? FALSE : TRUE;
     if ((dontLinger != 0) != (wantDontLinger != 0))
         setsockopt(s, SOL_SOCKET, SO_DONTLINGER, (const char *)&wantDontLinger, sizeof wantDontLinger);
@@ -184,18 +227,31 @@ int ApplyWinsockOptions(SOCKET s)
     if ((noDelay != 0) != (wantNoDelay != 0))
         setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char *)&wantNoDelay, sizeof wantNoDelay);
 
+    /* The time-outs the socket has afterwards (10000 when they cannot be
+     * told). */
     struct {
         int option;
         DWORD want;
-    } times[] = {{SO_SNDTIMEO, k.dwSendTimeout}, {SO_RCVTIMEO, k.dwRecvTimeout}};
+        DWORD *out;
+    } times[] = {{SO_SNDTIMEO, k.dwSendTimeout, sendTimeout}, {SO_RCVTIMEO, k.dwRecvTimeout, recvTimeout}};
     for (auto &t : times) {
         DWORD now = 0;
         len = sizeof now;
-        if (getsockopt(s, SOL_SOCKET, t.option, (char *)&now, &len) != 0 || now != t.want)
-            setsockopt(s, SOL_SOCKET, t.option, (const char *)&t.want, sizeof t.want);
+        bool known = getsockopt(s, SOL_SOCKET, t.option, (char *)&now, &len) == 0;
+        if (!known || now != t.want) {
+            known = setsockopt(s, SOL_SOCKET, t.option, (const char *)&t.want, sizeof t.want) == 0;
+            now = t.want;
+        }
+        if (t.out) *t.out = known ? now : 10000;
     }
     return 1;
 }
+
+int ApplyWinsockOptions(SOCKET s)
+{
+    return ApplySessionSocketOptions(s, NULL, NULL);
+}
+
 
 void CloseSocketGracefully(SOCKET s, DWORD timeoutMs)
 {
@@ -392,7 +448,6 @@ static MatchResult MatchSlot(ServerSt *srv, DWORD peerIp, DWORD from, bool waite
 
 static void StartSession(ServerSt *srv, SessionSt *s, SOCKET client, const SOCKADDR_IN *peer)
 {
-    ApplyWinsockOptions(client);
     DWORD tid = 0;
     HANDLE h = CreateThread(NULL, 0, TQSockCommProc, s, CREATE_SUSPENDED, &tid);
     if (!h) {
@@ -510,11 +565,6 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
             if (WaitForSingleObject(srv->hQuitEvent, 1000) == WAIT_OBJECT_0) break;
             continue;
         }
-        /* An accepted socket inherits the listening socket's event
-         * selection; sessions want a plain blocking socket to start from. */
-        WSAEventSelect(client, NULL, 0);
-        u_long blocking = 0;
-        ioctlsocket(client, FIONBIO, &blocking);
         DWORD peerIp = ntohl(peer.sin_addr.s_addr);
         TqsLog("accept a link require, skClient=%08lX, client=%08lx.\r\n", (unsigned long)client,
                (unsigned long)peerIp);

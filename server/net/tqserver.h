@@ -105,6 +105,11 @@ BOOL IsTqServerRunning(void);
 int StopTqSessions(SessionSt *sessions, DWORD count);
 void CloseSessionSlots(SessionSt *sessions, DWORD count, BOOL release);
 int ApplyWinsockOptions(SOCKET s);
+/* The same for a session's socket, giving the send and receive time-outs
+ * the socket has afterwards (ms). */
+int ApplySessionSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout);
+/* Whether sessions log ([SYSTEM DATA] Log), as the settings file has it now. */
+BOOL SessionLogWanted(void);
 void CloseSocketGracefully(SOCKET s, DWORD timeoutMs);
 /* Waits for an object while letting messages that other threads send to
  * this thread's windows through. */

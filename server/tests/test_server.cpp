@@ -456,25 +456,43 @@ TEST_F(Server, NoLogFilesWhenLoggingIsOff)
     EXPECT_NE(when[0], 0) << "the transfer log is written all the same";
 }
 
+// Every new socket takes the options as the settings file has them then: a
+// change right after the previous socket (same length, so only the file's
+// time tells it apart) applies to the next one.
 TEST_F(Server, WinsockOptionsFromTheSettings)
 {
-    PutSetting("Winsock", "RECVTIMEOUT", "1234");
-    PutSetting("Winsock", "SENDTIMEOUT", "4321");
-    PutSetting("Winsock", "NoDelay", "1");
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    ASSERT_EQ(ApplyWinsockOptions(s), 1);
-    DWORD rcv = 0, snd = 0;
-    BOOL nodelay = FALSE;
-    int len = sizeof rcv;
-    getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (char *)&rcv, &len);
-    len = sizeof snd;
-    getsockopt(s, SOL_SOCKET, SO_SNDTIMEO, (char *)&snd, &len);
-    len = sizeof nodelay;
-    getsockopt(s, IPPROTO_TCP, TCP_NODELAY, (char *)&nodelay, &len);
-    EXPECT_EQ(rcv, 1234u);
-    EXPECT_EQ(snd, 4321u);
-    EXPECT_TRUE(nodelay);
-    closesocket(s);
+    struct {
+        const char *recv, *send, *noDelay;
+        DWORD wantRecv, wantSend;
+        BOOL wantNoDelay;
+    } cases[] = {
+        {"1234", "4321", "1", 1234, 4321, TRUE},
+        {"2345", "5432", "0", 2345, 5432, FALSE},
+        {"1234", "4321", "1", 1234, 4321, TRUE},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.recv);
+        PutSetting("Winsock", "RECVTIMEOUT", c.recv);
+        PutSetting("Winsock", "SENDTIMEOUT", c.send);
+        PutSetting("Winsock", "NoDelay", c.noDelay);
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        DWORD toldSend = 0, toldRecv = 0;
+        ASSERT_EQ(ApplySessionSocketOptions(s, &toldSend, &toldRecv), 1);
+        DWORD rcv = 0, snd = 0;
+        BOOL nodelay = FALSE;
+        int len = sizeof rcv;
+        getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (char *)&rcv, &len);
+        len = sizeof snd;
+        getsockopt(s, SOL_SOCKET, SO_SNDTIMEO, (char *)&snd, &len);
+        len = sizeof nodelay;
+        getsockopt(s, IPPROTO_TCP, TCP_NODELAY, (char *)&nodelay, &len);
+        EXPECT_EQ(rcv, c.wantRecv);
+        EXPECT_EQ(snd, c.wantSend);
+        EXPECT_EQ(nodelay != 0, c.wantNoDelay != 0);
+        EXPECT_EQ(toldRecv, c.wantRecv) << "the time-outs the session is told";
+        EXPECT_EQ(toldSend, c.wantSend);
+        closesocket(s);
+    }
 }
 
 TEST_F(Server, StatusOfTheRunningSessionsCount)

@@ -18,16 +18,6 @@ static const char *Ini()
     return ZOLGetIniFileName();
 }
 
-static void AppendBackslash(char *path, size_t size)
-{
-    size_t n = strlen(path);
-    if (n && path[n - 1] == '\\') return;
-    if (n + 1 < size) {
-        path[n] = '\\';
-        path[n + 1] = '\0';
-    }
-}
-
 /* ---- one slot's controls ---- */
 
 static void ShowSlot(HWND dlg, SettingsWorkSt *work, int slot)

@@ -38,12 +38,7 @@ char *FindLastChar(const char *text, char ch)
 
 int FileExists(const char *name, WIN32_FIND_DATAA *fd)
 {
-    if (!name || !*name) return 0;
-    WIN32_FIND_DATAA local;
-    HANDLE h = FindFirstFileA(name, fd ? fd : &local);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    FindClose(h);
-    return 1;
+    return name && *name && QvFindOneFile(name, fd) ? 1 : 0;
 }
 
 UINT GetProgramFolder(char *out, UINT size)
