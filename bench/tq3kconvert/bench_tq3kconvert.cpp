@@ -6,6 +6,7 @@
 // ConvertTqC2toZolFmtFnSW); in the same run each file converted is copied
 // with CopyFileA. Prints both rates, their ratio and the targets for each:
 // 1,000 formats a second or more, at most four times the copy's time.
+#include "../emulation.h"
 #include "convert/conversions.h"
 #include "fmtfile.h"
 #include "itembody.h"
@@ -233,6 +234,7 @@ int main()
         printf("target at most 4 x the copy's time: %s\n", ratio <= 4.0 ? "met" : "NOT met");
     };
 
+    printf("%s; CopyFileA runs in the same program.\n", ExecutionNote());
     printf("formats: %d, %zu items (50 to 400 a format), %zu bytes of designer files\n", kFormats, items, bytes);
     measure("ConvertZoltoTq3KFmtFnSW:", paths, out, ConvertZoltoTq3KFmtFnSW, 0);
 
