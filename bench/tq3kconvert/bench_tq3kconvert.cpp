@@ -3,7 +3,8 @@
 // ConvertZoltoTq3KFmtFnSW; the same formats, as version '3' formats of a
 // TQ5 and a TQC2 printer type, converted to those forms and back
 // (ConvertZoltoTqFmtFnSW, ConvertTq5toZolFmtFnSW, ConvertZoltoTqC2FmtFnSW,
-// ConvertTqC2toZolFmtFnSW); in the same run each file converted is copied
+// ConvertTqC2toZolFmtFnSW), and in the TQ3K form back through
+// ConvertTq3KtoZolFmtFnSW; in the same run each file converted is copied
 // with CopyFileA. Prints both rates, their ratio and the targets for each:
 // 1,000 formats a second or more, at most four times the copy's time.
 #include "../emulation.h"
@@ -200,10 +201,18 @@ int main()
     const std::string out = dir + "\\OUT.TQF";
     const std::string copy = dir + "\\COPY.FMT";
 
-    /* Warm-up, and every format must convert. */
+    /* Warm-up, and every format must convert; the TQ3K files are kept
+     * for the upload direction. */
+    std::vector<std::string> printerPaths;
     for (const std::string &p : paths) {
-        if (ConvertZoltoTq3KFmtFnSW(p.c_str(), out.c_str(), 0) != 0) {
+        std::string tq = p.substr(0, p.size() - 4) + ".TQF";
+        if (ConvertZoltoTq3KFmtFnSW(p.c_str(), tq.c_str(), 0) != 0) {
             printf("conversion of %s failed: %lu\n", p.c_str(), (unsigned long)QvGetLastError());
+            return 1;
+        }
+        printerPaths.push_back(tq);
+        if (ConvertTq3KtoZolFmtFnSW(tq.c_str(), copy.c_str()) != 0) {
+            printf("upload conversion of %s failed: %lu\n", tq.c_str(), (unsigned long)QvGetLastError());
             return 1;
         }
         CopyFileA(p.c_str(), copy.c_str(), FALSE);
@@ -237,6 +246,9 @@ int main()
     printf("%s; CopyFileA runs in the same program.\n", ExecutionNote());
     printf("formats: %d, %zu items (50 to 400 a format), %zu bytes of designer files\n", kFormats, items, bytes);
     measure("ConvertZoltoTq3KFmtFnSW:", paths, out, ConvertZoltoTq3KFmtFnSW, 0);
+    printf("\nupload, the same formats in the TQ3K form:\n");
+    measure("ConvertTq3KtoZolFmtFnSW:", printerPaths, out,
+            +[](const char *from, const char *to, int) { return ConvertTq3KtoZolFmtFnSW(from, to); }, 0);
 
     /* The same formats for a TQ5 printer (type 0) and a TQC2 printer (type
      * 3), down to the printer form and back. */
@@ -273,6 +285,7 @@ int main()
     }
 
     for (const std::string &p : paths) DeleteFileA(p.c_str());
+    for (const std::string &p : printerPaths) DeleteFileA(p.c_str());
     DeleteFileA(out.c_str());
     DeleteFileA(copy.c_str());
     RemoveDirectoryA(dir.c_str());

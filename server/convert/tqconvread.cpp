@@ -1,6 +1,7 @@
 /* Designer items rebuilt from printer entries: sources, values, placing. */
 #include "convert/tqconvread.h"
 #include "convert/fmtfileio.h"
+#include "convert/timestrbuild.h"
 #include "msgids.h"
 
 void TqConvBeginFnV(TqConvDesignerSt *d, WORD valueLength)
@@ -83,7 +84,7 @@ short TqConvPlaceFnSW(TqConvOutSt *o, int i, TqConvDesignerSt *d, BOOL quiet)
             TqConvLogFnV("item %i does not fit the designer data area", i + 1);
             return TqConvFailFnSW(ZS_MSG_OVERFLOW, NULL, quiet);
         }
-        TqConvItemMessageFnV(ZS_MSG_DATA_AREA_FULL, i, quiet);
+        TqConvItemMessageFnV(ZS_MSG_FIXED_TEXT_CUT, i, quiet);
         d->dwSize = 0;
     }
     FmtItemSt &it = o->pItems[i];
@@ -98,11 +99,17 @@ short TqConvPlaceFnSW(TqConvOutSt *o, int i, TqConvDesignerSt *d, BOOL quiet)
     return 0;
 }
 
-WORD TqConvDateTemplateFnUW(int, TextItemSt *, BYTE *, DWORD, WORD)
+WORD TqConvDateTemplateFnUW(int mode, TextItemSt *t, BYTE *out, DWORD room, WORD printerType)
 {
-    /* The date template builder is not part of this server yet: dates come
-     * back with their fields and an empty template. */
-    return 0;
+    TimeStrTemplate *tmpl = (TimeStrTemplate *)out;
+    MakeTimeStrFnSW(t, tmpl, mode, printerType);
+    /* The body keeps twice the length word; a template that would not fit
+     * the room is left empty. */
+    if (2u * tmpl->wLength > room) {
+        memset(out, 0, sizeof *tmpl);
+        return 0;
+    }
+    return tmpl->wLength;
 }
 
 short TqConvToDesignerFnSW(const char *printerPath, const char *fmtPath, int printerType, TqConvRetryFn read)

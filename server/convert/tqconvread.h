@@ -40,8 +40,9 @@ void TqConvOutInitFnV(TqConvOutSt *o, FmtItemSt *items, BYTE *data);
  * 20090); any other body that cannot fit fails with 20075. */
 short TqConvPlaceFnSW(TqConvOutSt *o, int i, TqConvDesignerSt *d, BOOL quiet);
 
-/* Writes the date template of a rebuilt date item into out (room bytes);
- * gives its length word (the template takes twice as many bytes). */
+/* Writes the date template of a rebuilt date item (MakeTimeStrFnSW, mode
+ * 0 to 5) into out, room bytes of the same body; gives its length word, the
+ * body keeping twice as many bytes from out. */
 WORD TqConvDateTemplateFnUW(int mode, TextItemSt *t, BYTE *out, DWORD room, WORD printerType);
 
 typedef short (*TqConvRetryFn)(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data);

@@ -439,6 +439,10 @@ TEST(Tq5Convert, RoundTripKeepsWhatTheFormCarries)
         EXPECT_EQ(dt.bYearZero, 1);
         EXPECT_EQ(dt.bLatinYearStyle, 2);
         EXPECT_EQ(dt.wBaseYear, 2000);
+        // The date template behind the fields: its length word, twice as many bytes.
+        unsigned tmpl = out.Body(12)[128] | out.Body(12)[129] << 8;
+        EXPECT_GE(tmpl, 3u);
+        EXPECT_EQ(out.items[12].wBodySize, 128 + 2 * tmpl);
         // Numbers: counter A, serial with its negative step, total, calculation.
         EXPECT_EQ(out.items[13].wFlags & 0x0F, COUNTER_FMT_A);
         int32_t start, step;
