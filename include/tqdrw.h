@@ -11,6 +11,7 @@
 #include "tqdrw/checkdigit.h"
 #include "tqdrw/devfont.h"
 #include "tqdrw/fontcat.h"
+#include "tqdrw/devraster.h"
 #include "tqdrw/fontconv.h"
 #include "tqdrw/barcode.h"
 #include "tqdrw/strtag.h"

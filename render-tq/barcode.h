@@ -4,6 +4,7 @@
 #include "tqdrw_internal.h"
 #include "itembody.h"
 #include "tqbarcode.h"
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,19 @@ bool ConvertGs1128(char *text);
 int EncodeCode128(BarcodeItemSt *item, const BYTE *data, int n, const char *control, BarPatternSt *p,
                   std::string *hri);
 void DrawCode128Bars(const BarcodeItemSt *item, const BarPatternSt *p, BarList *bars);
+
+// Puts a check value among n values: first with the item's check-first
+// flag, else last; returns the new count.
+inline int PlaceCheckValue(const BarcodeItemSt *item, BYTE *values, int n, BYTE check)
+{
+    if (item->dwFlags & BCF_CHECK_FIRST) {
+        memmove(values + 1, values, n);
+        values[0] = check;
+    } else {
+        values[n] = check;
+    }
+    return n + 1;
+}
 
 // The wide element in dots for a narrow width in dots and a ratio x 10.
 inline int WideDots(int narrow, int ratio) { return (narrow * ratio + 9) / 10; }

@@ -71,13 +71,7 @@ int EncodeCode39(BarcodeItemSt *item, const BYTE *data, int n, BarPatternSt *p)
             for (int j = 0; j < k; j++) sum += values[j];
             cv = sum % 43;
         }
-        if (item->dwFlags & BCF_CHECK_FIRST) {
-            memmove(values + 1, values, k);
-            values[0] = (BYTE)cv;
-        } else {
-            values[k] = (BYTE)cv;
-        }
-        k++;
+        k = PlaceCheckValue(item, values, k, (BYTE)cv);
         p->check = TextOf(cv);
     }
     p->codes[0] = START_STOP;

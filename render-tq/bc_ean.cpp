@@ -100,13 +100,7 @@ int EncodeEan(BarcodeItemSt *item, const BYTE *data, int n, BarPatternSt *p)
             cd = CalChkDgtFnUB(method ? method : (BYTE)CHKDGT_MOD10_W31, (WORD)count, d);
         }
         if (cd > 9) return 0;
-        if (item->dwFlags & BCF_CHECK_FIRST) {
-            memmove(d + 1, d, count);
-            d[0] = cd;
-        } else {
-            d[count] = cd;
-        }
-        count++;
+        count = PlaceCheckValue(item, d, count, cd);
     } else {
         cd = d[count - 1];
     }

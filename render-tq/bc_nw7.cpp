@@ -67,13 +67,7 @@ int EncodeNw7(BarcodeItemSt *item, const BYTE *data, int n, BarPatternSt *p)
             for (int j = 0; j < k; j++) sum += values[j];
             cv = (16 - sum % 16) % 16;
         }
-        if (item->dwFlags & BCF_CHECK_FIRST) {
-            memmove(values + 1, values, k);
-            values[0] = (BYTE)cv;
-        } else {
-            values[k] = (BYTE)cv;
-        }
-        k++;
+        k = PlaceCheckValue(item, values, k, (BYTE)cv);
         p->check = kText[cv];
     }
     p->codes[0] = (BYTE)start;

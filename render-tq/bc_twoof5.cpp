@@ -25,13 +25,7 @@ int EncodeTwoOfFive(BarcodeItemSt *item, const BYTE *data, int n, BarPatternSt *
         BYTE method = item->bCheckMethod & BC_CHECK_METHOD_MASK;
         BYTE cd = CalChkDgtFnUB(method ? method : (BYTE)CHKDGT_MOD10_W31, (WORD)k, d);
         if (cd > 9) return 0;
-        if (item->dwFlags & BCF_CHECK_FIRST) {
-            memmove(d + 1, d, k);
-            d[0] = cd;
-        } else {
-            d[k] = cd;
-        }
-        k++;
+        k = PlaceCheckValue(item, d, k, cd);
         p->check = (char)('0' + cd);
     }
     bool itf = item->bBarcodeType == BT_ITF;

@@ -5,6 +5,13 @@
 
 struct Code2DItemSt;
 
+// Records that the symbol cannot be made (9005) and returns -1.
+inline short RefuseCode2D()
+{
+    SetDrwErrorCode(DRWERR_CANNOT_ENCODE);
+    return -1;
+}
+
 // With the item's trim flag set, skips leading and cuts trailing blanks,
 // half-width and full-width alike, stepping over whole characters. Returns
 // the length left (0: nothing to draw) and moves *data to its start.

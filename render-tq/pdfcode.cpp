@@ -5,19 +5,9 @@
 #include "itembody.h"
 #include "pdf417kit.h"
 
-namespace {
-
-short Refuse()
-{
-    SetDrwErrorCode(DRWERR_CANNOT_ENCODE);
-    return -1;
-}
-
-}  // namespace
-
 TQDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
 {
-    if (!item) return Refuse();
+    if (!item) return RefuseCode2D();
     const BYTE *p = data;
     int n = p ? TrimCode2DData(item, &p) : 0;
     if (n <= 0) return 0;
@@ -34,12 +24,12 @@ TQDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *d
     PdfKitSetup(module, item->wModuleRatio, item->bErrorLevel, item->pdf.bPdfValue33, item->pdf.bPdfValue34,
                 ratio, (options >> 2) & 1, (options >> 3) & 1, options & 3, item->wDirection);
     HGLOBAL image = NULL;
-    if (PdfKitEncode(n, p, &image) < 0 || !image) return Refuse();
+    if (PdfKitEncode(n, p, &image) < 0 || !image) return RefuseCode2D();
 
     BYTE *file = (BYTE *)GlobalLock(image);
     if (!file) {
         GlobalFree(image);
-        return Refuse();
+        return RefuseCode2D();
     }
     BITMAPINFO *info = (BITMAPINFO *)(file + sizeof(BITMAPFILEHEADER));
     const BITMAPFILEHEADER *fh = (const BITMAPFILEHEADER *)file;
@@ -47,8 +37,8 @@ TQDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *d
     HBITMAP bitmap = CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, file + fh->bfOffBits, info, DIB_RGB_COLORS);
     GlobalUnlock(image);
     GlobalFree(image);
-    if (!bitmap) return Refuse();
+    if (!bitmap) return RefuseCode2D();
     BOOL ok = PlaceCode2DBitmap(dc, item, bitmap, w, h, x, y, w, h);
     DeleteObject(bitmap);
-    return ok ? 0 : Refuse();
+    return ok ? 0 : RefuseCode2D();
 }

@@ -30,17 +30,11 @@ int BuildCommand(BYTE level, const BYTE *data, int n)
     return k;
 }
 
-short Refuse()
-{
-    SetDrwErrorCode(DRWERR_CANNOT_ENCODE);
-    return -1;
-}
-
 }  // namespace
 
 TQDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
 {
-    if (!item) return Refuse();
+    if (!item) return RefuseCode2D();
     const BYTE *p = data;
     int n = p ? TrimCode2DData(item, &p) : 0;
     if (n <= 0) return 0;
@@ -49,20 +43,20 @@ TQDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *da
     short x = DmmToDots(item->sX), y = DmmToDots(item->sY);
     int module = Code2DModuleDots(item->wCellWidth);
 
-    if (n > QR_ITEM_DATA_MAX) return Refuse();
+    if (n > QR_ITEM_DATA_MAX) return RefuseCode2D();
     int length = BuildCommand(item->bErrorLevel, p, n);
-    if (QrEncodeCommand(length, g_command) != QR_OK) return Refuse();
+    if (QrEncodeCommand(length, g_command) != QR_OK) return RefuseCode2D();
 
     if (module == 0) module = 1;
     int size = g_qr.size;
-    if ((long)size * module > 32767 || module > 65535) return Refuse();
+    if ((long)size * module > 32767 || module > 65535) return RefuseCode2D();
     item->wCellWidth = (WORD)module;
     int extent = size * module;
 
     // Rows of the image: most significant bit first, dark modules as 0.
     unsigned row = MONO_ROW_BYTES(size);
     BYTE *image = (BYTE *)calloc(2, (size_t)row * size);
-    if (!image) return Refuse();
+    if (!image) return RefuseCode2D();
     BYTE *turned = image + (size_t)row * size;
     memset(image, 0xFF, (size_t)row * size);
     for (int yy = 0; yy < size; yy++)
@@ -80,8 +74,8 @@ TQDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *da
     }
     HBITMAP bitmap = CreateBitmap(size, size, 1, 1, bits);
     free(image);
-    if (!bitmap) return Refuse();
+    if (!bitmap) return RefuseCode2D();
     BOOL ok = PlaceCode2DBitmap(dc, item, bitmap, size, size, x, y, extent, extent);
     DeleteObject(bitmap);
-    return ok ? 0 : Refuse();
+    return ok ? 0 : RefuseCode2D();
 }

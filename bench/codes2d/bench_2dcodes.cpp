@@ -11,16 +11,9 @@
 #include <random>
 #include "qrencode.h"
 #include "pdf417kit.h"
+#include "../benchutil.h"
 
 namespace {
-
-double Now()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
 
 std::vector<std::string> Payloads()
 {
@@ -43,75 +36,17 @@ std::vector<std::string> Payloads()
     return out;
 }
 
-bool WriteAll(const std::string &path, const std::string &data)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-    return fclose(f) == 0 && ok;
-}
-
-typedef char *(CDECL *UnixNameFn)(const WCHAR *);
-
-std::string UnixPath(const std::string &path)
-{
-    UnixNameFn fn = (UnixNameFn)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
-    if (!fn) return "";
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char *unix = fn(wide);
-    if (!unix) return "";
-    std::string s = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return s;
-}
-
 // Runs a shell command natively and returns the wall time it took in
 // seconds, measured on the Unix side, or -1.
 double TimeNative(const std::string &dir, const std::string &command)
 {
-    std::string udir = UnixPath(dir);
-    if (udir.empty()) return -1;
-    std::string script = "#!/bin/sh\ncd '" + udir + "' || exit 1\n"
-                         "command -v zint >/dev/null || exit 1\n"
-                         "a=$(date +%s%N)\n" + command + " >/dev/null 2>&1\n"
-                         "b=$(date +%s%N)\n"
-                         "echo $((b - a)) > elapsed.tmp && mv elapsed.tmp elapsed.txt\n";
-    if (!WriteAll(dir + "\\run.sh", script)) return -1;
-    DeleteFileA((dir + "\\elapsed.txt").c_str());
-    std::string cmd = "start.exe /unix /bin/sh " + udir + "/run.sh";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return -1;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (int waited = 0; waited < 1200; waited++) {
-        FILE *f = fopen((dir + "\\elapsed.txt").c_str(), "rb");
-        if (f) {
-            char buf[64] = "";
-            size_t got = fread(buf, 1, sizeof buf - 1, f);
-            fclose(f);
-            buf[got] = '\0';
-            return atof(buf) / 1e9;
-        }
-        Sleep(100);
-    }
-    return -1;
-}
-
-// Whether 32-bit code runs under an emulator registered with the kernel.
-bool Emulated()
-{
-    FILE *f = fopen("Z:\\proc\\sys\\fs\\binfmt_misc\\qemu-i386", "rb");
-    if (!f) return false;
-    char buf[16] = "";
-    size_t got = fread(buf, 1, sizeof buf - 1, f);
-    fclose(f);
-    buf[got] = '\0';
-    return strncmp(buf, "enabled", 7) == 0;
+    std::string out = RunNativeScript(dir,
+                                      "command -v zint >/dev/null || exit 1\n"
+                                      "a=$(date +%s%N)\n" + command + " >/dev/null 2>&1\n"
+                                      "b=$(date +%s%N)\n"
+                                      "echo $((b - a)) > result.tmp",
+                                      120000);
+    return out.empty() ? -1 : atof(out.c_str()) / 1e9;
 }
 
 double TimeQr(const std::vector<std::string> &payloads)
@@ -164,7 +99,7 @@ int main()
     size_t n = payloads.size();
     printf("%u payloads: 100 short addresses, 100 texts of 100-1000 bytes, 100 digit strings of 50-800 digits\n",
            (unsigned)n);
-    if (Emulated()) printf("32-bit code runs under an emulator on this machine; zint runs natively.\n");
+    printf("%s; zint runs natively.\n", ExecutionNote());
 
     double qr = TimeQr(payloads), pdf = TimePdf(payloads);
     double zqr = -1, zpdf = -1;

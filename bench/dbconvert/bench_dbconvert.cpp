@@ -12,6 +12,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "../benchutil.h"
 
 namespace {
 
@@ -41,25 +42,6 @@ struct Lcg {
         return (unsigned)(s >> 33);
     }
 };
-
-double Now()
-{
-    static LARGE_INTEGER f;
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
-
-bool WriteAll(const std::string &path, const std::string &bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD put = 0;
-    BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, NULL);
-    CloseHandle(h);
-    return ok && put == bytes.size();
-}
 
 double FileSize(const std::string &path)
 {
@@ -179,9 +161,8 @@ int main(int argc, char **argv)
     for (auto &f : pcFiles) pcBytes += FileSize(f);
     printf("%d records of %d bytes (product code, half- and full-width names, format name, counter,\n"
            "numbers) in %zu files of at most %d records (%.1f MB); best of %d rounds each.\n"
-           "The suite runs as 32-bit code under Wine, on this machine CPU-emulated (qemu-user);\n"
-           "CopyFileA runs in the same process.\n\n",
-           count, RECORD_LEN, pcFiles.size(), TQDBS_MAX_RECORDS, pcBytes / 1e6, rounds);
+           "%s; CopyFileA runs in the same process.\n\n",
+           count, RECORD_LEN, pcFiles.size(), TQDBS_MAX_RECORDS, pcBytes / 1e6, rounds, ExecutionNote());
 
     double copy = Best(rounds, [&] {
         for (size_t i = 0; i < pcFiles.size(); i++)

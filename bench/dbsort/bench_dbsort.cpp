@@ -2,7 +2,7 @@
 // export of a record file of 200,000 records of 64 bytes, and sort(1) on the
 // same data written as text lines. Run it under Wine:
 //   tools/wine-session build cmake/wine-run build/bin/bench_dbsort.exe [records]
-#include "../emulation.h"
+#include "../benchutil.h"
 #include "tqlib.h"
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,25 +23,6 @@ struct Lcg {
         return (unsigned)(s >> 33);
     }
 };
-
-double Now()
-{
-    static LARGE_INTEGER f;
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
-
-bool WriteAll(const std::string &path, const std::string &bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD put = 0;
-    BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, NULL);
-    CloseHandle(h);
-    return ok && put == bytes.size();
-}
 
 DbsFieldSt Field(const char *name, int length, int offset, WORD flags)
 {
@@ -114,59 +95,17 @@ bool IsSorted(const std::string &path, int count)
     return true;
 }
 
-typedef char *(CDECL *UnixNameFn)(const WCHAR *);
-
-// The Unix path of a Windows path when running under Wine.
-std::string UnixPath(const std::string &path)
-{
-    UnixNameFn fn = (UnixNameFn)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"),
-                                                       "wine_get_unix_file_name");
-    if (!fn) return "";
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char *unix = fn(wide);
-    if (!unix) return "";
-    std::string s = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return s;
-}
-
 // Runs sort(1) natively on the lines through Wine's "start /unix" and
 // returns its wall time in seconds measured on the Unix side, or -1.
 double TimeSortCommand(const std::string &dir, const char *sortArgs)
 {
-    std::string udir = UnixPath(dir);
-    if (udir.empty()) return -1;
-    std::string script = "#!/bin/sh\ncd '" + udir + "' || exit 1\n"
-                         "a=$(date +%s%N)\n"
-                         "LC_ALL=C sort " + sortArgs + " lines.txt -o sorted.txt\n"
-                         "b=$(date +%s%N)\n"
-                         "echo $((b - a)) > elapsed.tmp && mv elapsed.tmp elapsed.txt\n";
-    if (!WriteAll(dir + "\\run.sh", script)) return -1;
-    DeleteFileA((dir + "\\elapsed.txt").c_str());
-    std::string cmd = "start.exe /unix /bin/sh " + udir + "/run.sh";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return -1;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (int waited = 0; waited < 1200; waited++) { // two minutes at most
-        HANDLE h = CreateFileA((dir + "\\elapsed.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
-                               OPEN_EXISTING, 0, NULL);
-        if (h != INVALID_HANDLE_VALUE) {
-            char buf[64] = "";
-            DWORD got = 0;
-            ReadFile(h, buf, sizeof buf - 1, &got, NULL);
-            CloseHandle(h);
-            buf[got] = '\0';
-            return atof(buf) / 1e9;
-        }
-        Sleep(100);
-    }
-    return -1;
+    std::string out = RunNativeScript(dir,
+                                      "a=$(date +%s%N)\n"
+                                      "LC_ALL=C sort " + std::string(sortArgs) + " lines.txt -o sorted.txt\n"
+                                      "b=$(date +%s%N)\n"
+                                      "echo $((b - a)) > result.tmp",
+                                      120000);
+    return out.empty() ? -1 : atof(out.c_str()) / 1e9;
 }
 
 // Sorts the record file once as a caller does (load the header and

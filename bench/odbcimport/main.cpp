@@ -12,7 +12,7 @@
 // The data source list is the one cmake/wine-run names (ODBCINI). sqlite3
 // runs on the Linux side; this program, the driver manager and the driver
 // run wherever Wine runs 32-bit code.
-#include "../emulation.h"
+#include "../benchutil.h"
 #include "dbsfile.h"
 #include "tqzoodbc.h"
 #include <sql.h>
@@ -27,14 +27,6 @@
 namespace {
 
 std::string g_unixDir, g_winDir;
-
-double Now()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
 
 bool WriteText(const std::string &path, const std::string &text)
 {

@@ -10,27 +10,9 @@
 #include <string>
 #include <vector>
 #include "tqdrw.h"
+#include "../benchutil.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER f;
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
-
-bool WriteAll(const std::string &path, const std::string &bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD put = 0;
-    BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, NULL);
-    CloseHandle(h);
-    return ok && put == bytes.size();
-}
 
 int RowBytes(int w, int bits) { return (w * bits + 31) / 32 * 4; }
 
@@ -90,61 +72,22 @@ std::string BmpFile(const std::vector<BYTE> &pixels, int w, int h, int bits, con
     return bytes;
 }
 
-typedef char *(CDECL *UnixNameFn)(const WCHAR *);
-
-// The Unix path of a Windows path when running under Wine.
-std::string UnixPath(const std::string &path)
-{
-    UnixNameFn fn = (UnixNameFn)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
-    if (!fn) return "";
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char *unix = fn(wide);
-    if (!unix) return "";
-    std::string s = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return s;
-}
-
 // Runs "convert in.bmp -rotate angle out.bmp" natively through Wine's
 // "start /unix", best of rounds, timed on the Unix side; seconds or -1.
 double TimeConvert(const std::string &dir, const std::string &name, int angle, int rounds)
 {
-    std::string udir = UnixPath(dir);
-    if (udir.empty()) return -1;
-    std::string script = "#!/bin/sh\ncd '" + udir + "' || exit 1\nbest=0\n"
-                         "for i in $(seq " + std::to_string(rounds) + "); do\n"
-                         "  a=$(date +%s%N)\n"
-                         "  convert " + name + " -rotate " + std::to_string(angle) + " BMP3:magick_out.bmp || exit 1\n"
-                         "  b=$(date +%s%N)\n"
-                         "  t=$((b - a)); if [ $best = 0 ] || [ $t -lt $best ]; then best=$t; fi\n"
-                         "done\n"
-                         "echo $best > elapsed.tmp && mv elapsed.tmp elapsed.txt\n";
-    if (!WriteAll(dir + "\\run.sh", script)) return -1;
-    DeleteFileA((dir + "\\elapsed.txt").c_str());
-    std::string cmd = "start.exe /unix /bin/sh " + udir + "/run.sh";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return -1;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (int waited = 0; waited < 1800; waited++) {  // three minutes at most
-        HANDLE h = CreateFileA((dir + "\\elapsed.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                               0, NULL);
-        if (h != INVALID_HANDLE_VALUE) {
-            char buf[64] = "";
-            DWORD got = 0;
-            ReadFile(h, buf, sizeof buf - 1, &got, NULL);
-            CloseHandle(h);
-            buf[got] = '\0';
-            return atof(buf) / 1e9;
-        }
-        Sleep(100);
-    }
-    return -1;
+    std::string out = RunNativeScript(dir,
+                                      "best=0\n"
+                                      "for i in $(seq " + std::to_string(rounds) + "); do\n"
+                                      "  a=$(date +%s%N)\n"
+                                      "  convert " + name + " -rotate " + std::to_string(angle) +
+                                          " BMP3:magick_out.bmp || exit 1\n"
+                                      "  b=$(date +%s%N)\n"
+                                      "  t=$((b - a)); if [ $best = 0 ] || [ $t -lt $best ]; then best=$t; fi\n"
+                                      "done\n"
+                                      "echo $best > result.tmp",
+                                      180000);
+    return out.empty() ? -1 : atof(out.c_str()) / 1e9;
 }
 
 double TimeRotateFile(const std::vector<BYTE> &pixels, int w, int h, int bits, HPALETTE pal, int angle, int rounds,
@@ -178,6 +121,7 @@ int main(int argc, char **argv)
     std::string dir = std::string(temp) + "bench_rotate_" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(dir.c_str(), NULL);
 
+    printf("%s.\n", ExecutionNote());
     printf("Picture: %d x %d pixels; best of %d rounds each. RotateFile runs as 32-bit code under\n"
            "Wine; ImageMagick runs natively and its time includes reading and writing the BMP files.\n\n", w, h, rounds);
     printf("%-6s %-6s %14s %14s %16s %8s\n", "bits", "angle", "RotateFile s", "ImageMagick s", "result size", "ratio");

@@ -14,40 +14,11 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "../benchutil.h"
 
 namespace {
 
 const int kColumns = 8;
-
-double Now()
-{
-    static LARGE_INTEGER f;
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
-
-bool WriteAll(const std::string &path, const std::string &bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD put = 0;
-    BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, NULL);
-    CloseHandle(h);
-    return ok && put == bytes.size();
-}
-
-bool ReadAll(const std::string &path, std::string *bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD size = GetFileSize(h, NULL), got = 0;
-    bytes->assign(size, '\0');
-    BOOL ok = ReadFile(h, &(*bytes)[0], size, &got, NULL);
-    CloseHandle(h);
-    return ok && got == size;
-}
 
 // Shift-JIS text as this file's strings are compiled.
 const char *const kNames[] = {"りんご", "青森県産 特選", "日本語テキスト", "ﾃｽﾄｶﾅ", "東京都港区", "Ａ社製品"};
@@ -73,57 +44,24 @@ std::string ToUtf8(const std::string &sjis)
     return u;
 }
 
-typedef char *(CDECL *UnixNameFn)(const WCHAR *);
-
-std::string UnixPath(const std::string &path)
-{
-    UnixNameFn fn = (UnixNameFn)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
-    if (!fn) return "";
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char *unix = fn(wide);
-    if (!unix) return "";
-    std::string s = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return s;
-}
-
 // Runs sqlite3 natively through Wine's "start /unix" on a script of the
 // folder; returns the wall time of the .import measured on the Unix side,
 // or -1.
 double TimeSqlite(const std::string &dir, const char *createTable)
 {
-    std::string udir = UnixPath(dir);
-    if (udir.empty()) return -1;
     std::string sql = std::string(createTable) + "\n.import --csv rows_utf8.csv t\n";
     if (!WriteAll(dir + "\\import.sql", sql)) return -1;
-    std::string script = "#!/bin/sh\ncd '" + udir + "' || exit 1\nrm -f bench.sqlite\n"
-                         "a=$(date +%s%N)\n"
-                         "sqlite3 bench.sqlite < import.sql > sqlite.out 2>&1\n"
-                         "b=$(date +%s%N)\n"
-                         "n=$(sqlite3 bench.sqlite 'SELECT count(*) FROM t')\n"
-                         "echo $((b - a)) $n > elapsed.tmp && mv elapsed.tmp elapsed.txt\n";
-    if (!WriteAll(dir + "\\run.sh", script)) return -1;
-    DeleteFileA((dir + "\\elapsed.txt").c_str());
-    std::string cmd = "start.exe /unix /bin/sh " + udir + "/run.sh";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return -1;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (int waited = 0; waited < 1200; waited++) {
-        std::string text;
-        if (ReadAll(dir + "\\elapsed.txt", &text)) {
-            long long ns = 0, rows = 0;
-            if (sscanf(text.c_str(), "%lld %lld", &ns, &rows) != 2) return -1;
-            return ns / 1e9;
-        }
-        Sleep(100);
-    }
-    return -1;
+    std::string out = RunNativeScript(dir,
+                                      "rm -f bench.sqlite\n"
+                                      "a=$(date +%s%N)\n"
+                                      "sqlite3 bench.sqlite < import.sql > sqlite.out 2>&1\n"
+                                      "b=$(date +%s%N)\n"
+                                      "n=$(sqlite3 bench.sqlite 'SELECT count(*) FROM t')\n"
+                                      "echo $((b - a)) $n > result.tmp",
+                                      120000);
+    long long ns = 0, rows = 0;
+    if (out.empty() || sscanf(out.c_str(), "%lld %lld", &ns, &rows) != 2) return -1;
+    return ns / 1e9;
 }
 
 // The header and field table of a database, with the first column made
@@ -199,9 +137,8 @@ int main(int argc, char **argv)
     }
     WriteAll(dir + "\\rows_utf8.csv", ToUtf8(all));
     printf("Text: %d lines of %d comma-separated columns (%.1f MB, ASCII and Shift-JIS), in %u pieces\n"
-           "of at most %d lines. The suite runs as 32-bit code under Wine (on this machine possibly\n"
-           "CPU-emulated); sqlite3 runs natively.\n\n",
-           lines, kColumns, all.size() / 1e6, (unsigned)pieces.size(), piece);
+           "of at most %d lines. %s; sqlite3 runs natively.\n\n",
+           lines, kColumns, all.size() / 1e6, (unsigned)pieces.size(), piece, ExecutionNote());
 
     // New databases.
     bool ok = true;

@@ -16,7 +16,7 @@
 #include "net/frames.h"
 #include "threadlog.h"
 #include "printersim.h"
-#include "../emulation.h"
+#include "../benchutil.h"
 #include <algorithm>
 #include <atomic>
 #include <stdio.h>
@@ -31,15 +31,6 @@ static const int kAck = 8;   // a V2 word frame "OK" without data
 static const int kRounds = 3;
 static const int kLone = 60;        // lone connections, each side
 static const int kBursts = 6;       // bursts of fifteen, each side
-
-static double Now()
-{
-    static LARGE_INTEGER freq;
-    if (!freq.QuadPart) QueryPerformanceFrequency(&freq);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
 
 static std::string g_content;   // what every download must bring
 

@@ -1,0 +1,111 @@
+// Helpers of the benchmarks: a clock, whole-file reads and writes, shell
+// scripts run natively beside the Windows program, and what the machine
+// runs the benchmarks' 32-bit code on, found out rather than assumed.
+#pragma once
+#include <windows.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+// Seconds on the performance counter.
+static inline double Now()
+{
+    static LARGE_INTEGER f;
+    if (!f.QuadPart) QueryPerformanceFrequency(&f);
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return (double)c.QuadPart / (double)f.QuadPart;
+}
+
+static inline bool WriteAll(const std::string &path, const std::string &bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, NULL);
+    CloseHandle(h);
+    return ok && put == bytes.size();
+}
+
+static inline bool ReadAll(const std::string &path, std::string *bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0,
+                           NULL);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bytes->clear();
+    char buf[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, NULL) && got) bytes->append(buf, got);
+    CloseHandle(h);
+    return true;
+}
+
+typedef char *(CDECL *UnixNameFn)(const WCHAR *);
+
+// The Unix path of a Windows path when running under Wine ("" elsewhere).
+static inline std::string UnixPath(const std::string &path)
+{
+    UnixNameFn fn = (UnixNameFn)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+    if (!fn) return "";
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+    char *unix = fn(wide);
+    if (!unix) return "";
+    std::string s = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return s;
+}
+
+// Runs a shell script natively in the folder dir through Wine's
+// "start /unix" and returns what it left in result.txt ("" when it did not
+// finish within timeoutMs). Wine cannot wait for a Unix program: the
+// script ends by writing result.tmp, which is renamed once complete.
+static inline std::string RunNativeScript(const std::string &dir, const std::string &body, DWORD timeoutMs)
+{
+    std::string udir = UnixPath(dir);
+    if (udir.empty()) return "";
+    std::string script = "#!/bin/sh\ncd '" + udir + "' || exit 1\n" + body +
+                         "\n[ -f result.tmp ] && mv result.tmp result.txt\n";
+    std::string result = dir + "\\result.txt";
+    DeleteFileA(result.c_str());
+    DeleteFileA((dir + "\\result.tmp").c_str());
+    if (!WriteAll(dir + "\\run.sh", script)) return "";
+    std::string cmd = "start.exe /unix /bin/sh " + udir + "/run.sh";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return "";
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    std::string text;
+    for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+        if (ReadAll(result, &text)) return text;
+        Sleep(100);
+    }
+    return "";
+}
+
+// One line for the head of a benchmark's output: Linux runs a 32-bit x86
+// program under an emulator when binfmt_misc has an enabled entry for it,
+// and Wine shows the Linux file system as drive Z:.
+static inline const char *ExecutionNote()
+{
+    HANDLE h = CreateFileA("Z:\\proc\\sys\\fs\\binfmt_misc\\qemu-i386", GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (GetFileAttributesA("Z:\\proc\\sys\\fs") == INVALID_FILE_ATTRIBUTES)
+            return "32-bit code: cannot tell whether it runs natively or emulated";
+        return "32-bit code runs natively (no i386 emulator is registered with binfmt_misc)";
+    }
+    char text[16] = "";
+    DWORD got = 0;
+    ReadFile(h, text, sizeof text - 1, &got, nullptr);
+    CloseHandle(h);
+    text[got] = '\0';
+    if (strncmp(text, "enabled", 7) == 0)
+        return "32-bit code runs under the i386 emulator registered with binfmt_misc";
+    return "32-bit code runs natively (the i386 emulator entry of binfmt_misc is disabled)";
+}

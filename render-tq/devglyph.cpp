@@ -1,0 +1,171 @@
+// One glyph of the open device font put on a device context for the line
+// drawer: fetched from the font file, turned by the item's direction, placed
+// by the glyph's metrics and copied at the item's rates.
+#include "textint.h"
+#include "tqdrw/devraster.h"
+#include <string.h>
+
+#define DEV_GLYPH_BYTES 0x4000
+
+// The raw glyph and the turned glyph; both are cleared at every call.
+static BYTE s_Raw[DEV_GLYPH_BYTES];
+static BYTE s_Turned[DEV_GLYPH_BYTES];
+
+struct DevGlyphSt {
+    int width, height;   // turned bitmap in dots
+    int advance;         // g: the glyph's width along the line before turning
+    int bearing;         // d
+    int top;             // t
+};
+
+// The kanji glyph of a Shift-JIS code turned into s_Turned.
+static short KanjiGlyph(WORD sjis, int dir, const TextItemSt *item, DevGlyphSt &g)
+{
+    if (g_DevFont.hFile == INVALID_HANDLE_VALUE || !g_DevFont.bKanji) return -1;
+    WORD jis = SJisToJisFnUW(sjis);
+    if (jis == 0xFFFF) return -1;
+    int gw = g_DevFont.glyph.wCellWidth, gh = g_DevFont.glyph.wCellHeight;
+    int b = (gw + 7) / 8;
+    if (gh * b > DEV_GLYPH_BYTES) return -1;
+    DWORD offset = CalExtKanjiAdrFnUL(jis, item);
+    if (offset != 0) {
+        // The packed glyph is read into the turned buffer, which is free
+        // until the turn.
+        DWORD want = (DWORD)(b + 1) * gh;
+        if (want > DEV_GLYPH_BYTES) return -1;
+        if (SetFilePointer(g_DevFont.hFile, (LONG)(KJF_DATA_BASE + offset), NULL, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER)
+            return -1;
+        DWORD got = 0;
+        if (!ReadFile(g_DevFont.hFile, s_Turned, want, &got, NULL) || got < 1) return -1;
+        if (ExpandFontDataFnV(&g_DevFont.glyph, s_Turned, got, s_Raw, DEV_GLYPH_BYTES) == 0xFFFF) return -1;
+        memset(s_Turned, 0, sizeof s_Turned);
+    }
+    BYTE turns = (BYTE)((g_DevFont.glyph.bFlags & KJF_COLUMNS) ? (dir + 1) % 4 : dir);
+    if (RotateFontFnV((WORD)gw, (WORD)gh, (WORD)gw, s_Raw, DEV_GLYPH_BYTES, s_Turned, DEV_GLYPH_BYTES, turns, 0) != 0)
+        return -1;
+    g.width = (dir & 1) ? gh : gw;
+    g.height = (dir & 1) ? gw : gh;
+    g.advance = gw;
+    g.bearing = 0;
+    g.top = 0;
+    return 0;
+}
+
+// The roman glyph of a code 0x20-0x7F turned into s_Turned.
+static short RomanGlyph(BYTE code, int dir, BOOL fixedCell, DevGlyphSt &g)
+{
+    if (g_DevFont.hFile == INVALID_HANDLE_VALUE || g_DevFont.bKanji) return -1;
+    if (code < 0x20 || code > 0x7F) return -1;
+    RmGlyphEntrySt e;
+    // Reads the entry (0x7F: that of 'x') and the bits, and logs a failed
+    // seek.
+    if (CalTQ3KRMFontAdrFnPUL(&e, s_Raw, code) != 0) return -1;
+    int width = e.bWidth, height = e.bHeight;
+    int d = e.cLeft, gAdv, t;
+    if (fixedCell) {
+        const RomanDirSt &cell = g_FontCat.dir[g_DevFont.nRomanFont];
+        int w2 = cell.wWidth2, h2 = cell.wHeight2;
+        if (w2 < width + d) d = w2 - width;
+        if (d < 0) {
+            d = 0;
+            gAdv = w2;
+        } else {
+            gAdv = w2 - d;
+        }
+        t = (code == '-' || code == '+') ? (h2 - height) / 2 : h2 - height;
+    } else {
+        gAdv = width;
+        t = e.cVertical;
+        if (code == 0x7F) t += height / -5;
+    }
+    if (RotateFontFnV((WORD)gAdv, (WORD)height, (WORD)width, s_Raw, DEV_GLYPH_BYTES, s_Turned, DEV_GLYPH_BYTES,
+                      (BYTE)dir, 0) != 0)
+        return -1;
+    g.width = (dir & 1) ? height : gAdv;
+    g.height = (dir & 1) ? gAdv : height;
+    g.advance = gAdv;
+    g.bearing = d;
+    g.top = t;
+    return 0;
+}
+
+TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info)
+{
+    memset(s_Raw, 0, sizeof s_Raw);
+    memset(s_Turned, 0, sizeof s_Turned);
+    int wp = g_DevFont.wWidthRate, hp = g_DevFont.wHeightRate;
+    BOOL reversed = g_DevFont.bReverse;
+    int dir = g_DevFont.bDirection & 3;
+    BOOL fixedCell = (g_DevFont.bDirection & 0x80) != 0;
+    WORD tag = (info && info->dwHasTags) ? StrTagWord(info, info->dwIndex) : 0;
+
+    DevGlyphSt g;
+    WORD c = (WORD)code;
+    if (c >= 0x8000) {
+        if (tag & (STRTAG_H | STRTAG_F)) {
+            wp = (wp + 1) / 2;
+            hp = (hp + 1) / 2;
+        }
+        if (tag & STRTAG_X) reversed = TRUE;
+        if (KanjiGlyph(c, dir, item, g) != 0) return -1;
+    } else {
+        if (RomanGlyph((BYTE)c, dir, fixedCell, g) != 0) return -1;
+    }
+    if (g.width <= 0 || g.height <= 0) return 0;
+
+    int px = x, py = y;
+    switch (dir) {
+    case 0:
+        px += g.bearing * wp / 100;
+        py += hp * g.top / 100;
+        break;
+    case 1:
+        px += hp * g.top / 100;
+        py -= (g.bearing + g.advance) * wp / 100;
+        break;
+    case 2:
+        px -= (g.bearing + g.advance) * wp / 100;
+        py -= hp * (g.height + g.top) / 100;
+        break;
+    default:
+        px -= hp * (g.width + g.top) / 100;
+        py += g.bearing * wp / 100;
+        break;
+    }
+    if (info) {
+        int r = hp * g.height / 100, q = hp * g.width / 100;
+        if ((tag & STRTAG_H) && g_DevFont.bVertical) {
+            static const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, -1, 0, 1};
+            px += dx[dir] * q;
+            py += dy[dir] * r;
+        } else if ((tag & STRTAG_F) && !(tag & STRTAG_H) && !g_DevFont.bVertical) {
+            static const int dx[4] = {0, 1, 0, -1}, dy[4] = {1, 0, -1, 0};
+            px += dx[dir] * r;
+            py += dy[dir] * r;
+        }
+    }
+    px = (short)px;
+    py = (short)py;
+
+    HBITMAP bmp = CreateBitmap(g.width, g.height, 1, 1, s_Turned);
+    if (!bmp) return -1;
+    HDC mem = CreateCompatibleDC(dc);
+    if (!mem) {
+        DeleteObject(bmp);
+        return -1;
+    }
+    HGDIOBJ old = SelectObject(mem, bmp);
+    DWORD rop = reversed ? NOTSRCCOPY : SRCCOPY;
+    if (wp == 100 && hp == 100) {
+        BitBlt(dc, px, py, g.width, g.height, mem, 0, 0, rop);
+    } else {
+        BOOL odd = dir & 1;
+        int dw = g.width * (odd ? hp : wp) / 100, dh = g.height * (odd ? wp : hp) / 100;
+        StretchBlt(dc, px, py, dw, dh, mem, 0, 0, g.width, g.height, rop);
+    }
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+    return 0;
+}
