@@ -7,7 +7,7 @@
 // ConvertTq3KtoZolFmtFnSW; in the same run each file converted is copied
 // with CopyFileA. Prints both rates, their ratio and the targets for each:
 // 1,000 formats a second or more, at most four times the copy's time.
-#include "../emulation.h"
+#include "../benchutil.h"
 #include "convert/conversions.h"
 #include "fmtfile.h"
 #include "itembody.h"
@@ -20,15 +20,6 @@
 
 static const int kFormats = 40;
 static const int kRounds = 5;
-
-static double Now()
-{
-    static LARGE_INTEGER freq;
-    if (!freq.QuadPart) QueryPerformanceFrequency(&freq);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
 
 static void Put16(std::string &b, size_t at, unsigned v)
 {
