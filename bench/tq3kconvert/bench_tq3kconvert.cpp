@@ -1,11 +1,13 @@
 // Generated designer formats of 50 to 400 items of every kind of the TQ3K
 // form, texts in kanji and roman device fonts among them, converted with
-// ConvertZoltoTq3KFmtFnSW;
-// in the same run each format file is copied with CopyFileA. The upload
-// direction takes the same formats in the TQ3K form through
-// ConvertTq3KtoZolFmtFnSW against CopyFileA of those files. Prints both
-// rates of each direction, their ratio and the targets: 1,000 formats a
-// second or more, at most four times the copy's time.
+// ConvertZoltoTq3KFmtFnSW; the same formats, as version '3' formats of a
+// TQ5 and a TQC2 printer type, converted to those forms and back
+// (ConvertZoltoTqFmtFnSW, ConvertTq5toZolFmtFnSW, ConvertZoltoTqC2FmtFnSW,
+// ConvertTqC2toZolFmtFnSW), and in the TQ3K form back through
+// ConvertTq3KtoZolFmtFnSW; in the same run each file converted is copied
+// with CopyFileA. Prints both rates, their ratio and the targets for each:
+// 1,000 formats a second or more, at most four times the copy's time.
+#include "../benchutil.h"
 #include "convert/conversions.h"
 #include "fmtfile.h"
 #include "itembody.h"
@@ -15,7 +17,6 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "../benchutil.h"
 
 static const int kFormats = 40;
 static const int kRounds = 5;
@@ -124,13 +125,15 @@ static std::string Body(int k, unsigned n, unsigned char *kindSrc, unsigned *val
     return b;
 }
 
-/* A designer format of count items. */
-static std::string Format(int count, unsigned seed)
+/* A designer format of count items, of version '4' or of version '3' for a
+ * printer type. */
+static std::string Format(int count, unsigned seed, char version = '4', unsigned printerType = 0)
 {
     FmtHeaderSt hdr;
     memset(&hdr, 0, sizeof hdr);
     hdr.cSign = 'F';
-    hdr.cVersion = '4';
+    hdr.cVersion = version;
+    hdr.wPrtType = (uint16_t)printerType;
     hdr.wLabelWidth = 1000;
     hdr.wLabelLength = 1500;
     hdr.sEndItem = (int16_t)(count - 1);
@@ -206,48 +209,71 @@ int main()
         CopyFileA(p.c_str(), copy.c_str(), FALSE);
     }
 
-    std::vector<double> convertRates, copyRates;
-    for (int r = 0; r < kRounds; r++) {
-        double t0 = Now();
-        for (const std::string &p : paths) ConvertZoltoTq3KFmtFnSW(p.c_str(), out.c_str(), 0);
-        double t1 = Now();
-        for (const std::string &p : paths) CopyFileA(p.c_str(), copy.c_str(), FALSE);
-        double t2 = Now();
-        convertRates.push_back(kFormats / (t1 - t0));
-        copyRates.push_back(kFormats / (t2 - t1));
-    }
-    std::vector<double> uploadRates, uploadCopyRates;
-    for (int r = 0; r < kRounds; r++) {
-        double t0 = Now();
-        for (const std::string &p : printerPaths) ConvertTq3KtoZolFmtFnSW(p.c_str(), out.c_str());
-        double t1 = Now();
-        for (const std::string &p : printerPaths) CopyFileA(p.c_str(), copy.c_str(), FALSE);
-        double t2 = Now();
-        uploadRates.push_back(kFormats / (t1 - t0));
-        uploadCopyRates.push_back(kFormats / (t2 - t1));
-    }
-    std::sort(uploadRates.begin(), uploadRates.end());
-    std::sort(uploadCopyRates.begin(), uploadCopyRates.end());
-    std::sort(convertRates.begin(), convertRates.end());
-    std::sort(copyRates.begin(), copyRates.end());
-    double convert = convertRates[kRounds / 2], copied = copyRates[kRounds / 2];
-    double ratio = copied / convert;
+    /* Median rates of a conversion over the files and of CopyFileA of the
+     * same files, and the verdicts. */
+    auto measure = [&](const char *name, const std::vector<std::string> &from, const std::string &to,
+                       short (*convert)(const char *, const char *, int), int arg) {
+        std::vector<double> convertRates, copyRates;
+        for (int r = 0; r < kRounds; r++) {
+            double t0 = Now();
+            for (const std::string &p : from) convert(p.c_str(), to.c_str(), arg);
+            double t1 = Now();
+            for (const std::string &p : from) CopyFileA(p.c_str(), copy.c_str(), FALSE);
+            double t2 = Now();
+            convertRates.push_back(kFormats / (t1 - t0));
+            copyRates.push_back(kFormats / (t2 - t1));
+        }
+        std::sort(convertRates.begin(), convertRates.end());
+        std::sort(copyRates.begin(), copyRates.end());
+        double rate = convertRates[kRounds / 2], copied = copyRates[kRounds / 2];
+        double ratio = copied / rate;
+        printf("%-24s %8.0f formats/s  (median of %d rounds)\n", name, rate, kRounds);
+        printf("%-24s %8.0f formats/s\n", "CopyFileA:", copied);
+        printf("conversion time / copy time: %.2f\n", ratio);
+        printf("target 1,000 formats/s or more: %s\n", rate >= 1000 ? "met" : "NOT met");
+        printf("target at most 4 x the copy's time: %s\n", ratio <= 4.0 ? "met" : "NOT met");
+    };
 
-    printf("%s\n", ExecutionNote());
+    printf("%s; CopyFileA runs in the same program.\n", ExecutionNote());
     printf("formats: %d, %zu items (50 to 400 a format), %zu bytes of designer files\n", kFormats, items, bytes);
-    printf("ConvertZoltoTq3KFmtFnSW: %8.0f formats/s  (median of %d rounds)\n", convert, kRounds);
-    printf("CopyFileA:               %8.0f formats/s\n", copied);
-    printf("conversion time / copy time: %.2f\n", ratio);
-    printf("target 1,000 formats/s or more: %s\n", convert >= 1000 ? "met" : "NOT met");
-    printf("target at most 4 x the copy's time: %s\n", ratio <= 4.0 ? "met" : "NOT met");
-    double upload = uploadRates[kRounds / 2], uploadCopy = uploadCopyRates[kRounds / 2];
-    double uploadRatio = uploadCopy / upload;
-    printf("upload, the same formats in the TQ3K form:\n");
-    printf("ConvertTq3KtoZolFmtFnSW: %8.0f formats/s  (median of %d rounds)\n", upload, kRounds);
-    printf("CopyFileA:               %8.0f formats/s\n", uploadCopy);
-    printf("conversion time / copy time: %.2f\n", uploadRatio);
-    printf("target 1,000 formats/s or more: %s\n", upload >= 1000 ? "met" : "NOT met");
-    printf("target at most 4 x the copy's time: %s\n", uploadRatio <= 4.0 ? "met" : "NOT met");
+    measure("ConvertZoltoTq3KFmtFnSW:", paths, out, ConvertZoltoTq3KFmtFnSW, 0);
+    printf("\nupload, the same formats in the TQ3K form:\n");
+    measure("ConvertTq3KtoZolFmtFnSW:", printerPaths, out,
+            +[](const char *from, const char *to, int) { return ConvertTq3KtoZolFmtFnSW(from, to); }, 0);
+
+    /* The same formats for a TQ5 printer (type 0) and a TQC2 printer (type
+     * 3), down to the printer form and back. */
+    struct Family {
+        const char *down, *up;
+        unsigned type;
+        short (*toPrinter)(const char *, const char *, int);
+        short (*toDesigner)(const char *, const char *, int);
+        int prefix;
+    } families[] = {
+        {"ConvertZoltoTqFmtFnSW:", "ConvertTq5toZolFmtFnSW:", 0, ConvertZoltoTqFmtFnSW, ConvertTq5toZolFmtFnSW, 1},
+        {"ConvertZoltoTqC2FmtFnSW:", "ConvertTqC2toZolFmtFnSW:", 3, ConvertZoltoTqC2FmtFnSW, ConvertTqC2toZolFmtFnSW, 0},
+    };
+    for (const Family &fam : families) {
+        std::vector<std::string> designers, printers;
+        for (int f = 0; f < kFormats; f++) {
+            int count = 50 + (f * 350) / (kFormats - 1);
+            std::string d = dir + "\\D" + std::to_string(f) + ".FMT", p = dir + "\\P" + std::to_string(f) + ".TQF";
+            if (!WriteFileBytes(d, Format(count, (unsigned)f, '3', fam.type)) ||
+                fam.toPrinter(d.c_str(), p.c_str(), fam.prefix) != 0 ||
+                fam.toDesigner(p.c_str(), out.c_str(), (int)fam.type) != 0) {
+                printf("%s of format %d failed: %lu\n", fam.down, f, (unsigned long)QvGetLastError());
+                return 1;
+            }
+            designers.push_back(d);
+            printers.push_back(p);
+        }
+        printf("\n");
+        measure(fam.down, designers, out, fam.toPrinter, fam.prefix);
+        printf("\n");
+        measure(fam.up, printers, out, fam.toDesigner, (int)fam.type);
+        for (const std::string &p : designers) DeleteFileA(p.c_str());
+        for (const std::string &p : printers) DeleteFileA(p.c_str());
+    }
 
     for (const std::string &p : paths) DeleteFileA(p.c_str());
     for (const std::string &p : printerPaths) DeleteFileA(p.c_str());

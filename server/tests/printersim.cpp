@@ -245,9 +245,11 @@ static bool Fail(std::string *error, const std::string &text)
 }
 
 bool PrinterSim::DownloadV1(const std::string &word, const std::string &machine,
-                            const std::string &name, std::string *content, std::string *error)
+                            const std::string &name, std::string *content, std::string *error,
+                            std::string *pp)
 {
     content->clear();
+    if (pp) pp->clear();
     if (!SendRaw(V1(word, machine, name))) return Fail(error, "send request");
     for (int segments = 0; segments < 100000; segments++) {
         SimFrame f;
@@ -255,6 +257,11 @@ bool PrinterSim::DownloadV1(const std::string &word, const std::string &machine,
         if (!f.sound) return Fail(error, "unsound frame " + DescribeFrame(f));
         if (f.machine != machine) return Fail(error, "machine field " + f.machine);
         if (f.word == "ED") return true;
+        if (f.word == "PP" && pp) {
+            pp->append(f.data);
+            if (!SendRaw(V1("OK", machine, ""))) return Fail(error, "send OK");
+            continue;
+        }
         if (f.word != "OK") return Fail(error, "reply " + DescribeFrame(f));
         if (f.data.empty()) return Fail(error, "OK without data");
         content->append(f.data);

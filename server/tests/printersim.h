@@ -59,8 +59,10 @@ public:
     bool WaitClosed(DWORD timeoutMs = 5000);
 
     // Whole flows. The machine field is kind + TQ number ("C03").
+    // A PP frame on the way (the settings block of a TQ5 format) is taken
+    // into *pp when given, and answered OK like a segment.
     bool DownloadV1(const std::string &word, const std::string &machine, const std::string &name,
-                    std::string *content, std::string *error = nullptr);
+                    std::string *content, std::string *error = nullptr, std::string *pp = nullptr);
     bool DownloadV2(char kind, int tqNumber, const std::string &name, std::string *content,
                     std::string *error = nullptr, bool switchProtocol = true);
     // Uploads: the request, the content in segments (247 bytes in V1, 1016

@@ -70,6 +70,15 @@ std::string Tq5WithPrefix(const std::string &main, const std::string &tqp, char 
 
 std::string V1Ex(const std::string &machine) { return Sim::V1("EX", machine, ""); }
 
+// A file that a printer received, kept in tq3k_out beside the test program
+// for the outside check of the printer format forms (tq3k_check.py).
+void OutsideFile(const std::string &name, const std::string &bytes)
+{
+    const std::string folder = ProgramFolder() + "tq3k_out";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteBytes(folder + "\\" + name, bytes);
+}
+
 // The name field of the V2 download reply.
 std::string DownloadPayload(const std::string &name, unsigned long size)
 {
@@ -379,8 +388,8 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
         {"DD", 'C', "0:DB", "ZolDbs2TqDbs", true},
         {"DD", 'C', "0:TQDB", "TQS_DownloadTbsPredo", true},
         {"DS", '3', "0:SCH", "ZolDbs2TqDbs", true},
-        {"DF", '3', "0:F3", "ConvertZoltoTqC2FmtFnSW", false},
-        {"DF", '1', "0:F3", "ConvertZoltoTqFmtFnSW", false},
+        {"DF", '3', "0:F3", "ConvertZoltoTqC2FmtFnSW", true},
+        {"DF", '1', "0:F3", "ConvertZoltoTqFmtFnSW", true},
         {"DF", 'C', "0:F4", "ConvertZoltoTq3KFmtFnSW", true},
         {"DF", 'C', "0:TQ5", "CopyFile", true},
         {"DP", '2', "0:PIC", "BmpCopy", true},
@@ -425,6 +434,119 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
         std::string log = SessionLog(0);
         EXPECT_NE(log.find(std::string("<92><ER>Post-processing (") + c.op + ")"), std::string::npos) << log;
         ExpectNothingLeft();
+    }
+}
+
+// A stored designer format goes down to TQ5 printers (types 0 to 2 and an
+// unknown machine) without a prefix and with its settings block in a PP
+// frame, and to TQC2 printers (types 3 to 7) in their form; sent back with
+// UF it is stored as a designer format that keeps what the forms carry.
+// Broken uploads are answered EX and leave the stored file as it was.
+TEST_F(Sessions, FormatsGoDownAndComeBackThroughTq5AndTqC2)
+{
+    // Each format is made for the printer type that fetches it.
+    auto designer = [](unsigned type) {
+        FmtBytes f('3', type);
+        PutU16(f.header, 36, 600);
+        PutU16(f.header, 38, 400);
+        PutU16(f.header, 86, 0xFFFF);
+        PutU16(f.header, 870, 0x1000 | 0x01);
+        std::string text(128, '\0');
+        PutU16(text, 4, 100);
+        PutU16(text, 6, 80);
+        PutU16(text, 56, 100);
+        PutU16(text, 58, 100);
+        PutU16(text, 66, 3);
+        f.Item(1, text + std::string("ABC", 4));
+        PutU16(f.items.back(), 4, 3);
+        std::string frame(64, '\0');
+        PutU32(frame, 0, 1);
+        PutU16(frame, 4, 20);
+        PutU16(frame, 6, 30);
+        PutU16(frame, 8, 200);
+        PutU16(frame, 10, 100);
+        PutU16(frame, 14, 4);
+        f.Item(3, frame);
+        return f.Bytes();
+    };
+    ASSERT_TRUE(Start());
+    const struct {
+        char kind;
+        unsigned type;
+    } printers[] = {{'1', 0}, {'0', 1}, {'2', 2}, {'Z', 0}, {'3', 3}, {'4', 4}, {'6', 5}, {'A', 6}, {'B', 7}};
+    for (auto &printer : printers) {
+        char kind = printer.kind;
+        SCOPED_TRACE(kind);
+        const std::string stored = designer(printer.type);
+        bool tqc2 = printer.type >= 3;
+        ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), stored));
+        std::string got, pp, error;
+        {
+            ClearSessionLog(0);
+            Sim p;
+            ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+            ASSERT_TRUE(p.DownloadV1("DF", Machine(kind, 0), "0:F3", &got, &error, &pp)) << error;
+            Finish(0);
+        }
+        if (tqc2) {
+            ASSERT_GE(got.size(), 198u);
+            EXPECT_EQ(got.substr(0, 2), "\xFF\xFF");
+            EXPECT_EQ(GetU16(got, 6), 2u);
+            EXPECT_TRUE(pp.empty());
+        } else {
+            ASSERT_GE(got.size(), 86u);
+            EXPECT_NE(got.substr(0, 3), "TQF");
+            EXPECT_EQ(GetU16(got, 0), 2u);
+            EXPECT_EQ((unsigned char)got[85] & 0x30, 0x30);
+            ASSERT_EQ(pp.size(), 8u);
+            EXPECT_EQ((unsigned char)pp[3], 0x01);
+        }
+        OutsideFile(std::string(tqc2 ? "tqc2_" : "tq5_") + kind + (tqc2 ? ".tc2" : ".tq5"), got);
+        if (!tqc2) OutsideFile(std::string("tq5_") + kind + ".pp", pp);
+
+        ASSERT_TRUE(WriteBytes(Mac(0, "F3.TSF"), "old"));
+        {
+            ClearSessionLog(0);
+            Sim p;
+            ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+            SimFrame final;
+            ASSERT_TRUE(p.UploadV1("UF", Machine(kind, 0), "0:F3", got, &final, &error)) << error;
+            EXPECT_EQ(final.word, "OK") << SessionLog(0);
+            Finish(0);
+        }
+        std::string back;
+        ASSERT_TRUE(ReadBytes(Mac(0, "F3.TSF"), &back));
+        ASSERT_GE(back.size(), 1024u + 32u);
+        EXPECT_EQ(back.substr(0, 2), "F3");
+        EXPECT_EQ(GetU16(back, 2), 2u);
+        EXPECT_EQ(GetU16(back, 38), 400u);
+        EXPECT_EQ((unsigned char)back[1024], 1u);            // the text
+        EXPECT_EQ((unsigned char)back[1024 + 16], 3u);       // the frame
+        EXPECT_NE(back.find(std::string("ABC", 4)), std::string::npos);
+        ExpectNothingLeft();
+
+        // Broken uploads: EX, the stored file stays, no box.
+        struct {
+            const char *what;
+            std::string content;
+        } broken[] = {
+            {"cut short", got.substr(0, got.size() - 7)},
+            {"not a format", std::string(300, 'x')},
+        };
+        for (auto &b : broken) {
+            SCOPED_TRACE(b.what);
+            ClearSessionLog(0);
+            Sim p;
+            ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+            SimFrame final;
+            ASSERT_TRUE(p.UploadV1("UF", Machine(kind, 0), "0:F3", b.content, &final, &error)) << error;
+            EXPECT_EQ(final.raw, V1Ex(Machine(kind, 0)));
+            Finish(0);
+            std::string now;
+            ASSERT_TRUE(ReadBytes(Mac(0, "F3.TSF"), &now));
+            EXPECT_EQ(now, back);
+            ExpectNothingLeft();
+        }
     }
 }
 

@@ -1,0 +1,130 @@
+/* Designer items rebuilt from printer entries: sources, values, placing. */
+#include "convert/tqconvread.h"
+#include "convert/fmtfileio.h"
+#include "convert/timestrbuild.h"
+#include "msgids.h"
+
+void TqConvBeginFnV(TqConvDesignerSt *d, WORD valueLength)
+{
+    memset(d, 0, sizeof *d);
+    d->wValueLength = valueLength;
+}
+
+void TqConvSourceBackFnV(TqConvDesignerSt *d, int kind, const TqFmtEntrySt *e, const BYTE *pb, DWORD psize,
+                         DWORD pvAt, DWORD dvAt, DWORD fixedLen, BOOL trimBlanks, BOOL isText)
+{
+    DWORD avail = psize > pvAt ? psize - pvAt : 0;
+    switch (e->wSource & PSRC_CLASS_MASK) {
+    case PSRC_DBCOLUMN: {
+        d->bKindSrc = (BYTE)(kind | ITEM_SRC_DBCOLUMN);
+        d->wFlags = (WORD)((d->wFlags & ~ITEM_FLAG_NIBBLE) | SlotNibbleFromPsrcFnUB((BYTE)e->wSource));
+        DWORD n = 0;
+        while (n < avail && n < TQ_COLUMN_SIZE - 1 && pb[pvAt + n]) n++;
+        memcpy(d->ab + dvAt, pb + pvAt, n);
+        d->dwSize = dvAt + n + 1;
+        break;
+    }
+    case PSRC_JOIN:
+        d->bKindSrc = (BYTE)(kind | ITEM_SRC_JOIN);
+        for (int j = 0; j < TQ_JOIN_ITEMS; j++) d->ab[dvAt + 2 * j] = (BYTE)(j < (int)avail ? pb[pvAt + j] : 0);
+        d->dwSize = dvAt + 2 * TQ_JOIN_ITEMS;
+        break;
+    case PSRC_PRINTER:
+        d->bKindSrc = (BYTE)(kind | ITEM_SRC_PRINTER);
+        d->dwSize = dvAt;
+        break;
+    default: {
+        d->bKindSrc = (BYTE)(kind | ITEM_SRC_FIXED);
+        d->bFixedValue = TRUE;
+        if (fixedLen > TQCONV_VALUE_MAX) {
+            if (isText) {
+                d->bTooLong = TRUE;
+                d->dwSize = dvAt + 1;
+            } else {
+                d->bDropped = TRUE;
+                d->dwSize = 0;
+            }
+            break;
+        }
+        DWORD n = fixedLen < avail ? fixedLen : avail;
+        const BYTE *v = pb + pvAt;
+        if (trimBlanks) {
+            while (n && *v == ' ') v++, n--;
+            while (n && v[n - 1] == ' ') n--;
+        }
+        memcpy(d->ab + dvAt, v, n);
+        d->dwSize = dvAt + n + 1;
+        break;
+    }
+    }
+}
+
+DWORD TqConvPrinterValueSizeFnDW(const TqFmtEntrySt *e, DWORD)
+{
+    switch (e->wSource & PSRC_CLASS_MASK) {
+    case PSRC_DBCOLUMN: return TQ_COLUMN_SIZE;
+    case PSRC_JOIN:     return TQ_JOIN_ITEMS;
+    case PSRC_PRINTER:  return 0;
+    default:            return e->wValueLength;
+    }
+}
+
+void TqConvOutInitFnV(TqConvOutSt *o, FmtItemSt *items, BYTE *data)
+{
+    o->pItems = items;
+    o->pData = data;
+    o->dwDataSize = 0;
+}
+
+short TqConvPlaceFnSW(TqConvOutSt *o, int i, TqConvDesignerSt *d, BOOL quiet)
+{
+    if (d->bDropped) TqConvLogFnV("item %i: a value of more than %i bytes left out", i + 1, TQCONV_VALUE_MAX);
+    if (o->dwDataSize + d->dwSize > TQFMT_DATA_ROOM) {
+        if (!d->bFixedValue) {
+            TqConvLogFnV("item %i does not fit the designer data area", i + 1);
+            return TqConvFailFnSW(ZS_MSG_OVERFLOW, NULL, quiet);
+        }
+        TqConvItemMessageFnV(ZS_MSG_FIXED_TEXT_CUT, i, quiet);
+        d->dwSize = 0;
+    }
+    FmtItemSt &it = o->pItems[i];
+    memset(&it, 0, sizeof it);
+    it.bKindSrc = d->bKindSrc;
+    it.wFlags = d->wFlags;
+    it.wValueLength = d->wValueLength;
+    it.wBodySize = (WORD)d->dwSize;
+    it.dwBodyOffset = o->dwDataSize;
+    memcpy(o->pData + o->dwDataSize, d->ab, d->dwSize);
+    o->dwDataSize += d->dwSize;
+    return 0;
+}
+
+WORD TqConvDateTemplateFnUW(int mode, TextItemSt *t, BYTE *out, DWORD room, WORD printerType)
+{
+    TimeStrTemplate *tmpl = (TimeStrTemplate *)out;
+    MakeTimeStrFnSW(t, tmpl, mode, printerType);
+    /* The body keeps twice the length word; a template that would not fit
+     * the room is left empty. */
+    if (2u * tmpl->wLength > room) {
+        memset(out, 0, sizeof *tmpl);
+        return 0;
+    }
+    return tmpl->wLength;
+}
+
+short TqConvToDesignerFnSW(const char *printerPath, const char *fmtPath, int printerType, TqConvRetryFn read)
+{
+    FmtHeaderSt *hdr = (FmtHeaderSt *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(FmtHeaderSt));
+    FmtItemSt *items = (FmtItemSt *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, TQFMT_MAX_ITEMS * sizeof(FmtItemSt));
+    BYTE *data = (BYTE *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, TQFMT_DATA_ROOM);
+    short rc = (short)0xFFFF;
+    if (!hdr || !items || !data) TqConvFailFnSW(ZS_MSG_NO_MEMORY, NULL, TRUE);
+    else {
+        hdr->wPrtType = (WORD)printerType;
+        if (read(printerPath, hdr, items, data) == 0 && WriteZolFmtFileFnSW(fmtPath, hdr, items, data) == 0) rc = 0;
+    }
+    if (hdr) HeapFree(GetProcessHeap(), 0, hdr);
+    if (items) HeapFree(GetProcessHeap(), 0, items);
+    if (data) HeapFree(GetProcessHeap(), 0, data);
+    return rc;
+}
