@@ -42,13 +42,19 @@ short ReadZolFmtFileFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, U
 
 short WriteZolFmtFileFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data)
 {
+    return WriteZolFmtFileVerFnSW(path, hdr, items, data, FMT_VER_3);
+}
+
+short WriteZolFmtFileVerFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data,
+                             char version)
+{
     if (!path || !hdr || (hdr->wItemCount && !items) || (hdr->dwDataSize && !data)) return -1;
     if (hdr->wItemCount > FMT_MAX_ITEMS_FILE || hdr->dwDataSize > FMT_MAX_DATA_SIZE) return -1;
     HFILE hf = OpenFileFnHF(path, TQ_OPEN_CREATE);
     if (hf == HFILE_ERROR) return -1;
     HANDLE h = HandleOf(hf);
     hdr->cSign = FMT_SIGN_CHAR;
-    hdr->cVersion = FMT_VER_3;
+    hdr->cVersion = version;
     hdr->dwTotalSize = FMT_HEADER_SIZE + (DWORD)hdr->wItemCount * FMT_ITEM_SIZE + hdr->dwDataSize;
     bool ok = WriteWhole(h, hdr, FMT_HEADER_SIZE) &&
               WriteWhole(h, items, (DWORD)hdr->wItemCount * FMT_ITEM_SIZE) &&

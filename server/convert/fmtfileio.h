@@ -13,6 +13,9 @@ short ReadZolFmtFileFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, U
 /* Writes a version '3' file: sets the signature, the version and the total
  * size in the caller's header, then header, items and data. 0 or -1. */
 short WriteZolFmtFileFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data);
+/* The same with the version character given ('3' or '4'). */
+short WriteZolFmtFileVerFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data,
+                             char version);
 /* Rewrites source into target with every fixed picture path reduced to its
  * file name and without embedded pictures. 0 or -1. */
 short StripFmtImagePathFnSW(const char *source, const char *target);
