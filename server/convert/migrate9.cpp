@@ -382,6 +382,36 @@ DWORD MigrateItemsChecked(FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, WORD t
     return 0;
 }
 
+/* The embedded pictures that follow the item data area, as they are: the
+ * image items keep their order, so the blocks still belong to them. */
+bool ReadPictureBlocks(const char *path, DWORD from, std::vector<BYTE> *tail)
+{
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD size = GetFileSize(h, NULL);
+    bool ok = size != INVALID_FILE_SIZE;
+    if (ok && size > from) {
+        tail->resize(size - from);
+        DWORD got = 0;
+        ok = SetFilePointer(h, (LONG)from, NULL, FILE_BEGIN) == from &&
+             ReadFile(h, tail->data(), (DWORD)tail->size(), &got, NULL) && got == tail->size();
+    }
+    CloseHandle(h);
+    return ok;
+}
+
+bool AppendPictureBlocks(const char *path, const std::vector<BYTE> &tail)
+{
+    if (tail.empty()) return true;
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    bool ok = SetFilePointer(h, 0, NULL, FILE_END) != INVALID_SET_FILE_POINTER &&
+              WriteFile(h, tail.data(), (DWORD)tail.size(), &put, NULL) && put == tail.size();
+    CloseHandle(h);
+    return ok;
+}
+
 } // namespace
 
 void MigrateItemsFnV(FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, WORD targetType)
@@ -402,6 +432,12 @@ short MigrateFmtToType9FnSW(const char *source, const char *target)
     if (read != 0) return read;
     const WORD type = hdr.wPrtType;
     if (type == PRT_TYPE_TQ7000) return 0;
+    std::vector<BYTE> pictures;
+    if (!ReadPictureBlocks(source, FMT_HEADER_SIZE + (DWORD)hdr.wItemCount * FMT_ITEM_SIZE + hdr.dwDataSize,
+                           &pictures)) {
+        QvSetLastError(ZS_MSG_SHORT_READ);
+        return -1;
+    }
     if (type == PRT_TYPE_TQ3000A) {
         PutU16((BYTE *)&hdr + 868, 463);
     } else {
@@ -419,8 +455,9 @@ short MigrateFmtToType9FnSW(const char *source, const char *target)
     /* Written beside the target and moved into place whole, so a failed
      * write leaves the old target as it was. */
     std::string temp = std::string(target) + ".~mg";
-    if (WriteZolFmtFileVerFnSW(temp.c_str(), &hdr, items.data(), data.data(), FMT_VER_4) != 0) {
-        DWORD error = QvGetLastError();
+    const bool written = WriteZolFmtFileVerFnSW(temp.c_str(), &hdr, items.data(), data.data(), FMT_VER_4) == 0;
+    if (!written || !AppendPictureBlocks(temp.c_str(), pictures)) {
+        DWORD error = written ? 0 : QvGetLastError();
         DeleteFileA(temp.c_str());
         QvSetLastError(error ? error : ZS_MSG_SHORT_WRITE);
         return -1;

@@ -381,6 +381,36 @@ TEST(MigrateType9, Gs1ReserveBehindBarcodeBodies)
     }
 }
 
+TEST(MigrateType9, EmbeddedPicturesCarriedOver)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    FmtBytes f('3', 1);
+    PutU16(f.header, 86, 0xFFFF);
+    f.Item(ITEM_KIND_IMAGE, ImageBody("LOGO.BMP", 48, IMF_EMBEDDED));
+    f.Item(ITEM_KIND_FUNC, std::string(20, 'x'));
+    f.Item(ITEM_KIND_DBFIELD, TextBody(kRoman));
+    f.Item(ITEM_KIND_IMAGE, ImageBody("MARK.BMP", 48, IMF_EMBEDDED));
+    std::string blocks;
+    for (const std::string &pic : {std::string("BM-first-picture"), std::string("BM-second")}) {
+        std::string len(4, '\0');
+        PutU32(len, 0, pic.size());
+        blocks += len + pic;
+    }
+    ASSERT_TRUE(WriteBytes(dir.file("in.fmt"), f.Bytes() + blocks));
+    ASSERT_EQ(MigrateFmtToType9FnSW(dir.file("in.fmt").c_str(), dir.file("out.fmt").c_str()), 0);
+    Migrated m;
+    ASSERT_TRUE(ReadBytes(dir.file("out.fmt"), &m.bytes));
+    ASSERT_EQ(m.Count(), 5u);
+    EXPECT_EQ(GetU32(m.bytes, 4) + blocks.size(), m.bytes.size());
+    EXPECT_EQ(m.bytes.substr(GetU32(m.bytes, 4)), blocks);
+    for (unsigned i : {0u, 3u}) {
+        EXPECT_EQ(m.Kind(i), (unsigned)ITEM_KIND_IMAGE);
+        EXPECT_EQ(GetU32(m.Body(i), 0) & IMF_EMBEDDED, (unsigned long)IMF_EMBEDDED);
+    }
+    EXPECT_EQ(m.Body(3).substr(32, 8), "MARK.BMP");
+}
+
 TEST(MigrateType9, SourcesOfTypes8And9)
 {
     BoxWatch watch;
