@@ -165,6 +165,60 @@ TEST(Gs1Parts, ComponentLengthsAndBounds)
     for (auto &l : lengths) EXPECT_EQ(GetGs1PartLengthFnI(l.flag, l.length), l.want) << (int)l.flag;
 }
 
+TEST(MigrateType9, ItemReferencesByKindAndPrinterType)
+{
+    const struct {
+        WORD type;
+        BYTE kindSrc;
+        size_t size;
+        BYTE b69, b70, b71;
+        WORD count;
+        DWORD at;
+    } cases[] = {
+        {9, ITEM_KIND_QUANTITY, 128, 2, 2, 2, 2, 83},
+        {9, ITEM_KIND_QUANTITY, 128, 2, 2, 0, 1, 83},
+        {9, ITEM_KIND_QUANTITY, 128, 2, 0, 2, 1, 85},
+        {9, ITEM_KIND_QUANTITY, 128, 2, 3, 3, 0, 0},
+        {8, ITEM_KIND_QUANTITY, 128, 1, 2, 0, 1, 83},
+        {9, ITEM_KIND_PRTVALUE, 128, 0, 0, 0, 2, 73},
+        {9, ITEM_KIND_IFTEXT, 128, 0, 0, 0, 2, 4},
+        {9, ITEM_KIND_TEXT | ITEM_SRC_JOIN, 140, 0, 0, 0, 6, 128},
+        {9, ITEM_KIND_QR | ITEM_SRC_JOIN, 136, 0, 0, 0, 24, 64},
+        {9, ITEM_KIND_QR | ITEM_SRC_JOIN, 135, 0, 0, 0, 6, 64},
+        {9, ITEM_KIND_CALC | ITEM_SRC_ITEM, 132, 0, 0, 1, 1, 76},
+        {9, ITEM_KIND_CALC | ITEM_SRC_ITEM, 132, 0, 0, 2, 1, 78},
+        {9, ITEM_KIND_SERIAL | ITEM_SRC_ITEM, 132, 0, 0, 3, 2, 76},
+        {9, ITEM_KIND_CALC | ITEM_SRC_ITEM, 132, 0, 0, 0, 0, 0},
+        {9, ITEM_KIND_TEXT | ITEM_SRC_ITEM, 130, 0, 0, 0, 1, 128},
+        {9, ITEM_KIND_TEXT, 140, 0, 0, 0, 0, 0},
+        {3, ITEM_KIND_CALC | ITEM_SRC_ITEM, 132, 0, 0, 2, 1, 130},
+        {3, ITEM_KIND_CALC | ITEM_SRC_ITEM, 132, 0, 0, 3, 2, 128},
+        {3, ITEM_KIND_PRTVALUE, 128, 0, 0, 0, 0, 0},
+        {3, ITEM_KIND_QUANTITY, 128, 2, 2, 2, 0, 0},
+        {3, ITEM_KIND_TEXT | ITEM_SRC_JOIN, 139, 0, 0, 0, 0, 0},   // six numbers do not fit
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " kind " << (int)c.kindSrc << " size " << c.size);
+        FmtHeaderSt hdr = {};
+        hdr.wPrtType = c.type;
+        hdr.wItemCount = 2;
+        std::vector<BYTE> data(512);
+        FmtItemSt items[2] = {};
+        items[1].bKindSrc = c.kindSrc;
+        items[1].wBodySize = (uint16_t)c.size;
+        items[1].dwBodyOffset = 16;
+        hdr.dwDataSize = 16 + (DWORD)c.size;
+        data[16 + 69] = c.b69;
+        data[16 + 70] = c.b70;
+        data[16 + 71] = c.b71;
+        WORD *refs = nullptr;
+        EXPECT_EQ(GetItemRefsFnUW(1, &refs, &hdr, items, data.data()), c.count);
+        if (c.count) {
+            EXPECT_EQ((BYTE *)refs - data.data(), (ptrdiff_t)(16 + c.at));
+        }
+    }
+}
+
 TEST(MigrateType9, HeaderSettingsMove)
 {
     FmtHeaderSt hdr;
