@@ -16,3 +16,4 @@
 #include "tqdrw/strtag.h"
 #include "tqdrw/textitem.h"
 #include "tqdrw/glyphops.h"
+#include "tqdrw/datetime.h"

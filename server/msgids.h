@@ -9,6 +9,7 @@
 #define ZS_MSG_BAD_FORMAT_HEADER    20079  /* format header not acceptable */
 #define ZS_MSG_CANNOT_OPEN          20081  /* file cannot be opened */
 #define ZS_MSG_WRONG_KIND           20085  /* not a file of the expected kind */
+#define ZS_MSG_FIXED_TEXT_CUT       20090  /* a fixed text cut at the end of the item data */
 #define ZS_MSG_DBS_SHORT_WRITE      20074  /* a database record file not written whole */
 #define ZS_MSG_BAD_TSF              20093  /* a stored label format of no accepted version */
 #define ZS_MSG_BAD_DBS              20094  /* a stored database of no accepted version */

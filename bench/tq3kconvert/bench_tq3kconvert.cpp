@@ -1,9 +1,11 @@
 // Generated designer formats of 50 to 400 items of every kind of the TQ3K
 // form, texts in kanji and roman device fonts among them, converted with
 // ConvertZoltoTq3KFmtFnSW;
-// in the same run each format file is copied with CopyFileA. Prints both
-// rates, their ratio and the targets: 1,000 formats a second or more, at
-// most four times the copy's time.
+// in the same run each format file is copied with CopyFileA. The upload
+// direction takes the same formats in the TQ3K form through
+// ConvertTq3KtoZolFmtFnSW against CopyFileA of those files. Prints both
+// rates of each direction, their ratio and the targets: 1,000 formats a
+// second or more, at most four times the copy's time.
 #include "convert/conversions.h"
 #include "fmtfile.h"
 #include "itembody.h"
@@ -195,10 +197,18 @@ int main()
     const std::string out = dir + "\\OUT.TQF";
     const std::string copy = dir + "\\COPY.FMT";
 
-    /* Warm-up, and every format must convert. */
+    /* Warm-up, and every format must convert; the TQ3K files are kept
+     * for the upload direction. */
+    std::vector<std::string> printerPaths;
     for (const std::string &p : paths) {
-        if (ConvertZoltoTq3KFmtFnSW(p.c_str(), out.c_str(), 0) != 0) {
+        std::string tq = p.substr(0, p.size() - 4) + ".TQF";
+        if (ConvertZoltoTq3KFmtFnSW(p.c_str(), tq.c_str(), 0) != 0) {
             printf("conversion of %s failed: %lu\n", p.c_str(), (unsigned long)QvGetLastError());
+            return 1;
+        }
+        printerPaths.push_back(tq);
+        if (ConvertTq3KtoZolFmtFnSW(tq.c_str(), copy.c_str()) != 0) {
+            printf("upload conversion of %s failed: %lu\n", tq.c_str(), (unsigned long)QvGetLastError());
             return 1;
         }
         CopyFileA(p.c_str(), copy.c_str(), FALSE);
@@ -214,6 +224,18 @@ int main()
         convertRates.push_back(kFormats / (t1 - t0));
         copyRates.push_back(kFormats / (t2 - t1));
     }
+    std::vector<double> uploadRates, uploadCopyRates;
+    for (int r = 0; r < kRounds; r++) {
+        double t0 = Now();
+        for (const std::string &p : printerPaths) ConvertTq3KtoZolFmtFnSW(p.c_str(), out.c_str());
+        double t1 = Now();
+        for (const std::string &p : printerPaths) CopyFileA(p.c_str(), copy.c_str(), FALSE);
+        double t2 = Now();
+        uploadRates.push_back(kFormats / (t1 - t0));
+        uploadCopyRates.push_back(kFormats / (t2 - t1));
+    }
+    std::sort(uploadRates.begin(), uploadRates.end());
+    std::sort(uploadCopyRates.begin(), uploadCopyRates.end());
     std::sort(convertRates.begin(), convertRates.end());
     std::sort(copyRates.begin(), copyRates.end());
     double convert = convertRates[kRounds / 2], copied = copyRates[kRounds / 2];
@@ -225,8 +247,17 @@ int main()
     printf("conversion time / copy time: %.2f\n", ratio);
     printf("target 1,000 formats/s or more: %s\n", convert >= 1000 ? "met" : "NOT met");
     printf("target at most 4 x the copy's time: %s\n", ratio <= 4.0 ? "met" : "NOT met");
+    double upload = uploadRates[kRounds / 2], uploadCopy = uploadCopyRates[kRounds / 2];
+    double uploadRatio = uploadCopy / upload;
+    printf("upload, the same formats in the TQ3K form:\n");
+    printf("ConvertTq3KtoZolFmtFnSW: %8.0f formats/s  (median of %d rounds)\n", upload, kRounds);
+    printf("CopyFileA:               %8.0f formats/s\n", uploadCopy);
+    printf("conversion time / copy time: %.2f\n", uploadRatio);
+    printf("target 1,000 formats/s or more: %s\n", upload >= 1000 ? "met" : "NOT met");
+    printf("target at most 4 x the copy's time: %s\n", uploadRatio <= 4.0 ? "met" : "NOT met");
 
     for (const std::string &p : paths) DeleteFileA(p.c_str());
+    for (const std::string &p : printerPaths) DeleteFileA(p.c_str());
     DeleteFileA(out.c_str());
     DeleteFileA(copy.c_str());
     RemoveDirectoryA(dir.c_str());

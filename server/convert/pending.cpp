@@ -18,5 +18,3 @@ short ConvertZoltoTqFmtFnSW(const char *, const char *, int) { return NotYetSW()
 short ConvertZoltoTqC2FmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTq5toZolFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
 short ConvertTqC2toZolFmtFnSW(const char *, const char *, int) { return NotYetSW(); }
-short ConvertTq3KtoZolFmtFnSW(const char *, const char *) { return NotYetSW(); }
-short ConvertTq7KtoZolFmtFnSW(const char *, const char *) { return NotYetSW(); }

@@ -314,6 +314,128 @@ TEST_F(Tq3KSessions, RefusedFormatIsAnsweredWithEx)
     ExpectNothingLeft();
 }
 
+namespace {
+
+// A stored designer format read at the offsets of its layout.
+struct Stored {
+    Bytes file;
+    const FmtHeaderSt &Hdr() const { return *(const FmtHeaderSt *)file.data(); }
+    const FmtItemSt &Item(int i) const { return *(const FmtItemSt *)(file.data() + 1024 + 16 * i); }
+    const BYTE *Body(int i) const
+    {
+        return (const BYTE *)file.data() + 1024 + 16 * Hdr().wItemCount + Item(i).dwBodyOffset;
+    }
+    std::string Text(int i, size_t off) const { return (const char *)Body(i) + off; }
+};
+
+} // namespace
+
+// Each format fetched with DF comes back with UF from a TQ3K and a TQ7K
+// printer and is stored as a designer format that keeps what the printer
+// form keeps: label size in whole millimetres, item kinds, positions
+// within a dot, shape types, texts, references, dates with templates and
+// counters. An upload that both attempts refuse is answered with EX and
+// leaves the stored format as it was.
+TEST_F(Tq3KSessions, UploadsComeBackAsDesignerFormats)
+{
+    Designer d = GraphicFormat();
+    AddTextKinds(d);
+    AddEnd(d);
+    const Bytes fmt = d.File();
+    ASSERT_TRUE(WriteBytes(Mac(0, "LABEL.TSF"), fmt));
+    ASSERT_TRUE(WriteBytes(Mac(1, "LABEL.TSF"), fmt));
+    ASSERT_TRUE(Start());
+
+    struct {
+        char kind;
+        int slot;
+        unsigned type;
+    } printers[] = {{'C', 0, 8}, {'D', 1, 9}};
+    for (auto &pr : printers) {
+        SCOPED_TRACE(std::string("printer kind ") + pr.kind);
+        std::string printerFile, error;
+        {
+            Sim p;
+            ASSERT_TRUE(p.Connect(SlotAddress(pr.slot).c_str(), port_));
+            ASSERT_TRUE(p.DownloadV1("DF", Machine(pr.kind, pr.slot), "0:LABEL", &printerFile, &error)) << error;
+            Finish(pr.slot);
+        }
+        {
+            Sim p;
+            SimFrame final;
+            ASSERT_TRUE(p.Connect(SlotAddress(pr.slot).c_str(), port_));
+            ASSERT_TRUE(p.UploadV1("UF", Machine(pr.kind, pr.slot), "0:BACK", printerFile, &final, &error)) << error;
+            EXPECT_EQ(final.raw, Sim::V1("OK", Machine(pr.kind, pr.slot), ""));
+            Finish(pr.slot);
+            EXPECT_FALSE(Failed(pr.slot));
+        }
+        Stored s;
+        ASSERT_TRUE(ReadBytes(Mac(pr.slot, "BACK.TSF"), &s.file));
+        ASSERT_GE(s.file.size(), 1024u);
+        const FmtHeaderSt &h = s.Hdr();
+        EXPECT_EQ(s.file.substr(0, 2), "F4");
+        EXPECT_EQ(h.dwTotalSize, s.file.size());
+        EXPECT_EQ(h.wPrtType, pr.type);
+        EXPECT_EQ(h.wLabelWidth, d.hdr.wLabelWidth);
+        EXPECT_EQ(h.wLabelLength, d.hdr.wLabelLength);
+        EXPECT_STREQ(h.v4.szDbsFile12[0], "0:SALE.DBS");
+        EXPECT_EQ(h.sEndItem, d.hdr.sEndItem);
+        ASSERT_EQ(h.wItemCount, d.items.size());
+        for (int i = 0; i < (int)d.items.size(); i++) {
+            // Kinds without a printer counterpart come back empty.
+            unsigned want = kKinds[i] == 0 ? ITEM_KIND_NONE : FMT_ITEM_KIND(&d.items[i]);
+            EXPECT_EQ(FMT_ITEM_KIND(&s.Item(i)), want) << "item " << i;
+        }
+        auto body = [&](int i) { return (const BYTE *)d.data.data() + d.items[i].dwBodyOffset; };
+        auto within = [](int a, int b) { return abs(a - b) <= 1; };
+        // Shapes keep their type and place.
+        for (int i : {7, 8, 9}) {
+            const ShapeItemSt &a = *(const ShapeItemSt *)body(i), &b = *(const ShapeItemSt *)s.Body(i);
+            EXPECT_EQ(a.dwFlags & SHF_KIND_MASK, b.dwFlags & SHF_KIND_MASK) << "shape " << i;
+            EXPECT_TRUE(within(a.sX, b.sX)) << "shape " << i << ": " << a.sX << " " << b.sX;
+            EXPECT_TRUE(within(a.sY, b.sY)) << "shape " << i << ": " << a.sY << " " << b.sY;
+        }
+        EXPECT_EQ(s.Text(10, 32), "0:LOGO.BMP");
+        EXPECT_EQ(s.Text(17, 25), "ＡＢ");
+        // Texts, their place and their values.
+        const TextItemSt &t = *(const TextItemSt *)s.Body(20), &t0 = *(const TextItemSt *)body(20);
+        EXPECT_TRUE(within(t.sX, t0.sX)) << t.sX << " " << t0.sX;
+        EXPECT_TRUE(within(t.sY, t0.sY)) << t.sY << " " << t0.sY;
+        EXPECT_EQ(t.prt.wPrtType, pr.type);
+        EXPECT_EQ(s.Text(20, 128), "テキスト");
+        EXPECT_EQ(FMT_ITEM_SRC(&s.Item(21)), ITEM_SRC_DBCOLUMN);
+        EXPECT_EQ(s.Item(21).wFlags & ITEM_FLAG_NIBBLE, 1);
+        EXPECT_EQ(s.Text(21, 128), "ＮＡＭＥ");
+        // Dates with their templates: two-digit years, the shifted date's
+        // day offset.
+        for (int i : {22, 23, 24}) {
+            const BYTE *b = s.Body(i);
+            size_t at = i == 24 ? 159 : 128;
+            EXPECT_GE(b[at] | b[at + 1] << 8, 3) << "date " << i << " has a template";
+            EXPECT_EQ(b[75] | b[72], 2) << "date " << i;
+        }
+        EXPECT_EQ(s.Text(24, 128), "3");
+        EXPECT_EQ(s.Item(25).wFlags & ITEM_FLAG_NIBBLE, COUNTER_FMT_A);
+        EXPECT_EQ(s.Text(29, 128).substr(1), ":数量");
+        EXPECT_NE(s.Text(30, 161).find("ITEMS"), std::string::npos);
+        EXPECT_EQ(s.Item(16).wValueLength, 8);   // the link takes item 1's value length
+    }
+
+    // A file that neither layout reads: EX, and the stored format stays.
+    Sim p;
+    SimFrame final;
+    std::string error;
+    ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+    ASSERT_TRUE(p.UploadV1("UF", Machine('C', 0), "0:LABEL", Bytes(300, 'x'), &final, &error)) << error;
+    EXPECT_EQ(final.raw, Sim::V1("EX", Machine('C', 0), ""));
+    Finish(0);
+    EXPECT_TRUE(Failed(0));
+    Bytes stored;
+    ASSERT_TRUE(ReadBytes(Mac(0, "LABEL.TSF"), &stored));
+    EXPECT_EQ(stored, fmt);
+    ExpectNothingLeft();
+}
+
 // The writer on a format of every kind in both forms, behind a prefix and
 // without: the files go to the outside check too.
 TEST(Tq3KOutsideCheck, EveryKindForTheCheck)
