@@ -111,8 +111,8 @@ WORD GetItemRefsFnUW(int index, WORD **refs, const FmtHeaderSt *hdr, FmtItemSt *
         default: return 0;
         }
     }
-    /* A kind without a value holds no reference. */
-    return pos ? at(pos, 1) : 0;
+    /* A link names its item at the start of its body. */
+    return at(pos, 1);
 }
 
 namespace {

@@ -194,6 +194,7 @@ TEST(MigrateType9, ItemReferencesByKindAndPrinterType)
         {3, ITEM_KIND_CALC | ITEM_SRC_ITEM, 132, 0, 0, 2, 1, 130},
         {3, ITEM_KIND_CALC | ITEM_SRC_ITEM, 132, 0, 0, 3, 2, 128},
         {3, ITEM_KIND_PRTVALUE, 128, 0, 0, 0, 0, 0},
+        {3, ITEM_KIND_LINK | ITEM_SRC_ITEM, 64, 0, 0, 0, 1, 0},
         {3, ITEM_KIND_QUANTITY, 128, 2, 2, 2, 0, 0},
         {3, ITEM_KIND_TEXT | ITEM_SRC_JOIN, 139, 0, 0, 0, 0, 0},   // six numbers do not fit
     };
