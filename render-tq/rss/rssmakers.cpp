@@ -28,6 +28,7 @@ short Make(rss::Form form, const BarcodeItemSt *item, const char *path, short ki
         r = rss::MakeFixed(form, text, &rows);
     }
     if (r != RSS_OK) return (short)r;
+    if (form == rss::FORM_STACKED) rowHeight = 0;  // its rows keep their 5 and 7 modules
     return (short)rss::WritePicture(path, rows, module, rowHeight);
 }
 
