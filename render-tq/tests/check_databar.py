@@ -3,9 +3,12 @@
 
 maker_<form>_<module>.bmp are pictures written by Rss.dll, upright and
 without a margin; item_<form>_<density>_dir<d>.bmp are items drawn through
-DrawBarcodeFnSW in direction d on a white canvas. Each .data file holds the
-item number (GTIN-14, check digit included) the symbol must read as.
-zbarimg reads every form; zxing-cpp reads the omnidirectional one. The
+DrawBarcodeFnSW in direction d on a white canvas. Each .data file of the
+fixed forms holds the item number (GTIN-14, check digit included) the
+symbol must read as; for the expanded form it holds the element string
+(GS between fields) and a .hri file the item's data, which zxing-cpp
+gives back with the identifiers in parentheses. zbarimg reads every form;
+zxing-cpp reads the omnidirectional and expanded ones. The
 maker's pictures are also compared module for module with what zint's
 command line makes of the same 13 digits, distinct rows in order.
 """
@@ -34,8 +37,8 @@ def zbar_read(img):
         name = f.name
     try:
         img.save(name)
-        out = subprocess.run(["zbarimg", "-q", "--raw", name], capture_output=True, text=True).stdout
-        return [line for line in out.split("\n") if line]
+        out = subprocess.run(["zbarimg", "-q", "--raw", name], capture_output=True).stdout
+        return [line for line in out.decode("latin-1").split("\n") if line]
     finally:
         os.remove(name)
 
@@ -57,7 +60,8 @@ def zxing_read(img):
 
 def zxing_child(name):
     img = Image.open(name)
-    for r in zxingcpp.read_barcodes(img, formats=zxingcpp.BarcodeFormat.DataBar, try_rotate=False):
+    formats = zxingcpp.BarcodeFormat.DataBar | zxingcpp.BarcodeFormat.DataBarExpanded
+    for r in zxingcpp.read_barcodes(img, formats=formats, try_rotate=False):
         print(r.text)
     return 0
 
@@ -102,8 +106,11 @@ def main(folder):
         name = os.path.basename(path)[:-4]
         parts = name.split("_")
         kind, form = parts[0], parts[1]
-        want = open(data_path).read().strip()
-        if gtin_check(want[:13]) != want[13]:
+        want = open(data_path, "rb").read().decode("latin-1")
+        expanded = form == "expanded"
+        if expanded:
+            hri = open(path[:-4] + ".hri", "rb").read().decode("latin-1")
+        elif gtin_check(want[:13]) != want[13]:
             failures.append("%s: the expected item number %s has a wrong check digit" % (name, want))
             continue
         img = Image.open(path).convert("L")
@@ -121,17 +128,19 @@ def main(folder):
             img = ImageOps.expand(img, border=20, fill=255)
         checked += 1
         texts = zbar_read(img)
-        if texts != ["01" + want]:
-            failures.append("%s: zbarimg read %r, want 01%s" % (name, texts, want))
-        if form == "omni":
+        zbar_want = want if expanded else "01" + want
+        if texts != [zbar_want]:
+            failures.append("%s: zbarimg read %r, want %r" % (name, texts, zbar_want))
+        if form in ("omni", "expanded"):
             # zxing-cpp aborts on symbols taller than about a hundred
             # scanned lines; it reads a band across the middle of the bars.
             left, top, right, bottom = ImageOps.invert(img).getbbox()
             middle = (top + bottom) // 2
             band = img.crop((left - 20, max(middle - 30, 0), right + 20, middle + 30))
             texts = zxing_read(band)
-            if texts != [want]:
-                failures.append("%s: zxing-cpp read %r, want %s" % (name, texts, want))
+            zxing_want = hri if expanded else want
+            if texts != [zxing_want]:
+                failures.append("%s: zxing-cpp read %r, want %r" % (name, texts, zxing_want))
     for f in failures:
         print(f)
     print("%d symbols checked, %d failures" % (checked, len(failures)))

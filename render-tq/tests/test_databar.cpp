@@ -26,6 +26,9 @@ const Form kForms[] = {
     {"omni", BT_DATABAR, RSS14FnSW, 96, 33},
     {"stacked", BT_DATABAR_STACKED, RSS14SFnSW, 50, 5 + 1 + 7},
     {"stackedomni", BT_DATABAR_STACKED_OMNI, RSS14SOFnSW, 50, 33 + 3 + 33},
+    // 7 characters (6 of data, 1 check) of 17 modules, 4 finders of 15,
+    // guards
+    {"expanded", BT_DATABAR_EXPANDED, RSSExpFnSW, 7 * 17 + 4 * 15 + 4, 34},
 };
 
 std::string OutFolder()
@@ -119,6 +122,7 @@ TEST(DataBarMaker, PictureFileOfEachForm)
     std::string dir = OutFolder();
     for (const Form &f : kForms)
         for (short module : {2, 3}) {
+            if (f.type == BT_DATABAR_EXPANDED) continue;
             BarcodeItemSt item = {};
             item.bBarcodeType = 0;  // not read: each maker makes its own form
             item.sDataBarParam1 = module;
@@ -186,8 +190,9 @@ TEST(DataBarItem, EveryFormInFourDirectionsAtBothDensities)
         for (const Form &f : kForms)
             for (WORD d = 0; d < 4; d++) {
                 DensityScope ds(density);
-                Canvas c(700, 700);
+                Canvas c(1400, 1400);
                 BarcodeItemSt item = DataBarItem(f.type, d, 25);
+                item.sX = item.sY = 700;
                 item.sDataBarParam2 = 1000;  // 10 mm rows where the form lets them grow
                 std::string what = std::string(f.name) + " density " + std::to_string(density) + " dir " +
                                    std::to_string(d);
@@ -197,10 +202,10 @@ TEST(DataBarItem, EveryFormInFourDirectionsAtBothDensities)
                 EXPECT_EQ(item.sDataBarParam1, module) << what;
                 EXPECT_EQ(item.sDataBarParam2, rowDots) << what;
                 int along = f.modulesWide * module;
-                int across = f.type == BT_DATABAR ? rowDots
+                int across = f.type == BT_DATABAR || f.type == BT_DATABAR_EXPANDED ? rowDots
                              : f.type == BT_DATABAR_STACKED ? 13 * module : 2 * rowDots + 3 * module;
                 int w = (d == 1 || d == 3) ? across : along, h = (d == 1 || d == 3) ? along : across;
-                int ax = density == 80 ? 240 : 360;
+                int ax = density == 80 ? 560 : 840;
                 EXPECT_EQ(item.sX, ax) << what;
                 EXPECT_EQ(item.sY, ax) << what;
                 EXPECT_EQ(item.sWidth, d == 2 || d == 3 ? -w : w) << what;
@@ -218,8 +223,46 @@ TEST(DataBarItem, EveryFormInFourDirectionsAtBothDensities)
                 std::string base = dir + "\\item_" + f.name + "_" + std::to_string(density) + "_dir" +
                                    std::to_string(d);
                 ASSERT_TRUE(c.SaveBmp(base + ".bmp")) << what;
-                ASSERT_TRUE(WriteBytes(base + ".data", "04912345678904")) << what;
+                ASSERT_TRUE(WriteBytes(base + ".data", f.type == BT_DATABAR_EXPANDED ? "0104912345678904"
+                                                                                  : "04912345678904"))
+                    << what;
+                if (f.type == BT_DATABAR_EXPANDED) {
+                    ASSERT_TRUE(WriteBytes(base + ".hri", "(01)04912345678904")) << what;
+                }
             }
+}
+
+// Element strings of every kind of character, variable-length values ended
+// by GS, and the longest the form holds.
+TEST(DataBarItem, ExpandedElementStrings)
+{
+    DensityScope ds(80);
+    RateScope r(1.0);
+    std::string dir = OutFolder();
+    struct Case { const char *name; const char *text; const char *raw; short want; } cases[] = {
+        {"gs", "(10)AB-12(17)201231", "10AB-12\x1d" "17201231", 0},
+        {"iso", "(90)lower-case!?_%(21)X/1", "90lower-case!?_%\x1d" "21X/1", 0},
+        {"numeric", "(01)04912345678904(17)201231(10)12345678901234567890", "0104912345678904172012311012345678901234567890", 0},
+        {"long", "(10)123456789012345678901234567890123456789012345678901234567890123456789", "", -1},
+    };
+    for (const auto &k : cases) {
+        BoxWatch watch;
+        Canvas c(1000, 300);
+        BarcodeItemSt item = DataBarItem(BT_DATABAR_EXPANDED, 0, 25);
+        item.sX = item.sY = 100;
+        EXPECT_EQ(DrawDataBar(c, item, k.text), k.want) << k.name;
+        if (k.want < 0) {
+            ASSERT_EQ(watch.seen.size(), 1u) << k.name << Describe(watch);
+            EXPECT_EQ(watch.seen[0].text, ResString(11101)) << k.name;
+            continue;
+        }
+        EXPECT_TRUE(watch.seen.empty()) << k.name << Describe(watch);
+        EXPECT_EQ(item.sHeight, 68) << k.name;
+        std::string base = dir + "\\item_expanded_" + k.name + "_dir0";
+        ASSERT_TRUE(c.SaveBmp(base + ".bmp")) << k.name;
+        ASSERT_TRUE(WriteBytes(base + ".data", k.raw)) << k.name;
+        ASSERT_TRUE(WriteBytes(base + ".hri", k.text)) << k.name;
+    }
 }
 
 TEST(DataBarItem, FailuresDrawNothingAndLeaveNoFile)
@@ -233,6 +276,7 @@ TEST(DataBarItem, FailuresDrawNothingAndLeaveNoFile)
         {"too short to hold an item number", BT_DATABAR, 25, "0491234567890", 0},
         {"no data", BT_DATABAR_STACKED_OMNI, 25, nullptr, 0},
         {"expanded data that is not an element string", BT_DATABAR_EXPANDED, 25, "(01)12", 0},
+        {"limited form not made", BT_DATABAR_LIMITED, 25, "(01)04912345678904", 0},
     };
     std::vector<std::string> before = TempFiles();
     for (const Case &k : cases) {
