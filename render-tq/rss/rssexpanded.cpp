@@ -148,6 +148,37 @@ bool Compact(const std::string &s, Bits *bits, Mode *mode)
     return true;
 }
 
+// A row of bars of a stacked symbol: its modules, how many of them it uses
+// (a short last row is filled with light modules), where its finders
+// start, and its reading direction.
+struct BarRow {
+    Row row;
+    size_t used;
+    std::vector<size_t> finders;
+    bool forward;
+    size_t guard;  // modules of the left guard
+};
+
+// The separator beside a row of a stacked symbol: the complement of the
+// row, light over the guards; under two light modules of a finder the
+// separator alternates, counted in the row's reading direction.
+std::vector<uint8_t> ExpandedSeparator(const BarRow &b)
+{
+    const std::vector<uint8_t> &row = b.row.modules;
+    std::vector<uint8_t> sep(row.size(), 0);
+    for (size_t i = b.guard + 2; i + 4 < b.used; i++) sep[i] = !row[i];
+    for (size_t k : b.finders) {
+        if (b.forward) {
+            for (size_t i = k; i < k + 15; i++)
+                if (!row[i - 1] && !row[i] && sep[i - 1]) sep[i] = 0;
+        } else {
+            for (size_t i = k + 14; i + 1 > k; i--)
+                if (!row[i + 1] && !row[i] && sep[i + 1]) sep[i] = 0;
+        }
+    }
+    return sep;
+}
+
 }  // namespace
 
 int MakeExpanded(const std::string &data, int segmentsPerRow, std::vector<Row> *rows)
@@ -156,7 +187,6 @@ int MakeExpanded(const std::string &data, int segmentsPerRow, std::vector<Row> *
     if (data.empty()) return RSS_BAD_DATA;
     for (char c : data)
         if (!IsoSet(c)) return RSS_BAD_DATA;
-    (void)segmentsPerRow;
 
     // Linkage flag 0, method 00 (general purpose), then the two bits of the
     // symbol's size, filled in below.
@@ -168,6 +198,8 @@ int MakeExpanded(const std::string &data, int segmentsPerRow, std::vector<Row> *
     if (!Compact(data, &bits, &mode)) return RSS_BAD_DATA;
     size_t chars = (bits.Size() + 11) / 12;
     if (chars < 3) chars = 3;
+    // A stacked symbol's last row holds at least two characters.
+    if (segmentsPerRow && (int)chars + 1 > segmentsPerRow && ((int)chars + 1) % segmentsPerRow == 1) chars++;
     if ((int)chars > kMaxDataChars) return RSS_OUT_OF_RANGE;
     size_t total = chars * 12;
     // Padding: a latch to alphanumeric from numeric mode, then latches to
@@ -208,26 +240,78 @@ int MakeExpanded(const std::string &data, int segmentsPerRow, std::vector<Row> *
     }
     CharacterWidths(211 * (symbolChars - 4) + check, widths[0].data());
 
-    std::vector<int> elements = {1, 1};
+    // The blocks of 21 elements: a left character, its finder and the right
+    // character (reversed); the last block may lack its right character.
+    std::vector<std::vector<int>> blocks(finders);
     for (int pair = 0; pair < finders; pair++) {
+        std::vector<int> &b = blocks[pair];
         int left = 2 * pair, right = left + 1;
-        elements.insert(elements.end(), widths[left].begin(), widths[left].end());
+        b.insert(b.end(), widths[left].begin(), widths[left].end());
         const int *f = kFinders[sequence[2 * pair] - 'A'];
         bool turned = sequence[2 * pair + 1] == '2';
-        for (int e = 0; e < 5; e++) elements.push_back(f[turned ? 4 - e : e]);
-        if (right < symbolChars) elements.insert(elements.end(), widths[right].rbegin(), widths[right].rend());
+        for (int e = 0; e < 5; e++) b.push_back(f[turned ? 4 - e : e]);
+        if (right < symbolChars) b.insert(b.end(), widths[right].rbegin(), widths[right].rend());
     }
-    elements.push_back(1);
-    elements.push_back(1);
 
-    Row row;
-    row.height = 34;
-    bool dark = false;
-    for (int w : elements) {
-        row.modules.insert(row.modules.end(), w, dark ? 1 : 0);
-        dark = !dark;
+    int perRow = segmentsPerRow ? segmentsPerRow / 2 : finders;  // blocks in a row
+    int rowCount = (finders + perRow - 1) / perRow;
+    std::vector<BarRow> bars;
+    for (int r = 0; r < rowCount; r++) {
+        int first = r * perRow, count = finders - first < perRow ? finders - first : perRow;
+        bool last = r == rowCount - 1, partial = last && count < perRow;
+        // Rows are read alternately left to right and right to left when a
+        // row holds an even number of blocks; the colours of the rows
+        // alternate with them. A short last row that would be read right to
+        // left is read left to right when the blocks missing from it are odd
+        // in number.
+        bool evenRow = r % 2 == 1;
+        BarRow b;
+        b.forward = perRow % 2 == 1 || !evenRow || (partial && (perRow - count) % 2 == 1);
+        // A short last row of an even row number that is read left to right
+        // starts light, with a guard one module wider.
+        bool special = partial && evenRow && perRow % 2 == 0 && b.forward;
+        std::vector<int> elements = {special ? 2 : 1, 1};
+        b.guard = special ? 3 : 2;
+        std::vector<size_t> finderElements;
+        for (int k = 0; k < count; k++) {
+            const std::vector<int> &block = blocks[b.forward ? first + k : first + count - 1 - k];
+            if (b.forward) {
+                finderElements.push_back(elements.size() + 8);
+                elements.insert(elements.end(), block.begin(), block.end());
+            } else {
+                // A reversed row holds the row's blocks from the right, each
+                // mirrored.
+                finderElements.push_back(elements.size() + block.size() - 13);
+                elements.insert(elements.end(), block.rbegin(), block.rend());
+            }
+        }
+        elements.push_back(1);
+        elements.push_back(1);
+        bool dark = evenRow && !special;
+        b.row.height = 34;
+        for (size_t e = 0; e < elements.size(); e++) {
+            for (size_t f : finderElements)
+                if (f == e) b.finders.push_back(b.row.modules.size());
+            b.row.modules.insert(b.row.modules.end(), elements[e], dark ? 1 : 0);
+            dark = !dark;
+        }
+        b.used = b.row.modules.size();
+        bars.push_back(b);
     }
-    rows->push_back(row);
+
+    // Rows of equal width: a short last row is filled with light modules.
+    size_t width = bars[0].row.modules.size();
+    for (BarRow &b : bars) b.row.modules.resize(width, 0);
+    for (size_t r = 0; r < bars.size(); r++) {
+        if (r > 0) {
+            rows->push_back({ExpandedSeparator(bars[r - 1]), 1});
+            std::vector<uint8_t> middle(width, 0);
+            for (size_t i = 5; i + 4 < width; i += 2) middle[i] = 1;
+            rows->push_back({middle, 1});
+            rows->push_back({ExpandedSeparator(bars[r]), 1});
+        }
+        rows->push_back(bars[r].row);
+    }
     return RSS_OK;
 }
 

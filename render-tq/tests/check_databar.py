@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Checks the GS1 DataBar symbols that the TQDrw tests left in rss_out.
 
+maker_expandedstacked_*.bmp with a .zint file (zint's symbology and
+columns, then the element string) are compared with zint module for module.
 maker_<form>_<module>.bmp are pictures written by Rss.dll, upright and
 without a margin; item_<form>_<density>_dir<d>.bmp are items drawn through
 DrawBarcodeFnSW in direction d on a white canvas. Each .data file of the
@@ -99,6 +101,24 @@ def distinct(rows):
 
 def main(folder):
     failures, checked = [], 0
+    for path in sorted(glob.glob(os.path.join(folder, "*.zint"))):
+        # Expanded pictures of the maker (2 dots a module) against zint's
+        # rows for the symbology and columns on the file's first line.
+        name = os.path.basename(path)[:-5]
+        args, data = open(path, "rb").read().decode("latin-1").split("\n", 1)
+        args = args.split()
+        command = ["zint", "-b", args[0], "--gs1", "--dump", "-d", data]
+        if len(args) > 1:
+            command[3:3] = ["--cols=" + args[1]]
+        out = subprocess.run(command, capture_output=True, text=True, check=True).stdout
+        theirs = [bin(int(line.replace(" ", ""), 16))[2:].zfill(len(line.replace(" ", "")) * 4)
+                  for line in out.split("\n") if line.strip()]
+        mine = picture_rows(Image.open(path[:-5] + ".bmp").convert("L"), 2)
+        theirs = distinct([r[:len(mine[0])] for r in theirs])
+        checked += 1
+        if mine != theirs:
+            failures.append("%s: modules differ from zint\n  %s\n  %s" %
+                            (name, "\n  ".join(mine), "\n  ".join(theirs)))
     for path in sorted(glob.glob(os.path.join(folder, "*.bmp"))):
         data_path = path[:-4] + ".data"
         if not os.path.exists(data_path):

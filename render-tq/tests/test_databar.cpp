@@ -155,6 +155,36 @@ TEST(DataBarMaker, PictureFileOfEachForm)
     DeleteFileA(path.c_str());
 }
 
+// The expanded form stacked by its segments per row: every row count and
+// the short last rows, left for a module-by-module comparison with zint.
+// Settings other than an even 2-22 make one row.
+TEST(DataBarMaker, ExpandedSegmentsPerRow)
+{
+    std::string dir = OutFolder();
+    struct Case { WORD segments; const char *data; int rows; } cases[] = {
+        {2, "10ABCDEFGHIJKLMNOP", 6}, {4, "10ABCDEFGHIJKLMNOP", 3}, {6, "10ABCDEFGHIJKLMNOP", 2},
+        {8, "10ABCDEFGHIJKLMNOP", 2}, {4, "21abcdefghijklmnopqrs", 4}, {12, "10abcdefghijklmnopqrst", 2},
+        {22, "10ABCDEFGHIJKLMNOP", 1}, {3, "10ABCDEFGHIJKLMNOP", 1}, {24, "10ABCDEFGHIJKLMNOP", 1},
+        {0, "10ABCDEFGHIJKLMNOP", 1},
+    };
+    for (const auto &k : cases) {
+        BarcodeItemSt item = {};
+        item.sDataBarParam1 = 2;
+        item.wDataBarSegments = k.segments;
+        std::string name = "maker_expandedstacked_" + std::to_string(k.segments) + "_" + std::string(k.data, 2);
+        std::string path = dir + "\\" + name + ".bmp";
+        ASSERT_EQ(RSSExpFnSW(&item, path.c_str(), 1, k.data), 0) << name;
+        int w = 0, h = 0;
+        ASSERT_TRUE(BmpSize(path, &w, &h)) << name;
+        EXPECT_EQ(h, (34 * k.rows + 3 * (k.rows - 1)) * 2) << name;
+        // zint's columns are pairs of segments; one row is its plain form.
+        std::string zint = k.rows == 1 ? "31" : "81 " + std::to_string(k.segments / 2);
+        ASSERT_TRUE(WriteBytes(dir + "\\" + name + ".zint",
+                               zint + "\n[" + std::string(k.data, 2) + "]" + std::string(k.data + 2)))
+            << name;
+    }
+}
+
 TEST(DataBarMaker, Errors)
 {
     std::string dir = OutFolder();
@@ -172,6 +202,10 @@ TEST(DataBarMaker, Errors)
         {"tall stacked omnidirectional", RSS14SOFnSW, 2, 32000, good.c_str(), 1, "0491234567890", RSS_BAD_SIZE},
         {"folder missing", RSS14FnSW, 2, 0, nowhere.c_str(), 1, "0491234567890", RSS_NOT_WRITTEN},
         {"another picture kind", RSS14FnSW, 2, 0, good.c_str(), 2, "0491234567890", RSS_FAILED},
+        {"expanded beyond 21 data characters", RSSExpFnSW, 2, 0, good.c_str(), 1,
+         "10123456789012345678901234567890123456789012345678901234567890123456789012", RSS_OUT_OF_RANGE},
+        {"expanded: a character outside ISO/IEC 646", RSSExpFnSW, 2, 0, good.c_str(), 1, "10AB\x7f", RSS_BAD_DATA},
+        {"expanded: nothing", RSSExpFnSW, 2, 0, good.c_str(), 1, "", RSS_BAD_DATA},
     };
     for (const Case &k : cases) {
         BarcodeItemSt item = {};
