@@ -1,6 +1,7 @@
-// Parts of the drawing that later work supplies: the human-readable text
-// under and over the bars, and the line drawer of device-font text items.
-// Until then they refuse, and the items that need them fail cleanly.
+// Parts of the drawing that later work supplies: the pictures of GS1
+// DataBar symbols, the human-readable text under and over the bars, and the
+// line drawer of device-font text items. Until then they refuse, and the
+// items that need them fail cleanly.
 #include "barcode.h"
 #include "textint.h"
 
