@@ -119,11 +119,18 @@ TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *
     int codes = 0;
     int pictureW = 0, pictureH = 0;
     HBITMAP picture = NULL;
+    std::string dataBarText;
     if (DataBar(type)) {
-        picture = MakeDataBarPicture(dc, item, text, &pictureW, &pictureH);
-        codes = picture ? 1 : 0;
+        // The text argument carries the symbol's data. A picture that cannot
+        // be made fails the item: a label without its bars is no success.
+        std::string prepared;
+        if (!PrepareDataBarData(type, text, &prepared)) return Fail("[ERR] DrawBar - failed@2, exits.\n");
+        picture = MakeDataBarPicture(item, prepared, &pictureW, &pictureH);
+        if (!picture) return Fail("[ERR] DrawBar - failed@2, exits.\n");
+        codes = 1;
         item->sWidth = (short)pictureW;
         item->sHeight = (short)pictureH;
+        dataBarText = text[0] == ' ' ? text + 1 : text;
     } else {
         codes = Encode(item, data, n, control, &pattern, &hri);
         if (!codes && type == BT_EAN13) {
@@ -139,7 +146,8 @@ TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *
         return Fail("[ERR] DrawBar - failed@2, exits.\n");
     }
     int w = item->sWidth, h = item->sHeight;
-    if (dir == 1 || dir == 3) {
+    // Encoders give the upright size; a DataBar picture is already turned.
+    if ((dir == 1 || dir == 3) && !DataBar(type)) {
         int t = w;
         w = h;
         h = t;
@@ -178,9 +186,9 @@ TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *
     int G = 0;
     bool textAbove = item->dwFlags & BCF_TEXT_ABOVE;
     bool withText = (item->dwFlags & (BCF_TEXT_BELOW | BCF_TEXT_ABOVE)) && drawnType != BT_POST;
-    if (withText || DataBar(type)) {
-        const char *t = text && !DataBar(type) ? text : shown.c_str();
-        int tl = text && !DataBar(type) ? (int)strlen(text) : (int)shown.size();
+    if (withText) {
+        const char *t = DataBar(type) ? dataBarText.c_str() : text ? text : shown.c_str();
+        int tl = DataBar(type) ? (int)dataBarText.size() : text ? (int)strlen(text) : (int)shown.size();
         G = DrawBarcodeText(dc, item, t, tl, printerType ? *printerType : 0, x, y, w, h);
         if (G < 0) {
             if (picture) DeleteObject(picture);

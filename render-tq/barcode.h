@@ -92,9 +92,14 @@ inline int PlaceCheckValue(const BarcodeItemSt *item, BYTE *values, int n, BYTE 
 // The wide element in dots for a narrow width in dots and a ratio x 10.
 inline int WideDots(int narrow, int ratio) { return (narrow * ratio + 9) / 10; }
 
-// GS1 DataBar pictures (codes 15-19): the picture drawn for the item and its
-// size in dots, or NULL when the data cannot be drawn.
-HBITMAP MakeDataBarPicture(HDC dc, BarcodeItemSt *item, const char *text, int *w, int *h);
+// GS1 DataBar (codes 15-19). The data handed to the item's maker, made
+// from the text argument of DrawBarcodeFnSW; false refuses it.
+bool PrepareDataBarData(int type, const char *text, std::string *out);
+// The picture the maker draws for the prepared data, turned by the item's
+// direction, and its size in dots; NULL when there is none (a maker's own
+// error has been shown as a message). The item's DataBar sizes are in dots
+// afterwards.
+HBITMAP MakeDataBarPicture(BarcodeItemSt *item, const std::string &data, int *w, int *h);
 
 // The human-readable text of a barcode drawn onto dc, beside bars of w x h
 // dots placed for the item's anchor (x, y) and direction; returns its extent

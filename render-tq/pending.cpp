@@ -4,12 +4,6 @@
 #include "barcode.h"
 #include "textint.h"
 
-HBITMAP MakeDataBarPicture(HDC, BarcodeItemSt *, const char *, int *w, int *h)
-{
-    *w = *h = 0;
-    return NULL;
-}
-
 int DrawBarcodeText(HDC, BarcodeItemSt *, const char *, int, WORD, int, int, int, int)
 {
     s_printd("DrawBarcodeText - device-font text is not available.\n");

@@ -1,0 +1,35 @@
+// The symbol maker of Rss.dll without any system call: data in, rows of
+// modules out. The picture file is written by rssbmp.cpp.
+#pragma once
+#include "rssresult.h"
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+namespace rss {
+
+// One row of the symbol: its modules (1 dark) and its height in modules.
+struct Row {
+    std::vector<uint8_t> modules;
+    int height;
+};
+
+enum Form { FORM_OMNI, FORM_STACKED, FORM_STACKED_OMNI, FORM_LIMITED, FORM_EXPANDED };
+
+// The widths of `elements` elements of n modules in all, none wider than
+// maxWidth, for the given value among all such widths (ordered as the
+// standard orders them); with noNarrow false only widths having at least one
+// element of one module count.
+void ValueToWidths(int value, int n, int elements, int maxWidth, bool noNarrow, int *widths);
+
+// The symbol of 13 digits (without the check digit of the item number) in
+// one of the four fixed forms; the rows' heights are the least the form
+// allows. Returns RSS_OK or a negative Result.
+int MakeFixed(Form form, const std::string &digits, std::vector<Row> *rows);
+
+// The Expanded symbol of an element string (application identifiers and
+// values, a GS byte 0x1D where a variable-length value ends before another
+// identifier), in rows of segmentsPerRow segments (0 for one row).
+int MakeExpanded(const std::string &data, int segmentsPerRow, std::vector<Row> *rows);
+
+}  // namespace rss

@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""Checks the GS1 DataBar symbols that the TQDrw tests left in rss_out.
+
+maker_expandedstacked_*.bmp with a .zint file (zint's symbology and
+columns, then the element string) are compared with zint module for module.
+maker_<form>_<module>.bmp are pictures written by Rss.dll, upright and
+without a margin; item_<form>_<density>_dir<d>.bmp are items drawn through
+DrawBarcodeFnSW in direction d on a white canvas. Each .data file of the
+fixed forms holds the item number (GTIN-14, check digit included) the
+symbol must read as; for the expanded form it holds the element string
+(GS between fields) and a .hri file the item's data, which zxing-cpp
+gives back with the identifiers in parentheses. zbarimg reads every form;
+zxing-cpp reads the omnidirectional and expanded ones. The
+maker's pictures are also compared module for module with what zint's
+command line makes of the same 13 digits, distinct rows in order.
+"""
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+
+import zxingcpp
+from PIL import Image, ImageOps
+
+ZINT = {"omni": 29, "stacked": 79, "stackedomni": 80}
+# Direction d turned the upright symbol d quarter turns counter-clockwise.
+UPRIGHT = {0: None, 1: Image.Transpose.ROTATE_270, 2: Image.Transpose.ROTATE_180,
+           3: Image.Transpose.ROTATE_90}
+
+
+def gtin_check(digits13):
+    total = sum(int(c) * (3 if i % 2 == 0 else 1) for i, c in enumerate(reversed(digits13)))
+    return str((10 - total % 10) % 10)
+
+
+def zbar_read(img):
+    with tempfile.NamedTemporaryFile(suffix=".png", delete=False) as f:
+        name = f.name
+    try:
+        img.save(name)
+        out = subprocess.run(["zbarimg", "-q", "--raw", name], capture_output=True).stdout
+        return [line for line in out.decode("latin-1").split("\n") if line]
+    finally:
+        os.remove(name)
+
+
+def zxing_read(img):
+    """Texts zxing-cpp reads, in a process of its own: the library aborts on
+    some pictures instead of raising."""
+    with tempfile.NamedTemporaryFile(suffix=".png", delete=False) as f:
+        name = f.name
+    try:
+        img.save(name)
+        run = subprocess.run([sys.executable, __file__, "--zxing", name], capture_output=True, text=True)
+        if run.returncode != 0:
+            return ["<zxing-cpp stopped: %s>" % run.stderr.strip()[-200:]]
+        return [line for line in run.stdout.split("\n") if line]
+    finally:
+        os.remove(name)
+
+
+def zxing_child(name):
+    img = Image.open(name)
+    formats = zxingcpp.BarcodeFormat.DataBar | zxingcpp.BarcodeFormat.DataBarExpanded
+    for r in zxingcpp.read_barcodes(img, formats=formats, try_rotate=False):
+        print(r.text)
+    return 0
+
+
+def zint_rows(symbology, data):
+    out = subprocess.run(["zint", "-b", str(symbology), "--dump", "-d", data],
+                         capture_output=True, text=True, check=True).stdout
+    rows = []
+    for line in out.split("\n"):
+        line = line.strip().replace(" ", "")
+        if line:
+            rows.append(bin(int(line, 16))[2:].zfill(len(line) * 4))
+    return rows
+
+
+def picture_rows(img, module):
+    """Distinct rows of the picture, in order, read at one sample a module."""
+    w, h = img.size
+    px = img.load()
+    rows = []
+    for y in range(h):
+        row = "".join("1" if px[x, y] < 128 else "0" for x in range(0, w, module))
+        if not rows or rows[-1] != row:
+            rows.append(row)
+    return rows
+
+
+def distinct(rows):
+    out = []
+    for r in rows:
+        if not out or out[-1] != r:
+            out.append(r)
+    return out
+
+
+def main(folder):
+    failures, checked = [], 0
+    for path in sorted(glob.glob(os.path.join(folder, "*.zint"))):
+        # Expanded pictures of the maker (2 dots a module) against zint's
+        # rows for the symbology and columns on the file's first line.
+        name = os.path.basename(path)[:-5]
+        args, data = open(path, "rb").read().decode("latin-1").split("\n", 1)
+        args = args.split()
+        command = ["zint", "-b", args[0], "--gs1", "--dump", "-d", data]
+        if len(args) > 1:
+            command[3:3] = ["--cols=" + args[1]]
+        out = subprocess.run(command, capture_output=True, text=True, check=True).stdout
+        theirs = [bin(int(line.replace(" ", ""), 16))[2:].zfill(len(line.replace(" ", "")) * 4)
+                  for line in out.split("\n") if line.strip()]
+        mine = picture_rows(Image.open(path[:-5] + ".bmp").convert("L"), 2)
+        theirs = distinct([r[:len(mine[0])] for r in theirs])
+        checked += 1
+        if mine != theirs:
+            failures.append("%s: modules differ from zint\n  %s\n  %s" %
+                            (name, "\n  ".join(mine), "\n  ".join(theirs)))
+    for path in sorted(glob.glob(os.path.join(folder, "*.bmp"))):
+        data_path = path[:-4] + ".data"
+        if not os.path.exists(data_path):
+            continue
+        name = os.path.basename(path)[:-4]
+        parts = name.split("_")
+        kind, form = parts[0], parts[1]
+        want = open(data_path, "rb").read().decode("latin-1")
+        expanded = form == "expanded"
+        if expanded:
+            hri = open(path[:-4] + ".hri", "rb").read().decode("latin-1")
+        elif gtin_check(want[:13]) != want[13]:
+            failures.append("%s: the expected item number %s has a wrong check digit" % (name, want))
+            continue
+        img = Image.open(path).convert("L")
+        if kind == "item":
+            d = int(parts[3][3:])
+            if UPRIGHT[d] is not None:
+                img = img.transpose(UPRIGHT[d])
+        else:
+            module = int(parts[2])
+            mine = picture_rows(img, module)
+            theirs = distinct([r[:len(mine[0])] for r in zint_rows(ZINT[form], want[:13])])
+            if mine != theirs:
+                failures.append("%s: modules differ from zint\n  %s\n  %s" %
+                                (name, "\n  ".join(mine), "\n  ".join(theirs)))
+            img = ImageOps.expand(img, border=20, fill=255)
+        checked += 1
+        texts = zbar_read(img)
+        zbar_want = want if expanded else "01" + want
+        if texts != [zbar_want]:
+            failures.append("%s: zbarimg read %r, want %r" % (name, texts, zbar_want))
+        if form in ("omni", "expanded"):
+            # zxing-cpp aborts on symbols taller than about a hundred
+            # scanned lines; it reads a band across the middle of the bars.
+            left, top, right, bottom = ImageOps.invert(img).getbbox()
+            middle = (top + bottom) // 2
+            band = img.crop((left - 20, max(middle - 30, 0), right + 20, middle + 30))
+            texts = zxing_read(band)
+            zxing_want = hri if expanded else want
+            if texts != [zxing_want]:
+                failures.append("%s: zxing-cpp read %r, want %r" % (name, texts, zxing_want))
+    for f in failures:
+        print(f)
+    print("%d symbols checked, %d failures" % (checked, len(failures)))
+    if checked == 0:
+        print("no symbols found in", folder)
+        return 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "--zxing":
+        sys.exit(zxing_child(sys.argv[2]))
+    sys.exit(main(sys.argv[1]))
