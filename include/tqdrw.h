@@ -17,3 +17,4 @@
 #include "tqdrw/strtag.h"
 #include "tqdrw/textitem.h"
 #include "tqdrw/glyphops.h"
+#include "tqdrw/textdraw.h"

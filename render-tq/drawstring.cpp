@@ -40,8 +40,7 @@ static void PrepareText(TextItemSt *item, char *text, int n, short padKind, BOOL
     text[n] = '\0';
 }
 
-// Vertical lines draw the full-width minus as the full-width bar.
-static void VerticalBars(char *text, BYTE charset)
+void VerticalBars(char *text, BYTE charset)
 {
     for (int i = 0; text[i];) {
         if (iskanjiex((BYTE)text[i], charset) && text[i + 1]) {
@@ -52,13 +51,10 @@ static void VerticalBars(char *text, BYTE charset)
     }
 }
 
-// Leading and trailing blanks: the leading ones stay only for left
-// alignment with blanks kept; the result is the new length.
-static int TrimBlanks(TextItemSt *item, char *text, int n, short padKind)
+int TrimTextBlanks(TextItemSt *item, char *text, int n, BOOL wide)
 {
     DWORD align = item->dwFlags & TXF_ALIGN_MASK;
     BOOL moveLeft = align == 0x04 || align == 0x08 || align == 0x0C || align == 0x10;
-    BOOL wide = padKind == TEXT_PAD_FULLWIDTH;
     int lead = 0, trail = 0;
     if (!wide) {
         while (lead < n && text[lead] == ' ') lead++;
@@ -185,7 +181,8 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
     item->sY = 0;
 
     // After a parse the length is that of the stripped text.
-    int length = TrimBlanks(item, text, padKind == TEXT_PAD_FULLWIDTH ? item->wLength : n, padKind);
+    int length = TrimTextBlanks(item, text, padKind == TEXT_PAD_FULLWIDTH ? item->wLength : n,
+                                padKind == TEXT_PAD_FULLWIDTH);
     item->wLength = (WORD)length;
     if (padKind == TEXT_PAD_FULLWIDTH && (item->dwFlags & TXF_DOUBLE_SIZE) && n >= 2 * length) {
         if (item->dwFlags & TXF_VERTICAL) {

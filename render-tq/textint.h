@@ -5,6 +5,7 @@
 #pragma once
 #include "tqdrw_internal.h"
 #include "fontint.h"
+#include "tqdrw/devraster.h"
 
 /* ---- Page raster and glyph buffer ------------------------------------- */
 
@@ -60,9 +61,16 @@ void ParseStrTagsFnV(char *text, StrInfoSt *info, TextItemSt *item);
 
 /* ---- Text items -------------------------------------------------------- */
 
-/* Result of the last CreateUserFontFnSW (0 opened); the Windows-font code
- * keeps its own font state beside it. */
-extern short g_UserFontResult;
+/* The font slot: the result of the last CreateUserFontFnSW (0 opened), or
+ * the font that CreateWindowFontFnSW replaced in its device context.
+ * DeleteUserFontFnV closes the device font only while it holds 0, so an
+ * outline face drawn through a Windows font keeps its device font open. */
+extern INT_PTR g_UserFontResult;
 BOOL IsNumericCharFnB(BYTE c);
-/* Draws one line of a text item (the line drawer). */
-TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, StrInfoSt *info);
+/* Leading and trailing blanks of an item's text of n bytes (full-width
+ * blanks when wide): the leading ones stay only for the alignments that
+ * keep them. Returns the new length; the text is terminated there. */
+int TrimTextBlanks(TextItemSt *item, char *text, int n, BOOL wide);
+/* Vertical lines draw the full-width minus as the full-width bar. */
+void VerticalBars(char *text, BYTE charset);
+

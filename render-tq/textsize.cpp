@@ -2,13 +2,13 @@
 // rules of the printer families, and the device font that an item names.
 #include "textint.h"
 
-short g_UserFontResult = -1;
+INT_PTR g_UserFontResult = -1;
 
 TQDRW_API short WINAPI CreateUserFontFnSW(HDC dc, TextItemSt *item, short *printerType, BOOL tolerant)
 {
     (void)dc;
     g_UserFontResult = OpenDeviceFontFnSW(item, (const WORD *)printerType, tolerant);
-    return g_UserFontResult;
+    return (short)g_UserFontResult;
 }
 
 TQDRW_API void WINAPI DeleteUserFontFnV(HDC dc)

@@ -210,8 +210,8 @@ TEST_F(DevText, SizeRules)
 
 TEST_F(DevText, DrawStringPreparesTheText)
 {
-    // The line drawer is not there yet and fails: the text buffer shows the
-    // preparation, the device font is closed, nothing reaches the target.
+    // The text buffer shows the preparation, and the device font is closed
+    // after the drawing whatever the line drawer made of the text.
     DensityScope density(80);
     SetDispRateFnV(1.0);
     Canvas canvas(200, 100);
@@ -245,15 +245,10 @@ TEST_F(DevText, DrawStringPreparesTheText)
         item.wLength = c.length;
         item.sX = 100;
         short type = 0;
-        std::string log = StartTrace();
-        EXPECT_EQ(DrawStringFnSW(canvas.dc(), &item, buf.data(), TRUE, c.pad, c.digits, &type), -1);
-        s_enable_log(0, nullptr);
+        DrawStringFnSW(canvas.dc(), &item, buf.data(), TRUE, c.pad, c.digits, &type);
         EXPECT_EQ(std::string(buf.data()), c.want);
         EXPECT_EQ(item.wWidthPercent, c.widthPercent);
-        EXPECT_NE(ReadTrace(log).find("DrawStringFnSW: draw line string failed\n"), std::string::npos);
         EXPECT_EQ(g_DevFont.hFile, INVALID_HANDLE_VALUE) << "device font left open";
-        RECT ink = canvas.InkBox();
-        EXPECT_EQ(ink.right, 0) << "drawn on failure";
     }
 }
 
