@@ -152,6 +152,47 @@ TEST_F(BarText, Ean13GroupsSitBetweenTheGuards)
     EXPECT_LE(ink.bottom, 400 + item.sHeight);
 }
 
+TEST_F(BarText, GuardsReachUpIntoTextAbove)
+{
+    DensityScope d(80);
+    RateScope r(1.0);
+    Canvas c(800, 700);
+    BarcodeItemSt item = BarItem(BT_EAN13, BCF_CHECK | BCF_TEXT_ABOVE, 0, 0, "490123456789");
+    ASSERT_EQ(Draw(c, item, "490123456789"), 0);
+    int G = item.sHeight - 80;
+    ASSERT_GT(G, 4 + 14);
+    // The bars start G dots below the anchor; the row above them, under the
+    // glyphs, holds the guards alone.
+    std::vector<int> guards;
+    for (int m : {11, 13, 57, 59, 103, 105}) guards.push_back(400 + 2 * m), guards.push_back(400 + 2 * m + 1);
+    EXPECT_EQ(InkColumns(c, 400 + G - 1, 400 + G), guards);
+    EXPECT_GT(InkColumns(c, 400 + G, 400 + G + 1).size(), guards.size());
+    RECT ink = c.InkBox();
+    EXPECT_GE(ink.top, 400);
+    EXPECT_EQ(ink.bottom, 400 + G + 80);
+}
+
+TEST_F(BarText, TextScalesWithTheRate)
+{
+    DensityScope d(80);
+    RateScope r(0.5);
+    Canvas c(800, 700);
+    // Another item where the text box would lie at full size.
+    RECT other = {450, 482, 460, 498};
+    FillRect(c.dc(), &other, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    BarcodeItemSt item = BarItem(BT_CODE39, BCF_TEXT_BELOW, 30, 0, "ABC");
+    ASSERT_EQ(Draw(c, item, "ABC"), 0);
+    int G = item.sHeight - 80;
+    EXPECT_TRUE(c.Black(455, 490)) << "the other item stays";
+    // Bars and text within the item's rectangle at half size, the text below
+    // the bars.
+    std::vector<int> text = InkColumns(c, 200 + 40 + 2, 200 + (80 + G) / 2 + 1);
+    ASSERT_FALSE(text.empty());
+    EXPECT_GE(text.front(), 200);
+    EXPECT_LE(text.back(), 200 + item.sWidth / 2);
+    for (int y = 200 + (80 + G) / 2 + 1; y < 300; y++) EXPECT_FALSE(c.Black(230, y)) << y;
+}
+
 TEST_F(BarText, UpcAAndUpcEPlaceTheirOuterDigits)
 {
     DensityScope d(80);
