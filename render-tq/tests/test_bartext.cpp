@@ -288,6 +288,24 @@ TEST_F(BarText, CallersTextAndPostalItems)
     EXPECT_EQ(item.sHeight, 80);
 }
 
+TEST_F(BarText, TextLongerThanTheSymbolOverlaps)
+{
+    DensityScope d(80);
+    RateScope r(1.0);
+    Canvas c(800, 700);
+    // Code 128 "AB" with its check character: 154 dots. Twenty characters
+    // of 10 dots leave F = -46 and a pitch of (-46 - 40) / 20 = -4: the
+    // glyphs step 6 dots from (-46 + 76) / 2 = 15, inside the symbol.
+    BarcodeItemSt item = BarItem(BT_CODE128, BCF_CHECK | BCF_TEXT_BELOW, 0, 0, "AB");
+    ASSERT_EQ(Draw(c, item, "AB", "0123456789ABC0123456"), 0);
+    EXPECT_EQ(item.sWidth, 154);
+    std::vector<int> text = InkColumns(c, 490, 400 + item.sHeight);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.front(), 415);
+    EXPECT_EQ(text.back(), 415 + 19 * 6 + 7);
+    EXPECT_EQ(text.size(), (size_t)(19 * 6 + 8)) << "one solid run";
+}
+
 // Symbols with their text, for the decoders run after the test program.
 TEST_F(BarText, SymbolsWithTextForTheOutsideDecoders)
 {
