@@ -377,6 +377,15 @@ TEST_F(DataBarText, SizeRuleAndWrapping)
         EXPECT_GE(ink.top, top);
         EXPECT_LE(ink.bottom, top + G);
     }
+    // 18 characters over 500 dots in cells of 23: pitch (500 - 414) / 17 =
+    // 5, the text 499 dots from the picture's start; the glyphs ink their
+    // first 8 columns.
+    Canvas c(900, 900);
+    BarcodeItemSt item = BarItem(BT_DATABAR_STACKED, BCF_TEXT_BELOW, 0, 0, t18);
+    ASSERT_EQ(DrawDataBarText(c.dc(), &item, t18.c_str(), 18, 100, 400, 500, 60), 36);
+    RECT ink = c.InkBox();
+    EXPECT_EQ(ink.left, 100);
+    EXPECT_EQ(ink.right, 100 + 17 * 28 + 8);
 }
 
 TEST_F(DataBarText, TurnsWithTheDirection)
