@@ -106,3 +106,9 @@ HBITMAP MakeDataBarPicture(BarcodeItemSt *item, const std::string &data, int *w,
 // across the bars in dots (G) or -1 when it cannot be drawn.
 int DrawBarcodeText(HDC dc, BarcodeItemSt *item, const char *text, int length, WORD printerType, int x,
                     int y, int w, int h);
+// The text of a GS1 DataBar picture of w x h dots at the anchor (x, y), in
+// the OCR-B face its length calls for, wrapped over the picture's length
+// when the item asks; returns the box's depth across the picture (G), 0
+// when there is no text or no font for it, -1 on failure. DrawBarcodeText
+// hands DataBar items to it.
+int DrawDataBarText(HDC dc, BarcodeItemSt *item, const char *text, int length, int x, int y, int w, int h);

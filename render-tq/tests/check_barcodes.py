@@ -6,7 +6,8 @@ margin, bar_<name>_dir<d>.data what it must read as. Decodable symbologies
 go through zbarimg and zxing-cpp; 2 of 5 (matrix form) and the postal
 customer barcode, which no decoder here reads, are compared with what
 zint's command line makes of the same data: the narrow/wide sequence of
-2 of 5, the bar kinds of the postal code.
+2 of 5, the bar kinds of the postal code. A name ending in "text" is the
+symbology of the rest of the name drawn with its human-readable text.
 """
 import glob
 import os
@@ -151,6 +152,8 @@ def main(folder):
         base = os.path.basename(path)[4:-4]
         name, d = base.rsplit("_dir", 1)
         d = int(d)
+        if name.endswith("text"):
+            name = name[:-len("text")]
         want = open(path[:-4] + ".data", "rb").read().decode("ascii")
         if name == "matrix2of5":
             if not check_matrix2of5(path, d, want):

@@ -242,10 +242,11 @@ TEST(Barcode, OtherRatesScaleTheWhiteningAndTheBars)
     EXPECT_LE(ink.left, 212);
 }
 
-TEST(Barcode, TextWaitsForTheDeviceFonts)
+TEST(Barcode, TextWithoutItsFontFails)
 {
     DensityScope d(80);
     Canvas c(400, 200);
+    // No font folder: the text cannot be drawn and neither are the bars.
     BarcodeItemSt item = Item(BT_EAN13, BCF_CHECK | BCF_TEXT_BELOW, 250, 0, 100, 0, "490123456789");
     EXPECT_EQ(Draw(c, item, "490123456789"), -1);
     EXPECT_EQ(c.InkBox().right, 0);
