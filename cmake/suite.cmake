@@ -46,16 +46,17 @@ function(suite_add_res_dll target output_name def)
 endfunction()
 
 # A resource library: the code part of util/res (who it is, its default
-# language), the utility library's resource ids, plus every .rc fragment of
-# the given folders. TAG (TQ, ZS) names the library build whose ids it uses.
+# language), the utility library's resource ids, plus the .rc fragments
+# given. TAG (TQ, ZS) names the library build whose ids it uses.
 function(suite_add_res_library target name tag)
     set(common ${CMAKE_SOURCE_DIR}/util/res)
-    set(fragments)
-    foreach(dir ${ARGN})
-        file(GLOB found CONFIGURE_DEPENDS ${dir}/*.rc)
-        list(SORT found)
-        list(APPEND fragments ${found})
+    set(fragments ${ARGN})
+    set(dirs)
+    foreach(f ${fragments})
+        get_filename_component(d ${f} DIRECTORY)
+        list(APPEND dirs ${d})
     endforeach()
+    list(REMOVE_DUPLICATES dirs)
     set(rc "#pragma code_page(65001)\n#include <windows.h>\n#include <commctrl.h>\n")
     string(APPEND rc "#include \"${common}/resids.h\"\n")
     foreach(f ${fragments})
@@ -68,7 +69,7 @@ function(suite_add_res_library target name tag)
     suite_add_res_dll(${target} ${name} ${def} ${common}/resdll.cpp ${rc_file})
     set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${fragments}")
     target_compile_definitions(${target} PRIVATE UTIL_BUILD_${tag}LIB)
-    target_include_directories(${target} PRIVATE ${common} ${ARGN})
+    target_include_directories(${target} PRIVATE ${common} ${dirs})
 endfunction()
 
 # One GoogleTest program of a module. Each program gets a folder of its own:
