@@ -207,13 +207,13 @@ void Pass::Scan(int, const std::string &folder, DropKind kind, const std::string
         TqsLog("<ER>Drop pattern %s has a folder part; it is not used\r\n", pattern.c_str());
         return;
     }
-    std::string spec = folder + pattern;
-    if (spec.size() >= MAX_PATH) return;
+    std::string searchPattern = folder + pattern;
+    if (searchPattern.size() >= MAX_PATH) return;
     /* The whole list first: the import makes and renames files in the
      * folder it scans. */
     std::vector<WIN32_FIND_DATAA> found;
     WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA(spec.c_str(), &fd);
+    HANDLE find = FindFirstFileA(searchPattern.c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(fd);

@@ -64,28 +64,28 @@ void EncodeLevel(const std::string &d, int level, size_t at, std::string &out)
 
 } // namespace
 
-std::string DecodedGlyph(const KjFontSpec &spec, const std::string &bitmap)
+std::string DecodedGlyph(const KjFontSpec &fontDef, const std::string &bitmap)
 {
-    int m = spec.method;
+    int m = fontDef.method;
     if (m == 0 || m >= 5) return bitmap;
-    size_t a = (spec.width + 7) / 8, b = (spec.height + 7) / 8;
+    size_t a = (fontDef.width + 7) / 8, b = (fontDef.height + 7) / 8;
     std::string d(a * b * 8, '\0');
     memcpy(&d[0], bitmap.data(), bitmap.size() < d.size() ? bitmap.size() : d.size());
     return d;
 }
 
 // Coded form of a glyph, and the glyph length the header carries.
-static std::string CodeGlyph(const KjFontSpec &spec, const std::string &bitmap, WORD *length)
+static std::string CodeGlyph(const KjFontSpec &fontDef, const std::string &bitmap, WORD *length)
 {
-    int m = spec.method;
+    int m = fontDef.method;
     if (m == 0 || m >= 5) {
         *length = (WORD)bitmap.size();
         return bitmap;
     }
-    std::string d = DecodedGlyph(spec, bitmap);
-    DWORD a = (spec.width + 7) / 8, b = (spec.height + 7) / 8;
-    if (spec.columns) DeltaEncode(d, b, spec.width);
-    else DeltaEncode(d, a, spec.height);
+    std::string d = DecodedGlyph(fontDef, bitmap);
+    DWORD a = (fontDef.width + 7) / 8, b = (fontDef.height + 7) / 8;
+    if (fontDef.columns) DeltaEncode(d, b, fontDef.width);
+    else DeltaEncode(d, a, fontDef.height);
     size_t top = 1;
     for (int i = 0; i < m; i++) top *= 8;
     size_t count = (d.size() + top - 1) / top;
@@ -96,39 +96,39 @@ static std::string CodeGlyph(const KjFontSpec &spec, const std::string &bitmap, 
     return out;
 }
 
-std::string BuildKjFont(const KjFontSpec &spec)
+std::string BuildKjFont(const KjFontSpec &fontDef)
 {
-    int rows = RowsOfLayout(spec.layout);
+    int rows = RowsOfLayout(fontDef.layout);
     size_t tables = 64 + 3 * rows + 2 * 94 * rows;
     std::string f(tables, '\0');
-    memcpy(&f[0], spec.signature.data(), spec.signature.size() < 15 ? spec.signature.size() : 15);
-    memcpy(&f[22], spec.fontText.data(), spec.fontText.size() < 20 ? spec.fontText.size() : 20);
+    memcpy(&f[0], fontDef.signature.data(), fontDef.signature.size() < 15 ? fontDef.signature.size() : 15);
+    memcpy(&f[22], fontDef.fontText.data(), fontDef.fontText.size() < 20 ? fontDef.fontText.size() : 20);
     WORD length = 0;
-    if (spec.method == 0 || spec.method >= 5) length = (WORD)(((spec.width + 7) / 8) * spec.height);
+    if (fontDef.method == 0 || fontDef.method >= 5) length = (WORD)(((fontDef.width + 7) / 8) * fontDef.height);
     for (size_t i = 64 + 3 * rows; i < tables; i++) f[i] = (char)0xFF;   // no glyphs yet
 
     // Glyphs row by row: each row's area starts where the data ends.
     for (int r = 0; r < rows; r++) {
         bool any = false;
         size_t start = f.size() - 64;
-        for (const KjFixtureGlyph &g : spec.glyphs) {
+        for (const KjFixtureGlyph &g : fontDef.glyphs) {
             if (g.row != r) continue;
             if (!any) Put24(f, 64 + 3 * r, (DWORD)start);
             any = true;
             WORD glyphLength = 0;
-            std::string coded = CodeGlyph(spec, g.bitmap, &glyphLength);
-            if (spec.method >= 1 && spec.method <= 4) length = glyphLength;
+            std::string coded = CodeGlyph(fontDef, g.bitmap, &glyphLength);
+            if (fontDef.method >= 1 && fontDef.method <= 4) length = glyphLength;
             Put16(f, 64 + 3 * rows + 2 * (r * 94 + g.column), (WORD)(f.size() - 64 - start));
             f += coded;
         }
     }
-    BYTE flags = (BYTE)(spec.method & 7);
-    if (spec.valid) flags |= 0x80;
-    if (spec.columns) flags |= 0x40;
+    BYTE flags = (BYTE)(fontDef.method & 7);
+    if (fontDef.valid) flags |= 0x80;
+    if (fontDef.columns) flags |= 0x40;
     f[57] = (char)flags;
     Put16(f, 58, length);
-    Put16(f, 60, spec.width);
-    Put16(f, 62, spec.height);
+    Put16(f, 60, fontDef.width);
+    Put16(f, 62, fontDef.height);
     return f;
 }
 

@@ -24,10 +24,10 @@ struct KjFontSpec {
 };
 
 // The file's bytes.
-std::string BuildKjFont(const KjFontSpec &spec);
+std::string BuildKjFont(const KjFontSpec &fontDef);
 // What decoding a glyph gives: the bitmap itself for methods 0 and 5-7; for
 // methods 1-4 the bitmap in a zeroed area of ceil(w/8) x ceil(h/8) x 8 bytes.
-std::string DecodedGlyph(const KjFontSpec &spec, const std::string &bitmap);
+std::string DecodedGlyph(const KjFontSpec &fontDef, const std::string &bitmap);
 // A deterministic glyph pattern of a cell with blank and busy parts.
 std::string FixtureBitmap(WORD width, WORD height, unsigned seed);
 

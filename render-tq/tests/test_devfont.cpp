@@ -46,17 +46,17 @@ TEST_F(DevFont, GlyphsOfEveryLayoutAndCodingMethod)
             for (bool columns : {false, true}) {
                 if (columns && (method == 0 || method > 4)) continue;
                 Cell cell = cells[n++ % 3];
-                KjFontSpec spec;
-                spec.width = cell.w;
-                spec.height = cell.h;
-                spec.layout = src.layout;
-                spec.method = method;
-                spec.columns = columns;
+                KjFontSpec fontDef;
+                fontDef.width = cell.w;
+                fontDef.height = cell.h;
+                fontDef.layout = src.layout;
+                fontDef.method = method;
+                fontDef.columns = columns;
                 std::string bitmap = FixtureBitmap(cell.w, cell.h, 7u * n);
-                spec.glyphs.push_back({src.row, src.column, bitmap});
+                fontDef.glyphs.push_back({src.row, src.column, bitmap});
                 // A neighbour in the same row, so that offsets within a row count.
-                spec.glyphs.push_back({src.row, (BYTE)(src.column + 2), FixtureBitmap(cell.w, cell.h, 99)});
-                std::string file = BuildKjFont(spec);
+                fontDef.glyphs.push_back({src.row, (BYTE)(src.column + 2), FixtureBitmap(cell.w, cell.h, 99)});
+                std::string file = BuildKjFont(fontDef);
 
                 WORD type = kType0;
                 const char *face = "標準２４×２４";
@@ -76,7 +76,7 @@ TEST_F(DevFont, GlyphsOfEveryLayoutAndCodingMethod)
                 INT32 r = -1;
                 std::string glyph = GlyphOf(src.code, item, &r);
                 EXPECT_EQ(r, 0);
-                std::string want = DecodedGlyph(spec, bitmap);
+                std::string want = DecodedGlyph(fontDef, bitmap);
                 EXPECT_EQ(Hex(glyph.substr(0, want.size())), Hex(want));
                 EXPECT_TRUE(AllZero(glyph, want.size()));
                 CloseDeviceFontFnV();
@@ -88,10 +88,10 @@ TEST_F(DevFont, GlyphsOfEveryLayoutAndCodingMethod)
 
 TEST_F(DevFont, VerticalFormsAndCodesWithoutGlyph)
 {
-    KjFontSpec spec;
+    KjFontSpec fontDef;
     std::string vertical = FixtureBitmap(24, 24, 1), plain = FixtureBitmap(24, 24, 2);
-    spec.glyphs = {{0x77, 0x4B, vertical}, {0x00, 0x01, plain}};
-    WriteStandard("標準２４×２４", BuildKjFont(spec));
+    fontDef.glyphs = {{0x77, 0x4B, vertical}, {0x00, 0x01, plain}};
+    WriteStandard("標準２４×２４", BuildKjFont(fontDef));
     TextItemSt item = Item("標準２４×２４", TXF_VERTICAL);
     WORD type = kType0;
     ASSERT_EQ(OpenDeviceFontFnSW(&item, &type, FALSE), 0);
@@ -177,9 +177,9 @@ TEST_F(DevFont, RomanGlyphs)
 
 TEST_F(DevFont, FontPaths)
 {
-    KjFontSpec spec;
-    spec.glyphs = {{3, 1, FixtureBitmap(24, 24, 5)}};
-    std::string font = BuildKjFont(spec);
+    KjFontSpec fontDef;
+    fontDef.glyphs = {{3, 1, FixtureBitmap(24, 24, 5)}};
+    std::string font = BuildKjFont(fontDef);
     WriteStandard("標準２４×２４", font);
     WriteStandard("標準２７×３２", font, true);
     WriteExternal("COMMON", "外部フォント２", font, false);
@@ -249,12 +249,12 @@ TEST_F(DevFont, FontPaths)
 
 TEST_F(DevFont, CellSizesLeaveNoCopyBehind)
 {
-    KjFontSpec spec;
-    spec.width = 26;
-    spec.height = 54;
-    spec.fontText = "TEXT OF THE FONT";
-    WriteExternal("MAC01", "外部フォント１", BuildKjFont(spec), true);
-    KjFontSpec bad = spec;
+    KjFontSpec fontDef;
+    fontDef.width = 26;
+    fontDef.height = 54;
+    fontDef.fontText = "TEXT OF THE FONT";
+    WriteExternal("MAC01", "外部フォント１", BuildKjFont(fontDef), true);
+    KjFontSpec bad = fontDef;
     bad.valid = false;
     WriteExternal("COMMON", "外部フォント２", BuildKjFont(bad), false);
 

@@ -72,9 +72,9 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        KjFontSpec spec;
-        spec.glyphs = {{15, 0, CornerGlyph()}, {0, 0, DotGlyph()}};  // 亜 (JIS 0x3021), 0x2121
-        WriteStandard("標準２４×２４", BuildKjFont(spec));
+        KjFontSpec fontDef;
+        fontDef.glyphs = {{15, 0, CornerGlyph()}, {0, 0, DotGlyph()}};  // 亜 (JIS 0x3021), 0x2121
+        WriteStandard("標準２４×２４", BuildKjFont(fontDef));
         KjFontSpec ext;
         ext.width = 16;
         ext.height = 20;

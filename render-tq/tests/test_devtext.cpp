@@ -27,8 +27,8 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        KjFontSpec spec;
-        WriteStandard("標準２４×２４", BuildKjFont(spec));
+        KjFontSpec fontDef;
+        WriteStandard("標準２４×２４", BuildKjFont(fontDef));
         WriteRoman(StandardRomanFonts(false));
         // The catalogue first: the roman cells come from it.
         ASSERT_EQ(GetFontFamiliesFnV(kType0), 1);

@@ -86,9 +86,9 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        KjFontSpec spec;
-        spec.glyphs = {{15, 0, CornerGlyph()}};  // 亜
-        WriteStandard("標準２４×２４", BuildKjFont(spec));
+        KjFontSpec fontDef;
+        fontDef.glyphs = {{15, 0, CornerGlyph()}};  // 亜
+        WriteStandard("標準２４×２４", BuildKjFont(fontDef));
         WriteRoman(StandardRomanFonts(true));
         ASSERT_EQ(GetFontFamiliesFnV(8), 1);
         SetHeadDpmFnV(100);  // 0.1 mm is one dot

@@ -9,11 +9,11 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        KjFontSpec spec;
-        spec.width = 20;
-        spec.height = 22;
-        spec.fontText = "EXT TEXT";
-        std::string font = BuildKjFont(spec);
+        KjFontSpec fontDef;
+        fontDef.width = 20;
+        fontDef.height = 22;
+        fontDef.fontText = "EXT TEXT";
+        std::string font = BuildKjFont(fontDef);
         WriteExternal("MAC01", "外部フォント１", font, true);
         WriteExternal("COMMON", "外部フォント５", font, false);
         WriteRoman(StandardRomanFonts(false));

@@ -317,9 +317,9 @@ protected:
         }
         for (int y = 18; y < 21; y++)
             for (int x = 18; x < 21; x++) set(x, y);
-        KjFontSpec spec;
-        spec.glyphs = {{15, 0, g}};  // 亜
-        WriteStandard("標準２４×２４", BuildKjFont(spec));
+        KjFontSpec fontDef;
+        fontDef.glyphs = {{15, 0, g}};  // 亜
+        WriteStandard("標準２４×２４", BuildKjFont(fontDef));
     }
 };
 
