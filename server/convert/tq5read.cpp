@@ -255,48 +255,9 @@ short ReadItem(Tq5ReaderSt *r, int i, FmtItemSt *items, DWORD mode)
         break;
     }
 
-    case PKIND_CODE(PKIND_IMAGE): {
-        const Tq5ImageBodySt *o = (const Tq5ImageBodySt *)pb;
-        ImageItemSt &im = *(ImageItemSt *)d.ab;
-        im.sWidth = TqDmm(u, o->nWidth);
-        im.sHeight = TqDmm(u, o->nHeight);
-        im.wDirection = o->bDirection;
-        im.dwFlags = (DWORD)((o->bInvert & 1) | IMF_STRETCH);
-        short x = TqDmm(u, o->nX), y = TqDmm(u, o->nY);
-        TqFlipFromPrinterFnV(o->bDirection, L, im.sHeight, 0, &x, &y);
-        im.sX = x;
-        im.sY = y;
-        d.wFlags = ITEM_FLAG_PRINT;
-        switch (e.wSource & PSRC_CLASS_MASK) {
-        case PSRC_FIXED: {
-            char path[MAX_PATH];
-            TqConvRefFromPrinterFnV((const char *)pb + TQ5_IMAGE_REF, psize > TQ5_IMAGE_REF ? psize - TQ5_IMAGE_REF : 0,
-                                    path, sizeof path);
-            DWORD n = (DWORD)strlen(path);
-            d.bKindSrc = ITEM_KIND_IMAGE | ITEM_SRC_FIXED;
-            memcpy(d.ab + IMAGE_AT_PATH, path, n);
-            d.wValueLength = (WORD)n;
-            d.dwSize = IMAGE_AT_PATH + n + 1;
-            break;
-        }
-        case PSRC_DBCOLUMN:
-            TqConvSourceBackFnV(&d, ITEM_KIND_IMAGE, &e, pb, psize, TQ5_BODY_VALUE, IMAGE_AT_PATH, 0, FALSE, FALSE);
-            d.wValueLength = 24;
-            d.dwSize = 57;
-            break;
-        case PSRC_JOIN:
-            d.bKindSrc = ITEM_KIND_IMAGE | ITEM_SRC_JOIN;
-            d.wValueLength = 0;
-            d.dwSize = IMAGE_ITEM_SIZE;
-            break;
-        default:
-            d.bKindSrc = ITEM_KIND_IMAGE | ITEM_SRC_PRINTER;
-            d.wValueLength = 0;
-            d.dwSize = IMAGE_ITEM_SIZE;
-            break;
-        }
+    case PKIND_CODE(PKIND_IMAGE):
+        TqConvImageBackFnV(&d, u, &e, pb, psize, TQ5_IMAGE_REF, TQ5_BODY_VALUE);
         break;
-    }
 
     case PKIND_CODE(PKIND_DATE): case PKIND_CODE(PKIND_KDATE):
     case PKIND_CODE(PKIND_TIME): case PKIND_CODE(PKIND_KTIME):

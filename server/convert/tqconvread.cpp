@@ -3,6 +3,7 @@
 #include "convert/fmtfileio.h"
 #include "convert/timestrbuild.h"
 #include "msgids.h"
+#include <stddef.h>
 
 void TqConvBeginFnV(TqConvDesignerSt *d, WORD valueLength)
 {
@@ -127,4 +128,55 @@ short TqConvToDesignerFnSW(const char *printerPath, const char *fmtPath, int pri
     if (items) HeapFree(GetProcessHeap(), 0, items);
     if (data) HeapFree(GetProcessHeap(), 0, data);
     return rc;
+}
+
+static_assert(offsetof(Tq5ImageBodySt, bDirection) == offsetof(TqImageBodySt, bDirection), "picture layout");
+static_assert(offsetof(Tq5ImageBodySt, bInvert) == offsetof(TqImageBodySt, bInvert), "picture layout");
+static_assert(offsetof(Tq5ImageBodySt, nX) == offsetof(TqImageBodySt, nX), "picture layout");
+static_assert(offsetof(Tq5ImageBodySt, nY) == offsetof(TqImageBodySt, nY), "picture layout");
+static_assert(offsetof(Tq5ImageBodySt, nWidth) == offsetof(TqImageBodySt, nWidth), "picture layout");
+static_assert(offsetof(Tq5ImageBodySt, nHeight) == offsetof(TqImageBodySt, nHeight), "picture layout");
+
+void TqConvImageBackFnV(TqConvDesignerSt *d, const TqConvUnitsSt *u, const TqFmtEntrySt *e, const BYTE *pb,
+                        DWORD psize, DWORD refAt, DWORD valueAt)
+{
+    const Tq5ImageBodySt *o = (const Tq5ImageBodySt *)pb;
+    ImageItemSt &im = *(ImageItemSt *)d->ab;
+    int L = u->nLabelDmm;
+    im.sWidth = TqDmm(u, o->nWidth);
+    im.sHeight = TqDmm(u, o->nHeight);
+    im.wDirection = o->bDirection;
+    im.dwFlags = (DWORD)((o->bInvert & 1) | IMF_STRETCH);
+    short x = TqDmm(u, o->nX), y = TqDmm(u, o->nY);
+    TqFlipFromPrinterFnV(o->bDirection, L, im.sHeight, 0, &x, &y);
+    im.sX = x;
+    im.sY = y;
+    d->wFlags = ITEM_FLAG_PRINT;
+    switch (e->wSource & PSRC_CLASS_MASK) {
+    case PSRC_FIXED: {
+        char path[MAX_PATH];
+        TqConvRefFromPrinterFnV((const char *)pb + refAt, psize > refAt ? psize - refAt : 0, path, sizeof path);
+        DWORD n = (DWORD)strlen(path);
+        d->bKindSrc = ITEM_KIND_IMAGE | ITEM_SRC_FIXED;
+        memcpy(d->ab + IMAGE_AT_PATH, path, n);
+        d->wValueLength = (WORD)n;
+        d->dwSize = IMAGE_AT_PATH + n + 1;
+        break;
+    }
+    case PSRC_DBCOLUMN:
+        TqConvSourceBackFnV(d, ITEM_KIND_IMAGE, e, pb, psize, valueAt, IMAGE_AT_PATH, 0, FALSE, FALSE);
+        d->wValueLength = 24;
+        d->dwSize = 57;
+        break;
+    case PSRC_JOIN:
+        d->bKindSrc = ITEM_KIND_IMAGE | ITEM_SRC_JOIN;
+        d->wValueLength = 0;
+        d->dwSize = IMAGE_ITEM_SIZE;
+        break;
+    default:
+        d->bKindSrc = ITEM_KIND_IMAGE | ITEM_SRC_PRINTER;
+        d->wValueLength = 0;
+        d->dwSize = IMAGE_ITEM_SIZE;
+        break;
+    }
 }

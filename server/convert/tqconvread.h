@@ -45,6 +45,12 @@ short TqConvPlaceFnSW(TqConvOutSt *o, int i, TqConvDesignerSt *d, BOOL quiet);
  * body keeping twice as many bytes from out. */
 WORD TqConvDateTemplateFnUW(int mode, TextItemSt *t, BYTE *out, DWORD room, WORD printerType);
 
+/* A picture entry to a designer image item. The picture bodies of both
+ * forms hold direction, inversion, place and size at the same offsets; the
+ * fixed file reference lies at refAt, the column name at valueAt. */
+void TqConvImageBackFnV(TqConvDesignerSt *d, const TqConvUnitsSt *u, const TqFmtEntrySt *e, const BYTE *pb,
+                        DWORD psize, DWORD refAt, DWORD valueAt);
+
 typedef short (*TqConvRetryFn)(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data);
 /* A printer form file to a designer FmtFile through a retrying reader.
  * 0 or 0xFFFF. */
