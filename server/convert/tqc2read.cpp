@@ -578,14 +578,7 @@ short ReadTqC2FmtFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE
     TqConvOutInitFnV(&r->out, items, data);
     for (int i = 0; rc == 0 && i < r->img.wItemCount; i++) rc = ReadItem(r, i, items, mode);
     SetWaitCursorFnV(0);
-    if (rc == 0) {
-        hdr->cSign = 'F';
-        hdr->cVersion = '3';
-        hdr->dwDataSize = r->out.dwDataSize;
-        hdr->dwTotalSize = r->out.dwDataSize + 16u * hdr->wItemCount + sizeof(FmtHeaderSt);
-        if (!hdr->wFactorX) hdr->wFactorX = 1;
-        if (!hdr->wFactorY) hdr->wFactorY = 1;
-    }
+    if (rc == 0) TqConvFinishHeaderFnV(hdr, &r->out);
     FreeTqFmtImageFnV(&r->img);
     HeapFree(GetProcessHeap(), 0, r);
     return rc == 0 ? 0 : (short)0xFFFF;

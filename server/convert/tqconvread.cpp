@@ -180,3 +180,13 @@ void TqConvImageBackFnV(TqConvDesignerSt *d, const TqConvUnitsSt *u, const TqFmt
         break;
     }
 }
+
+void TqConvFinishHeaderFnV(FmtHeaderSt *hdr, const TqConvOutSt *o)
+{
+    hdr->cSign = 'F';
+    hdr->cVersion = '3';
+    hdr->dwDataSize = o->dwDataSize;
+    hdr->dwTotalSize = o->dwDataSize + 16u * hdr->wItemCount + sizeof(FmtHeaderSt);
+    if (!hdr->wFactorX) hdr->wFactorX = 1;
+    if (!hdr->wFactorY) hdr->wFactorY = 1;
+}

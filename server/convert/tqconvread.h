@@ -39,6 +39,9 @@ void TqConvOutInitFnV(TqConvOutSt *o, FmtItemSt *items, BYTE *data);
  * fixed value that would pass the data area loses its value (message
  * 20090); any other body that cannot fit fails with 20075. */
 short TqConvPlaceFnSW(TqConvOutSt *o, int i, TqConvDesignerSt *d, BOOL quiet);
+/* Marks a header whose items were all placed as a designer file and sets
+ * its sizes from the data area; zero scale factors become 1. */
+void TqConvFinishHeaderFnV(FmtHeaderSt *hdr, const TqConvOutSt *o);
 
 /* Writes the date template of a rebuilt date item (MakeTimeStrFnSW, mode
  * 0 to 5) into out, room bytes of the same body; gives its length word, the
