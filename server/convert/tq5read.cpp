@@ -617,13 +617,7 @@ short ReadTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE 
 
 short ReadTq5FmtRetryFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data)
 {
-    FmtHeaderSt start = *hdr;
-    short rc = ReadTq5FmtFnSW(path, hdr, items, data, TQ5_READ_PREFIX | TQ5_READ_QUIET);
-    if ((WORD)rc == 0xFFFF) {
-        *hdr = start;
-        rc = ReadTq5FmtFnSW(path, hdr, items, data, TQ5_READ_PREAMBLE);
-    }
-    return rc;
+    return TqConvReadRetryFnSW(path, hdr, items, data, ReadTq5FmtFnSW);
 }
 
 short ConvertTq5toZolFmtFnSW(const char *printerPath, const char *fmtPath, int printerType)

@@ -586,13 +586,7 @@ short ReadTqC2FmtFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE
 
 short ReadTqC2FmtRetryFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data)
 {
-    FmtHeaderSt start = *hdr;
-    short rc = ReadTqC2FmtFnSW(path, hdr, items, data, TQ5_READ_PREFIX | TQ5_READ_QUIET);
-    if ((WORD)rc == 0xFFFF) {
-        *hdr = start;
-        rc = ReadTqC2FmtFnSW(path, hdr, items, data, TQ5_READ_PREAMBLE);
-    }
-    return rc;
+    return TqConvReadRetryFnSW(path, hdr, items, data, ReadTqC2FmtFnSW);
 }
 
 short ConvertTqC2toZolFmtFnSW(const char *printerPath, const char *fmtPath, int)

@@ -190,3 +190,14 @@ void TqConvFinishHeaderFnV(FmtHeaderSt *hdr, const TqConvOutSt *o)
     if (!hdr->wFactorX) hdr->wFactorX = 1;
     if (!hdr->wFactorY) hdr->wFactorY = 1;
 }
+
+short TqConvReadRetryFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, TqConvReadFn read)
+{
+    FmtHeaderSt start = *hdr;
+    short rc = read(path, hdr, items, data, TQ5_READ_PREFIX | TQ5_READ_QUIET);
+    if ((WORD)rc == 0xFFFF) {
+        *hdr = start;
+        rc = read(path, hdr, items, data, TQ5_READ_PREAMBLE);
+    }
+    return rc;
+}

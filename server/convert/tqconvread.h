@@ -54,6 +54,11 @@ WORD TqConvDateTemplateFnUW(int mode, TextItemSt *t, BYTE *out, DWORD room, WORD
 void TqConvImageBackFnV(TqConvDesignerSt *d, const TqConvUnitsSt *u, const TqFmtEntrySt *e, const BYTE *pb,
                         DWORD psize, DWORD refAt, DWORD valueAt);
 
+typedef short (*TqConvReadFn)(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, DWORD mode);
+/* Reads a printer form file taken as prefixed, quietly; when that fails,
+ * reads it again from the untouched header as carrying a preamble. */
+short TqConvReadRetryFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, TqConvReadFn read);
+
 typedef short (*TqConvRetryFn)(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data);
 /* A printer form file to a designer FmtFile through a retrying reader.
  * 0 or 0xFFFF. */
