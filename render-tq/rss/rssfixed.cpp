@@ -30,6 +30,44 @@ const int kFinders[9][5] = {
     {2, 5, 6, 1, 1}, {2, 3, 8, 1, 1}, {1, 5, 7, 1, 1}, {1, 3, 9, 1, 1},
 };
 
+// The limited form: characters of 26 modules in seven groups; the odd
+// elements of a group have no narrow-element rule, the even ones do.
+struct LimitedGroup {
+    int first;
+    int oddModules, evenModules;
+    int oddWidest, evenWidest;
+    int evenCount;
+};
+const LimitedGroup kLimited[] = {
+    {0, 17, 9, 6, 3, 28},          {183064, 13, 13, 5, 4, 728},  {820064, 9, 17, 3, 6, 6454},
+    {1000776, 15, 11, 5, 4, 203},  {1491021, 11, 15, 4, 5, 2408}, {1979845, 19, 7, 8, 1, 1},
+    {1996939, 7, 19, 1, 8, 16632},
+};
+const int kLimitedValues = 2013571;  // values of one character
+
+// The check characters of the limited form by check value: 14 element
+// widths of 18 modules, starting light.
+const char *const kLimitedChecks[89] = {
+    "11111111113311", "11111111123211", "11111111133111", "11111112113211", "11111112123111",
+    "11111113113111", "11111211113211", "11111211123111", "11111212113111", "11111311113111",
+    "11121111113211", "11121111123111", "11121112113111", "11121211113111", "11131111113111",
+    "12111111113211", "12111111123111", "12111112113111", "12111211113111", "12121111113111",
+    "13111111113111", "11111111212311", "11111111222211", "11111111232111", "11111112212211",
+    "11111112222111", "11111113212111", "11111211212211", "11111211222111", "11111212212111",
+    "11111311212111", "11121111212211", "11121111222111", "11121112212111", "11121211212111",
+    "11131111212111", "12111111212211", "12111111222111", "12111112212111", "12111211212111",
+    "12121111212111", "13111111212111", "11111111311311", "11111111321211", "11111112311211",
+    "11121111311211", "12111111311211", "11111121112311", "11111121122211", "11111121132111",
+    "11111122112211", "11121121112211", "11121121122111", "11121122112111", "11121221112111",
+    "11131121112111", "12111121112211", "12111121122111", "12121121112111", "11112111112311",
+    "11112111122211", "11112111132111", "11112112112211", "11112112122111", "11112211112211",
+    "12112111112211", "12112111122111", "12112112112111", "12112211112111", "12122111112111",
+    "13112111112111", "11211111112311", "11211111122211", "11211111132111", "11211112112211",
+    "11211112122111", "11211113112111", "11211211112211", "11211211122111", "11221111112211",
+    "21111111122211", "21111111132111", "21111112112211", "21111112122111", "21111113112111",
+    "21111211122111", "21111212112111", "21121111122111", "21111111221211",
+};
+
 template <size_t N>
 const Group &FindGroup(const Group (&groups)[N], int value)
 {
@@ -93,6 +131,53 @@ std::vector<uint8_t> OmniSeparator(const std::vector<uint8_t> &row, int finderSt
     return sep;
 }
 
+// The fourteen element widths of a character of the limited form, odd
+// elements first of each pair.
+void LimitedWidths(int value, int *widths)
+{
+    size_t g = 0;
+    while (g + 1 < sizeof kLimited / sizeof kLimited[0] && value >= kLimited[g + 1].first) g++;
+    const LimitedGroup &k = kLimited[g];
+    int v = value - k.first;
+    int odd[7], even[7];
+    ValueToWidths(v / k.evenCount, k.oddModules, 7, k.oddWidest, true, odd);
+    ValueToWidths(v % k.evenCount, k.evenModules, 7, k.evenWidest, false, even);
+    for (int i = 0; i < 7; i++) {
+        widths[2 * i] = odd[i];
+        widths[2 * i + 1] = even[i];
+    }
+}
+
+// The limited form in one row: a guard, the left character, the check
+// character, the right character, a guard and five light modules.
+std::vector<uint8_t> MakeLimited(long long value)
+{
+    int widths[2][14];
+    LimitedWidths((int)(value / kLimitedValues), widths[0]);
+    LimitedWidths((int)(value % kLimitedValues), widths[1]);
+    // The check value: the element widths of both characters weighted by
+    // powers of 3 modulo 89.
+    int check = 0, weight = 1;
+    for (int c = 0; c < 2; c++)
+        for (int e = 0; e < 14; e++) {
+            check = (check + weight * widths[c][e]) % 89;
+            weight = weight * 3 % 89;
+        }
+    int checkWidths[14];
+    for (int e = 0; e < 14; e++) checkWidths[e] = kLimitedChecks[check][e] - '0';
+
+    static const int kGuard[2] = {1, 1};
+    std::vector<uint8_t> row;
+    bool dark = false;
+    Append(&row, kGuard, 2, false, &dark);
+    Append(&row, widths[0], 14, false, &dark);
+    Append(&row, checkWidths, 14, false, &dark);
+    Append(&row, widths[1], 14, false, &dark);
+    Append(&row, kGuard, 2, false, &dark);
+    row.insert(row.end(), 5, 0);
+    return row;
+}
+
 }  // namespace
 
 int MakeFixed(Form form, const std::string &digits, std::vector<Row> *rows)
@@ -104,7 +189,11 @@ int MakeFixed(Form form, const std::string &digits, std::vector<Row> *rows)
         if (c < '0' || c > '9') return RSS_BAD_DATA;
         value = value * 10 + (c - '0');
     }
-    if (form == FORM_LIMITED) return digits[0] > '1' ? RSS_OUT_OF_RANGE : RSS_FAILED;
+    if (form == FORM_LIMITED) {
+        if (digits[0] > '1') return RSS_OUT_OF_RANGE;
+        rows->push_back({MakeLimited(value), 10});
+        return RSS_OK;
+    }
 
     // Four characters: outer and inner of the left pair, outer and inner of
     // the right pair.
@@ -161,7 +250,16 @@ int MakeFixed(Form form, const std::string &digits, std::vector<Row> *rows)
     rows->push_back({top, 33});
     rows->push_back({OmniSeparator(top, 18), 1});
     rows->push_back({middle, 1});
-    rows->push_back({OmniSeparator(bottom, 19), 1});
+    std::vector<uint8_t> lower = OmniSeparator(bottom, 19);
+    // The right finder of widths 3 1 9 1 1 reads here, from the left, as
+    // bars of 1, 9 and 3 modules: the separator stays light under the single
+    // light module before the three-module bar and is dark under that bar's
+    // first module instead.
+    if (rightFinder == kFinders[3]) {
+        lower[28] = 0;
+        lower[29] = 1;
+    }
+    rows->push_back({lower, 1});
     rows->push_back({bottom, 33});
     return RSS_OK;
 }

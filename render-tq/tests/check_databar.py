@@ -9,10 +9,11 @@ DrawBarcodeFnSW in direction d on a white canvas. Each .data file of the
 fixed forms holds the item number (GTIN-14, check digit included) the
 symbol must read as; for the expanded form it holds the element string
 (GS between fields) and a .hri file the item's data, which zxing-cpp
-gives back with the identifiers in parentheses. zbarimg reads every form;
-zxing-cpp reads the omnidirectional and expanded ones. The
-maker's pictures are also compared module for module with what zint's
-command line makes of the same 13 digits, distinct rows in order.
+gives back with the identifiers in parentheses. zbarimg reads every form but the limited
+one; zxing-cpp reads the omnidirectional and expanded ones. The maker's
+pictures are also compared module for module with what zint's command line
+makes of the same 13 digits, distinct rows in order; so are the drawn
+limited items, from their first dark module to their last.
 """
 import glob
 import os
@@ -23,7 +24,9 @@ import tempfile
 import zxingcpp
 from PIL import Image, ImageOps
 
-ZINT = {"omni": 29, "stacked": 79, "stackedomni": 80}
+ZINT = {"omni": 29, "stacked": 79, "stackedomni": 80, "limited": 30}
+# Forms no decoder here reads: compared with zint only.
+UNREAD = {"limited"}
 # Direction d turned the upright symbol d quarter turns counter-clockwise.
 UPRIGHT = {0: None, 1: Image.Transpose.ROTATE_270, 2: Image.Transpose.ROTATE_180,
            3: Image.Transpose.ROTATE_90}
@@ -91,6 +94,20 @@ def picture_rows(img, module):
     return rows
 
 
+def ink_rows(img, module):
+    """Distinct rows of a drawn item from its first dark module to its last,
+    one sample a module."""
+    left, top, right, bottom = ImageOps.invert(img).getbbox()
+    return picture_rows(img.crop((left, top, right, bottom)), module)
+
+
+def trimmed(rows):
+    """zint's rows from the first dark module of any row to the last."""
+    first = min(r.index("1") for r in rows if "1" in r)
+    last = max(r.rindex("1") for r in rows if "1" in r)
+    return distinct([r[first:last + 1] for r in rows])
+
+
 def distinct(rows):
     out = []
     for r in rows:
@@ -138,6 +155,14 @@ def main(folder):
             d = int(parts[3][3:])
             if UPRIGHT[d] is not None:
                 img = img.transpose(UPRIGHT[d])
+            if form in UNREAD:
+                module = 2 if parts[2] == "80" else 3
+                mine, theirs = ink_rows(img, module), trimmed(zint_rows(ZINT[form], want[:13]))
+                checked += 1
+                if mine != theirs:
+                    failures.append("%s: modules differ from zint\n  %s\n  %s" %
+                                    (name, "\n  ".join(mine), "\n  ".join(theirs)))
+                continue
         else:
             module = int(parts[2])
             mine = picture_rows(img, module)
@@ -146,6 +171,9 @@ def main(folder):
                 failures.append("%s: modules differ from zint\n  %s\n  %s" %
                                 (name, "\n  ".join(mine), "\n  ".join(theirs)))
             img = ImageOps.expand(img, border=20, fill=255)
+            if form in UNREAD:
+                checked += 1
+                continue
         checked += 1
         texts = zbar_read(img)
         zbar_want = want if expanded else "01" + want

@@ -21,14 +21,18 @@ struct Form {
     BYTE type;
     Maker maker;
     int modulesWide, modulesHigh;  // at the least row height
+    int lightEnds;                 // light modules at the two ends together
 };
 const Form kForms[] = {
-    {"omni", BT_DATABAR, RSS14FnSW, 96, 33},
-    {"stacked", BT_DATABAR_STACKED, RSS14SFnSW, 50, 5 + 1 + 7},
-    {"stackedomni", BT_DATABAR_STACKED_OMNI, RSS14SOFnSW, 50, 33 + 3 + 33},
+    {"omni", BT_DATABAR, RSS14FnSW, 96, 33, 2},
+    {"stacked", BT_DATABAR_STACKED, RSS14SFnSW, 50, 5 + 1 + 7, 2},
+    {"stackedomni", BT_DATABAR_STACKED_OMNI, RSS14SOFnSW, 50, 33 + 3 + 33, 2},
+    // 2 characters of 26 modules, a check character of 18, guards and five
+    // light modules after the right guard
+    {"limited", BT_DATABAR_LIMITED, RSSLimFnSW, 2 + 26 + 18 + 26 + 2 + 5, 10, 6},
     // 7 characters (6 of data, 1 check) of 17 modules, 4 finders of 15,
     // guards
-    {"expanded", BT_DATABAR_EXPANDED, RSSExpFnSW, 7 * 17 + 4 * 15 + 4, 34},
+    {"expanded", BT_DATABAR_EXPANDED, RSSExpFnSW, 7 * 17 + 4 * 15 + 4, 34, 2},
 };
 
 std::string OutFolder()
@@ -87,6 +91,14 @@ bool BmpSize(const std::string &path, int *w, int *h)
     return bytes[0] == 'B' && bytes[1] == 'M' && *(const WORD *)(bytes.data() + 28) == 1;
 }
 
+// The check digit of an item number's first 13 digits.
+char ItemCheckDigit(const char *digits)
+{
+    int sum = 0;
+    for (int i = 0; i < 13; i++) sum += (digits[i] - '0') * (i % 2 ? 1 : 3);
+    return (char)('0' + (10 - sum % 10) % 10);
+}
+
 }  // namespace
 
 TEST(DataBarPreparation, DataHandedToTheMakers)
@@ -135,6 +147,29 @@ TEST(DataBarMaker, PictureFileOfEachForm)
             ASSERT_TRUE(WriteBytes(dir + "\\maker_" + f.name + "_" + std::to_string(module) + ".data",
                                    "04912345678904"));
         }
+
+    // Item numbers at the ends of the values, at the edges of the limited
+    // form's character groups, and with each finder of the stacked
+    // omnidirectional form's right half, for the comparison with zint.
+    const char *const numbers[] = {
+        "0000000000000", "1999999999999", "9999999999999", "0000000183063", "0000000183064",
+        "0000001996939", "0402642570133", "1413240123456", "8858827685955", "7598773529474",
+        "1403783840116", "2745618361697", "3393848494209", "5555555555555", "0123456789012",
+    };
+    for (const Form &f : kForms) {
+        if (f.type == BT_DATABAR_EXPANDED) continue;
+        int n = 0;
+        for (const char *number : numbers) {
+            if (f.type == BT_DATABAR_LIMITED && number[0] > '1') continue;
+            BarcodeItemSt item = {};
+            item.sDataBarParam1 = 2;
+            std::string base = dir + "\\maker_" + f.name + "_2_" + std::to_string(n++);
+            ASSERT_EQ(f.maker(&item, (base + ".bmp").c_str(), 1, number), 0) << f.name << " " << number;
+            std::string gtin = number;
+            gtin += ItemCheckDigit(number);
+            ASSERT_TRUE(WriteBytes(base + ".data", gtin));
+        }
+    }
 
     // A row height above the least grows the rows of bars, not the
     // separators; the stacked form keeps its rows.
@@ -236,7 +271,7 @@ TEST(DataBarItem, EveryFormInFourDirectionsAtBothDensities)
                 EXPECT_EQ(item.sDataBarParam1, module) << what;
                 EXPECT_EQ(item.sDataBarParam2, rowDots) << what;
                 int along = f.modulesWide * module;
-                int across = f.type == BT_DATABAR || f.type == BT_DATABAR_EXPANDED ? rowDots
+                int across = f.type == BT_DATABAR || f.type == BT_DATABAR_EXPANDED || f.type == BT_DATABAR_LIMITED ? rowDots
                              : f.type == BT_DATABAR_STACKED ? 13 * module : 2 * rowDots + 3 * module;
                 int w = (d == 1 || d == 3) ? across : along, h = (d == 1 || d == 3) ? along : across;
                 int ax = density == 80 ? 560 : 840;
@@ -252,8 +287,8 @@ TEST(DataBarItem, EveryFormInFourDirectionsAtBothDensities)
                 EXPECT_GE(ink.top, top) << what;
                 EXPECT_LE(ink.right, left + w) << what;
                 EXPECT_LE(ink.bottom, top + h) << what;
-                EXPECT_GE(ink.right - ink.left, w - ((d == 1 || d == 3) ? 0 : 2 * module)) << what;
-                EXPECT_GE(ink.bottom - ink.top, h - ((d == 1 || d == 3) ? 2 * module : 0)) << what;
+                EXPECT_GE(ink.right - ink.left, w - ((d == 1 || d == 3) ? 0 : f.lightEnds * module)) << what;
+                EXPECT_GE(ink.bottom - ink.top, h - ((d == 1 || d == 3) ? f.lightEnds * module : 0)) << what;
                 std::string base = dir + "\\item_" + f.name + "_" + std::to_string(density) + "_dir" +
                                    std::to_string(d);
                 ASSERT_TRUE(c.SaveBmp(base + ".bmp")) << what;
@@ -310,7 +345,6 @@ TEST(DataBarItem, FailuresDrawNothingAndLeaveNoFile)
         {"too short to hold an item number", BT_DATABAR, 25, "0491234567890", 0},
         {"no data", BT_DATABAR_STACKED_OMNI, 25, nullptr, 0},
         {"expanded data that is not an element string", BT_DATABAR_EXPANDED, 25, "(01)12", 0},
-        {"limited form not made", BT_DATABAR_LIMITED, 25, "(01)04912345678904", 0},
     };
     std::vector<std::string> before = TempFiles();
     for (const Case &k : cases) {
