@@ -205,10 +205,10 @@ int PutMethod(const std::string &data, Bits *bits, std::string *rest)
         int weight = Number(after, 4, 6);
         bool dated = after.size() == 18 && AllDigits(after, 10, 8) && IsDateIdentifier(after, 10) &&
                      PackedDate(after, 12) >= 0;
-        bool shortWeight = after.size() == 10 && !(after.compare(0, 4, "3103") == 0 && weight <= 32767) &&
+        bool weightAlone = after.size() == 10 && !(after.compare(0, 4, "3103") == 0 && weight <= 32767) &&
                            !(after.compare(0, 4, "3202") == 0 && weight <= 9999) &&
                            !(after.compare(0, 4, "3203") == 0 && weight <= 22767);
-        if ((kilograms || pounds) && weight < 100000 && (dated || shortWeight)) {
+        if ((kilograms || pounds) && weight < 100000 && (dated || weightAlone)) {
             // A net weight below 100000 with a date after it, or alone
             // where the 15-bit weights below cannot hold it: the method's
             // date identifier is then 11, its date 38400 (none).

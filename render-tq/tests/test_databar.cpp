@@ -374,6 +374,7 @@ TEST(DataBarItem, FailuresDrawNothingAndLeaveNoFile)
         {"characters the form cannot take", BT_DATABAR, 25, "(01)0491234X678904", 11100},
         {"limited indicator above 1", BT_DATABAR_LIMITED, 25, "(01)24912345678904", 11101},
         {"module width of 0 dots", BT_DATABAR_STACKED, 5, "(01)04912345678904", 11102},
+        {"expanded item number with a wrong check digit", BT_DATABAR_EXPANDED, 25, "(01)04912345678905(10)A", 11100},
         {"too short to hold an item number", BT_DATABAR, 25, "0491234567890", 0},
         {"no data", BT_DATABAR_STACKED_OMNI, 25, nullptr, 0},
         {"expanded data that is not an element string", BT_DATABAR_EXPANDED, 25, "(01)12", 0},
