@@ -194,6 +194,13 @@ TEST(DataBarMaker, ExpandedEncodations)
 {
     std::string dir = OutFolder();
     struct Case { const char *name, *data, *zint; WORD segments; int dataChars; } cases[] = {
+        // General purpose: from ISO/IEC 646 mode to numeric where four
+        // digits (a GS counted as one) come first in what alphanumeric mode
+        // would take, to alphanumeric before the data's last five
+        // characters; the last single digit short or with a GS.
+        {"isotonumeric", "91x1234ABCDEFz", "[91]x1234ABCDEFz", 0, 9},
+        {"isotonumericgs", "91x9\x1d" "10Z", "[91]x9[10]Z", 0, 5},
+        {"isotoalpha", "91x12ABC", "[91]x12ABC", 0, 6},
         {"lastdigitshort", "101234567890123", "[10]1234567890123", 0, 5},
         {"lastdigitwithgs", "1012345", "[10]12345", 0, 3},
         {"itemalone", "0100012345678905", "[01]00012345678905", 0, 4},
