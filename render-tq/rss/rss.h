@@ -24,7 +24,10 @@
  * its check digit (the maker computes it; the limited form takes only
  * indicator digits 0 and 1). The expanded form takes an element string:
  * application identifiers and their values, with a GS byte (0x1D) where a
- * value of variable length ends before another identifier. */
+ * value of variable length ends before another identifier. An item number
+ * (01) at its start is compressed without its check digit, which must
+ * therefore be right: an item number that is not 14 digits with their
+ * check digit is refused as data the form cannot take. */
 #pragma once
 #include <windows.h>
 #include "itembody.h"

@@ -1,13 +1,10 @@
-// The expanded form: an element string compacted into 12-bit data
-// characters, a check character, and finder patterns between pairs of
-// characters, in one row.
+// The expanded form: the data characters of rssexpdata.cpp, a check
+// character, and finder patterns between pairs of characters, in one row
+// or stacked in rows with separators between them.
 #include "rsssymbol.h"
-#include <string.h>
 
 namespace rss {
 namespace {
-
-const int kMaxDataChars = 21;  // with the check character, 22 characters
 
 // Character groups of the 17-module characters: the first value, the
 // modules and widest element of the odd and even elements, and how many
@@ -48,106 +45,6 @@ void CharacterWidths(int value, int *widths)
     }
 }
 
-// The bits of the general-purpose compaction.
-class Bits {
-public:
-    void Put(int value, int count)
-    {
-        for (int i = count - 1; i >= 0; i--) bits_.push_back((value >> i) & 1);
-    }
-    size_t Size() const { return bits_.size(); }
-    int Value(size_t at, int count) const
-    {
-        int v = 0;
-        for (int i = 0; i < count; i++) v = v * 2 + bits_[at + i];
-        return v;
-    }
-    void Set(size_t at, int bit) { bits_[at] = (uint8_t)bit; }
-
-private:
-    std::vector<uint8_t> bits_;
-};
-
-const char kGs = '\x1d';
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool AlphaNumericSet(char c)
-{
-    return IsDigit(c) || c == kGs || (c >= 'A' && c <= 'Z') || strchr("*,-./", c);
-}
-
-const char kIsoSpecials[] = "!\"%&'()*+,-./:;<=>?_ ";
-
-bool IsoSet(char c)
-{
-    return AlphaNumericSet(c) || (c >= 'a' && c <= 'z') || (c && strchr(kIsoSpecials, c));
-}
-
-// True when the next four characters (or all that remain, at least two)
-// are digits or GS, where numeric mode pays.
-bool DigitsAhead(const std::string &s, size_t i)
-{
-    size_t n = 0;
-    while (i + n < s.size() && n < 4 && (IsDigit(s[i + n]) || s[i + n] == kGs)) n++;
-    return n == 4 || (n >= 2 && i + n == s.size());
-}
-
-enum Mode { NUMERIC, ALPHA, ISO };
-
-bool Compact(const std::string &s, Bits *bits, Mode *mode)
-{
-    size_t i = 0;
-    *mode = NUMERIC;
-    while (i < s.size()) {
-        char c = s[i];
-        if (*mode == NUMERIC) {
-            bool pair = i + 1 < s.size() && (IsDigit(c) || c == kGs) && (IsDigit(s[i + 1]) || s[i + 1] == kGs) &&
-                        !(c == kGs && s[i + 1] == kGs);
-            if (pair) {
-                int a = c == kGs ? 10 : c - '0', b = s[i + 1] == kGs ? 10 : s[i + 1] - '0';
-                bits->Put(11 * a + b + 8, 7);
-                i += 2;
-                continue;
-            }
-            bits->Put(0, 4);  // to alphanumeric
-            *mode = ALPHA;
-            continue;
-        }
-        // Numeric mode also before a GS that an identifier follows: the GS
-        // goes with the identifier's first digit.
-        if (DigitsAhead(s, i) || (c == kGs && i + 1 < s.size() && IsDigit(s[i + 1]))) {
-            bits->Put(0, 3);  // to numeric
-            *mode = NUMERIC;
-            continue;
-        }
-        if (IsDigit(c)) {
-            bits->Put(c - '0' + 5, 5);
-        } else if (c == kGs) {
-            bits->Put(15, 5);
-            *mode = NUMERIC;  // a GS ends either mode
-        } else if (*mode == ALPHA && AlphaNumericSet(c)) {
-            if (c >= 'A' && c <= 'Z') bits->Put(c - 'A' + 32, 6);
-            else bits->Put(58 + (int)(strchr("*,-./", c) - "*,-./"), 6);
-        } else if (*mode == ALPHA) {
-            if (!IsoSet(c)) return false;
-            bits->Put(4, 5);  // to ISO/IEC 646
-            *mode = ISO;
-            continue;
-        } else if (c >= 'A' && c <= 'Z') {
-            bits->Put(c - 'A' + 64, 7);
-        } else if (c >= 'a' && c <= 'z') {
-            bits->Put(c - 'a' + 90, 7);
-        } else if (c && strchr(kIsoSpecials, c)) {
-            bits->Put(232 + (int)(strchr(kIsoSpecials, c) - kIsoSpecials), 8);
-        } else {
-            return false;
-        }
-        i++;
-    }
-    return true;
-}
-
 // A row of bars of a stacked symbol: its modules, how many of them it uses
 // (a short last row is filled with light modules), where its finders
 // start, and its reading direction.
@@ -184,38 +81,11 @@ std::vector<uint8_t> ExpandedSeparator(const BarRow &b)
 int MakeExpanded(const std::string &data, int segmentsPerRow, std::vector<Row> *rows)
 {
     rows->clear();
-    if (data.empty()) return RSS_BAD_DATA;
-    for (char c : data)
-        if (!IsoSet(c)) return RSS_BAD_DATA;
-
-    // Linkage flag 0, method 00 (general purpose), then the two bits of the
-    // symbol's size, filled in below.
-    Bits bits;
-    bits.Put(0, 1);
-    bits.Put(0, 2);
-    bits.Put(0, 2);
-    Mode mode;
-    if (!Compact(data, &bits, &mode)) return RSS_BAD_DATA;
-    size_t chars = (bits.Size() + 11) / 12;
-    if (chars < 3) chars = 3;
-    // A stacked symbol's last row holds at least two characters.
-    if (segmentsPerRow && (int)chars + 1 > segmentsPerRow && ((int)chars + 1) % segmentsPerRow == 1) chars++;
-    if ((int)chars > kMaxDataChars) return RSS_OUT_OF_RANGE;
-    size_t total = chars * 12;
-    // Padding: a latch to alphanumeric from numeric mode, then latches to
-    // ISO/IEC 646 and back, cut at the end.
-    if (mode == NUMERIC && total - bits.Size() >= 4) bits.Put(0, 4);
-    while (bits.Size() < total) {
-        size_t left = total - bits.Size();
-        if (left >= 5) bits.Put(4, 5);
-        else bits.Put(4 >> (5 - left), (int)left);
-    }
-    int symbolChars = (int)chars + 1;
-    bits.Set(3, symbolChars % 2);
-    bits.Set(4, symbolChars > 14);
-
     std::vector<int> values;
-    for (size_t c = 0; c < chars; c++) values.push_back(bits.Value(c * 12, 12));
+    int r = ExpandedCharacters(data, segmentsPerRow, &values);
+    if (r != RSS_OK) return r;
+    size_t chars = values.size();
+    int symbolChars = (int)chars + 1;
     std::vector<std::vector<int>> widths(chars + 1, std::vector<int>(8));
     for (size_t c = 0; c < chars; c++) CharacterWidths(values[c], widths[c + 1].data());
 

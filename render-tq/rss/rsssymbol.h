@@ -27,6 +27,13 @@ void ValueToWidths(int value, int n, int elements, int maxWidth, bool noNarrow, 
 // allows. Returns RSS_OK or a negative Result.
 int MakeFixed(Form form, const std::string &digits, std::vector<Row> *rows);
 
+// The data characters (12-bit values, without the check character) of an
+// Expanded symbol of the element string, enough of them for rows of
+// segmentsPerRow segments (0 for one row). Returns RSS_OK, RSS_BAD_DATA
+// (a character the form cannot take, an item number (01) that is not 14
+// digits with a right check digit) or RSS_OUT_OF_RANGE (too long).
+int ExpandedCharacters(const std::string &data, int segmentsPerRow, std::vector<int> *values);
+
 // The Expanded symbol of an element string (application identifiers and
 // values, a GS byte 0x1D where a variable-length value ends before another
 // identifier), in rows of segmentsPerRow segments (0 for one row).

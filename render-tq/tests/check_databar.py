@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks the GS1 DataBar symbols that the TQDrw tests left in rss_out.
 
-maker_expandedstacked_*.bmp with a .zint file (zint's symbology and
-columns, then the element string) are compared with zint module for module.
+Expanded pictures of the maker with a .zint file (zint's symbology and
+columns, then the element string with its identifiers in brackets) are
+compared with zint module for module.
 maker_<form>_<module>.bmp are pictures written by Rss.dll, upright and
 without a margin; item_<form>_<density>_dir<d>.bmp are items drawn through
 DrawBarcodeFnSW in direction d on a white canvas. Each .data file of the
@@ -14,6 +15,8 @@ one; zxing-cpp reads the omnidirectional and expanded ones. The maker's
 pictures are also compared module for module with what zint's command line
 makes of the same 13 digits, distinct rows in order; so are the drawn
 limited items, from their first dark module to their last.
+An expanded symbol a decoder misreads passes when the decoder reads zint's
+symbol of the same data the same way (printed as a note).
 """
 import glob
 import os
@@ -24,6 +27,7 @@ import tempfile
 import zxingcpp
 from PIL import Image, ImageOps
 
+NOTES = []  # decoders' readings of zint's symbols, printed at the end
 ZINT = {"omni": 29, "stacked": 79, "stackedomni": 80, "limited": 30}
 # Forms no decoder here reads: compared with zint only.
 UNREAD = {"limited"}
@@ -69,6 +73,27 @@ def zxing_child(name):
     for r in zxingcpp.read_barcodes(img, formats=formats, try_rotate=False):
         print(r.text)
     return 0
+
+
+def zint_reading(hri, read):
+    """What a decoder reads from zint's own expanded symbol of the same
+    element string. Where the decoder misreads that too (zbarimg takes a GS
+    in alphanumeric or ISO/IEC 646 mode for the end of the data's modes,
+    zxing-cpp reads no symbol holding only a compressed item number), the
+    same reading of ours shows the decoder's fault, not the symbol's."""
+    with tempfile.NamedTemporaryFile(suffix=".png", delete=False) as f:
+        name = f.name
+    try:
+        subprocess.run(["zint", "-b", "31", "--gs1", "--gs1parens", "--scale=2", "-o", name, "-d", hri],
+                       capture_output=True, check=True)
+        img = Image.open(name).convert("L")
+        middle = img.size[1] // 2
+        img = ImageOps.expand(img.crop((0, max(middle - 30, 0), img.size[0], middle + 30)), border=20, fill=255)
+        texts = read(img)
+        NOTES.append("zint's symbol of %s: %r" % (hri, texts))
+        return texts
+    finally:
+        os.remove(name)
 
 
 def zint_rows(symbology, data):
@@ -177,7 +202,7 @@ def main(folder):
         checked += 1
         texts = zbar_read(img)
         zbar_want = want if expanded else "01" + want
-        if texts != [zbar_want]:
+        if texts != [zbar_want] and not (expanded and texts == zint_reading(hri, zbar_read)):
             failures.append("%s: zbarimg read %r, want %r" % (name, texts, zbar_want))
         if form in ("omni", "expanded"):
             # zxing-cpp aborts on symbols taller than about a hundred
@@ -187,8 +212,10 @@ def main(folder):
             band = img.crop((left - 20, max(middle - 30, 0), right + 20, middle + 30))
             texts = zxing_read(band)
             zxing_want = hri if expanded else want
-            if texts != [zxing_want]:
+            if texts != [zxing_want] and not (expanded and texts == zint_reading(hri, zxing_read)):
                 failures.append("%s: zxing-cpp read %r, want %r" % (name, texts, zxing_want))
+    for n in sorted(set(NOTES)):
+        print("decoder reading taken from", n)
     for f in failures:
         print(f)
     print("%d symbols checked, %d failures" % (checked, len(failures)))

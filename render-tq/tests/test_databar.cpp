@@ -30,9 +30,9 @@ const Form kForms[] = {
     // 2 characters of 26 modules, a check character of 18, guards and five
     // light modules after the right guard
     {"limited", BT_DATABAR_LIMITED, RSSLimFnSW, 2 + 26 + 18 + 26 + 2 + 5, 10, 6},
-    // 7 characters (6 of data, 1 check) of 17 modules, 4 finders of 15,
-    // guards
-    {"expanded", BT_DATABAR_EXPANDED, RSSExpFnSW, 7 * 17 + 4 * 15 + 4, 34, 2},
+    // 5 characters (4 of data holding the compressed item number, 1 check)
+    // of 17 modules, 3 finders of 15, guards
+    {"expanded", BT_DATABAR_EXPANDED, RSSExpFnSW, 5 * 17 + 3 * 15 + 4, 34, 2},
 };
 
 std::string OutFolder()
@@ -220,6 +220,67 @@ TEST(DataBarMaker, ExpandedSegmentsPerRow)
     }
 }
 
+// Element strings of every encodation of the expanded form: the item
+// number compressed with a weight, a date or an amount where the data
+// allows it, general-purpose data after it, and the data characters each
+// needs in one row. The pictures are left for a module-by-module
+// comparison with zint.
+TEST(DataBarMaker, ExpandedEncodations)
+{
+    std::string dir = OutFolder();
+    struct Case { const char *name, *data, *zint; WORD segments; int dataChars; } cases[] = {
+        // General purpose: from ISO/IEC 646 mode to numeric where four
+        // digits (a GS counted as one) come first in what alphanumeric mode
+        // would take, to alphanumeric before the data's last five
+        // characters; the last single digit short or with a GS.
+        {"isotonumeric", "91x1234ABCDEFz", "[91]x1234ABCDEFz", 0, 9},
+        {"isotonumericgs", "91x9\x1d" "10Z", "[91]x9[10]Z", 0, 5},
+        {"isotoalpha", "91x12ABC", "[91]x12ABC", 0, 6},
+        {"lastdigitshort", "101234567890123", "[10]1234567890123", 0, 5},
+        {"lastdigitwithgs", "1012345", "[10]12345", 0, 3},
+        {"itemalone", "0100012345678905", "[01]00012345678905", 0, 4},
+        {"itemthenmodes", "010491234567890410AB-12\x1d" "21x/y", "[01]04912345678904[10]AB-12[21]x/y", 0, 11},
+        {"itemnotnine", "01123456789012313103012233", "[01]12345678901231[3103]012233", 0, 7},
+        {"kilograms", "01988987654321063103012233", "[01]98898765432106[3103]012233", 0, 5},
+        {"kilogramsmost", "01988987654321063103032767", "[01]98898765432106[3103]032767", 0, 5},
+        {"pounds2", "01988987654321063202009999", "[01]98898765432106[3202]009999", 0, 5},
+        {"pounds3", "01988987654321063203022767", "[01]98898765432106[3203]022767", 0, 5},
+        {"kilogramsnodate", "01988987654321063103032768", "[01]98898765432106[3103]032768", 0, 7},
+        {"poundsnodate", "01988987654321063202010000", "[01]98898765432106[3202]010000", 0, 7},
+        {"weight11", "0198898765432106310200175011201231", "[01]98898765432106[3102]001750[11]201231", 0, 7},
+        {"weight13", "0198898765432106310000000013000100", "[01]98898765432106[3100]000000[13]000100", 0, 7},
+        {"weight15", "0198898765432106320101234515251130", "[01]98898765432106[3201]012345[15]251130", 0, 7},
+        {"weight17", "0198898765432106320509999917991231", "[01]98898765432106[3205]099999[17]991231", 0, 7},
+        {"weightheavy", "0198898765432106310310000017201231", "[01]98898765432106[3103]100000[17]201231", 0, 10},
+        {"amount", "019889876543210639221234", "[01]98898765432106[3922]1234", 0, 6},
+        {"amountlongest", "01988987654321063920123456789012345", "[01]98898765432106[3920]123456789012345", 0, 9},
+        {"amountthen", "0198898765432106392199\x1d" "10AB", "[01]98898765432106[3921]99[10]AB", 0, 8},
+        {"currency", "01988987654321063932978123", "[01]98898765432106[3932]978123", 0, 6},
+        {"currencythen", "019889876543210639339780011\x1d" "21x", "[01]98898765432106[3933]9780011[21]x", 0, 9},
+        {"weightstacked", "0198898765432106310200175011201231", "[01]98898765432106[3102]001750[11]201231", 2, 0},
+        // Stacked, the last row needs another character: the last digit no
+        // longer takes its short form.
+        {"amountstacked", "019579988552763139207320340967553", "[01]95799885527631[3920]7320340967553", 8, 0},
+        {"currencystacked", "01988987654321063932978123\x1d" "21ABCDEFGHIJ", "[01]98898765432106[3932]978123[21]ABCDEFGHIJ", 4, 0},
+    };
+    for (const auto &k : cases) {
+        BarcodeItemSt item = {};
+        item.sDataBarParam1 = 2;
+        item.wDataBarSegments = k.segments;
+        std::string name = std::string("maker_expandedmethod_") + k.name;
+        std::string path = dir + "\\" + name + ".bmp";
+        ASSERT_EQ(RSSExpFnSW(&item, path.c_str(), 1, k.data), 0) << k.name;
+        if (k.dataChars) {
+            // Characters of 17 modules, a finder of 15 for each pair, guards.
+            int chars = k.dataChars + 1, w = 0, h = 0;
+            ASSERT_TRUE(BmpSize(path, &w, &h)) << k.name;
+            EXPECT_EQ(w, (chars * 17 + (chars + 1) / 2 * 15 + 4) * 2) << k.name;
+        }
+        std::string zint = k.segments ? "81 " + std::to_string(k.segments / 2) : "31";
+        ASSERT_TRUE(WriteBytes(dir + "\\" + name + ".zint", zint + "\n" + k.zint)) << k.name;
+    }
+}
+
 TEST(DataBarMaker, Errors)
 {
     std::string dir = OutFolder();
@@ -241,6 +302,13 @@ TEST(DataBarMaker, Errors)
          "10123456789012345678901234567890123456789012345678901234567890123456789012", RSS_OUT_OF_RANGE},
         {"expanded: a character outside ISO/IEC 646", RSSExpFnSW, 2, 0, good.c_str(), 1, "10AB\x7f", RSS_BAD_DATA},
         {"expanded: nothing", RSSExpFnSW, 2, 0, good.c_str(), 1, "", RSS_BAD_DATA},
+        {"expanded: an item number whose check digit is wrong", RSSExpFnSW, 2, 0, good.c_str(), 1,
+         "01988987654321073103012233", RSS_BAD_DATA},
+        {"expanded: an item number of 12 digits", RSSExpFnSW, 2, 0, good.c_str(), 1, "01988987654321", RSS_BAD_DATA},
+        {"expanded: an item number and digits filling 21 data characters", RSSExpFnSW, 2, 0, good.c_str(), 1,
+         "010001234567890510" "11111111111111111111111111111111111111111111111111111111", 0},
+        {"expanded: two digits more", RSSExpFnSW, 2, 0, good.c_str(), 1,
+         "010001234567890510" "1111111111111111111111111111111111111111111111111111111111", RSS_OUT_OF_RANGE},
     };
     for (const Case &k : cases) {
         BarcodeItemSt item = {};
@@ -312,6 +380,12 @@ TEST(DataBarItem, ExpandedElementStrings)
         {"gs", "(10)AB-12(17)201231", "10AB-12\x1d" "17201231", 0},
         {"iso", "(90)lower-case!?_%(21)X/1", "90lower-case!?_%\x1d" "21X/1", 0},
         {"numeric", "(01)04912345678904(17)201231(10)12345678901234567890", "0104912345678904172012311012345678901234567890", 0},
+        {"kilograms", "(01)98898765432106(3103)012233", "01988987654321063103012233", 0},
+        {"pounds", "(01)98898765432106(3203)022767", "01988987654321063203022767", 0},
+        {"weightalone", "(01)98898765432106(3202)012345", "01988987654321063202012345", 0},
+        {"weightdate", "(01)98898765432106(3102)001750(17)201231", "0198898765432106310200175017201231", 0},
+        {"amount", "(01)98898765432106(3922)1234(10)AB1", "019889876543210639221234\x1d" "10AB1", 0},
+        {"currency", "(01)98898765432106(3932)978123", "01988987654321063932978123", 0},
         {"long", "(10)123456789012345678901234567890123456789012345678901234567890123456789", "", -1},
     };
     for (const auto &k : cases) {
@@ -342,6 +416,7 @@ TEST(DataBarItem, FailuresDrawNothingAndLeaveNoFile)
         {"characters the form cannot take", BT_DATABAR, 25, "(01)0491234X678904", 11100},
         {"limited indicator above 1", BT_DATABAR_LIMITED, 25, "(01)24912345678904", 11101},
         {"module width of 0 dots", BT_DATABAR_STACKED, 5, "(01)04912345678904", 11102},
+        {"expanded item number with a wrong check digit", BT_DATABAR_EXPANDED, 25, "(01)04912345678905(10)A", 11100},
         {"too short to hold an item number", BT_DATABAR, 25, "0491234567890", 0},
         {"no data", BT_DATABAR_STACKED_OMNI, 25, nullptr, 0},
         {"expanded data that is not an element string", BT_DATABAR_EXPANDED, 25, "(01)12", 0},
