@@ -9,10 +9,7 @@ namespace {
 // Character groups of the 17-module characters: the first value, the
 // modules and widest element of the odd and even elements, and how many
 // widths of the even elements each group uses.
-struct Group {
-    int first, oddModules, evenModules, oddWidest, evenWidest, evenCount;
-};
-const Group kGroups[] = {
+const CharGroup kGroups[] = {
     {0, 12, 5, 7, 2, 4}, {348, 10, 7, 5, 4, 20}, {1388, 8, 9, 4, 5, 52},
     {2948, 6, 11, 3, 6, 104}, {3988, 4, 13, 1, 8, 204},
 };
@@ -32,17 +29,7 @@ const char *const kSequences[] = {
 
 void CharacterWidths(int value, int *widths)
 {
-    size_t g = 0;
-    while (g + 1 < sizeof kGroups / sizeof kGroups[0] && value >= kGroups[g + 1].first) g++;
-    const Group &k = kGroups[g];
-    int v = value - k.first;
-    int odd[4], even[4];
-    ValueToWidths(v / k.evenCount, k.oddModules, 4, k.oddWidest, false, odd);
-    ValueToWidths(v % k.evenCount, k.evenModules, 4, k.evenWidest, true, even);
-    for (int i = 0; i < 4; i++) {
-        widths[2 * i] = odd[i];
-        widths[2 * i + 1] = even[i];
-    }
+    GroupCharacterWidths(kGroups, sizeof kGroups / sizeof kGroups[0], value, 4, false, widths);
 }
 
 // A row of bars of a stacked symbol: its modules, how many of them it uses

@@ -32,13 +32,7 @@ const int kFinders[9][5] = {
 
 // The limited form: characters of 26 modules in seven groups; the odd
 // elements of a group have no narrow-element rule, the even ones do.
-struct LimitedGroup {
-    int first;
-    int oddModules, evenModules;
-    int oddWidest, evenWidest;
-    int evenCount;
-};
-const LimitedGroup kLimited[] = {
+const CharGroup kLimited[] = {
     {0, 17, 9, 6, 3, 28},          {183064, 13, 13, 5, 4, 728},  {820064, 9, 17, 3, 6, 6454},
     {1000776, 15, 11, 5, 4, 203},  {1491021, 11, 15, 4, 5, 2408}, {1979845, 19, 7, 8, 1, 1},
     {1996939, 7, 19, 1, 8, 16632},
@@ -135,17 +129,7 @@ std::vector<uint8_t> OmniSeparator(const std::vector<uint8_t> &row, int finderSt
 // elements first of each pair.
 void LimitedWidths(int value, int *widths)
 {
-    size_t g = 0;
-    while (g + 1 < sizeof kLimited / sizeof kLimited[0] && value >= kLimited[g + 1].first) g++;
-    const LimitedGroup &k = kLimited[g];
-    int v = value - k.first;
-    int odd[7], even[7];
-    ValueToWidths(v / k.evenCount, k.oddModules, 7, k.oddWidest, true, odd);
-    ValueToWidths(v % k.evenCount, k.evenModules, 7, k.evenWidest, false, even);
-    for (int i = 0; i < 7; i++) {
-        widths[2 * i] = odd[i];
-        widths[2 * i + 1] = even[i];
-    }
+    GroupCharacterWidths(kLimited, sizeof kLimited / sizeof kLimited[0], value, 7, true, widths);
 }
 
 // The limited form in one row: a guard, the left character, the check

@@ -22,6 +22,20 @@ enum Form { FORM_OMNI, FORM_STACKED, FORM_STACKED_OMNI, FORM_LIMITED, FORM_EXPAN
 // element of one module count.
 void ValueToWidths(int value, int n, int elements, int maxWidth, bool noNarrow, int *widths);
 
+// A group of character values: from `first`, the modules and widest element
+// of the odd and of the even elements, and how many widths the even
+// elements have.
+struct CharGroup {
+    int first, oddModules, evenModules, oddWidest, evenWidest, evenCount;
+};
+
+// The 2 x half element widths of a character value, odd elements first of
+// each pair: the value's group among `count` groups, the odd widths by the
+// quotient of the value within the group by the group's even count, the
+// even widths by the remainder. The narrow-element rule applies to the even
+// elements when oddNoNarrow, to the odd ones otherwise.
+void GroupCharacterWidths(const CharGroup *groups, size_t count, int value, int half, bool oddNoNarrow, int *widths);
+
 // The symbol of 13 digits (without the check digit of the item number) in
 // one of the four fixed forms; the rows' heights are the least the form
 // allows. Returns RSS_OK or a negative Result.

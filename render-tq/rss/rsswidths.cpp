@@ -48,4 +48,19 @@ void ValueToWidths(int value, int n, int elements, int maxWidth, bool noNarrow, 
     widths[e] = n;
 }
 
+void GroupCharacterWidths(const CharGroup *groups, size_t count, int value, int half, bool oddNoNarrow, int *widths)
+{
+    size_t g = 0;
+    while (g + 1 < count && value >= groups[g + 1].first) g++;
+    const CharGroup &k = groups[g];
+    int v = value - k.first;
+    int odd[7], even[7];
+    ValueToWidths(v / k.evenCount, k.oddModules, half, k.oddWidest, oddNoNarrow, odd);
+    ValueToWidths(v % k.evenCount, k.evenModules, half, k.evenWidest, !oddNoNarrow, even);
+    for (int i = 0; i < half; i++) {
+        widths[2 * i] = odd[i];
+        widths[2 * i + 1] = even[i];
+    }
+}
+
 }  // namespace rss
