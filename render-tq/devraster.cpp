@@ -652,8 +652,8 @@ TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, sh
     bool outline = strcmp(face, "ＭＳ ゴシック") == 0 || strcmp(face, "ＭＳ 明朝") == 0;
     if (!outline && !QvDrwGetTQFontFullPath(face, NULL, 0, type8)) return 0;
     // The glyphs come from the open font; a face that cannot be opened has
-    // nothing to draw.
-    if (OpenDeviceFontFnSW(item, &type8, FALSE) != 0) return 0;
+    // nothing to draw. The caller has mostly opened it already.
+    if ((outline ? OpenDeviceFontFnSW(item, &type8, FALSE) : ReopenKanjiFont(item, type8)) != 0) return 0;
     BYTE number = 0;
     INT32 isKanji = 0;
     if (outline) number = strcmp(face, "ＭＳ ゴシック") == 0 ? 0 : 1;
