@@ -10,16 +10,6 @@
 #include "fontint.h"
 #include <string.h>
 #include <new>
-#include <string>
-#include <vector>
-
-struct FontImageSt {
-    LONG refs;              // the set's and the open fonts'
-    std::string path;
-    FileStampSt stamp;
-    std::vector<BYTE> bytes;
-    ULONGLONG lastUse;
-};
 
 namespace {
 

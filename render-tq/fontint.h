@@ -10,6 +10,8 @@
 #include "tqlib.h"
 #include "devfont.h"
 #include "itembody.h"
+#include <string>
+#include <vector>
 
 #define SYSTEM_DATA_SECTION  "System Data"
 
@@ -64,51 +66,6 @@ extern FontCatalogueSt g_FontCat;
  * calling session thread. */
 INT32 FontMachineNumber(void);
 
-/* ---- Open device font (one per process) -------------------------------- */
-
-struct DevFontSt {
-    HANDLE  hFile;                 /* INVALID_HANDLE_VALUE when none is open */
-    BOOL    bKanji;
-    int     nRomanFont;            /* index in the roman font directory */
-    int     nLayout;               /* KJF_LAYOUT_, -1 not yet chosen */
-    KjGlyphHeaderSt glyph;
-    BOOL    bVertical;
-    BYTE    bDirection;
-    BOOL    bReverse;
-    WORD    wWidthRate, wHeightRate;
-    char    szOwnCopy[MAX_PATH];   /* decoded copy made for the open font, deleted on close */
-    char    szPath[MAX_PATH];      /* the file of the open kanji font, empty for none */
-    const struct FontImageSt *image; /* the kept bytes of the open file, NULL: read from hFile */
-    DWORD   dwImagePos;            /* read position in image */
-};
-extern DevFontSt g_DevFont;
-
-/* The kept bytes of a font file opened as h at path, with a reference for
- * the caller; NULL when the file is not kept (then it is read through h). */
-const struct FontImageSt *AcquireFontImage(const char *path, HANDLE h);
-void ReleaseFontImage(const struct FontImageSt *image);
-/* Drops every kept font file (the library's detach). */
-void FreeFontImages(void);
-/* Positioning and reading of the open device font's file, from its kept
- * image when it has one: the same results as SetFilePointer (FILE_BEGIN,
- * no high part; FALSE with its last error) and ReadFile. */
-BOOL DevFontSeek(DWORD pos);
-BOOL DevFontRead(void *buf, DWORD want, DWORD *got);
-/* Exactly n bytes at pos of the open device font (ReadAt). */
-BOOL DevFontReadAt(DWORD pos, void *buf, DWORD n);
-/* The glyph entry of a code of the open roman font (ReadRomanGlyphEntry). */
-BOOL DevFontRomanEntry(BYTE code, RmGlyphEntrySt *entry);
-
-/* A roman font of TQ5000.FNT opened for measuring (the drawing font and the
- * conversion font each keep one). */
-struct RomanFontSt {
-    HANDLE hFile;
-    int    nFont;
-    BYTE   bDirection;
-    BOOL   bReverse;
-    WORD   wWidthRate, wHeightRate;
-};
-
 /* ---- Kept settings and font files -------------------------------------- */
 
 /* A version of a file: its size and last write time. */
@@ -130,6 +87,61 @@ BOOL IsFileStampSettled(const FileStampSt &stamp);
 DWORD ReadSystemDataValue(const char *key, char *out, DWORD size);
 /* Drops the kept settings (the library's detach). */
 void FreeSettingCache(void);
+
+/* ---- Open device font (one per process) -------------------------------- */
+
+struct FontImageSt;
+
+struct DevFontSt {
+    HANDLE  hFile;                 /* INVALID_HANDLE_VALUE when none is open */
+    BOOL    bKanji;
+    int     nRomanFont;            /* index in the roman font directory */
+    int     nLayout;               /* KJF_LAYOUT_, -1 not yet chosen */
+    KjGlyphHeaderSt glyph;
+    BOOL    bVertical;
+    BYTE    bDirection;
+    BOOL    bReverse;
+    WORD    wWidthRate, wHeightRate;
+    char    szOwnCopy[MAX_PATH];   /* decoded copy made for the open font, deleted on close */
+    char    szPath[MAX_PATH];      /* the file of the open kanji font, empty for none */
+    const FontImageSt *image;      /* kept bytes of the open file; NULL: read from hFile */
+    DWORD   dwImagePos;            /* read position in image */
+};
+extern DevFontSt g_DevFont;
+
+/* A font file kept in memory. */
+struct FontImageSt {
+    LONG refs;                /* the set's and the open fonts' */
+    std::string path;
+    FileStampSt stamp;
+    std::vector<BYTE> bytes;  /* the whole file */
+    ULONGLONG lastUse;
+};
+/* The kept bytes of a font file opened as h at path, with a reference for
+ * the caller; NULL when the file is not kept (then it is read through h). */
+const FontImageSt *AcquireFontImage(const char *path, HANDLE h);
+void ReleaseFontImage(const FontImageSt *image);
+/* Drops every kept font file (the library's detach). */
+void FreeFontImages(void);
+/* Positioning and reading of the open device font's file, from its kept
+ * image when it has one: the same results as SetFilePointer (FILE_BEGIN,
+ * no high part; FALSE with its last error) and ReadFile. */
+BOOL DevFontSeek(DWORD pos);
+BOOL DevFontRead(void *buf, DWORD want, DWORD *got);
+/* Exactly n bytes at pos of the open device font (ReadAt). */
+BOOL DevFontReadAt(DWORD pos, void *buf, DWORD n);
+/* The glyph entry of a code of the open roman font (ReadRomanGlyphEntry). */
+BOOL DevFontRomanEntry(BYTE code, RmGlyphEntrySt *entry);
+
+/* A roman font of TQ5000.FNT opened for measuring (the drawing font and the
+ * conversion font each keep one). */
+struct RomanFontSt {
+    HANDLE hFile;
+    int    nFont;
+    BYTE   bDirection;
+    BOOL   bReverse;
+    WORD   wWidthRate, wHeightRate;
+};
 
 /* ---- Helpers ----------------------------------------------------------- */
 
