@@ -259,10 +259,12 @@ bool KanjiGlyph(Engine &e, const CharSt &c, int dw, int dh, GlyphOut &out)
 {
     WORD *bits = GlyphBuffer();
     static BYTE raw[KJF_GLYPH_MAX];
-    memset(raw, 0, sizeof raw);
     int gw, gh;
     if (e.font <= 1) {
-        // The outline emulation draws at the scaled size itself.
+        // The outline emulation draws at the scaled size itself; a glyph it
+        // does not render stays blank. (The font file's glyph fetch clears
+        // the buffer itself.)
+        memset(raw, 0, sizeof raw);
         gw = e.item->wWidthPercent * OUTLINE_CELL / 100;
         gh = e.item->wHeightPercent * OUTLINE_CELL / 100;
         if ((INT64)(gw + 7) / 8 * gh > KJF_GLYPH_MAX) return false;

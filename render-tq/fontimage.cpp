@@ -64,6 +64,14 @@ BOOL ReadWhole(HANDLE h, std::vector<BYTE> &bytes, size_t size)
     return ReadFile(h, &extra, 1, &got, NULL) && got == 0;
 }
 
+BOOL HandleHasStamp(HANDLE h, const FileStampSt &stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return FALSE;
+    FileStampSt own = {((ULONGLONG)info.nFileSizeHigh << 32) | info.nFileSizeLow, info.ftLastWriteTime};
+    return SameFileStamp(own, stamp);
+}
+
 }  // namespace
 
 const FontImageSt *AcquireFontImage(const char *path, HANDLE h)
@@ -86,17 +94,15 @@ const FontImageSt *AcquireFontImage(const char *path, HANDLE h)
             break;
         }
     }
-    // The handle must be the file that the path names now.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return NULL;
-    FileStampSt own = {((ULONGLONG)info.nFileSizeHigh << 32) | info.nFileSizeLow, info.ftLastWriteTime};
-    if (!SameFileStamp(own, stamp)) return NULL;
+    // The handle must be the file that the path names now, unchanged from
+    // before the read to after it.
+    if (!HandleHasStamp(h, stamp)) return NULL;
     FontImageSt *image = new (std::nothrow) FontImageSt;
     if (!image) return NULL;
     image->refs = 2;
     image->path = path;
     image->stamp = stamp;
-    if (!ReadWhole(h, image->bytes, (size_t)stamp.size)) {
+    if (!ReadWhole(h, image->bytes, (size_t)stamp.size) || !HandleHasStamp(h, stamp)) {
         delete image;
         return NULL;
     }
