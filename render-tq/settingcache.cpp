@@ -4,6 +4,7 @@
 // time; every thread of the process shares the kept values.
 #include "fontint.h"
 #include <string.h>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,8 @@ DWORD ReadSystemDataValue(const char *key, char *out, DWORD size)
     DWORD n = GetPrivateProfileStringA(SYSTEM_DATA_SECTION, key, "", out, size, file);
     if (!keep) return n;
     Guard guard;
-    if (!s_values) s_values = new std::vector<KeptValue>;
+    if (!s_values) s_values = new (std::nothrow) std::vector<KeptValue>;
+    if (!s_values) return n;
     for (size_t i = 0; i < s_values->size(); i++) {
         if ((*s_values)[i].key == key && (*s_values)[i].file == file) {
             s_values->erase(s_values->begin() + (long)i);
