@@ -1,6 +1,7 @@
 // The rendering context: module state, its four exports and the settings
 // read when a process attaches the library.
 #include "tqdrw_internal.h"
+#include "fontint.h"
 
 DrwContextSt g_Drw = {0.0, 0.0, 0, 0, 999999, NULL};
 
@@ -37,7 +38,13 @@ void DrwProcessAttach(HINSTANCE self)
     g_Drw.dwFixVerNo = GetPrivateProfileIntA("System Data", "FixVerNo", 999999, ini);
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
+void DrwProcessDetach(void)
+{
+    FreeFontImages();
+    FreeSettingCache();
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved)
 {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
@@ -45,6 +52,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
         break;
     case DLL_THREAD_ATTACH:
         g_Drw.hInstance = self;
+        break;
+    case DLL_PROCESS_DETACH:
+        // At process exit other threads may have died holding the caches'
+        // locks, and the system frees the memory anyway.
+        if (!reserved) DrwProcessDetach();
         break;
     default:
         break;

@@ -25,9 +25,26 @@ TQDRW_API void WINAPI CloseDeviceFontFnV(void)
 {
     if (g_DevFont.hFile != INVALID_HANDLE_VALUE) CloseHandle(g_DevFont.hFile);
     g_DevFont.hFile = INVALID_HANDLE_VALUE;
+    ReleaseFontImage(g_DevFont.image);
+    g_DevFont.image = NULL;
+    g_DevFont.szPath[0] = '\0';
     s_DrawRoman.hFile = INVALID_HANDLE_VALUE;
     if (g_DevFont.szOwnCopy[0]) DeleteFileA(g_DevFont.szOwnCopy);
     g_DevFont.szOwnCopy[0] = '\0';
+}
+
+// The code layout of a font file that the path step left open: the
+// standard files by their names, the others by the printer type.
+static int LayoutOfPath(const char *path, WORD printerType)
+{
+    size_t n = strlen(path);
+    for (const char *std : kStandardFiles) {
+        size_t m = strlen(std);
+        if (n >= m && SjisEqualNoCase(path + n - m, std, m)) return KJF_LAYOUT_STANDARD;
+    }
+    BOOL compact = printerType == 2 || printerType == 3 || printerType == 4 || printerType == 6 || printerType == 7 ||
+                   printerType == 8 || printerType == 9;
+    return compact ? KJF_LAYOUT_COMPACT : KJF_LAYOUT_SHORT;
 }
 
 static short OpenKanjiFont(const TextItemSt *item, WORD printerType, const char *face)
@@ -59,21 +76,12 @@ static short OpenKanjiFont(const TextItemSt *item, WORD printerType, const char 
         return -1;
     }
     g_DevFont.hFile = h;
-    if (g_DevFont.nLayout < 0) {
-        size_t n = strlen(path);
-        g_DevFont.nLayout = -1;
-        for (const char *std : kStandardFiles) {
-            size_t m = strlen(std);
-            if (n >= m && SjisEqualNoCase(path + n - m, std, m)) g_DevFont.nLayout = KJF_LAYOUT_STANDARD;
-        }
-        if (g_DevFont.nLayout < 0) {
-            BOOL compact = printerType == 2 || printerType == 3 || printerType == 4 || printerType == 6 ||
-                           printerType == 7 || printerType == 8 || printerType == 9;
-            g_DevFont.nLayout = compact ? KJF_LAYOUT_COMPACT : KJF_LAYOUT_SHORT;
-        }
-    }
+    // A decoded copy is made anew for every open: it is read from its file.
+    if (!ownCopy) g_DevFont.image = AcquireFontImage(path, h);
+    strcpy(g_DevFont.szPath, path);
+    if (g_DevFont.nLayout < 0) g_DevFont.nLayout = LayoutOfPath(path, printerType);
     KjFontHeaderSt head;
-    if (!ReadAt(h, 0, &head, sizeof head) || memcmp(head.szSignature, KJF_SIGNATURE, KJF_SIGNATURE_SIZE) != 0 ||
+    if (!DevFontReadAt(0, &head, sizeof head) || memcmp(head.szSignature, KJF_SIGNATURE, KJF_SIGNATURE_SIZE) != 0 ||
         !(head.glyph.bFlags & KJF_VALID)) {
         s_printd("OpenDeviceFontFnSW - Bad font file: (%s).\r\n", face);
         CloseDeviceFontFnV();
@@ -95,10 +103,28 @@ TQDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item, const WORD *pr
     face[sizeof item->szFaceName] = '\0';
     if (iskanji((BYTE)face[0])) return OpenKanjiFont(item, *printerType, face);
 
-    if (OpenRomanFont(&s_DrawRoman, item, *printerType, tolerant) != 0) return -1;
+    char path[MAX_PATH];
+    if (OpenRomanFont(&s_DrawRoman, item, *printerType, tolerant, path) != 0) return -1;
     g_DevFont.hFile = s_DrawRoman.hFile;
+    g_DevFont.image = AcquireFontImage(path, g_DevFont.hFile);
     g_DevFont.bKanji = FALSE;
     g_DevFont.nRomanFont = s_DrawRoman.nFont;
+    KeepItemState(item);
+    return 0;
+}
+
+short ReopenKanjiFont(const TextItemSt *item, WORD printerType)
+{
+    char face[sizeof item->szFaceName + 1];
+    memcpy(face, item->szFaceName, sizeof item->szFaceName);
+    face[sizeof item->szFaceName] = '\0';
+    char path[MAX_PATH];
+    BOOL same = g_DevFont.hFile != INVALID_HANDLE_VALUE && g_DevFont.bKanji && !g_DevFont.szOwnCopy[0] &&
+                g_DevFont.szPath[0] && iskanji((BYTE)face[0]) &&
+                PlainKanjiFontPath(face, path, sizeof path, printerType) && strcmp(path, g_DevFont.szPath) == 0 &&
+                LayoutOfPath(path, printerType) == g_DevFont.nLayout;
+    if (!same) return OpenDeviceFontFnSW(item, &printerType, FALSE);
+    g_DevFont.bVertical = (item->dwFlags & TXF_VERTICAL) != 0;
     KeepItemState(item);
     return 0;
 }
@@ -137,12 +163,11 @@ TQDRW_API DWORD WINAPI CalExtKanjiAdrFnUL(WORD code, const TextItemSt *item)
     if (row >= rows || column >= KJF_CODES_PER_ROW) return 0;
 
     WORD offset = 0;
-    if (!ReadAt(g_DevFont.hFile, KJF_DATA_BASE + 3 * rows + 2 * (row * KJF_CODES_PER_ROW + column), &offset,
-                sizeof offset))
+    if (!DevFontReadAt(KJF_DATA_BASE + 3 * rows + 2 * (row * KJF_CODES_PER_ROW + column), &offset, sizeof offset))
         return 0;
     if (offset == KJF_NO_GLYPH) return 0;
     BYTE start[3];
-    if (!ReadAt(g_DevFont.hFile, KJF_DATA_BASE + 3 * row, start, sizeof start)) return 0;
+    if (!DevFontReadAt(KJF_DATA_BASE + 3 * row, start, sizeof start)) return 0;
     return (DWORD)start[0] + ((DWORD)start[1] << 8) + ((DWORD)start[2] << 16) + offset;
 }
 
@@ -228,14 +253,14 @@ TQDRW_API INT32 WINAPI CalTQ3KKJFontAdrFnPUL(BYTE *buffer, WORD code, BYTE fontN
     if (position == 0) return 0;
 
     static BYTE work[KJF_GLYPH_MAX];
-    memset(work, 0, sizeof work);
     DWORD want = (a + 1) * height;
     if (want > sizeof work) return -1;
-    if (SetFilePointer(g_DevFont.hFile, (LONG)(KJF_DATA_BASE + position), NULL, FILE_BEGIN) ==
-        INVALID_SET_FILE_POINTER)
-        return -1;
+    // The decoder reads only the bytes read: the rest of the work buffer
+    // needs no clearing.
+    memset(work, 0, want);
+    if (!DevFontSeek(KJF_DATA_BASE + position)) return -1;
     DWORD got = 0;
-    if (!ReadFile(g_DevFont.hFile, work, want, &got, NULL) || got == 0) return -1;
+    if (!DevFontRead(work, want, &got) || got == 0) return -1;
     ExpandFontDataFnV(&g_DevFont.glyph, work, got, buffer, KJF_GLYPH_MAX);
     return 0;
 }
@@ -245,14 +270,14 @@ TQDRW_API INT32 WINAPI CalTQ3KRMFontAdrFnPUL(RmGlyphEntrySt *entry, BYTE *bits, 
     if (!entry || !bits) return -1;
     if (g_DevFont.hFile == INVALID_HANDLE_VALUE || g_DevFont.bKanji) return -1;
     if (code < RMF_FIRST_CODE || code > RMF_LAST_CODE) return -1;
-    if (!ReadRomanGlyphEntry(g_DevFont.hFile, g_DevFont.nRomanFont, code, entry)) return -1;
+    if (!DevFontRomanEntry(code, entry)) return -1;
     DWORD pos = g_FontCat.dir[g_DevFont.nRomanFont].dwPosition + sizeof(RmFontHeaderSt) + entry->wOffset;
-    if (SetFilePointer(g_DevFont.hFile, (LONG)pos, NULL, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+    if (!DevFontSeek(pos)) {
         s_printd("[WRN] ODT - llseek(%i, %i) failed, err=%i\n", (int)(INT_PTR)g_DevFont.hFile, (int)pos,
                  (int)GetLastError());
         return -1;
     }
     DWORD n = (DWORD)entry->bHeight * ((entry->bWidth + 7u) / 8), got = 0;
-    if (!ReadFile(g_DevFont.hFile, bits, n, &got, NULL) || got != n) return -1;
+    if (!DevFontRead(bits, n, &got) || got != n) return -1;
     return 0;
 }

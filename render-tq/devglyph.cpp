@@ -7,7 +7,10 @@
 
 #define DEV_GLYPH_BYTES 0x4000
 
-// The raw glyph and the turned glyph; both are cleared at every call.
+// The raw glyph and the turned glyph. Each call clears what it reads of
+// them before it is written: the turn fills its whole output, a glyph read
+// from the file fills the raw bytes that the turn reads, and only a kanji
+// code without a glyph turns a cleared raw glyph.
 static BYTE s_Raw[DEV_GLYPH_BYTES];
 static BYTE s_Turned[DEV_GLYPH_BYTES];
 
@@ -33,13 +36,12 @@ static short KanjiGlyph(WORD sjis, int dir, const TextItemSt *item, DevGlyphSt &
         // until the turn.
         DWORD want = (DWORD)(b + 1) * gh;
         if (want > DEV_GLYPH_BYTES) return -1;
-        if (SetFilePointer(g_DevFont.hFile, (LONG)(KJF_DATA_BASE + offset), NULL, FILE_BEGIN) ==
-            INVALID_SET_FILE_POINTER)
-            return -1;
+        if (!DevFontSeek(KJF_DATA_BASE + offset)) return -1;
         DWORD got = 0;
-        if (!ReadFile(g_DevFont.hFile, s_Turned, want, &got, NULL) || got < 1) return -1;
+        if (!DevFontRead(s_Turned, want, &got) || got < 1) return -1;
         if (ExpandFontDataFnV(&g_DevFont.glyph, s_Turned, got, s_Raw, DEV_GLYPH_BYTES) == 0xFFFF) return -1;
-        memset(s_Turned, 0, sizeof s_Turned);
+    } else {
+        memset(s_Raw, 0, (size_t)gh * b);
     }
     BYTE turns = (BYTE)((g_DevFont.glyph.bFlags & KJF_COLUMNS) ? (dir + 1) % 4 : dir);
     if (RotateFontFnV((WORD)gw, (WORD)gh, (WORD)gw, s_Raw, DEV_GLYPH_BYTES, s_Turned, DEV_GLYPH_BYTES, turns, 0) != 0)
@@ -90,10 +92,46 @@ static short RomanGlyph(BYTE code, int dir, BOOL fixedCell, DevGlyphSt &g)
     return 0;
 }
 
+GlyphSurfaceSt::~GlyphSurfaceSt()
+{
+    if (oldBmp) SelectObject(mem, oldBmp);
+    if (mem) DeleteDC(mem);
+    for (const Bitmap &b : bitmaps) DeleteObject(b.bmp);
+}
+
+// A 1-bit bitmap of the turned glyph selected into the surface's memory
+// DC: one of the sizes made before, its bits replaced, or a new one.
+static BOOL SelectGlyphBitmap(GlyphSurfaceSt &surface, HDC target, int width, int height)
+{
+    if (!surface.mem) {
+        surface.mem = CreateCompatibleDC(target);
+        if (!surface.mem) return FALSE;
+    }
+    HBITMAP bmp = NULL;
+    for (const GlyphSurfaceSt::Bitmap &b : surface.bitmaps)
+        if (b.width == width && b.height == height) bmp = b.bmp;
+    if (bmp) {
+        LONG bytes = (LONG)MONO_ROW_BYTES(width) * height;
+        if (SetBitmapBits(bmp, bytes, s_Turned) != bytes) return FALSE;
+    } else {
+        bmp = CreateBitmap(width, height, 1, 1, s_Turned);
+        if (!bmp) return FALSE;
+        surface.bitmaps.push_back({width, height, bmp});
+    }
+    HGDIOBJ old = SelectObject(surface.mem, bmp);
+    if (!surface.oldBmp) surface.oldBmp = old;
+    return TRUE;
+}
+
 TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info)
 {
-    memset(s_Raw, 0, sizeof s_Raw);
-    memset(s_Turned, 0, sizeof s_Turned);
+    GlyphSurfaceSt surface;
+    return OutputDevGlyph(dc, x, y, code, item, info, surface);
+}
+
+short OutputDevGlyph(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info,
+                     GlyphSurfaceSt &surface)
+{
     int wp = g_DevFont.wWidthRate, hp = g_DevFont.wHeightRate;
     BOOL reversed = g_DevFont.bReverse;
     int dir = g_DevFont.bDirection & 3;
@@ -148,14 +186,8 @@ TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, Te
     px = (short)px;
     py = (short)py;
 
-    HBITMAP bmp = CreateBitmap(g.width, g.height, 1, 1, s_Turned);
-    if (!bmp) return -1;
-    HDC mem = CreateCompatibleDC(dc);
-    if (!mem) {
-        DeleteObject(bmp);
-        return -1;
-    }
-    HGDIOBJ old = SelectObject(mem, bmp);
+    if (!SelectGlyphBitmap(surface, dc, g.width, g.height)) return -1;
+    HDC mem = surface.mem;
     DWORD rop = reversed ? NOTSRCCOPY : SRCCOPY;
     if (wp == 100 && hp == 100) {
         BitBlt(dc, px, py, g.width, g.height, mem, 0, 0, rop);
@@ -164,8 +196,5 @@ TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, Te
         int dw = g.width * (odd ? hp : wp) / 100, dh = g.height * (odd ? wp : hp) / 100;
         StretchBlt(dc, px, py, dw, dh, mem, 0, 0, g.width, g.height, rop);
     }
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(bmp);
     return 0;
 }

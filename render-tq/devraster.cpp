@@ -259,10 +259,12 @@ bool KanjiGlyph(Engine &e, const CharSt &c, int dw, int dh, GlyphOut &out)
 {
     WORD *bits = GlyphBuffer();
     static BYTE raw[KJF_GLYPH_MAX];
-    memset(raw, 0, sizeof raw);
     int gw, gh;
     if (e.font <= 1) {
-        // The outline emulation draws at the scaled size itself.
+        // The outline emulation draws at the scaled size itself; a glyph it
+        // does not render stays blank. (The font file's glyph fetch clears
+        // the buffer itself.)
+        memset(raw, 0, sizeof raw);
         gw = e.item->wWidthPercent * OUTLINE_CELL / 100;
         gh = e.item->wHeightPercent * OUTLINE_CELL / 100;
         if ((INT64)(gw + 7) / 8 * gh > KJF_GLYPH_MAX) return false;
@@ -652,8 +654,8 @@ TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, sh
     bool outline = strcmp(face, "ＭＳ ゴシック") == 0 || strcmp(face, "ＭＳ 明朝") == 0;
     if (!outline && !QvDrwGetTQFontFullPath(face, NULL, 0, type8)) return 0;
     // The glyphs come from the open font; a face that cannot be opened has
-    // nothing to draw.
-    if (OpenDeviceFontFnSW(item, &type8, FALSE) != 0) return 0;
+    // nothing to draw. The caller has mostly opened it already.
+    if ((outline ? OpenDeviceFontFnSW(item, &type8, FALSE) : ReopenKanjiFont(item, type8)) != 0) return 0;
     BYTE number = 0;
     INT32 isKanji = 0;
     if (outline) number = strcmp(face, "ＭＳ ゴシック") == 0 ? 0 : 1;

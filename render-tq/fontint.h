@@ -10,6 +10,8 @@
 #include "tqlib.h"
 #include "devfont.h"
 #include "itembody.h"
+#include <string>
+#include <vector>
 
 #define SYSTEM_DATA_SECTION  "System Data"
 
@@ -64,7 +66,31 @@ extern FontCatalogueSt g_FontCat;
  * calling session thread. */
 INT32 FontMachineNumber(void);
 
+/* ---- Kept settings and font files -------------------------------------- */
+
+/* A version of a file: its size and last write time. */
+struct FileStampSt {
+    ULONGLONG size;
+    FILETIME  written;
+};
+/* The stamp of a file by its path; FALSE when there is none. */
+BOOL GetFileStamp(const char *path, FileStampSt *stamp);
+BOOL SameFileStamp(const FileStampSt &a, const FileStampSt &b);
+/* Whether a file's stamp is old enough to tell every later change of the
+ * file: a rewrite within the resolution of file times can leave size and
+ * time as they were, so only a file last written FILE_SETTLE_SECONDS or
+ * more ago is kept. */
+#define FILE_SETTLE_SECONDS 2
+BOOL IsFileStampSettled(const FileStampSt &stamp);
+/* GetPrivateProfileStringA of [System Data] key of the settings file (no
+ * default), answered from the values kept while the file is unchanged. */
+DWORD ReadSystemDataValue(const char *key, char *out, DWORD size);
+/* Drops the kept settings (the library's detach). */
+void FreeSettingCache(void);
+
 /* ---- Open device font (one per process) -------------------------------- */
+
+struct FontImageSt;
 
 struct DevFontSt {
     HANDLE  hFile;                 /* INVALID_HANDLE_VALUE when none is open */
@@ -77,8 +103,35 @@ struct DevFontSt {
     BOOL    bReverse;
     WORD    wWidthRate, wHeightRate;
     char    szOwnCopy[MAX_PATH];   /* decoded copy made for the open font, deleted on close */
+    char    szPath[MAX_PATH];      /* the file of the open kanji font, empty for none */
+    const FontImageSt *image;      /* kept bytes of the open file; NULL: read from hFile */
+    DWORD   dwImagePos;            /* read position in image */
 };
 extern DevFontSt g_DevFont;
+
+/* A font file kept in memory. */
+struct FontImageSt {
+    LONG refs;                /* the set's and the open fonts' */
+    std::string path;
+    FileStampSt stamp;
+    std::vector<BYTE> bytes;  /* the whole file */
+    ULONGLONG lastUse;
+};
+/* The kept bytes of a font file opened as h at path, with a reference for
+ * the caller; NULL when the file is not kept (then it is read through h). */
+const FontImageSt *AcquireFontImage(const char *path, HANDLE h);
+void ReleaseFontImage(const FontImageSt *image);
+/* Drops every kept font file (the library's detach). */
+void FreeFontImages(void);
+/* Positioning and reading of the open device font's file, from its kept
+ * image when it has one: the same results as SetFilePointer (FILE_BEGIN,
+ * no high part; FALSE with its last error) and ReadFile. */
+BOOL DevFontSeek(DWORD pos);
+BOOL DevFontRead(void *buf, DWORD want, DWORD *got);
+/* Exactly n bytes at pos of the open device font (ReadAt). */
+BOOL DevFontReadAt(DWORD pos, void *buf, DWORD n);
+/* The glyph entry of a code of the open roman font (ReadRomanGlyphEntry). */
+BOOL DevFontRomanEntry(BYTE code, RmGlyphEntrySt *entry);
 
 /* A roman font of TQ5000.FNT opened for measuring (the drawing font and the
  * conversion font each keep one). */
@@ -106,13 +159,23 @@ HANDLE OpenFontFile(const char *path);
 /* The path of a kanji font's file; *ownCopy is set when the path is a
  * decoded copy that the library made (QvDrwGetTQFontFullPath). */
 BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType, BOOL *ownCopy);
+/* The path that GetKanjiFontPath gives a kanji font opened from its own
+ * file in DevFontPath (no external font, no decoded copy); FALSE for the
+ * others. Makes and deletes nothing. */
+BOOL PlainKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType);
+/* OpenDeviceFontFnSW of a kanji face for the item, keeping the font open
+ * when it is open already from the face's own file with the same code
+ * layout: the font then only takes the item's state. */
+short ReopenKanjiFont(const TextItemSt *item, WORD printerType);
 
 /* The tolerant comparison of roman font names: heads equal ignoring case,
  * trailing numbers equal. */
 BOOL RomanFontNameMatches(const char *a, const char *b);
 /* Opens TQ5000.FNT and selects the font that the item's face names; 0 or
- * -1 with the traces of the device-font open. */
-short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant);
+ * -1 with the traces of the device-font open. openedPath (MAX_PATH bytes)
+ * receives the file's path. */
+short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant,
+                    char *openedPath = NULL);
 void CloseRomanFont(RomanFontSt *font);
 /* The glyph entry of a code 0x20-0x7F of a roman font (0x7F: that of 0x78). */
 BOOL ReadRomanGlyphEntry(HANDLE h, int font, BYTE code, RmGlyphEntrySt *entry);

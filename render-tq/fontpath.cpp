@@ -88,6 +88,29 @@ static BOOL MakeDecodedCopy(const char *src, const char *temp, BOOL encoded)
     return ok;
 }
 
+// "<DevFontPath>\<name>.fon" of a standard font.
+static BOOL StandardFontFile(const char *name, char *file, size_t size)
+{
+    if (!ReadSystemDataText("DevFontPath", file, (DWORD)size)) return FALSE;
+    size_t n = strlen(file);
+    if (n && file[n - 1] != '\\' && file[n - 1] != '/' && !Append(file, size, "\\")) return FALSE;
+    return Append(file, size, name) && Append(file, size, ".fon");
+}
+
+BOOL PlainKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType)
+{
+    BYTE number = 0;
+    INT32 kanji = 0;
+    if (!name || !TransToTQFontFnB(name, &number, &kanji, printerType) || !kanji) return FALSE;
+    int table = KanjiTableOfType(printerType);
+    if (table < 0 || number >= DevFontNameCount[table] || IsExternalKanjiFont(printerType, number)) return FALSE;
+    if (table == FNT_KANJI_TQ3K && (number < 2 || (number >= 7 && number <= 9))) return FALSE;
+    char file[MAX_PATH];
+    if (!StandardFontFile(name, file, sizeof file) || strlen(file) >= size) return FALSE;
+    strcpy(path, file);
+    return TRUE;
+}
+
 BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType, BOOL *ownCopy)
 {
     if (ownCopy) *ownCopy = FALSE;
@@ -104,10 +127,7 @@ BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType
     char temp[MAX_PATH];
     if (!external) {
         char file[MAX_PATH];
-        if (!ReadSystemDataText("DevFontPath", file, sizeof file)) return FALSE;
-        size_t n = strlen(file);
-        if (n && file[n - 1] != '\\' && file[n - 1] != '/' && !Append(file, sizeof file, "\\")) return FALSE;
-        if (!Append(file, sizeof file, name) || !Append(file, sizeof file, ".fon")) return FALSE;
+        if (!StandardFontFile(name, file, sizeof file)) return FALSE;
 
         BOOL encodedStandard = table == FNT_KANJI_TQ3K && number >= 7 && number <= 9;
         if (!path) return FileExists(file);

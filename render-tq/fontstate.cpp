@@ -3,12 +3,12 @@
 #include <string.h>
 
 FontCatalogueSt g_FontCat;
-DevFontSt g_DevFont = {INVALID_HANDLE_VALUE, FALSE, 0, -1, {0, 0, 0, 0}, FALSE, 0, FALSE, 0, 0, ""};
+DevFontSt g_DevFont = {INVALID_HANDLE_VALUE, FALSE, 0, -1, {0, 0, 0, 0}, FALSE, 0, FALSE, 0, 0, "", "", NULL, 0};
 
 BOOL ReadSystemDataText(const char *key, char *out, DWORD size)
 {
     char text[1024];
-    DWORD n = GetPrivateProfileStringA(SYSTEM_DATA_SECTION, key, "", text, sizeof text, ZOLGetIniFileName());
+    DWORD n = ReadSystemDataValue(key, text, sizeof text);
     out[0] = '\0';
     // A value that fills the buffer may have been cut.
     if (n >= sizeof text - 1 || n >= size) return FALSE;

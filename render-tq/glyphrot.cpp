@@ -14,6 +14,22 @@ TQDRW_API short WINAPI RotateFontFnV(WORD outWidth, WORD rows, WORD width, const
     int outLines = across ? outWidth : rows;
     if (outCapacity < 0 || (INT64)outLine * outLines > outCapacity) return -1;
     memset(out, setBits ? 0x00 : 0xFF, (size_t)outLine * outLines);
+    if (turn == 0) {
+        // Lines copied byte by byte: the dots past the width left out, and
+        // the bytes past the output line.
+        int bytes = srcLine < outLine ? srcLine : outLine;
+        BYTE lastMask = (width & 7) ? (BYTE)(0xFF << (8 - (width & 7))) : 0xFF;
+        for (int y = 0; y < rows; y++) {
+            const BYTE *line = src + (size_t)y * srcLine;
+            BYTE *dst = out + (size_t)y * outLine;
+            for (int k = 0; k < bytes; k++) {
+                BYTE b = k == srcLine - 1 ? (BYTE)(line[k] & lastMask) : line[k];
+                if (setBits) dst[k] |= b;
+                else dst[k] &= (BYTE)~b;
+            }
+        }
+        return 0;
+    }
 
     for (int y = 0; y < rows; y++) {
         const BYTE *line = src + (size_t)y * srcLine;

@@ -40,7 +40,7 @@ static int RomanAdvance(const BYTE *text, WORD len)
     for (WORD i = 0; i < len; i++) {
         BYTE c = text[i];
         RmGlyphEntrySt e;
-        if (c >= 0x21 && c <= 0x7F && ReadRomanGlyphEntry(g_DevFont.hFile, g_DevFont.nRomanFont, c, &e))
+        if (c >= 0x21 && c <= 0x7F && DevFontRomanEntry(c, &e))
             width += e.cLeft + (signed char)e.bWidth;
         else
             width += cell.wWidth2;

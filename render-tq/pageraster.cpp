@@ -82,9 +82,22 @@ void ReadBackRect(PlaceSt p, BYTE *out, int rowBytes)
     int x0, y0, x1, y1;
     if (!ClipToPage(p, x0, y0, x1, y1)) return;
     const WORD *raster = PageRaster();
+    int end = x1 - p.x < rowBytes * 8 ? x1 - p.x : rowBytes * 8;  // dots of a row read back
     for (int y = y0; y < y1; y++) {
         const WORD *row = raster + (size_t)y * PAGE_LINE_WORDS;
         BYTE *dst = out + (size_t)(y - p.y) * rowBytes;
+        if (p.x >= 0) {
+            // Eight dots at a time from the two raster words under them.
+            for (int k = 0; 8 * k < end; k++) {
+                int x = p.x + 8 * k;
+                DWORD v = (DWORD)row[x >> 4] << 16 | row[(x >> 4) + 1];
+                BYTE dots = (BYTE)(v >> (24 - (x & 15)));
+                int n = end - 8 * k < 8 ? end - 8 * k : 8;
+                BYTE mask = (BYTE)(0xFF00 >> n);
+                dst[k] &= (BYTE)(dots | ~mask);
+            }
+            continue;
+        }
         for (int x = x0; x < x1; x++) {
             int ox = x - p.x;
             if (ox >= rowBytes * 8) break;

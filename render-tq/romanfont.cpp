@@ -42,7 +42,7 @@ static BOOL RomanFilePath(char *path, size_t size)
     return TRUE;
 }
 
-short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant)
+short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant, char *openedPath)
 {
     CloseRomanFont(font);
     char path[MAX_PATH];
@@ -75,6 +75,7 @@ short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType,
     }
     font->hFile = h;
     font->nFont = found;
+    if (openedPath) strcpy(openedPath, path);
     font->bDirection = (BYTE)item->wDirection;
     font->bReverse = (item->dwFlags & TXF_REVERSE) != 0;
     font->wWidthRate = item->wWidthPercent;

@@ -6,6 +6,7 @@
 #include "tqdrw_internal.h"
 #include "fontint.h"
 #include "tqdrw/devraster.h"
+#include <vector>
 
 /* ---- Page raster and glyph buffer ------------------------------------- */
 
@@ -85,6 +86,23 @@ struct DibRouteSt {
 };
 /* drawing must not be selected into a DC. FALSE after a logged failure. */
 BOOL CopyThroughMonoDib(HDC target, HBITMAP drawing, int w, int h, BOOL reversed, DibRouteSt &route);
+/* The glyphs of one line put on one device context: a memory DC compatible
+ * with it and the glyph bitmaps made so far, one a size, released when
+ * the line is done. */
+struct GlyphSurfaceSt {
+    struct Bitmap {
+        int width, height;
+        HBITMAP bmp;
+    };
+    HDC mem = NULL;
+    HGDIOBJ oldBmp = NULL;
+    std::vector<Bitmap> bitmaps;
+    ~GlyphSurfaceSt();
+};
+/* OutputDevTextFnV on a surface that the line's glyphs share; dc must stay
+ * the same for every glyph of a surface. */
+short OutputDevGlyph(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info,
+                     GlyphSurfaceSt &surface);
 /* Vertical lines draw the full-width minus as the full-width bar. */
 void VerticalBars(char *text, BYTE charset);
 

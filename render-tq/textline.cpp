@@ -106,6 +106,7 @@ static short DrawTrueTypeTextFnV(HDC dc, TextItemSt *item, const char *text, Str
 
     BOOL kanji = IsKanjiKind(item), vertical = (item->dwFlags & TXF_VERTICAL) != 0;
     int length = item->wLength, P = item->sCharPitch;
+    GlyphSurfaceSt surface;
     const BYTE *s = (const BYTE *)text;
     for (int i = 0; i < length && s[i];) {
         int n = kanji ? 2 : 1;
@@ -144,7 +145,7 @@ static short DrawTrueTypeTextFnV(HDC dc, TextItemSt *item, const char *text, Str
         }
 
         DWORD code = kanji ? ((DWORD)s[i] << 8 | s[i + 1]) : (s[i] | (item->dwFlags & TXF_DEVFONT_MASK));
-        if (OutputDevTextFnV(dc, (short)dx, (short)dy, code, item, info) == -1) {
+        if (OutputDevGlyph(dc, (short)dx, (short)dy, code, item, info, surface) == -1) {
             if (!kanji) {
                 s_printd("[ERR] DDFT - Roman OutputDevText(%c) failed.\n", s[i]);
                 return -1;

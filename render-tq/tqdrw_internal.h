@@ -19,6 +19,8 @@ extern DrwContextSt g_Drw;
 /* What attaching the library to a process does: keeps the instance handle
  * and reads DrawVer and FixVerNo from [System Data] of the settings file. */
 void DrwProcessAttach(HINSTANCE self);
+/* What the library's unloading frees: the kept font files and settings. */
+void DrwProcessDetach(void);
 
 /* Records the reason of a failing drawing call for GetErrorCodeFnUW
  * (DRWERR_ codes of tqdrw/context.h). */

@@ -171,6 +171,10 @@ int main(int argc, char **argv)
         printf("the fixture fonts could not be listed\n");
         return 1;
     }
+    // The library keeps settings and font files in memory once they have
+    // been unchanged for two seconds, as an installation's are; the fonts
+    // and settings written just now are read from their files until then.
+    Sleep(2100);
 
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;

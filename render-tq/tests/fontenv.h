@@ -34,10 +34,11 @@ protected:
         g_DevFont.nLayout = -1;
     }
 
-    // A kanji font in DevFontPath.
-    void WriteStandard(const char *name, const std::string &bytes, bool scrambled = false)
+    // A kanji font in DevFontPath, installed long ago unless fresh.
+    void WriteStandard(const char *name, const std::string &bytes, bool scrambled = false, bool fresh = false)
     {
         ASSERT_TRUE(WriteFontFile(fonts_ + name + ".fon", bytes, scrambled));
+        if (!fresh) Backdate(fonts_ + name + ".fon");
     }
     // An external font in Directory\<folder>\ (MAC01, COMMON ...).
     void WriteExternal(const char *folder, const char *name, const std::string &bytes, bool scrambled)
@@ -46,9 +47,27 @@ protected:
         CreateDirectoryA(d.c_str(), nullptr);
         ASSERT_TRUE(WriteFontFile(d + "\\" + name + ".fon", bytes, scrambled));
     }
-    void WriteRoman(const std::vector<RmFixtureFont> &fonts, int count = -1)
+    void WriteRoman(const std::vector<RmFixtureFont> &fonts, int count = -1, bool fresh = false)
     {
         ASSERT_TRUE(WriteBytes(fonts_ + "TQ5000.FNT", BuildRmFontFile(fonts, count)));
+        if (!fresh) Backdate(fonts_ + "TQ5000.FNT");
+    }
+    // Gives a file the write time of an installed file, an hour or more
+    // ago, so that the library keeps it in memory; every call gives a time
+    // of its own.
+    static void Backdate(const std::string &path)
+    {
+        static LONG calls;
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULONGLONG t = ((ULONGLONG)now.dwHighDateTime << 32 | now.dwLowDateTime) - 36000000000ull -
+                      (ULONGLONG)InterlockedIncrement(&calls) * 10000000ull;
+        FILETIME old = {(DWORD)t, (DWORD)(t >> 32)};
+        HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+        EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+        CloseHandle(h);
     }
     static std::string TempCopy(int number)
     {

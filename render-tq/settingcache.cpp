@@ -1,0 +1,106 @@
+// Values of the settings file that the font code reads for every item it
+// opens, kept while the file stays as it was. Reading a value through the
+// profile functions costs far more than asking for the file's size and
+// time; every thread of the process shares the kept values.
+#include "fontint.h"
+#include <string.h>
+#include <new>
+#include <string>
+#include <vector>
+
+BOOL GetFileStamp(const char *path, FileStampSt *stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &d) || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FALSE;
+    stamp->size = ((ULONGLONG)d.nFileSizeHigh << 32) | d.nFileSizeLow;
+    stamp->written = d.ftLastWriteTime;
+    return TRUE;
+}
+
+BOOL SameFileStamp(const FileStampSt &a, const FileStampSt &b)
+{
+    return a.size == b.size && a.written.dwLowDateTime == b.written.dwLowDateTime &&
+           a.written.dwHighDateTime == b.written.dwHighDateTime;
+}
+
+BOOL IsFileStampSettled(const FileStampSt &stamp)
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULONGLONG n = ((ULONGLONG)now.dwHighDateTime << 32) | now.dwLowDateTime;
+    ULONGLONG w = ((ULONGLONG)stamp.written.dwHighDateTime << 32) | stamp.written.dwLowDateTime;
+    // File times count 100 ns; a time ahead of the clock is never settled.
+    return n >= w && n - w >= (ULONGLONG)FILE_SETTLE_SECONDS * 10000000u;
+}
+
+namespace {
+
+struct KeptValue {
+    std::string file, key;
+    FileStampSt stamp;
+    DWORD size;         // of the buffer it was read into
+    DWORD length;       // what GetPrivateProfileStringA returned
+    std::string text;   // the bytes it wrote, terminator included
+};
+
+CRITICAL_SECTION s_lock;
+std::vector<KeptValue> *s_values;  // created at the first value kept
+
+struct LockInit {
+    LockInit() { InitializeCriticalSection(&s_lock); }
+} s_lockInit;
+
+struct Guard {
+    Guard() { EnterCriticalSection(&s_lock); }
+    ~Guard() { LeaveCriticalSection(&s_lock); }
+};
+
+// The bytes that GetPrivateProfileStringA left in a buffer of size: the
+// value and its terminator, cut to the buffer.
+DWORD WrittenBytes(DWORD length, DWORD size)
+{
+    return length + 1 < size ? length + 1 : size;
+}
+
+}  // namespace
+
+DWORD ReadSystemDataValue(const char *key, char *out, DWORD size)
+{
+    const char *file = ZOLGetIniFileName();
+    FileStampSt stamp;
+    // The stamp is taken before the value is read: a change in between
+    // gives the file a newer stamp, under which the value is read again.
+    BOOL keep = size > 0 && GetFileStamp(file, &stamp) && IsFileStampSettled(stamp);
+    if (keep) {
+        Guard guard;
+        if (s_values) {
+            for (const KeptValue &v : *s_values) {
+                if (v.key != key || v.file != file) continue;
+                if (!SameFileStamp(v.stamp, stamp) || v.size != size) break;
+                memcpy(out, v.text.data(), v.text.size());
+                return v.length;
+            }
+        }
+    }
+    DWORD n = GetPrivateProfileStringA(SYSTEM_DATA_SECTION, key, "", out, size, file);
+    if (!keep) return n;
+    Guard guard;
+    if (!s_values) s_values = new (std::nothrow) std::vector<KeptValue>;
+    if (!s_values) return n;
+    for (size_t i = 0; i < s_values->size(); i++) {
+        if ((*s_values)[i].key == key && (*s_values)[i].file == file) {
+            s_values->erase(s_values->begin() + (long)i);
+            break;
+        }
+    }
+    s_values->push_back(KeptValue{file, key, stamp, size, n, std::string(out, WrittenBytes(n, size))});
+    return n;
+}
+
+void FreeSettingCache(void)
+{
+    Guard guard;
+    delete s_values;
+    s_values = NULL;
+}
