@@ -64,9 +64,8 @@ void CopyName(char *out, const char *name)
 TQDRW_API INT32 WINAPI GetDeviceFontFnB(char *romanList, WORD *romanCount, char *kanjiList, WORD *kanjiCount,
                                         WORD printerType)
 {
-    // The conversions that follow read the font files of this load.
+    // The conversions that follow read the font file of this load.
     ReleaseConversionRomanFile();
-    memset(g_FontCat.external, 0, sizeof g_FontCat.external);
     char path[MAX_PATH], folder[MAX_PATH];
     if (!ReadSystemDataText("DevFontPath", folder, sizeof folder) ||
         strlen(folder) + sizeof RMF_FILE_NAME > sizeof path)
@@ -153,19 +152,13 @@ TQDRW_API char *WINAPI TQGetKanjiFontsFn(void) { return g_FontCat.szKanji[0]; }
 TQDRW_API WORD WINAPI TQGetRomanFontNumFn(void) { return g_FontCat.wRomanCount; }
 TQDRW_API WORD WINAPI TQGetKanjiFontNumFn(void) { return g_FontCat.wKanjiCount; }
 
-// Cell of a kanji number of a sub-table: standard, or from the font's file,
-// read once after each load of the lists for the type and machine.
+// Cell of a kanji number of a sub-table: standard, or from the font's file.
 static void KanjiCell(int table, BYTE number, WORD printerType, WORD *width, WORD *height)
 {
     if (StandardCell(table, number, width, height)) return;
-    ExternalCellSt &cell = g_FontCat.external[table][number];
-    INT32 machine = FontMachineNumber();
-    if (!cell.bKnown || cell.wPrinterType != printerType || cell.nMachine != machine) {
-        WORD size = GetKjDeviceFontSizeFnSW(DevFontNameTable[table][number], printerType);
-        cell = {TRUE, printerType, machine, size};
-    }
-    *width = cell.wSize >> 8;
-    *height = cell.wSize & 0xFF;
+    WORD size = GetKjDeviceFontSizeFnSW(DevFontNameTable[table][number], printerType);
+    *width = size >> 8;
+    *height = size & 0xFF;
 }
 
 TQDRW_API BOOL WINAPI TransTQFontFnB(BYTE number, char *name, short *width, short *height, BOOL kanji,

@@ -47,15 +47,6 @@ struct RomanDirSt {
     WORD  wWidth1, wHeight1, wWidth2, wHeight2;
 };
 
-/* The cell of an external kanji font as its file gave it (0 without a
- * file), for the printer type and machine it was looked up for. */
-struct ExternalCellSt {
-    BOOL  bKnown;
-    WORD  wPrinterType;
-    INT32 nMachine;
-    WORD  wSize;                   /* (width << 8) | height */
-};
-
 struct FontCatalogueSt {
     char       szRoman[RMF_MAX_FONTS][FNT_NAME_SIZE];
     WORD       wRomanCount;
@@ -65,9 +56,6 @@ struct FontCatalogueSt {
     INT32      nMachine;           /* QvDrwSetTQFmtInfo: machine of the external fonts */
     INT32      nFmtInfo2;          /* stored, not read */
     char       szFontText[KJF_FONT_TEXT_SIZE + 1]; /* of the last kanji size read */
-    /* External cells read since the last load of the lists: reading one
-     * decodes a copy of the font's whole file. */
-    ExternalCellSt external[FNT_TABLE_COUNT][18];
 };
 extern FontCatalogueSt g_FontCat;
 

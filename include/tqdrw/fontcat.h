@@ -23,10 +23,7 @@ TQDRW_API char *WINAPI TQGetRomanFontsFn(void);
 TQDRW_API char *WINAPI TQGetKanjiFontsFn(void);
 TQDRW_API WORD WINAPI TQGetRomanFontNumFn(void);
 TQDRW_API WORD WINAPI TQGetKanjiFontNumFn(void);
-/* Name (TQFONT_NAME_SIZE bytes) and size of a font number; always 1. The
- * size of an external kanji font (here and in GetDevFontSizeFnDW) comes
- * from its file, read once after each load of the font lists for the
- * printer type and machine asked for. */
+/* Name (TQFONT_NAME_SIZE bytes) and size of a font number; always 1. */
 TQDRW_API BOOL WINAPI TransTQFontFnB(BYTE number, char *name, short *width, short *height, BOOL kanji,
                                      WORD printerType);
 /* Number of a font name; 1 when found (isKanji 1 kanji, 0 roman), else 0. */

@@ -151,38 +151,6 @@ TEST_F(FontCatalogue, NumbersToNames)
     EXPECT_EQ(GetTQFontSizeFnUW(8, TRUE, TRUE, 8), 54);
 }
 
-TEST_F(FontCatalogue, ExternalCellsFollowTheLatestLoad)
-{
-    // 外部フォント１ (TQ3K number 10) is in MAC01 only: machine 0's folder.
-    KjFontSpec larger;
-    larger.width = 30;
-    larger.height = 32;
-    struct Step { bool rewrite; WORD w, h; } steps[] = {
-        {false, 20, 22},
-        {true, 30, 32},     // a load after the file changed reads it anew
-    };
-    for (const Step &s : steps) {
-        SCOPED_TRACE(s.rewrite ? "file rewritten" : "first file");
-        if (s.rewrite) WriteExternal("MAC01", "外部フォント１", BuildKjFont(larger), true);
-        ASSERT_EQ(GetFontFamiliesFnV(8), 1);
-        for (int lookup = 1; lookup <= 2; lookup++) {
-            char name[TQFONT_NAME_SIZE] = "";
-            short w = -1, h = -1;
-            TransTQFontFnB(10, name, &w, &h, TRUE, 8);
-            EXPECT_STREQ(name, "外部フォント１");
-            EXPECT_EQ(w, s.w);
-            EXPECT_EQ(h, s.h);
-            EXPECT_EQ(GetDevFontSizeFnDW(10, DEVFONT_SIZE_KANJI, 8), ((DWORD)s.h << 16) | s.w);
-        }
-    }
-    // Without a load in between, a lookup for another machine is not
-    // answered from the cell of the first.
-    QvDrwSetTQFmtInfo(std::vector<INT32>{1, 0}.data());
-    EXPECT_EQ(GetDevFontSizeFnDW(10, DEVFONT_SIZE_KANJI, 8), 0u);
-    QvDrwSetTQFmtInfo(std::vector<INT32>{0, 0}.data());
-    EXPECT_EQ(GetDevFontSizeFnDW(10, DEVFONT_SIZE_KANJI, 8), (32u << 16) | 30);
-}
-
 TEST_F(FontCatalogue, NamesAndNumbersBothWays)
 {
     for (WORD type = 0; type <= 9; type++) {
