@@ -16,13 +16,41 @@ int Dots120ToDmm(int dots)
     return (int)(d + (dots >= 0 ? 0.5 : -0.5));
 }
 
+// TQ5000.FNT as the conversions read it: opened by the first item that
+// measures after a load of the font lists, and kept (or its failure
+// remembered) until the next load, so that the items of one format cost one
+// settings read and one open between them. g_ConvFont.hFile is this handle
+// while a font is selected.
+static HANDLE s_ConvFile = INVALID_HANDLE_VALUE;
+static BOOL s_ConvFileTried = FALSE;
+static char s_ConvFileFailure[MAX_PATH + 64];   // the trace of a failed open, repeated per item
+
+void ReleaseConversionRomanFile(void)
+{
+    if (s_ConvFile != INVALID_HANDLE_VALUE) CloseHandle(s_ConvFile);
+    s_ConvFile = INVALID_HANDLE_VALUE;
+    s_ConvFileTried = FALSE;
+    g_ConvFont.hFile = INVALID_HANDLE_VALUE;
+}
+
 short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exact)
 {
     // Whatever the family, the conversions name roman fonts by their V2
     // names and match them tolerantly.
     (void)printerType;
     (void)exact;
-    return OpenRomanFont(&g_ConvFont, item, 8, TRUE);
+    g_ConvFont.hFile = INVALID_HANDLE_VALUE;
+    if (!s_ConvFileTried) {
+        s_ConvFileTried = TRUE;
+        s_ConvFile = OpenRomanFontFile(s_ConvFileFailure, sizeof s_ConvFileFailure);
+    } else if (s_ConvFile == INVALID_HANDLE_VALUE) {
+        s_printd("%s", s_ConvFileFailure);
+    }
+    if (s_ConvFile == INVALID_HANDLE_VALUE) return -1;
+    int found = FindRomanFont(item, 8, TRUE);
+    if (found < 0) return -1;
+    SelectRomanFont(&g_ConvFont, s_ConvFile, found, item);
+    return 0;
 }
 
 DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD length, WORD *state)

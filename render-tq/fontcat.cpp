@@ -64,6 +64,8 @@ void CopyName(char *out, const char *name)
 TQDRW_API INT32 WINAPI GetDeviceFontFnB(char *romanList, WORD *romanCount, char *kanjiList, WORD *kanjiCount,
                                         WORD printerType)
 {
+    // The conversions that follow read the font file of this load.
+    ReleaseConversionRomanFile();
     char path[MAX_PATH], folder[MAX_PATH];
     if (!ReadSystemDataText("DevFontPath", folder, sizeof folder) ||
         strlen(folder) + sizeof RMF_FILE_NAME > sizeof path)

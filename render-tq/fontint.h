@@ -176,6 +176,15 @@ BOOL RomanFontNameMatches(const char *a, const char *b);
  * receives the file's path. */
 short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant,
                     char *openedPath = NULL);
+/* Its steps: TQ5000.FNT of DevFontPath opened for reading
+ * (INVALID_HANDLE_VALUE with the trace, also copied into failure when
+ * given, when it cannot be; openedPath, MAX_PATH bytes, receives the path
+ * of the file opened), the number of the font that the item's face names
+ * (-1 with the trace when none), and the font made the open one of the
+ * file h. */
+HANDLE OpenRomanFontFile(char *failure, size_t size, char *openedPath = NULL);
+int FindRomanFont(const TextItemSt *item, WORD printerType, BOOL tolerant);
+void SelectRomanFont(RomanFontSt *font, HANDLE h, int number, const TextItemSt *item);
 void CloseRomanFont(RomanFontSt *font);
 /* The glyph entry of a code 0x20-0x7F of a roman font (0x7F: that of 0x78). */
 BOOL ReadRomanGlyphEntry(HANDLE h, int font, BYTE code, RmGlyphEntrySt *entry);
@@ -191,8 +200,12 @@ int Dots120ToDmm(int dots);
 /* The roman font the conversions measure with, apart from the drawing font. */
 extern RomanFontSt g_ConvFont;
 /* Opens the conversion font for the item (V2 names, tolerant match); 0 or
- * -1 with the traces of the device-font open. */
+ * -1 with the traces of the device-font open. TQ5000.FNT is opened once
+ * after each load of the font lists and kept for the items that follow. */
 short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exact);
+/* Closes the file the conversion font keeps; the next conversion font
+ * opens TQ5000.FNT anew. Each load of the font lists calls it. */
+void ReleaseConversionRomanFile(void);
 /* Extent (height << 16) | width of a text in the conversion font, unscaled;
  * *state becomes 1 on the measuring paths. */
 DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD length, WORD *state);

@@ -2,6 +2,7 @@
 // the glyph entries. The drawing font and the conversion font of the item
 // conversions both open their fonts here.
 #include "fontint.h"
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -42,19 +43,24 @@ static BOOL RomanFilePath(char *path, size_t size)
     return TRUE;
 }
 
-short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant, char *openedPath)
+HANDLE OpenRomanFontFile(char *failure, size_t size, char *openedPath)
 {
-    CloseRomanFont(font);
-    char path[MAX_PATH];
-    if (!RomanFilePath(path, sizeof path)) {
-        s_printd("OpenDeviceFontFnSW - OpenFileFnHF(%s) failed.\r\n", RMF_FILE_NAME);
-        return -1;
+    char path[MAX_PATH], trace[MAX_PATH + 64];
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (!RomanFilePath(path, sizeof path)) strcpy(path, RMF_FILE_NAME);
+    else h = OpenFontFile(path);
+    if (h != INVALID_HANDLE_VALUE) {
+        if (openedPath) strcpy(openedPath, path);
+        return h;
     }
-    HANDLE h = OpenFontFile(path);
-    if (h == INVALID_HANDLE_VALUE) {
-        s_printd("OpenDeviceFontFnSW - OpenFileFnHF(%s) failed.\r\n", path);
-        return -1;
-    }
+    snprintf(trace, sizeof trace, "OpenDeviceFontFnSW - OpenFileFnHF(%s) failed.\r\n", path);
+    s_printd("%s", trace);
+    if (failure) snprintf(failure, size, "%s", trace);
+    return INVALID_HANDLE_VALUE;
+}
+
+int FindRomanFont(const TextItemSt *item, WORD printerType, BOOL tolerant)
+{
     const char *face = item->szFaceName;
     char faceText[sizeof item->szFaceName + 1];
     memcpy(faceText, face, sizeof item->szFaceName);
@@ -68,18 +74,31 @@ short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType,
                : strcmp(faceText, DevFontNameTable[FNT_ROMAN_V1][i]) == 0)
             found = i;
     }
-    if (found < 0) {
-        CloseHandle(h);
-        s_printd("OpenDeviceFontFnSW - Bad font num:(%s).\r\n", faceText);
-        return -1;
-    }
+    if (found < 0) s_printd("OpenDeviceFontFnSW - Bad font num:(%s).\r\n", faceText);
+    return found;
+}
+
+void SelectRomanFont(RomanFontSt *font, HANDLE h, int number, const TextItemSt *item)
+{
     font->hFile = h;
-    font->nFont = found;
-    if (openedPath) strcpy(openedPath, path);
+    font->nFont = number;
     font->bDirection = (BYTE)item->wDirection;
     font->bReverse = (item->dwFlags & TXF_REVERSE) != 0;
     font->wWidthRate = item->wWidthPercent;
     font->wHeightRate = item->wHeightPercent;
+}
+
+short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant, char *openedPath)
+{
+    CloseRomanFont(font);
+    HANDLE h = OpenRomanFontFile(nullptr, 0, openedPath);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    int found = FindRomanFont(item, printerType, tolerant);
+    if (found < 0) {
+        CloseHandle(h);
+        return -1;
+    }
+    SelectRomanFont(font, h, found, item);
     return 0;
 }
 

@@ -3,6 +3,24 @@
 #include "tqlib.h"
 #include <stdio.h>
 
+struct TableRowSt { uint16_t density, width; };
+
+/* The built-in head density and width limit of a printer type. */
+static TableRowSt TableOf(unsigned type)
+{
+    static const TableRowSt kTable[10] = {
+        {80, 800},  {120, 1280}, {80, 800},  {80, 800},   {120, 1280},
+        {80, 800},  {80, 800},   {120, 1280}, {120, 800}, {120, 1280},
+    };
+    static const TableRowSt kOther = {80, 800};
+    return type < 10 ? kTable[type] : kOther;
+}
+
+uint16_t GetPrinterDensity(unsigned printerType)
+{
+    return TableOf(printerType).density;
+}
+
 void GetPrinterParams(PrPrintDataSt *rec)
 {
     if (!rec) return;
@@ -33,17 +51,8 @@ void GetPrinterParams(PrPrintDataSt *rec)
                              (flags & PRDATA_FLAGS_SETTINGS_MASK));
     rec->wExtraPara = 7;
 
-    static const struct { uint16_t density, width; } kTable[10] = {
-        {80, 800},  {120, 1280}, {80, 800},  {80, 800},   {120, 1280},
-        {80, 800},  {80, 800},   {120, 1280}, {120, 800}, {120, 1280},
-    };
-    if (type < 10) {
-        rec->wDensity = kTable[type].density;
-        rec->wMaxWidth = kTable[type].width;
-    } else {
-        rec->wDensity = 80;
-        rec->wMaxWidth = 800;
-    }
+    rec->wDensity = TableOf(type).density;
+    rec->wMaxWidth = TableOf(type).width;
 
     switch (type) {
     case 0: case 2: case 3: case 8: case 9:

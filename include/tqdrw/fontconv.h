@@ -10,7 +10,9 @@
  * label length (wLabelLength) is L, the printer type and the density in
  * dots per 10 mm. The caller sets the PC item's direction first, and loads
  * the font lists of the printer type (GetFontFamiliesFnV) before a roman
- * conversion. Every conversion returns 1. The printer-to-PC conversions of
+ * conversion; the roman conversions that follow a load measure in the
+ * TQ5000.FNT that DevFontPath names when the first of them opens it.
+ * Every conversion returns 1. The printer-to-PC conversions of
  * the TQ3K and TQ7K families rewrite their source item (the kanji font
  * number, the roman block size). */
 #pragma once

@@ -30,6 +30,7 @@ protected:
     static void ResetFontState()
     {
         CloseDeviceFontFnV();
+        ReleaseConversionRomanFile();
         memset(&g_FontCat, 0, sizeof g_FontCat);
         g_DevFont.nLayout = -1;
     }

@@ -391,6 +391,55 @@ TEST_F(FontConversions, Tq3kRomanBothWays)
     }
 }
 
+TEST_F(FontConversions, Tq3kRomanMeasuresInTheFileOfTheLatestLoad)
+{
+    // A second TQ5000.FNT whose font 2 has a wider "W" and a taller cell.
+    std::string other = dir_.path() + "\\other\\", missing = dir_.path() + "\\nowhere\\";
+    CreateDirectoryA(other.c_str(), nullptr);
+    std::vector<RmFixtureFont> wide = StandardRomanFonts(false);
+    wide[2].h1 = 30;
+    for (RmFixtureGlyph &g : wide[2].glyphs) {
+        if (g.code != 'W') continue;
+        g.width = 19;
+        g.bits = FixtureBitmap(g.width, g.height, 7);
+    }
+    ASSERT_TRUE(WriteFontFile(other + "TQ5000.FNT", BuildRmFontFile(wide), false));
+    std::string log = StartTrace();
+    FmtHeaderSt head = Header(1000);
+    // Ten characters of font 2 with a pitch of 12 dots, measured on "W"
+    // (advance 1 + 15, or 1 + 19 in the wide file); no file, no block.
+    struct Step { const std::string *folder; short width, height; } steps[] = {
+        {&fonts_, 10 * 16 + 9 * 12, 22},
+        {&other, 10 * 20 + 9 * 12, 30},
+        {&fonts_, 10 * 16 + 9 * 12, 22},
+        {&missing, 0, 0},
+        {&other, 10 * 20 + 9 * 12, 30},
+    };
+    for (const Step &s : steps) {
+        SetSystemData("DevFontPath", s.folder->c_str());
+        GetFontFamiliesFnV(8);
+        for (int item = 1; item <= 2; item++) {
+            SCOPED_TRACE(*s.folder + ", item " + std::to_string(item));
+            TqTextHeadSt p = {};
+            p.bFont = 2;
+            p.wCharWidth = 100;
+            p.wCharHeight = 100;
+            p.nCharPitch = 12;
+            p.wLength = 10;
+            TextItemSt pc = {};
+            TransferRmFontTQ3KToPCMc(&p, &pc, 1, &head, 8, 120);
+            EXPECT_EQ(p.nBlockWidth, s.width);
+            EXPECT_EQ(p.nBlockHeight, s.height);
+        }
+    }
+    // Every item that found no file says so in the trace.
+    std::string trace = ReadTrace(log);
+    std::string line = "OpenDeviceFontFnSW - OpenFileFnHF(" + missing + "TQ5000.FNT) failed.\r\n";
+    size_t first = trace.find(line);
+    ASSERT_NE(first, std::string::npos) << trace;
+    EXPECT_NE(trace.find(line, first + line.size()), std::string::npos) << trace;
+}
+
 TEST_F(FontConversions, LengthsAtTheFixedDensity)
 {
     struct Case { int dmm, dots; } cases[] = {{10, 12}, {-10, -12}, {4, 5}, {-4, -5}, {0, 0}, {1, 1}};

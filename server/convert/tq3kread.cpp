@@ -8,7 +8,6 @@
 #include "convert/tq3kconv.h"
 #include "convert/tqfmtfile.h"
 #include "msgids.h"
-#include "prparams.h"
 #include "storage.h"
 #include "storagelog.h"
 #include "tqdrw/fontcat.h"
@@ -686,10 +685,6 @@ short ReadForm(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data,
         QvSetLastError(ZS_MSG_NO_MEMORY);
     } else {
         hdr->wPrtType = printerType;
-        PrPrintDataSt params = {};
-        params.wPrinterType = printerType;
-        GetPrinterParams(&params);
-        params.wDensity = TQ3K_DENSITY;
         GetFontFamiliesFnV(printerType);
         BuildHeader(&r);
         DWORD offset = 0;

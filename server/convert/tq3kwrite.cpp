@@ -2,7 +2,6 @@
  * header, every designer item into its printer entry, and the file. */
 #include "tq3kwriter.h"
 #include "msgids.h"
-#include "prparams.h"
 #include "tqlib.h"
 #include <string.h>
 
@@ -151,10 +150,6 @@ short WriteTq3KFormFnSW(const char *printerPath, FmtHeaderSt *hdr, FmtItemSt *it
     if (!CheckPrinterNameLen(printerPath)) return SW_ERROR;
 
     hdr->wPrtType = printerType;
-    PrPrintDataSt params = {};
-    params.wPrinterType = printerType;
-    GetPrinterParams(&params);
-    params.wDensity = TQ3K_DENSITY;
     Tq3KLoadFontListsFnV(printerType);
 
     Tq3KWriterSt w = {};

@@ -15,6 +15,8 @@
 
 namespace {
 
+const DWORD kBodyNeed = TQCONV_BODY_ROOM + 512;
+
 struct TqC2WriterSt {
     TqFmtImageSt img;
     TqConvUnitsSt u;
@@ -148,8 +150,12 @@ short WriteItem(TqC2WriterSt *w, const FmtItemSt *items, int i, const BYTE *data
     const FmtItemSt *it = &items[i];
     TqConvBodySt b;
     if (!TqConvLoadBodyFnBL(w->hdr, it, data, &b)) return TqConvFailFnSW(ZS_MSG_OVERFLOW, NULL, TRUE);
+    /* A body holds fixed fields, a value copied from the designer body
+     * (at most TQCONV_BODY_ROOM bytes) and a bar code's text of at most
+     * that size behind a value of at most 255 bytes: it never needs more
+     * room than this, and only this much is cleared for each item. */
     DWORD room = 0;
-    BYTE *body = BeginTqFmtItemFnPUB(&w->img, &room);
+    BYTE *body = BeginTqFmtItemWithinFnPUB(&w->img, kBodyNeed, &room);
     if (!body) return (short)0xFFFF;
 
     int kind = it->bKindSrc & ITEM_KIND_MASK;

@@ -28,11 +28,8 @@ DWORD TqConvTextLenFnDW(const TqConvBodySt *b, DWORD off)
 
 void TqConvUnitsFnV(TqConvUnitsSt *u, WORD printerType, const FmtHeaderSt *hdr)
 {
-    PrPrintDataSt rec = {};
-    rec.wPrinterType = printerType;
-    GetPrinterParams(&rec);
     u->wPrinterType = printerType;
-    u->wDensity = rec.wDensity ? rec.wDensity : 80;
+    u->wDensity = GetPrinterDensity(printerType);
     u->nLabelDmm = (short)hdr->wLabelLength;
     u->nLabelDots = dmm2dot((short)hdr->wLabelLength, (short)u->wDensity);
 }
