@@ -8,6 +8,7 @@
 // holds a reference to its image, so a file dropped from the set stays
 // readable until the font is closed.
 #include "fontint.h"
+#include "modulelock.h"
 #include <string.h>
 #include <new>
 
@@ -16,19 +17,10 @@ namespace {
 // Kept bytes beyond this drop the files used longest ago.
 const size_t kKeptBytes = 32u << 20;
 
-CRITICAL_SECTION s_lock;
+ModuleLock s_lock;
 std::vector<FontImageSt *> *s_images;
 size_t s_keptBytes;
 ULONGLONG s_useClock;
-
-struct LockInit {
-    LockInit() { InitializeCriticalSection(&s_lock); }
-} s_lockInit;
-
-struct Guard {
-    Guard() { EnterCriticalSection(&s_lock); }
-    ~Guard() { LeaveCriticalSection(&s_lock); }
-};
 
 // Under the lock.
 void Drop(FontImageSt *image)
@@ -81,7 +73,7 @@ const FontImageSt *AcquireFontImage(const char *path, HANDLE h)
         stamp.size > kKeptBytes)
         return NULL;
     {
-        Guard guard;
+        ModuleLock::Hold guard(s_lock);
         for (size_t i = 0; s_images && i < s_images->size(); i++) {
             FontImageSt *image = (*s_images)[i];
             if (image->path != path) continue;
@@ -106,7 +98,7 @@ const FontImageSt *AcquireFontImage(const char *path, HANDLE h)
         delete image;
         return NULL;
     }
-    Guard guard;
+    ModuleLock::Hold guard(s_lock);
     if (!s_images) s_images = new (std::nothrow) std::vector<FontImageSt *>;
     if (!s_images) {
         image->refs = 1;
@@ -132,13 +124,13 @@ const FontImageSt *AcquireFontImage(const char *path, HANDLE h)
 void ReleaseFontImage(const FontImageSt *image)
 {
     if (!image) return;
-    Guard guard;
+    ModuleLock::Hold guard(s_lock);
     Drop(const_cast<FontImageSt *>(image));
 }
 
 void FreeFontImages(void)
 {
-    Guard guard;
+    ModuleLock::Hold guard(s_lock);
     while (s_images && !s_images->empty()) Unlist(s_images->size() - 1);
     delete s_images;
     s_images = NULL;

@@ -3,6 +3,7 @@
 // profile functions costs far more than asking for the file's size and
 // time; every thread of the process shares the kept values.
 #include "fontint.h"
+#include "modulelock.h"
 #include <string.h>
 #include <new>
 #include <string>
@@ -44,17 +45,8 @@ struct KeptValue {
     std::string text;   // the bytes it wrote, terminator included
 };
 
-CRITICAL_SECTION s_lock;
+ModuleLock s_lock;
 std::vector<KeptValue> *s_values;  // created at the first value kept
-
-struct LockInit {
-    LockInit() { InitializeCriticalSection(&s_lock); }
-} s_lockInit;
-
-struct Guard {
-    Guard() { EnterCriticalSection(&s_lock); }
-    ~Guard() { LeaveCriticalSection(&s_lock); }
-};
 
 // The bytes that GetPrivateProfileStringA left in a buffer of size: the
 // value and its terminator, cut to the buffer.
@@ -73,7 +65,7 @@ DWORD ReadSystemDataValue(const char *key, char *out, DWORD size)
     // gives the file a newer stamp, under which the value is read again.
     BOOL keep = size > 0 && GetFileStamp(file, &stamp) && IsFileStampSettled(stamp);
     if (keep) {
-        Guard guard;
+        ModuleLock::Hold guard(s_lock);
         if (s_values) {
             for (const KeptValue &v : *s_values) {
                 if (v.key != key || v.file != file) continue;
@@ -85,7 +77,7 @@ DWORD ReadSystemDataValue(const char *key, char *out, DWORD size)
     }
     DWORD n = GetPrivateProfileStringA(SYSTEM_DATA_SECTION, key, "", out, size, file);
     if (!keep) return n;
-    Guard guard;
+    ModuleLock::Hold guard(s_lock);
     if (!s_values) s_values = new (std::nothrow) std::vector<KeptValue>;
     if (!s_values) return n;
     for (size_t i = 0; i < s_values->size(); i++) {
@@ -100,7 +92,7 @@ DWORD ReadSystemDataValue(const char *key, char *out, DWORD size)
 
 void FreeSettingCache(void)
 {
-    Guard guard;
+    ModuleLock::Hold guard(s_lock);
     delete s_values;
     s_values = NULL;
 }

@@ -1,5 +1,6 @@
 /* The pool of ten working buffers shared by every thread of the process. */
 #include "internal.h"
+#include "modulelock.h"
 
 struct TmpBufSlotSt {
     HGLOBAL hMem;  /* NULL: the entry is free */
@@ -10,15 +11,7 @@ static TmpBufSlotSt s_slots[TMPBUF_SLOTS];
 
 /* One lock around the table; held only while the table is read or written,
  * never while a message is shown. */
-static CRITICAL_SECTION s_lock;
-static struct PoolLockInit {
-    PoolLockInit() { InitializeCriticalSection(&s_lock); }
-} s_lockInit;
-
-struct PoolGuard {
-    PoolGuard() { EnterCriticalSection(&s_lock); }
-    ~PoolGuard() { LeaveCriticalSection(&s_lock); }
-};
+static ModuleLock s_lock;
 
 static void ReportNoMemory()
 {
@@ -29,7 +22,7 @@ TQLIB_API void *WINAPI GetTmpBufFnPV(INT32 n)
 {
     void *result = NULL;
     if (n >= 0) {
-        PoolGuard guard;
+        ModuleLock::Hold guard(s_lock);
         for (TmpBufSlotSt &slot : s_slots) {
             if (slot.hMem) continue;
             HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)n + 1);
@@ -52,7 +45,7 @@ TQLIB_API void *WINAPI GetTmpBufFnPV(INT32 n)
 TQLIB_API void WINAPI FreeTmpBufFnV(const void *p)
 {
     if (!p) return;
-    PoolGuard guard;
+    ModuleLock::Hold guard(s_lock);
     for (TmpBufSlotSt &slot : s_slots) {
         if (slot.hMem && slot.pData == p) {
             GlobalUnlock(slot.hMem);
@@ -68,7 +61,7 @@ TQLIB_API short WINAPI AdjustBufSizeFnSW(void **p, INT32 n)
 {
     bool ok = false;
     if (p && *p && n >= 0) {
-        PoolGuard guard;
+        ModuleLock::Hold guard(s_lock);
         for (TmpBufSlotSt &slot : s_slots) {
             if (!slot.hMem || slot.pData != *p) continue;
             SIZE_T oldSize = GlobalSize(slot.hMem);
