@@ -525,9 +525,10 @@ static void EndSession(SessionWorkSt *w)
     s->status.wStage = STATUS_STAGE_DONE;
     RefreshSessionRow(w, 28);
 
+    /* The event is the slot's: it is left clear for the next session. */
     if (w->hSockEvent != WSA_INVALID_EVENT) {
         WSAEventSelect(w->sock, NULL, 0);
-        WSACloseEvent(w->hSockEvent);
+        WSAResetEvent(w->hSockEvent);
         w->hSockEvent = WSA_INVALID_EVENT;
     }
     /* While the server stops nobody waits for the printer's own close. */
@@ -597,10 +598,10 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
         /* The options are set here rather than in the accept thread, so
          * that printers connecting together do not queue behind them. */
         w->dwSendTimeout = w->dwRecvTimeout = 10000;
-        ApplySessionSocketOptions(w->sock, &w->dwSendTimeout, &w->dwRecvTimeout);
+        ApplyAcceptedSocketOptions(w->sock, &w->dwSendTimeout, &w->dwRecvTimeout);
         /* The accepted socket still carries the listening socket's event
-         * selection; this one replaces it. */
-        w->hSockEvent = WSACreateEvent();
+         * selection; the slot's event replaces it. */
+        w->hSockEvent = s->hSockEvent ? s->hSockEvent : WSA_INVALID_EVENT;
         if (w->hSockEvent == WSA_INVALID_EVENT ||
             WSAEventSelect(w->sock, w->hSockEvent, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
             s->status.nError = WSAGetLastError();

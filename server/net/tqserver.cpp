@@ -204,19 +204,39 @@ BOOL SessionLogWanted(void)
     return keys.bLog;
 }
 
-int ApplySessionSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout)
-{
-    BOOL dontLinger = FALSE, noDelay = FALSE;
-    int len = sizeof dontLinger;
-    if (getsockopt(s, SOL_SOCKET, SO_DONTLINGER, (char *)&dontLinger, &len) != 0) return 0;
-    len = sizeof noDelay;
-    if (getsockopt(s, IPPROTO_TCP, TCP_NODELAY, (char *)&noDelay, &len) != 0) return 0;
+/* The options of a socket that the [Winsock] keys decide. A time-out that
+ * cannot be read is not known and is always set. */
+struct SocketOptionsSt {
+    BOOL bDontLinger, bNoDelay;
+    DWORD dwSendTimeout, dwRecvTimeout;
+    bool bSendKnown, bRecvKnown;
+};
 
+/* False when the linger or delay option cannot be read. */
+static bool ReadSocketOptions(SOCKET s, SocketOptionsSt *o)
+{
+    o->bDontLinger = o->bNoDelay = FALSE;
+    int len = sizeof o->bDontLinger;
+    if (getsockopt(s, SOL_SOCKET, SO_DONTLINGER, (char *)&o->bDontLinger, &len) != 0) return false;
+    len = sizeof o->bNoDelay;
+    if (getsockopt(s, IPPROTO_TCP, TCP_NODELAY, (char *)&o->bNoDelay, &len) != 0) return false;
+    o->dwSendTimeout = o->dwRecvTimeout = 0;
+    len = sizeof o->dwSendTimeout;
+    o->bSendKnown = getsockopt(s, SOL_SOCKET, SO_SNDTIMEO, (char *)&o->dwSendTimeout, &len) == 0;
+    len = sizeof o->dwRecvTimeout;
+    o->bRecvKnown = getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (char *)&o->dwRecvTimeout, &len) == 0;
+    return true;
+}
+
+/* Sets what the settings file wants where the socket's options (now)
+ * differ, and gives the time-outs the socket has afterwards. */
+static void SetWantedOptions(SOCKET s, const SocketOptionsSt *now, DWORD *sendTimeout, DWORD *recvTimeout)
+{
     ConnectionKeysSt keys;
     ReadConnectionKeys(&keys);
     const WinsockKeysSt &k = keys.winsock;
     BOOL wantDontLinger = k.nLingerOn ? FALSE : TRUE;
-    if ((dontLinger != 0) != (wantDontLinger != 0))
+    if ((now->bDontLinger != 0) != (wantDontLinger != 0))
         setsockopt(s, SOL_SOCKET, SO_DONTLINGER, (const char *)&wantDontLinger, sizeof wantDontLinger);
     if (k.nLingerOn && k.nLingerTime != -1) {
         struct linger want = {1, (u_short)k.nLingerTime};
@@ -224,26 +244,63 @@ int ApplySessionSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout)
     }
 
     BOOL wantNoDelay = k.nNoDelay ? TRUE : FALSE;
-    if ((noDelay != 0) != (wantNoDelay != 0))
+    if ((now->bNoDelay != 0) != (wantNoDelay != 0))
         setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char *)&wantNoDelay, sizeof wantNoDelay);
 
     /* The time-outs the socket has afterwards (10000 when they cannot be
      * told). */
     struct {
         int option;
-        DWORD want;
+        DWORD want, now;
+        bool known;
         DWORD *out;
-    } times[] = {{SO_SNDTIMEO, k.dwSendTimeout, sendTimeout}, {SO_RCVTIMEO, k.dwRecvTimeout, recvTimeout}};
+    } times[] = {{SO_SNDTIMEO, k.dwSendTimeout, now->dwSendTimeout, now->bSendKnown, sendTimeout},
+                 {SO_RCVTIMEO, k.dwRecvTimeout, now->dwRecvTimeout, now->bRecvKnown, recvTimeout}};
     for (auto &t : times) {
-        DWORD now = 0;
-        len = sizeof now;
-        bool known = getsockopt(s, SOL_SOCKET, t.option, (char *)&now, &len) == 0;
-        if (!known || now != t.want) {
-            known = setsockopt(s, SOL_SOCKET, t.option, (const char *)&t.want, sizeof t.want) == 0;
-            now = t.want;
+        if (!t.known || t.now != t.want) {
+            t.known = setsockopt(s, SOL_SOCKET, t.option, (const char *)&t.want, sizeof t.want) == 0;
+            t.now = t.want;
         }
-        if (t.out) *t.out = known ? now : 10000;
+        if (t.out) *t.out = t.known ? t.now : 10000;
     }
+}
+
+int ApplySessionSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout)
+{
+    SocketOptionsSt now;
+    if (!ReadSocketOptions(s, &now)) return 0;
+    SetWantedOptions(s, &now, sendTimeout, recvTimeout);
+    return 1;
+}
+
+/* The options every connection of the running server starts with, read
+ * from its first connection (each read costs a trip to the system). */
+static SRWLOCK s_AcceptedLock = SRWLOCK_INIT;
+static bool s_bAcceptedKnown;
+static SocketOptionsSt s_AcceptedOptions;
+
+static void ForgetAcceptedOptions(void)
+{
+    AcquireSRWLockExclusive(&s_AcceptedLock);
+    s_bAcceptedKnown = false;
+    ReleaseSRWLockExclusive(&s_AcceptedLock);
+}
+
+int ApplyAcceptedSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout)
+{
+    SocketOptionsSt now;
+    AcquireSRWLockShared(&s_AcceptedLock);
+    bool known = s_bAcceptedKnown;
+    if (known) now = s_AcceptedOptions;
+    ReleaseSRWLockShared(&s_AcceptedLock);
+    if (!known) {
+        if (!ReadSocketOptions(s, &now)) return 0;
+        AcquireSRWLockExclusive(&s_AcceptedLock);
+        s_AcceptedOptions = now;
+        s_bAcceptedKnown = true;
+        ReleaseSRWLockExclusive(&s_AcceptedLock);
+    }
+    SetWantedOptions(s, &now, sendTimeout, recvTimeout);
     return 1;
 }
 
@@ -280,8 +337,10 @@ void CloseSocketGracefully(SOCKET s, DWORD timeoutMs)
 static void ReleaseContext(ServerSt *srv)
 {
     if (srv->pSessions) {
-        for (DWORD i = 0; i < srv->dwSlotCount; i++)
+        for (DWORD i = 0; i < srv->dwSlotCount; i++) {
             if (srv->pSessions[i].hStopEvent) CloseHandle(srv->pSessions[i].hStopEvent);
+            if (srv->pSessions[i].hSockEvent) WSACloseEvent(srv->pSessions[i].hSockEvent);
+        }
         free(srv->pSessions);
     }
     if (srv->hQuitEvent) CloseHandle(srv->hQuitEvent);
@@ -323,6 +382,11 @@ static BOOL CreateSessionArray(ServerSt *srv, const ServerSettingsSt *settings)
         lstrcpynA(s->szHstDir, m->szHstDir, sizeof s->szHstDir);
         s->hStopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
         if (!s->hStopEvent) return FALSE;
+        s->hSockEvent = WSACreateEvent();
+        if (s->hSockEvent == WSA_INVALID_EVENT) {
+            s->hSockEvent = NULL;
+            return FALSE;
+        }
     }
     return TRUE;
 }
@@ -363,6 +427,7 @@ int StartTqServer(const ServerSettingsSt *settings, HWND mainWnd, UINT updateMsg
         }
     }
     ApplyWinsockOptions(ls);
+    ForgetAcceptedOptions();
     if (listen(ls, (int)srv->dwSlotCount) != 0) {
         error = WSAGetLastError();
         TqsLog("bind() failed: %d\n", error);
@@ -446,6 +511,8 @@ static MatchResult MatchSlot(ServerSt *srv, DWORD peerIp, DWORD from, bool waite
     return MATCH_NONE;
 }
 
+/* The slot's stop event needs no reset here: stopping clears it again once
+ * the session is over, so it is clear whenever a session starts. */
 static void StartSession(ServerSt *srv, SessionSt *s, SOCKET client, const SOCKADDR_IN *peer)
 {
     DWORD tid = 0;
@@ -469,7 +536,6 @@ static void StartSession(ServerSt *srv, SessionSt *s, SOCKET client, const SOCKA
     s->nEnded = 0;
     s->hThread = h;
     s->nStopFlag = 0;
-    ResetEvent(s->hStopEvent);
     ResumeThread(h);
     TqsLog("start sub thread ok.\r\n\r\n");
 }
@@ -593,6 +659,7 @@ void CloseSessionSlots(SessionSt *sessions, DWORD count, BOOL release)
         if (IsSocketSet(sock)) closesocket(sock);
         if (!release) continue;
         if (s->hStopEvent) CloseHandle(s->hStopEvent);
+        if (s->hSockEvent) WSACloseEvent(s->hSockEvent);
         if (s->hThread) {
             WaitForSingleObject(s->hThread, 10);
             CloseHandle(s->hThread);
@@ -644,6 +711,8 @@ int StopTqSessions(SessionSt *sessions, DWORD count)
         CloseHandle(h);
         sessions[i].dwThreadId = 0;
         sessions[i].nStopFlag = 0;
+        /* Clear again for the slot's next session. */
+        if (sessions[i].hStopEvent) ResetEvent(sessions[i].hStopEvent);
     }
     for (DWORD i = 0; i < count; i++) {
         SOCKET sock = TakeSocket(&sessions[i]);

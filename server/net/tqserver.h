@@ -72,6 +72,9 @@ struct SessionSt {
     /* The slot's history settings, copied when the server starts. */
     DWORD  dwHstCondition;  /* HSTCOND_ bits */
     char   szHstDir[MAX_PATH]; /* folder of the history text exports, with its backslash */
+    /* The event of the session's socket events, made once with the slot and
+     * handed to each session in turn; clear between sessions. */
+    WSAEVENT hSockEvent;
 };
 
 struct ServerSt {
@@ -108,6 +111,10 @@ int ApplyWinsockOptions(SOCKET s);
 /* The same for a session's socket, giving the send and receive time-outs
  * the socket has afterwards (ms). */
 int ApplySessionSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout);
+/* The same for a connection the running server accepted. Such sockets all
+ * start with the same options, so these are read from the first one only
+ * and each later connection only gets what differs from them set. */
+int ApplyAcceptedSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout);
 /* Whether sessions log ([SYSTEM DATA] Log), as the settings file has it now. */
 BOOL SessionLogWanted(void);
 void CloseSocketGracefully(SOCKET s, DWORD timeoutMs);

@@ -495,6 +495,70 @@ TEST_F(Server, WinsockOptionsFromTheSettings)
     }
 }
 
+// The connections of a slot one after the other, each ended another way:
+// every session gets the options the settings file has at its connection on
+// its own socket (the listening socket has the fixture's 4000 ms and no
+// delay), and the slot serves its next printer whatever way the last
+// session ended.
+TEST_F(Server, EachConnectionOfASlotAfterAnyEnd)
+{
+    ASSERT_TRUE(Start());
+    enum End { DOWNLOAD, PRINTER_EX, PRINTER_LEAVES, RECEIVE_TIME_OUT };
+    struct {
+        const char *recv, *noDelay;
+        End end;
+    } cases[] = {
+        {"4000", "1", DOWNLOAD},        {"1500", "0", RECEIVE_TIME_OUT}, {"1500", "0", PRINTER_EX},
+        {"2500", "1", PRINTER_LEAVES},  {"4000", "1", RECEIVE_TIME_OUT}, {"1500", "0", DOWNLOAD},
+    };
+    const int slot = 6;
+    long ended = 0;
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.recv) + " " + c.noDelay + " end " + std::to_string(c.end));
+        PutSetting("Winsock", "RECVTIMEOUT", c.recv);
+        PutSetting("Winsock", "NoDelay", c.noDelay);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        ASSERT_TRUE(p.SendRaw(Sim::V1("CP", Machine('C', slot), "02")));
+        SimFrame f;
+        ASSERT_TRUE(p.Read(1, &f));
+        EXPECT_EQ(f.word, "OK");
+
+        // The session has set its socket before its first receive.
+        SOCKET s = Slot(slot)->sock;
+        DWORD rcv = 0;
+        BOOL noDelay = FALSE;
+        int len = sizeof rcv;
+        EXPECT_EQ(getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (char *)&rcv, &len), 0);
+        len = sizeof noDelay;
+        EXPECT_EQ(getsockopt(s, IPPROTO_TCP, TCP_NODELAY, (char *)&noDelay, &len), 0);
+        EXPECT_EQ(rcv, (DWORD)atol(c.recv));
+        EXPECT_EQ(noDelay != 0, c.noDelay[0] == '1');
+
+        DWORD start = GetTickCount();
+        std::string got, error;
+        switch (c.end) {
+        case DOWNLOAD:
+            EXPECT_TRUE(p.DownloadV2('0', slot + 1, "SALE", &got, &error, false)) << error;
+            EXPECT_EQ(got, content_);
+            break;
+        case PRINTER_EX:
+            ASSERT_TRUE(p.SendRaw(Sim::V2Word("EX")));
+            EXPECT_TRUE(p.WaitClosed(5000));
+            break;
+        case PRINTER_LEAVES:
+            p.Close();
+            break;
+        case RECEIVE_TIME_OUT:
+            EXPECT_TRUE(p.WaitClosed(atol(c.recv) + 3000));
+            EXPECT_GE(GetTickCount() - start, (DWORD)atol(c.recv) - 200) << "the receive time-out of the settings";
+            break;
+        }
+        ASSERT_TRUE(shell_.WaitEnded(++ended, 10000));
+        ASSERT_TRUE(WaitSlotFree(slot));
+    }
+}
+
 TEST_F(Server, StatusOfTheRunningSessionsCount)
 {
     ASSERT_TRUE(Start());
