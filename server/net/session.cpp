@@ -525,15 +525,13 @@ static void EndSession(SessionWorkSt *w)
     s->status.wStage = STATUS_STAGE_DONE;
     RefreshSessionRow(w, 28);
 
-    /* The event is the slot's: it is left clear for the next session. */
-    if (w->hSockEvent != WSA_INVALID_EVENT) {
-        WSAEventSelect(w->sock, NULL, 0);
-        WSAResetEvent(w->hSockEvent);
-        w->hSockEvent = WSA_INVALID_EVENT;
-    }
-    /* While the server stops nobody waits for the printer's own close. */
+    /* While the server stops nobody waits for the printer's own close (and
+     * the socket may have been taken and closed by the stop). The close
+     * selects its event on the slot's event, in place of the session's
+     * selection. */
     SOCKET sock = (SOCKET)InterlockedExchange((volatile LONG *)&s->sock, 0);
-    CloseSocketGracefully(sock, Quitting(w) ? 0 : CLOSE_WAIT_MS);
+    CloseSocketGracefullyWith(sock, Quitting(w) ? 0 : CLOSE_WAIT_MS, w->hSockEvent);
+    w->hSockEvent = WSA_INVALID_EVENT;
 
     for (;;) {
         LONG n = srv->nRunningSessions;

@@ -310,12 +310,14 @@ int ApplyWinsockOptions(SOCKET s)
 }
 
 
-void CloseSocketGracefully(SOCKET s, DWORD timeoutMs)
+void CloseSocketGracefullyWith(SOCKET s, DWORD timeoutMs, WSAEVENT given)
 {
     if (!IsSocketSet(s)) return;
-    WSAEVENT ev = WSACreateEvent();
+    WSAEVENT ev = given;
+    if (ev == WSA_INVALID_EVENT) ev = WSACreateEvent();
+    else WSAResetEvent(ev);  /* news of the socket's earlier selection is no close */
     if (ev != WSA_INVALID_EVENT && WSAEventSelect(s, ev, FD_CLOSE) != 0) {
-        WSACloseEvent(ev);
+        if (ev != given) WSACloseEvent(ev);
         ev = WSA_INVALID_EVENT;
     }
     shutdown(s, SD_SEND);
@@ -329,7 +331,12 @@ void CloseSocketGracefully(SOCKET s, DWORD timeoutMs)
     shutdown(s, SD_RECEIVE);
     if (ev != WSA_INVALID_EVENT) WSAEventSelect(s, NULL, 0);
     closesocket(s);
-    if (ev != WSA_INVALID_EVENT) WSACloseEvent(ev);
+    if (ev != WSA_INVALID_EVENT && ev != given) WSACloseEvent(ev);
+}
+
+void CloseSocketGracefully(SOCKET s, DWORD timeoutMs)
+{
+    CloseSocketGracefullyWith(s, timeoutMs, WSA_INVALID_EVENT);
 }
 
 /* ---- start ---- */

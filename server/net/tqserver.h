@@ -72,8 +72,8 @@ struct SessionSt {
     /* The slot's history settings, copied when the server starts. */
     DWORD  dwHstCondition;  /* HSTCOND_ bits */
     char   szHstDir[MAX_PATH]; /* folder of the history text exports, with its backslash */
-    /* The event of the session's socket events, made once with the slot and
-     * handed to each session in turn; clear between sessions. */
+    /* The event of the session's socket events and of its close, made once
+     * with the slot and handed to each session in turn. */
     WSAEVENT hSockEvent;
 };
 
@@ -118,6 +118,9 @@ int ApplyAcceptedSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout)
 /* Whether sessions log ([SYSTEM DATA] Log), as the settings file has it now. */
 BOOL SessionLogWanted(void);
 void CloseSocketGracefully(SOCKET s, DWORD timeoutMs);
+/* The same with an event of the caller's, selected on the socket for the
+ * close in place of one made for it (WSA_INVALID_EVENT: one is made). */
+void CloseSocketGracefullyWith(SOCKET s, DWORD timeoutMs, WSAEVENT ev);
 /* Waits for an object while letting messages that other threads send to
  * this thread's windows through. */
 DWORD WaitLettingSentMessagesIn(HANDLE h, DWORD ms);
