@@ -604,7 +604,10 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
      * person on this thread either. */
     RouteThreadMessages(-1);
 
-    WSAEVENT ev = WSACreateEvent();
+    /* An auto-reset event: the wait itself takes the news, and each accept
+     * lets the next pending connection signal it again. */
+    WSAEVENT ev = CreateEventA(NULL, FALSE, FALSE, NULL);
+    if (!ev) ev = WSA_INVALID_EVENT;
     if (ev != WSA_INVALID_EVENT && WSAEventSelect(srv->listenSock, ev, FD_ACCEPT) != 0) {
         WSACloseEvent(ev);
         ev = WSA_INVALID_EVENT;
@@ -622,8 +625,6 @@ DWORD WINAPI TQSDaemonProc(LPVOID param)
                 continue;
             }
             if (r != WSA_WAIT_EVENT_0) break;
-            WSANETWORKEVENTS ne;
-            WSAEnumNetworkEvents(srv->listenSock, ev, &ne);
         }
         if (waitingCount) LookAtWaitingLinks(srv, waiting, &waitingCount);
         SOCKADDR_IN peer = {};
