@@ -46,17 +46,13 @@ static DWORD TimeLeft(DWORD start, DWORD limit)
 }
 
 /* Waits for the socket's events or the server's quit. 0: the socket has
- * news (or the wait timed out), 1: the server quits. */
+ * news (or the wait timed out), 1: the server quits. The slot's event
+ * resets itself as the wait takes it. */
 static int WaitSocket(SessionWorkSt *w, DWORD ms)
 {
     WSAEVENT both[2] = {w->hSockEvent, w->pServer->hQuitEvent};
     DWORD r = WSAWaitForMultipleEvents(2, both, FALSE, ms, FALSE);
-    if (r == WSA_WAIT_EVENT_0 + 1 || Quitting(w)) return 1;
-    if (r == WSA_WAIT_EVENT_0) {
-        WSANETWORKEVENTS ne;
-        WSAEnumNetworkEvents(w->sock, w->hSockEvent, &ne);
-    }
-    return 0;
+    return r == WSA_WAIT_EVENT_0 + 1 || Quitting(w) ? 1 : 0;
 }
 
 /* ---- frame reading ---- */

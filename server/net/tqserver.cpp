@@ -389,11 +389,8 @@ static BOOL CreateSessionArray(ServerSt *srv, const ServerSettingsSt *settings)
         lstrcpynA(s->szHstDir, m->szHstDir, sizeof s->szHstDir);
         s->hStopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
         if (!s->hStopEvent) return FALSE;
-        s->hSockEvent = WSACreateEvent();
-        if (s->hSockEvent == WSA_INVALID_EVENT) {
-            s->hSockEvent = NULL;
-            return FALSE;
-        }
+        s->hSockEvent = CreateEventA(NULL, FALSE, FALSE, NULL);
+        if (!s->hSockEvent) return FALSE;
     }
     return TRUE;
 }

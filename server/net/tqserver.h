@@ -73,7 +73,9 @@ struct SessionSt {
     DWORD  dwHstCondition;  /* HSTCOND_ bits */
     char   szHstDir[MAX_PATH]; /* folder of the history text exports, with its backslash */
     /* The event of the session's socket events and of its close, made once
-     * with the slot and handed to each session in turn. */
+     * with the slot and handed to each session in turn. It resets itself
+     * when a wait takes it; every receive or send lets the socket signal it
+     * again. */
     WSAEVENT hSockEvent;
 };
 
