@@ -188,53 +188,30 @@ short ReadItem(Tq5ReaderSt *r, int i, FmtItemSt *items, DWORD mode)
                             e.wValueLength, FALSE, FALSE);
         if (o->bSymbology == TQSYM_CODE128 && d.dwSize) {
             DWORD hriAt = TQ5_BODY_VALUE + TqConvPrinterValueSizeFnDW(&e, TQ5_BODY_VALUE);
-            DWORD n = 0;
-            while (hriAt + n < psize && pb[hriAt + n]) n++;
-            if (hriAt + n < psize && d.dwSize + n + 1 <= TQCONV_BODY_ROOM) {
-                bc.at32.wHriOffset = (WORD)d.dwSize;
-                memcpy(d.ab + d.dwSize, pb + hriAt, n);
-                d.dwSize += n + 1;
-            }
+            if (WORD at = TqConvAppendTextFnUW(&d, pb, psize, hriAt)) bc.at32.wHriOffset = at;
         }
         break;
     }
 
     case PKIND_CODE(PKIND_FRAME): {
         const Tq5FrameBodySt *o = (const Tq5FrameBodySt *)pb;
-        ShapeItemSt &s = *(ShapeItemSt *)d.ab;
-        d.bKindSrc = ITEM_KIND_LINE;
-        s.dwFlags = SHF_BOX | ((e.wSource & PSRC_CLASS_MASK) == PSRC_CAPTION ? SHF_CAPTION : 0);
+        ShapeItemSt &s = *TqConvShapeBackFnP(&d, u, &e, L, ITEM_KIND_LINE, SHF_BOX, o->nX, o->nY, o->wWidth, o->wHeight);
         s.bPenStyle = o->bPen;
         s.wLineWidth = (WORD)dot2dmm_ru(o->nLineWidth, (short)u->wDensity);
-        s.sX = TqDmm(u, o->nX);
-        s.sWidth = TqDmm(u, o->wWidth);
-        s.sHeight = TqDmm(u, o->wHeight);
-        s.sY = (short)(L - s.sHeight - TqDmm(u, o->nY));
         s.dwColor = (o->bWhite & 0x80) ? 0xFFFFFF : 0;
-        d.wFlags = ITEM_FLAG_PRINT;
-        d.wValueLength = 0;
-        d.dwSize = SHAPE_ITEM_SIZE;
         break;
     }
 
     case PKIND_CODE(PKIND_BOX): {
         const Tq5BoxBodySt *o = (const Tq5BoxBodySt *)pb;
-        ShapeItemSt &s = *(ShapeItemSt *)d.ab;
-        d.bKindSrc = ITEM_KIND_LINE;
-        s.dwFlags = SHF_FILLED_BOX | ((e.wSource & PSRC_CLASS_MASK) == PSRC_CAPTION ? SHF_CAPTION : 0);
+        ShapeItemSt &s =
+            *TqConvShapeBackFnP(&d, u, &e, L, ITEM_KIND_LINE, SHF_FILLED_BOX, o->nX, o->nY, o->wWidth, o->wHeight);
         s.wLineWidth = 1;
-        s.sX = TqDmm(u, o->nX);
-        s.sWidth = TqDmm(u, o->wWidth);
-        s.sHeight = TqDmm(u, o->wHeight);
-        s.sY = (short)(L - s.sHeight - TqDmm(u, o->nY));
         if (e.bKind == PKIND_TQ5_BOX_BLACK) s.dwColor = 0;
         else {
             s.dwColor = 0xFFFFFF;
             s.bPattern = 1;
         }
-        d.wFlags = ITEM_FLAG_PRINT;
-        d.wValueLength = 0;
-        d.dwSize = SHAPE_ITEM_SIZE;
         break;
     }
 

@@ -163,52 +163,29 @@ short ReadItem(TqC2ReaderSt *r, int i, FmtItemSt *items, DWORD mode)
         TqConvSourceBackFnV(&d, ITEM_KIND_BARCODE, &e, pb, psize, TQ_BODY_VALUE, BARCODE_ITEM_SIZE, e.wValueLength,
                             FALSE, FALSE);
         if (o->bSymbology == TQSYM_CODE128 && d.dwSize && o->bHriOffset) {
-            DWORD at = o->bHriOffset, n = 0;
-            while (at + n < psize && pb[at + n]) n++;
-            if (at + n < psize && d.dwSize + n + 1 <= TQCONV_BODY_ROOM) {
-                bc.at32.wHriOffset = (WORD)d.dwSize;
-                memcpy(d.ab + d.dwSize, pb + at, n);
-                d.dwSize += n + 1;
-            }
+            if (WORD at = TqConvAppendTextFnUW(&d, pb, psize, o->bHriOffset)) bc.at32.wHriOffset = at;
         }
         break;
     }
 
     case PKIND_CODE(PKIND_FRAME): {
         const TqFrameBodySt *o = (const TqFrameBodySt *)pb;
-        ShapeItemSt &s = *(ShapeItemSt *)d.ab;
-        d.bKindSrc = ITEM_KIND_LINE;
-        s.dwFlags = SHF_BOX | ((e.wSource & PSRC_CLASS_MASK) == PSRC_CAPTION ? SHF_CAPTION : 0);
+        ShapeItemSt &s = *TqConvShapeBackFnP(&d, u, &e, L, ITEM_KIND_LINE, SHF_BOX, o->nX, o->nY, o->nWidth, o->nHeight);
         s.bPenStyle = o->bPen;
         s.wLineWidth = (WORD)dot2dmm_ru(o->nLineWidth, (short)u->wDensity);
-        s.sX = TqDmm(u, o->nX);
-        s.sWidth = TqDmm(u, o->nWidth);
-        s.sHeight = TqDmm(u, o->nHeight);
-        s.sY = (short)(L - s.sHeight - TqDmm(u, o->nY));
         s.dwColor = (o->bWhite & TQ_SHAPE_WHITE) ? 0xFFFFFF : 0;
-        d.wFlags = ITEM_FLAG_PRINT;
-        d.wValueLength = 0;
-        d.dwSize = SHAPE_ITEM_SIZE;
         break;
     }
 
     case PKIND_CODE(PKIND_BOX): {
         const TqBoxBodySt *o = (const TqBoxBodySt *)pb;
-        ShapeItemSt &s = *(ShapeItemSt *)d.ab;
-        d.bKindSrc = ITEM_KIND_LINE;
-        s.dwFlags = SHF_FILLED_BOX | ((e.wSource & PSRC_CLASS_MASK) == PSRC_CAPTION ? SHF_CAPTION : 0);
+        ShapeItemSt &s =
+            *TqConvShapeBackFnP(&d, u, &e, L, ITEM_KIND_LINE, SHF_FILLED_BOX, o->nX, o->nY, o->nWidth, o->nHeight);
         s.wLineWidth = 1;
-        s.sX = TqDmm(u, o->nX);
-        s.sWidth = TqDmm(u, o->nWidth);
-        s.sHeight = TqDmm(u, o->nHeight);
-        s.sY = (short)(L - s.sHeight - TqDmm(u, o->nY));
         if (o->bWhite & TQ_SHAPE_WHITE) {
             s.dwColor = 0xFFFFFF;
             s.bPattern = 1;
         }
-        d.wFlags = ITEM_FLAG_PRINT;
-        d.wValueLength = 0;
-        d.dwSize = SHAPE_ITEM_SIZE;
         break;
     }
 

@@ -60,6 +60,33 @@ void TqConvSourceBackFnV(TqConvDesignerSt *d, int kind, const TqFmtEntrySt *e, c
     }
 }
 
+WORD TqConvAppendTextFnUW(TqConvDesignerSt *d, const BYTE *pb, DWORD psize, DWORD at)
+{
+    DWORD n = 0;
+    while (at + n < psize && pb[at + n]) n++;
+    if (at + n >= psize || d->dwSize + n + 1 > TQCONV_BODY_ROOM) return 0;
+    WORD offset = (WORD)d->dwSize;
+    memcpy(d->ab + d->dwSize, pb + at, n);
+    d->dwSize += n + 1;
+    return offset;
+}
+
+ShapeItemSt *TqConvShapeBackFnP(TqConvDesignerSt *d, const TqConvUnitsSt *u, const TqFmtEntrySt *e, int labelDmm,
+                                BYTE kind, DWORD flags, int x, int y, int width, int height)
+{
+    ShapeItemSt &s = *(ShapeItemSt *)d->ab;
+    d->bKindSrc = kind;
+    s.dwFlags = flags | ((e->wSource & PSRC_CLASS_MASK) == PSRC_CAPTION ? SHF_CAPTION : 0);
+    s.sX = TqDmm(u, x);
+    s.sWidth = TqDmm(u, width);
+    s.sHeight = TqDmm(u, height);
+    s.sY = (short)(labelDmm - s.sHeight - TqDmm(u, y));
+    d->wFlags = ITEM_FLAG_PRINT;
+    d->wValueLength = 0;
+    d->dwSize = SHAPE_ITEM_SIZE;
+    return &s;
+}
+
 DWORD TqConvPrinterValueSizeFnDW(const TqFmtEntrySt *e, DWORD)
 {
     switch (e->wSource & PSRC_CLASS_MASK) {

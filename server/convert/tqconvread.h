@@ -25,6 +25,16 @@ void TqConvBeginFnV(TqConvDesignerSt *d, WORD valueLength);
  * bytes leaves an empty text, else no value at all. */
 void TqConvSourceBackFnV(TqConvDesignerSt *d, int kind, const TqFmtEntrySt *e, const BYTE *pb, DWORD psize,
                          DWORD pvAt, DWORD dvAt, DWORD fixedLen, BOOL trimBlanks, BOOL isText);
+/* Appends the zero-terminated text at printer offset at to the designer
+ * body, terminator included; its offset in the body, or 0 when the text is
+ * not terminated within the printer body or does not fit. */
+WORD TqConvAppendTextFnUW(TqConvDesignerSt *d, const BYTE *pb, DWORD psize, DWORD at);
+/* The designer shape of a printer frame or box, kind and flags given
+ * (SHF_CAPTION added for a caption entry): its place and size from the
+ * printer rectangle in dots (y from the top of a label of labelDmm), a
+ * printed item without a value. */
+ShapeItemSt *TqConvShapeBackFnP(TqConvDesignerSt *d, const TqConvUnitsSt *u, const TqFmtEntrySt *e, int labelDmm,
+                                BYTE kind, DWORD flags, int x, int y, int width, int height);
 /* Bytes of the printer value area of an entry by its source (fixed: the
  * value length; column: the name field; join: six item numbers). */
 DWORD TqConvPrinterValueSizeFnDW(const TqFmtEntrySt *e, DWORD pvAt);
