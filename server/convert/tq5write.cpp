@@ -580,12 +580,7 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
         break;
     }
 
-    if (r == VAL_FAIL) {
-        TqConvLogFnV("item %i cannot be held by the printer form", i + 1);
-        return TqConvFailFnSW(ZS_MSG_OVERFLOW, NULL, TRUE);
-    }
-    if (r == VAL_UNHANDLED) used = 0;
-    return EndTqFmtItemFnSW(&w->img, pk, source, (WORD)(vlen & 0xFF), used);
+    return TqConvEndItemFnSW(&w->img, i, r, pk, source, (WORD)(vlen & 0xFF), used);
 }
 
 } // namespace
@@ -641,31 +636,13 @@ short WriteTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items
             k.bSetting869 = hdr->bPrtSetting869;
             w->img.bBlock = TRUE;
         }
-        rc = WriteTqFmtImageFnSW(path, &w->img);
     }
-    if (rc != 0) {
-        DWORD e = QvGetLastError();
-        if (e == ZS_MSG_OVERFLOW || e == ZS_MSG_SHORT_WRITE) SetWaitCursorFnV(0);
-    }
-    FreeTqFmtImageFnV(&w->img);
+    rc = TqConvFinishWriteFnSW(&w->img, path, rc);
     HeapFree(GetProcessHeap(), 0, w);
-    if (rc == 0) QvSetLastError(0);
-    return rc == 0 ? 0 : (short)0xFFFF;
+    return rc;
 }
 
 short ConvertZoltoTqFmtFnSW(const char *fmtPath, const char *printerPath, int withPrefix)
 {
-    FmtHeaderSt *hdr = (FmtHeaderSt *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(FmtHeaderSt));
-    FmtItemSt *items = (FmtItemSt *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, TQFMT_MAX_ITEMS * sizeof(FmtItemSt));
-    BYTE *data = (BYTE *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, TQFMT_DATA_ROOM);
-    short rc;
-    if (!hdr || !items || !data) rc = TqConvFailFnSW(ZS_MSG_NO_MEMORY, NULL, TRUE);
-    else {
-        rc = ReadZolFmtFileFnSW(fmtPath, hdr, items, TQFMT_MAX_ITEMS, data, TQFMT_DATA_ROOM);
-        if (rc == 0) rc = WriteTq5FmtFnSW(printerPath, hdr, items, data, withPrefix) == (short)0xFFFF ? -1 : 0;
-    }
-    if (hdr) HeapFree(GetProcessHeap(), 0, hdr);
-    if (items) HeapFree(GetProcessHeap(), 0, items);
-    if (data) HeapFree(GetProcessHeap(), 0, data);
-    return rc;
+    return TqConvFromDesignerFnSW(fmtPath, printerPath, withPrefix, WriteTq5FmtFnSW);
 }

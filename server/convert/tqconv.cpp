@@ -133,6 +133,45 @@ void TqConvRefFromPrinterFnV(const char *field, DWORD fieldSize, char *path, DWO
     memcpy(path, ref, n);
 }
 
+short TqConvFromDesignerFnSW(const char *fmtPath, const char *printerPath, int withPrefix, TqConvWriteFn write)
+{
+    FmtHeaderSt *hdr = (FmtHeaderSt *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(FmtHeaderSt));
+    FmtItemSt *items = (FmtItemSt *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, TQFMT_MAX_ITEMS * sizeof(FmtItemSt));
+    BYTE *data = (BYTE *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, TQFMT_DATA_ROOM);
+    short rc;
+    if (!hdr || !items || !data) rc = TqConvFailFnSW(ZS_MSG_NO_MEMORY, NULL, TRUE);
+    else {
+        rc = ReadZolFmtFileFnSW(fmtPath, hdr, items, TQFMT_MAX_ITEMS, data, TQFMT_DATA_ROOM);
+        if (rc == 0) rc = write(printerPath, hdr, items, data, withPrefix) == (short)0xFFFF ? -1 : 0;
+    }
+    if (hdr) HeapFree(GetProcessHeap(), 0, hdr);
+    if (items) HeapFree(GetProcessHeap(), 0, items);
+    if (data) HeapFree(GetProcessHeap(), 0, data);
+    return rc;
+}
+
+short TqConvFinishWriteFnSW(TqFmtImageSt *img, const char *path, short rc)
+{
+    if (rc == 0) rc = WriteTqFmtImageFnSW(path, img);
+    if (rc != 0) {
+        DWORD e = QvGetLastError();
+        if (e == ZS_MSG_OVERFLOW || e == ZS_MSG_SHORT_WRITE) SetWaitCursorFnV(0);
+    }
+    FreeTqFmtImageFnV(img);
+    if (rc == 0) QvSetLastError(0);
+    return rc == 0 ? 0 : (short)0xFFFF;
+}
+
+short TqConvEndItemFnSW(TqFmtImageSt *img, int i, int r, BYTE kind, WORD source, WORD valueLength, DWORD used)
+{
+    if (r == VAL_FAIL) {
+        TqConvLogFnV("item %i cannot be held by the printer form", i + 1);
+        return TqConvFailFnSW(ZS_MSG_OVERFLOW, NULL, TRUE);
+    }
+    if (r == VAL_UNHANDLED) used = 0;
+    return EndTqFmtItemFnSW(img, kind, source, valueLength, used);
+}
+
 short TqConvFailFnSW(UINT id, const char *extra, BOOL quiet)
 {
     if (!quiet) ErrorMessageFnV(GetFocus(), id, extra);

@@ -67,6 +67,10 @@ enum { VAL_DONE = 0, VAL_FAIL = -1, VAL_UNHANDLED = 1 };
  * hold it, VAL_UNHANDLED for a source the kind does not take. */
 int TqConvPutValueFnI(BYTE *body, DWORD room, DWORD at, const FmtItemSt *it, const TqConvBodySt *b, DWORD valueOff,
                       DWORD length, BOOL blanks, WORD *source, DWORD *used);
+/* Completes the entry of item i begun in img after its value was put with
+ * result r: a value the form cannot hold fails the conversion (logged and
+ * shown), a source the kind does not take leaves no value bytes. */
+short TqConvEndItemFnSW(TqFmtImageSt *img, int i, int r, BYTE kind, WORD source, WORD valueLength, DWORD used);
 /* Part flags of joined 2-D code values: the six bytes at 112 when wide is
  * allowed and the body holds them, else the nibbles of bytes 54 to 56. */
 void TqConvJoinFlagsFnV(const TqConvBodySt *b, BOOL wideAllowed, BYTE flags[6]);
@@ -86,6 +90,16 @@ void TqConvLogFnV(const char *fmt, ...);
 #define TQ5_READ_PREAMBLE 0
 #define TQ5_READ_PREFIX   1
 #define TQ5_READ_QUIET    0x80000000u
+
+typedef short (*TqConvWriteFn)(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data,
+                               int withPrefix);
+/* A designer format file converted by a writer of a printer form: 0, or -1
+ * with the last error set. */
+short TqConvFromDesignerFnSW(const char *fmtPath, const char *printerPath, int withPrefix, TqConvWriteFn write);
+/* The end of a writer whose items gave rc: the image written when all went
+ * well, the wait cursor balanced after a failure that left it set, the
+ * image freed; 0, or 0xFFFF with the last error. */
+short TqConvFinishWriteFnSW(TqFmtImageSt *img, const char *path, short rc);
 
 short WriteTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data, int withPrefix);
 short ReadTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, DWORD mode);
