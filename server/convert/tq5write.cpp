@@ -2,7 +2,6 @@
  * becomes one printer entry, lengths go to dots at the printer's density
  * and the y axis to the far end of the label. */
 #include "convert/conversions.h"
-#include "convert/fmtfileio.h"
 #include "convert/tqconv.h"
 #include "tqdrw/fontcat.h"
 #include "tqdrw/fontconv.h"

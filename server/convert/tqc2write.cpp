@@ -3,7 +3,6 @@
  * settings, 16-byte common text blocks with the value at 32, GS1 DataBar
  * barcodes and date fields stored as the designer keeps them. */
 #include "convert/conversions.h"
-#include "convert/fmtfileio.h"
 #include "convert/tqconv.h"
 #include "tqdrw/fontcat.h"
 #include "tqdrw/fontconv.h"
