@@ -459,15 +459,8 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
 
     case ITEM_KIND_LINK: {
         pk = PKIND_LINK;
-        Tq5LinkBodySt *o = (Tq5LinkBodySt *)body;
-        WORD n = (WORD)(b.ab[0] | b.ab[1] << 8);
-        DWORD nameLen = TqConvTextLenFnDW(&b, 2);
-        if (n > 255 || nameLen > 18) { r = VAL_FAIL; break; }
-        o->bItem = (BYTE)n;
-        memcpy(o->szName, b.ab + 2, nameLen);
-        vlen = 0;
-        TqFmtEntrySt linked;
-        if (n != 0 && (int)n - 1 < i && GetTqFmtEntryFnBL(&w->img, n - 1, &linked)) vlen = linked.wValueLength;
+        r = TqConvPutLinkFnI(&w->img, &b, i, body, &vlen);
+        if (r == VAL_FAIL) break;
         source = PSRC_PRINTER;
         used = 20;
         break;

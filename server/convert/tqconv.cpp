@@ -5,6 +5,7 @@
 #include "prparams.h"
 #include "storage.h"
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdio.h>
 
 BOOL TqConvLoadBodyFnBL(const FmtHeaderSt *hdr, const FmtItemSt *item, const BYTE *data, TqConvBodySt *out)
@@ -160,6 +161,24 @@ short TqConvFinishWriteFnSW(TqFmtImageSt *img, const char *path, short rc)
     FreeTqFmtImageFnV(img);
     if (rc == 0) QvSetLastError(0);
     return rc == 0 ? 0 : (short)0xFFFF;
+}
+
+static_assert(sizeof(Tq5LinkBodySt) == sizeof(TqC2LinkBodySt) &&
+                  offsetof(Tq5LinkBodySt, szName) == offsetof(TqC2LinkBodySt, szName),
+              "the link bodies of both forms are laid out alike");
+
+int TqConvPutLinkFnI(TqFmtImageSt *img, const TqConvBodySt *b, int i, BYTE *body, DWORD *valueLength)
+{
+    TqC2LinkBodySt *o = (TqC2LinkBodySt *)body;
+    WORD n = (WORD)(b->ab[0] | b->ab[1] << 8);
+    DWORD nameLen = TqConvTextLenFnDW(b, 2);
+    if (n > 255 || nameLen > 18) return VAL_FAIL;
+    o->bItem = (BYTE)n;
+    memcpy(o->szName, b->ab + 2, nameLen);
+    *valueLength = 0;
+    TqFmtEntrySt linked;
+    if (n != 0 && (int)n - 1 < i && GetTqFmtEntryFnBL(img, n - 1, &linked)) *valueLength = linked.wValueLength;
+    return VAL_DONE;
 }
 
 short TqConvEndItemFnSW(TqFmtImageSt *img, int i, int r, BYTE kind, WORD source, WORD valueLength, DWORD used)

@@ -67,6 +67,11 @@ enum { VAL_DONE = 0, VAL_FAIL = -1, VAL_UNHANDLED = 1 };
  * hold it, VAL_UNHANDLED for a source the kind does not take. */
 int TqConvPutValueFnI(BYTE *body, DWORD room, DWORD at, const FmtItemSt *it, const TqConvBodySt *b, DWORD valueOff,
                       DWORD length, BOOL blanks, WORD *source, DWORD *used);
+/* The body of the link entry of item i (the linked item's number and a
+ * name of at most 18 bytes, laid out alike in both forms): VAL_FAIL when
+ * the form cannot hold it; the value length is that of the linked entry
+ * when it comes before item i, else 0. */
+int TqConvPutLinkFnI(TqFmtImageSt *img, const TqConvBodySt *b, int i, BYTE *body, DWORD *valueLength);
 /* Completes the entry of item i begun in img after its value was put with
  * result r: a value the form cannot hold fails the conversion (logged and
  * shown), a source the kind does not take leaves no value bytes. */
