@@ -116,7 +116,14 @@ bool HoldsItsRecords(HANDLE h, const DbsHeaderSt &hdr)
     return FileSizeOf(h) >= need;
 }
 
+bool WriteStaging(HANDLE h, const void *buf, DWORD n)
+{
+    return WriteWhole(h, buf, n);
+}
+
 } // namespace
+
+bool (*g_pfnHistoryStagingWrite)(HANDLE h, const void *buf, DWORD n) = WriteStaging;
 
 void StripNamePrefix(const char *text, char *out, int outSize)
 {
@@ -247,16 +254,21 @@ int AppendHistoryRecords(const char *source, const char *target)
         ok = SeekTo(old, 0);
         while (ok && left > 0) {
             DWORD part = left < (int64_t)buf.size() ? (DWORD)left : (DWORD)buf.size();
-            ok = ReadWhole(old, buf.data(), part) && WriteWhole(out, buf.data(), part);
+            ok = ReadWhole(old, buf.data(), part) && g_pfnHistoryStagingWrite(out, buf.data(), part);
             left -= part;
         }
     }
     CloseHandle(old);
 
+    /* Every record of the upload or none: a record that cannot be read or
+     * written fails the merge, and the history stays as it was. */
     std::vector<BYTE> src((size_t)th.lRecordSize), dst((size_t)hh.lRecordSize);
     int32_t added = 0;
     for (int32_t r = 0; ok && r < th.lRecordCount; r++) {
-        if (!ReadWhole(in, src.data(), (DWORD)src.size())) break;
+        if (!ReadWhole(in, src.data(), (DWORD)src.size())) {
+            ok = false;
+            break;
+        }
         memset(dst.data(), ' ', dst.size());
         if (whole) {
             memcpy(dst.data(), src.data(), src.size());
@@ -266,14 +278,18 @@ int AppendHistoryRecords(const char *source, const char *target)
                 memcpy(dst.data() + hf[i].lOffset, src.data() + tf[i].lOffset, (size_t)n);
             }
         }
-        if (!WriteWhole(out, dst.data(), (DWORD)dst.size())) break;
+        if (!g_pfnHistoryStagingWrite(out, dst.data(), (DWORD)dst.size())) {
+            ok = false;
+            break;
+        }
         added++;
     }
     CloseHandle(in);
     if (ok) {
         hh.lRecordCount += added;
         hh.lFileSize = (int32_t)(end + (int64_t)added * hh.lRecordSize);
-        ok = SetEndOfFile(out) && SeekTo(out, 0) && WriteWhole(out, &hh, sizeof hh) && FlushFileBuffers(out);
+        ok = SetEndOfFile(out) && SeekTo(out, 0) && g_pfnHistoryStagingWrite(out, &hh, sizeof hh) &&
+             FlushFileBuffers(out);
     }
     CloseHandle(out);
     if (ok) ok = MoveFileExA(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;

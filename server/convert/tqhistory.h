@@ -90,8 +90,13 @@ int FindKeyInLinkedDbs(const char *historyPath, const char *key, const struct Se
 /* Index of the first record whose format-name column holds key, or -1;
  * drive, when given, gets the drive of that value's prefix. */
 int FindKeyRecord(const char *dbsPath, const char *key, int *drive);
-/* Appends the records of source to the history target. 1 or 0. */
+/* Appends the records of source to the history target: all of them or,
+ * when one cannot be read or written, none (the target stays as it was). 1
+ * or 0. */
 int AppendHistoryRecords(const char *source, const char *target);
+/* Writes the merged history's staging file (WriteWhole); a test puts its
+ * own here to make a write fail part-way. */
+extern bool (*g_pfnHistoryStagingWrite)(HANDLE h, const void *buf, DWORD n);
 
 /* One lock for every history write and its text export, across all
  * sessions. Re-entrant on one thread. */

@@ -7,6 +7,7 @@
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
 #include "tqlib.h"
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -210,4 +211,79 @@ TEST_F(HistoryMerge, FindKeyRecordComparesValues)
     ASSERT_TRUE(WriteBytes(Common("K.DBS"), Linked({"FMT001"}, 1)));
     EXPECT_EQ(FindKeyRecord(Common("K.DBS").c_str(), "FMT001", nullptr), -1) << "no format-name column";
     EXPECT_EQ(FindKeyRecord(Common("NONE.DBS").c_str(), "FMT001", nullptr), -1);
+}
+
+namespace {
+
+// Lets the first `left` staging writes through and fails every one after.
+int g_writesLeft = -1;
+
+bool FailingWrite(HANDLE h, const void *buf, DWORD n)
+{
+    if (g_writesLeft == 0) {
+        SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
+    if (g_writesLeft > 0) g_writesLeft--;
+    DWORD put = 0;
+    return WriteFile(h, buf, n, &put, nullptr) && put == n;
+}
+
+std::vector<std::string> FilesOf(const std::string &folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileA((folder + "*").c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (FindNextFileA(f, &fd));
+    FindClose(f);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A merge that cannot copy every record fails as a whole: an upload that
+// holds fewer records than its header counts, or a staging write that fails
+// on the old records, on one of the new ones or on the header. The history
+// keeps its bytes, no staging file is left, and the merge reports nothing
+// merged.
+TEST_F(HistoryMerge, MergeThatCannotCopyEveryRecordChangesNothing)
+{
+    ASSERT_TRUE(WriteBytes(Common("SALES.HST"), History().Bytes()));
+    ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"FMT001"})));
+    const std::string before = Bytes(Common("SALES.HST"));
+    const std::vector<std::string> files = FilesOf(root_ + "COMMON\\");
+    std::string shortUpload = Upload().Bytes();
+    PutU32(shortUpload, 76, 3);  // three records counted, two there
+
+    struct {
+        const char *what;
+        std::string upload;
+        int writesLeft;
+    } cases[] = {
+        {"the upload runs out of records", shortUpload, -1},
+        {"the copy of the old history", Upload().Bytes(), 0},
+        {"the first new record", Upload().Bytes(), 1},
+        {"the second new record", Upload().Bytes(), 2},
+        {"the header", Upload().Bytes(), 3},
+    };
+    auto *const write = g_pfnHistoryStagingWrite;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(upload_, c.upload));
+        g_writesLeft = c.writesLeft;
+        g_pfnHistoryStagingWrite = FailingWrite;
+        EXPECT_EQ(AppendHistoryRecords(upload_.c_str(), Common("SALES.HST").c_str()), 0);
+        g_writesLeft = c.writesLeft;
+        EXPECT_EQ(Merge("FMT001", 1), 0);
+        g_pfnHistoryStagingWrite = write;
+        EXPECT_EQ(Bytes(Common("SALES.HST")), before);
+        EXPECT_EQ(FilesOf(root_ + "COMMON\\"), files) << "no staging file is left";
+    }
+    ASSERT_TRUE(WriteBytes(upload_, Upload().Bytes()));
+    EXPECT_EQ(Merge("FMT001", 1), 1) << "the same merge with every write through";
+    EXPECT_EQ(GetU32(Bytes(Common("SALES.HST")), 76), 3u);
 }
