@@ -107,8 +107,11 @@ short StripFmtImagePathFnSW(const char *source, const char *target)
         return -1;
     for (unsigned i = 0; i < hdr.wItemCount; i++) {
         const FmtItemSt *item = &items[i];
-        if (FMT_ITEM_KIND(item) != ITEM_KIND_IMAGE || FMT_ITEM_SRC(item) != ITEM_SRC_FIXED) continue;
-        if (!StripImageItem(&hdr, item, data.data())) {
+        /* Every body must lie in the data area, as the conversions require:
+         * a file that points past it could not be sent to any printer. */
+        bool inside = item->wBodySize == 0 || GetFmtItemBodyFnPUB(&hdr, item, data.data());
+        if (inside && (FMT_ITEM_KIND(item) != ITEM_KIND_IMAGE || FMT_ITEM_SRC(item) != ITEM_SRC_FIXED)) continue;
+        if (!inside || !StripImageItem(&hdr, item, data.data())) {
             QvSetLastError(ZS_MSG_BAD_FORMAT_HEADER);
             return -1;
         }

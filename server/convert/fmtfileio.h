@@ -17,7 +17,8 @@ short WriteZolFmtFileFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *i
 short WriteZolFmtFileVerFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data,
                              char version);
 /* Rewrites source into target with every fixed picture path reduced to its
- * file name and without embedded pictures. 0 or -1. */
+ * file name and without embedded pictures. 0 or -1; a file with an item
+ * body outside its data area is refused (20079). */
 short StripFmtImagePathFnSW(const char *source, const char *target);
 /* The body of an item when it lies wholly inside the item data area, else
  * NULL. */

@@ -159,6 +159,9 @@ TEST(FmtFile, StripperRefusesBodiesOutsideTheData)
         {"size past the data", [](FmtBytes &f) { PutU16(f.items[1], 6, 200); }},
         {"path without its end", [](FmtBytes &f) { f.data.replace(133 + 32, 32, std::string(32, 'X')); }},
         {"body shorter than a picture record", [](FmtBytes &f) { PutU16(f.items[1], 6, 20); }},
+        {"a text body past the data", [](FmtBytes &f) { PutU32(f.items[0], 8, (uint32_t)f.data.size() - 10); }},
+        {"a text body that wraps round", [](FmtBytes &f) { PutU32(f.items[0], 8, 0xFFFFFFF0); }},
+        {"a column picture past the data", [](FmtBytes &f) { PutU16(f.items[2], 6, 0xFFFF); }},
     };
     for (auto &c : cases) {
         BoxWatch watch;

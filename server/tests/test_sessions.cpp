@@ -762,14 +762,19 @@ TEST_F(Sessions, UploadsStoredByteForByte)
 }
 
 // A label format uploaded in V2 is stored with its picture paths cut to
-// the file names; one that is not a label format is refused and the stored
-// file stays.
+// the file names; one that is not a label format, or whose item bodies do
+// not lie in its data area, is refused and the stored file stays.
 TEST_F(Sessions, V2FormatUpload)
 {
     FmtBytes fmt('4', 0);
     fmt.Item(ITEM_KIND_IMAGE | ITEM_SRC_FIXED, ImageBody("D:\\art\\logo.bmp", 64));
     FmtBytes stripped('3', 0);
     stripped.Item(ITEM_KIND_IMAGE | ITEM_SRC_FIXED, ImageBody("logo.bmp", 64));
+    FmtBytes pastData = fmt, farData = fmt;
+    pastData.Item(ITEM_KIND_TEXT, std::string(140, 'T'));
+    PutU16(pastData.items[1], 6, 141);          // one byte past the data area
+    farData.Item(ITEM_KIND_BARCODE, std::string(80, 'B'));
+    PutU32(farData.items[1], 8, 0x10000);       // an offset far behind it
     ASSERT_TRUE(WriteBytes(Mac(0, "OLD.FMT"), "old format"));
     ASSERT_TRUE(Start());
     struct {
@@ -778,6 +783,8 @@ TEST_F(Sessions, V2FormatUpload)
     } cases[] = {
         {"NEW.FMT", fmt.Bytes(), stripped.Bytes(), Sim::V1("OK", "001", "")},
         {"OLD.FMT", Pattern(300), "old format", Sim::V2Word("EX")},
+        {"OLD.FMT", pastData.Bytes(), "old format", Sim::V2Word("EX")},
+        {"OLD.FMT", farData.Bytes(), "old format", Sim::V2Word("EX")},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
