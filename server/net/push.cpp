@@ -100,11 +100,22 @@ static int PushTarget(UINT slot, SOCKADDR_IN *addr)
     return 0;
 }
 
+static DWORD PushRecvTimeout(void)
+{
+    return (DWORD)GetPrivateProfileIntA("Winsock", "LMRECVTIMEOUT", PUSH_RECV_TIMEOUT_MS, ZOLGetIniFileName());
+}
+
+DWORD PushStopWaitMs(void)
+{
+    DWORD recv = PushRecvTimeout();
+    DWORD rest = PUSH_CONNECT_TIMEOUT_MS + PUSH_CLOSE_TIMEOUT_MS + PUSH_STOP_SLACK_MS;
+    return recv > 0xFFFFFFFFu - rest - 1 ? 0xFFFFFFFEu : recv + rest;
+}
+
 /* The receive time-out of the push client, set when the socket has another. */
 static DWORD ApplyPushRecvTimeout(SOCKET s)
 {
-    DWORD want = (DWORD)GetPrivateProfileIntA("Winsock", "LMRECVTIMEOUT", PUSH_RECV_TIMEOUT_MS,
-                                              ZOLGetIniFileName());
+    DWORD want = PushRecvTimeout();
     DWORD now = 0;
     int len = sizeof now;
     if (getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (char *)&now, &len) != 0 || now != want)
@@ -322,10 +333,9 @@ static void PausePush(DWORD ms)
     while (!SsfpParam.nStop && GetTickCount() - start < ms) Sleep(5);
 }
 
-static void ReportSlotStatus(SsfpParamSt *p, int slot, int status)
+static void ReportSlotStatus(SsfpParamSt *p, SessionSt *sessions, int slot, int status)
 {
-    if (TqServer.pSessions && (DWORD)slot < TqServer.dwSlotCount)
-        TqServer.pSessions[slot].byStatus = (BYTE)status;
+    if (sessions && (DWORD)slot < p->dwSlotCount) sessions[slot].byStatus = (BYTE)status;
     PostMessageA(p->hMainWnd, WM_SSFP_REPORT, SSFP_REPORT_SLOT, (LPARAM)slot);
 }
 
@@ -371,15 +381,19 @@ DWORD WINAPI SSFP(LPVOID param)
         TqsLog("ERROR: SSFP lpParam is NULL!.\r\n");
         return (DWORD)-1;
     }
+    /* The array this worker holds; a new push may start once the done
+     * message below is taken, so it is not read from p at the end. */
+    SessionSt *sessions = p->pSessions;
     for (int slot = p->nFirstSlot; slot <= p->nLastSlot && !p->nStop; slot++) {
         int status = SlotStatusOfPoll(SSC((UINT)slot, "STAT", NULL, 0));
-        ReportSlotStatus(p, slot, status);
+        ReportSlotStatus(p, sessions, slot, status);
         if (status != SLOT_STATUS_ONLINE || p->nStop) continue;
         PausePush(PUSH_POLL_PAUSE_MS);
         for (const char *kind : kPushKinds)
             if (!PushKind(p, slot, kind)) break;
         if (!p->nStop) SSC((UINT)slot, "FEND", NULL, 0);
     }
+    ReleaseSessionArray(sessions);
     if (!PostMessageA(p->hMainWnd, WM_SSFP_DONE, 0, 0)) {
         TqsLog("SSFP() - PostMessage() failed, LE=%li\r\n", (long)GetLastError());
         CloseSsfpHandle();
@@ -405,14 +419,19 @@ int StartSSFP(HWND mainWnd, int slot)
     } else if (slot < 0 || (DWORD)slot >= count) {
         return 0;
     }
+    SessionSt *sessions = HoldSessionArray(&count);
+    if (!sessions) return 0;
     SendMessageA(mainWnd, WM_SSFP_REPORT, SSFP_REPORT_STARTED, 0);
     SsfpParam.hMainWnd = mainWnd;
     SsfpParam.nFirstSlot = first;
     SsfpParam.nLastSlot = last;
     SsfpParam.nStop = 0;
+    SsfpParam.pSessions = sessions;
+    SsfpParam.dwSlotCount = count;
     DWORD tid = 0;
     HANDLE h = CreateThread(NULL, 0, SSFP, &SsfpParam, CREATE_SUSPENDED, &tid);
     if (!h) {
+        ReleaseSessionArray(sessions);
         memset(&SsfpParam, 0, sizeof SsfpParam);
         SsfpParam.hThread = INVALID_HANDLE_VALUE;
         return 0;

@@ -25,6 +25,11 @@
 #define PUSH_RECV_TIMEOUT_MS     1000   /* [Winsock] LMRECVTIMEOUT default */
 #define PUSH_CLOSE_TIMEOUT_MS    500
 #define PUSH_REPLY_MAX           1056
+/* Beyond the longest exchange, what a stop allows the threads of the push
+ * and the registration for their ends. */
+#define PUSH_STOP_SLACK_MS       1000
+
+struct SessionSt;
 
 /* One push worker at a time. */
 struct SsfpParamSt {
@@ -34,6 +39,8 @@ struct SsfpParamSt {
     int    nLastSlot;
     DWORD  dwThreadId;
     volatile LONG nStop;     /* set by StopSSFP: no further exchange */
+    SessionSt *pSessions;    /* the session array the worker holds */
+    DWORD  dwSlotCount;
 };
 extern SsfpParamSt SsfpParam;
 
@@ -56,6 +63,10 @@ DWORD WINAPI SSFP(LPVOID param);
  * thread's windows in. 1 when no worker is left, 0 when it is still at work
  * after the wait. */
 int StopSSFP(DWORD timeoutMs);
+/* How long one exchange of the push client can take at most (connection,
+ * the receive time-out of the settings file, close), with some slack: the
+ * wait of a stop that lets the worker or the daemon end. */
+DWORD PushStopWaitMs(void);
 /* What the main window does on WM_SSFP_DONE: closes the worker's handle
  * (once, whoever comes first). */
 void CloseSsfpHandle(void);

@@ -16,9 +16,6 @@
 TMDaemonSt TmDaemon;
 
 #define STOP_FIRST_WAIT_MS  1000
-/* A registration may be checking whether a slot's printer still answers;
- * that exchange watches the stop flag, so this is plenty. */
-#define STOP_LAST_WAIT_MS   5000
 
 static void CleanUp(TMDaemonSt *d)
 {
@@ -48,9 +45,13 @@ int StartTMDaemon(HWND mainWnd, UINT value)
         return 0;
     }
     d->hStopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
+    /* The thread writes addresses into the server's session array: it
+     * holds the array until it ends. */
+    d->pSessions = HoldSessionArray(&d->dwSlotCount);
     DWORD tid = 0;
     HANDLE h = d->hStopEvent ? CreateThread(NULL, 0, TMDaemon, d, CREATE_SUSPENDED, &tid) : NULL;
     if (!h) {
+        ReleaseSessionArray(d->pSessions);
         CleanUp(d);
         return 0;
     }
@@ -73,7 +74,9 @@ int StopTMDaemon(TMDaemonSt *d)
         if (WaitLettingSentMessagesIn(d->hThread, STOP_FIRST_WAIT_MS) != WAIT_OBJECT_0) {
             /* Closing the socket ends whatever the thread waits for. */
             if (d->sock != INVALID_SOCKET && d->sock != 0) shutdown(d->sock, SD_BOTH);
-            if (WaitLettingSentMessagesIn(d->hThread, STOP_LAST_WAIT_MS) != WAIT_OBJECT_0) {
+            /* A registration may be checking whether a slot's printer
+             * still answers: one exchange of the push client. */
+            if (WaitLettingSentMessagesIn(d->hThread, PushStopWaitMs()) != WAIT_OBJECT_0) {
                 /* Its record stays as it is for as long as it runs. */
                 TqsLog("StopTMDaemon: the daemon thread is still at work.\r\n");
                 return 1;
@@ -103,9 +106,9 @@ static void WriteSlotIp(UINT slot, DWORD ip)
     WritePrivateProfileStringA(section, "IP", text, ZOLGetIniFileName());
 }
 
-static void SetSlotAddress(UINT slot, DWORD ip)
+static void SetSlotAddress(SessionSt *sessions, UINT slot, DWORD ip)
 {
-    TqServer.pSessions[slot].dwIp = ip;
+    sessions[slot].dwIp = ip;
     if (ServerSettings.pMachines && slot < ServerSettings.dwSlotCount) ServerSettings.pMachines[slot].dwIp = ip;
     WriteSlotIp(slot, ip);
 }
@@ -114,7 +117,7 @@ static void SetSlotAddress(UINT slot, DWORD ip)
  * answers the status command: a moved printer no longer answers. */
 static bool HeldByAnsweringPrinter(TMDaemonSt *d, UINT slot, DWORD sender)
 {
-    DWORD held = TqServer.pSessions[slot].dwIp;
+    DWORD held = d->pSessions[slot].dwIp;
     if (held == 0 || held == sender) return false;
     return SSCWatching(slot, "STAT", NULL, 0, &d->nStopFlag) >= 0;
 }
@@ -141,8 +144,8 @@ static void TakeAnnouncement(TMDaemonSt *d, const char *text, int len, const SOC
     strncpy(digits, number, 4);
     int tqNumber = atoi(digits);
 
-    SessionSt *sessions = TqServer.pSessions;
-    DWORD count = TqServer.dwSlotCount;
+    SessionSt *sessions = d->pSessions;
+    DWORD count = d->dwSlotCount;
     if (!sessions || !IsUsableSender(sender)) {
         TqsLog("TMDaemon: announcement ignored.\r\n");
         return;
@@ -162,13 +165,15 @@ static void TakeAnnouncement(TMDaemonSt *d, const char *text, int len, const SOC
                 TqsLog("TMDaemon: TQ No.%i is held by a printer that answers.\r\n", (int)slot);
                 continue;
             }
-            SetSlotAddress(slot, sender);
+            /* A check broken off by the stop tells nothing: the slot stays. */
+            if (d->nStopFlag) break;
+            SetSlotAddress(sessions, slot, sender);
             char reply[64];
             int n = snprintf(reply, sizeof reply, "%s%.4s", TMDAEMON_REPLY, number);
             sendto(d->sock, reply, n, 0, (const SOCKADDR *)from, sizeof *from);
             TqsLog("TMDaemon: Settings of TQ No.%i is updated.\r\n", (int)slot);
         } else if (sessions[slot].dwIp == sender) {
-            SetSlotAddress(slot, 0);
+            SetSlotAddress(sessions, slot, 0);
             TqsLog("TMDaemon: Settings of TQ No.%i is cleared.\r\n", (int)slot);
         }
     }
@@ -219,5 +224,6 @@ DWORD WINAPI TMDaemon(LPVOID param)
         WSAEventSelect(d->sock, NULL, 0);
         WSACloseEvent(ev);
     }
+    ReleaseSessionArray(d->pSessions);
     return 0;
 }

@@ -15,6 +15,8 @@
 /* The answer to the sender: this text and the (at most) four characters. */
 #define TMDAEMON_REPLY         "TQ-Server OK, attn:"
 
+struct SessionSt;
+
 struct TMDaemonSt {
     SOCKET sock;
     HWND   hMainWnd;
@@ -23,12 +25,16 @@ struct TMDaemonSt {
     HANDLE hThread;
     DWORD  dwThreadId;
     volatile LONG nStopFlag;
+    SessionSt *pSessions;    /* the session array the thread holds */
+    DWORD  dwSlotCount;
 };
 extern TMDaemonSt TmDaemon;
 
 /* 1 running (also when nothing could be started), 0 failed. */
 int StartTMDaemon(HWND mainWnd, UINT value);
-/* Stops the thread (a bounded wait, never forced) and releases the record. */
+/* Stops the thread (a bounded wait that covers one exchange of the push
+ * client, never forced) and releases the record. A thread still at work
+ * after the wait keeps its record: hThread stays set. */
 int StopTMDaemon(TMDaemonSt *daemon);
 /* The daemon thread. */
 DWORD WINAPI TMDaemon(LPVOID daemon);

@@ -7,6 +7,7 @@
 #include "msgids.h"
 #include "tqlib.h"
 #include <ws2tcpip.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -339,6 +340,55 @@ void CloseSocketGracefully(SOCKET s, DWORD timeoutMs)
     CloseSocketGracefullyWith(s, timeoutMs, WSA_INVALID_EVENT);
 }
 
+/* ---- the session array ---- */
+
+/* The session array lives in a block with a count of its holders: the
+ * server while it runs, and each helper thread (the push worker, the
+ * registration daemon) that writes into it. The last holder frees it, so
+ * that stopping the server never frees what a live thread still uses. */
+struct SessionBlockSt {
+    volatile LONG nHolders;
+    DWORD dwCount;
+    SessionSt sessions[1];
+};
+
+static SessionBlockSt *BlockOf(SessionSt *sessions)
+{
+    return (SessionBlockSt *)((BYTE *)sessions - offsetof(SessionBlockSt, sessions));
+}
+
+void FreeSessionArray(SessionSt *sessions, DWORD)
+{
+    if (sessions) free(BlockOf(sessions));
+}
+
+void (*g_pfnFreeSessionArray)(SessionSt *sessions, DWORD count) = FreeSessionArray;
+
+static SessionSt *NewSessionArray(DWORD count)
+{
+    size_t size = offsetof(SessionBlockSt, sessions) + (size_t)count * sizeof(SessionSt);
+    SessionBlockSt *b = (SessionBlockSt *)calloc(1, size);
+    if (!b) return NULL;
+    b->nHolders = 1;
+    b->dwCount = count;
+    return b->sessions;
+}
+
+SessionSt *HoldSessionArray(DWORD *count)
+{
+    SessionSt *sessions = s_bRunning ? TqServer.pSessions : NULL;
+    if (count) *count = sessions ? TqServer.dwSlotCount : 0;
+    if (sessions) InterlockedIncrement(&BlockOf(sessions)->nHolders);
+    return sessions;
+}
+
+void ReleaseSessionArray(SessionSt *sessions)
+{
+    if (!sessions) return;
+    SessionBlockSt *b = BlockOf(sessions);
+    if (InterlockedDecrement(&b->nHolders) == 0) g_pfnFreeSessionArray(sessions, b->dwCount);
+}
+
 /* ---- start ---- */
 
 static void ReleaseContext(ServerSt *srv)
@@ -347,8 +397,12 @@ static void ReleaseContext(ServerSt *srv)
         for (DWORD i = 0; i < srv->dwSlotCount; i++) {
             if (srv->pSessions[i].hStopEvent) CloseHandle(srv->pSessions[i].hStopEvent);
             if (srv->pSessions[i].hSockEvent) WSACloseEvent(srv->pSessions[i].hSockEvent);
+            srv->pSessions[i].hStopEvent = NULL;
+            srv->pSessions[i].hSockEvent = NULL;
         }
-        free(srv->pSessions);
+        if (BlockOf(srv->pSessions)->nHolders > 1)
+            TqsLog("The session array stays until the push and the registration have ended.\r\n");
+        ReleaseSessionArray(srv->pSessions);
     }
     if (srv->hQuitEvent) CloseHandle(srv->hQuitEvent);
     FreeContextStrings(srv);
@@ -361,7 +415,7 @@ static BOOL CreateSessionArray(ServerSt *srv, const ServerSettingsSt *settings)
     if (!settings || !settings->pMachines || settings->dwSlotCount < 1 ||
         settings->dwSlotCount > SERVER_SLOT_MAX)
         return FALSE;
-    srv->pSessions = (SessionSt *)calloc(settings->dwSlotCount, sizeof(SessionSt));
+    srv->pSessions = NewSessionArray(settings->dwSlotCount);
     if (!srv->pSessions) return FALSE;
     srv->dwSlotCount = settings->dwSlotCount;
     srv->wPort = settings->wPort;

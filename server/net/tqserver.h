@@ -104,6 +104,19 @@ extern DWORD g_TqServerBindAddress;
  * thread that holds no conversion (ms). */
 extern DWORD g_TqServerStopWaitMs;
 
+/* A helper thread that writes into the session array (the push worker, the
+ * registration daemon) holds it while it runs: the array of the running
+ * server, with its slot count, or NULL when the server is not running.
+ * The array is freed when the server has stopped and every holder has
+ * released it. */
+SessionSt *HoldSessionArray(DWORD *count);
+void ReleaseSessionArray(SessionSt *sessions);
+/* Frees the memory of a session array nobody holds (the default of
+ * g_pfnFreeSessionArray, which a test replaces to watch that memory after
+ * the free). */
+void FreeSessionArray(SessionSt *sessions, DWORD count);
+extern void (*g_pfnFreeSessionArray)(SessionSt *sessions, DWORD count);
+
 int StartTqServer(const ServerSettingsSt *settings, HWND mainWnd, UINT updateMsg);
 int StopTqServer(void);
 BOOL IsTqServerRunning(void);

@@ -9,6 +9,7 @@
 #include "net/frames.h"
 #include "net/push.h"
 #include "net/tmdaemon.h"
+#include "ui/shell.h"
 #include "settings.h"
 #include "msgids.h"
 #include "tqlib.h"
@@ -363,4 +364,104 @@ TEST_F(PushTest, StoppingWithTheQuestionOpenLeavesNoThread)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, Res(ZS_MSG_PUSH_REFUSED));
     EXPECT_EQ(CountOpenBoxes(), 0) << "the question was closed";
+}
+
+namespace {
+
+// The session array as the server frees it: kept and filled with a mark,
+// so that anything written into it after the free shows.
+struct FreedArray {
+    SessionSt *sessions = nullptr;
+    DWORD count = 0;
+    int frees = 0;
+};
+FreedArray g_freed;
+
+void KeepFreedArray(SessionSt *sessions, DWORD count)
+{
+    g_freed.frees++;
+    g_freed.sessions = sessions;
+    g_freed.count = count;
+    memset((void *)sessions, 0xA5, count * sizeof *sessions);
+}
+
+size_t BytesChangedAfterFree()
+{
+    const BYTE *p = (const BYTE *)g_freed.sessions;
+    size_t n = 0;
+    for (size_t i = 0; p && i < g_freed.count * sizeof(SessionSt); i++) n += p[i] != 0xA5;
+    return n;
+}
+
+HANDLE Duplicate(HANDLE h)
+{
+    HANDLE d = nullptr;
+    DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &d, SYNCHRONIZE, FALSE, 0);
+    return d;
+}
+
+} // namespace
+
+// The server stopped at once while the push waits for a printer that took
+// the connection and never answers, and while the registration daemon asks
+// slot 1's printer (just as silent) whether it still answers, with more
+// announcements coming in during the stop. The session array, which both
+// threads write into, is freed once, and nothing is written into it after
+// that. With the full wait both threads end within it; with none, the
+// array outlives the stop until they have ended.
+TEST_F(PushTest, StopFreesTheSessionsOnlyAfterThePushAndTheDaemon)
+{
+    ListeningPrinter held;
+    ASSERT_TRUE(ListenFor(printer_, 0));
+    ASSERT_TRUE(ListenFor(held, 1));
+    printer_.AnswerAll(PushAnswer::Silence);
+    held.AnswerAll(PushAnswer::Silence);
+    unsigned short udp = FreeUdpPort();
+    PutSetting("System Data", "TQ_MANAGER_PORT", std::to_string(udp).c_str());
+    machines_[1].dwFlag = MACHINE_FLAG_REGISTRATION;
+    PutSetting("Winsock", "LMRECVTIMEOUT", "10000");  // no answer ends an exchange before the stop
+    PushWindow win;
+    auto *const freeArray = g_pfnFreeSessionArray;
+    for (DWORD wait : {PushStopWaitMs(), 0ul}) {
+        SCOPED_TRACE(wait ? "the full wait" : "no wait");
+        printer_.Clear();
+        held.Clear();
+        machines_[1].dwIp = 0x7F00000B;
+        g_freed = FreedArray();
+        g_pfnFreeSessionArray = KeepFreedArray;
+        ASSERT_TRUE(Start());
+        ASSERT_EQ(StartTMDaemon(win.hwnd(), 0), 1);
+        ASSERT_EQ(StartSSFP(win.hwnd(), 0), 1);
+        HANDLE threads[2] = {Duplicate(SsfpParam.hThread), Duplicate(TmDaemon.hThread)};
+        ASSERT_TRUE(printer_.WaitRequests(1, 10000)) << "the push waits for its answer";
+        Announce("127.0.0.70", udp, "TQ-530RII broadcast message, machine:102", 0);
+        ASSERT_TRUE(held.WaitRequests(1, 10000)) << "the registration waits for its answer";
+
+        std::atomic<bool> flood{true};
+        std::thread announcer([&] {
+            for (int i = 0; flood && i < 2000; i++)
+                Announce("127.0.0.70", udp, "TQ-530RII broadcast message, machine:102", 0);
+        });
+        DWORD start = GetTickCount();
+        BOOL ended = StopServerAndHelpers(wait);
+        DWORD spent = GetTickCount() - start;
+        flood = false;
+        announcer.join();
+        if (wait) {
+            EXPECT_TRUE(ended);
+            EXPECT_LT(spent, wait + 3000) << "the stop waits no longer than the helpers need";
+        }
+        EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 30000), WAIT_OBJECT_0);
+        PumpMessages(300);
+        EXPECT_EQ(g_freed.frees, 1);
+        EXPECT_EQ(BytesChangedAfterFree(), 0u) << "bytes written into the freed session array";
+        g_pfnFreeSessionArray = freeArray;
+        FreeSessionArray(g_freed.sessions, g_freed.count);
+        StopSSFP(1000);
+        StopTMDaemon(&TmDaemon);
+        EXPECT_EQ(TmDaemon.hThread, nullptr);
+        EXPECT_EQ(machines_[1].dwIp, 0x7F00000Bu) << "a check cut short by the stop takes no slot";
+        for (HANDLE h : threads) CloseHandle(h);
+    }
+    WritePrivateProfileStringA("01", "IP", nullptr, ZOLGetIniFileName());
 }

@@ -24,7 +24,6 @@
 #define LAYOUT_WINDOW_MARGIN   30     /* pixels below the last row, expanded */
 #define LAYOUT_FRAME_MARGIN    20     /* pixels of the panel frame below it */
 #define FIRST_POLL_DELAY_MS    2000
-#define PUSH_STOP_WAIT_MS      5000   /* longest wait for the push worker at a stop */
 #define MENU_FIRST             0      /* server commands; also the icon's pop-up */
 #define MENU_LANGUAGE          3
 /* Posted when the window cannot start: it is destroyed once its creation is
@@ -259,16 +258,26 @@ static bool AnySlotAcceptsRegistration(void)
     return false;
 }
 
+BOOL StopServerAndHelpers(DWORD helperWaitMs)
+{
+    /* The push worker and the daemon write into the session array and read
+     * the settings' printer table. Each holds the array while it runs, so
+     * the server's stop never frees it under them; the wait lets them end
+     * first, as it covers their longest exchange. */
+    BOOL pushEnded = StopSSFP(helperWaitMs);
+    StopTMDaemon(&TmDaemon);
+    BOOL ended = pushEnded && !TmDaemon.hThread;
+    if (!ended) TqsLog("The push or the registration is still at work after the stop.\r\n");
+    StopTqServer();
+    return ended;
+}
+
 static void StartStopServer(HWND dlg)
 {
     SetWaitCursorFnV(1);
     if (IsTqServerRunning()) {
-        /* The push worker and the daemon write into the session array:
-         * they end before the server frees it. */
-        StopSSFP(PUSH_STOP_WAIT_MS);
-        StopTMDaemon(&TmDaemon);
         ResetSlotRows(dlg, TqServer.dwSlotCount);
-        StopTqServer();
+        StopServerAndHelpers(PushStopWaitMs());
         ShowRunningSessions(dlg);
         ShowServerState(dlg, false);
     } else if (!StartTqServer(&ServerSettings, dlg, Shell.uUpdateUiMsg)) {
@@ -444,16 +453,14 @@ int InitMainWindow(HWND dlg)
 
 void ShutDownServer(HWND dlg)
 {
-    /* The push worker and the registration daemon first: both write into
-     * the session array that stopping the server frees. */
-    StopSSFP(PUSH_STOP_WAIT_MS);
-    StopTMDaemon(&TmDaemon);
-    StopTqServer();
+    BOOL helpersEnded = StopServerAndHelpers(PushStopWaitMs());
     if (Shell.bIconShown) RemoveIcon(dlg);
     char text[16];
     snprintf(text, sizeof text, "%i", Shell.bPolling ? 1 : 0);
     WritePrivateProfileStringA("System Data", "ExtDataPolling", text, Ini());
-    FreeServerSettings(&ServerSettings);
+    /* A helper still at work reads the printer table: the process ends
+     * with it allocated. */
+    if (helpersEnded) FreeServerSettings(&ServerSettings);
     FreeProcessInfo(&Shell.info);
     if (Shell.bWinsock) WSACleanup();
     Shell.bWinsock = FALSE;

@@ -73,6 +73,10 @@ void FreeProcessInfo(ProcessInfoSt *info);
 void LoadWindowTitles(void);
 int InitMainWindow(HWND dlg);
 void ShutDownServer(HWND dlg);
+/* Stops the push worker and the registration daemon (waiting up to
+ * helperWaitMs for the worker), then the server. TRUE when both helpers
+ * have ended; one still at work keeps the session array it holds. */
+BOOL StopServerAndHelpers(DWORD helperWaitMs);
 BOOL NotifyIcon(HWND wnd, DWORD action, UINT id, HICON icon, const char *tip);
 int ShowSlotRows(void);
 int SetPanelLayout(int mode);
