@@ -88,7 +88,8 @@ def zint(data):
 
 
 def main():
-    path = os.path.join(sys.argv[1], "gs1ai.bin")
+    # The suite that dumps the table writes into a folder of its own.
+    path = os.path.join(sys.argv[1], "Gs1AiTable", "gs1ai.bin")
     blob = open(path, "rb").read()
     assert len(blob) == RECORD * COUNT, "dump of %d bytes" % len(blob)
 

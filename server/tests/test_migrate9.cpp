@@ -2,6 +2,7 @@
 #include "convert/fmtfileio.h"
 #include "convert/migrate9.h"
 #include "msgids.h"
+#include "outsidefolder.h"
 #include "storefixture.h"
 #include "tqdrw/fontcat.h"
 #include "tqlib.h"
@@ -126,9 +127,7 @@ TEST(Gs1AiTable, TellingRowsAndLookups)
     }
 
     // The dump that the outside check reads.
-    std::string dir = "gs1_out";
-    CreateDirectoryA(dir.c_str(), NULL);
-    std::ofstream dump(dir + "\\gs1ai.bin", std::ios::binary | std::ios::trunc);
+    std::ofstream dump(OutsideFolder("gs1_out") + "gs1ai.bin", std::ios::binary | std::ios::trunc);
     dump.write((const char *)g_Gs1AiTable, sizeof g_Gs1AiTable);
     ASSERT_TRUE(dump.good());
 }

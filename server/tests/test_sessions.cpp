@@ -5,6 +5,7 @@
 // session, however it ends, leaves a temporary file behind or touches a
 // stored file it did not finish.
 #include "serverfixture.h"
+#include "outsidefolder.h"
 #include "storefixture.h"
 #include "net/frames.h"
 #include "net/session.h"
@@ -74,9 +75,7 @@ std::string V1Ex(const std::string &machine) { return Sim::V1("EX", machine, "")
 // for the outside check of the printer format forms (tq3k_check.py).
 void OutsideFile(const std::string &name, const std::string &bytes)
 {
-    const std::string folder = ProgramFolder() + "tq3k_out";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    WriteBytes(folder + "\\" + name, bytes);
+    WriteBytes(OutsideFolder("tq3k_out") + name, bytes);
 }
 
 // The name field of the V2 download reply.

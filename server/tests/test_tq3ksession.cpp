@@ -5,6 +5,7 @@
 // behind. Every file received is also kept for the outside check of the
 // form (tq3k_check.py), which ctest runs after this program.
 #include "serverfixture.h"
+#include "outsidefolder.h"
 #include "tq3k_testkit.h"
 #include "convert/fmtfileio.h"
 #include "tqlib.h"
@@ -30,9 +31,7 @@ std::set<std::string> FilesIn(const std::string &folder)
 // Where the received files wait for the outside check.
 std::string CheckFolder()
 {
-    std::string dir = ProgramFolder() + "tq3k_out";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir + "\\";
+    return OutsideFolder("tq3k_out");
 }
 
 Bytes BarcodeBody(unsigned code, unsigned dir, const Bytes &value)

@@ -3,6 +3,7 @@
 // name of its own, refusals that leave the stored history as it was, a
 // history held open by another program, and concurrent appends.
 #include "histfixture.h"
+#include "outsidefolder.h"
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
 #include "tqlib.h"
@@ -458,8 +459,8 @@ TEST(HistoryConversion, KilledConversionLeavesOldOrCompleteHistory)
 // day, hour, minute, second).
 TEST(HistoryConversion, TextExportForTheOutsideCheck)
 {
-    const std::string root = ProgramFolder() + "outside\\";
-    if (!FolderExists(root + "out")) GTEST_SKIP() << "the outside check did not start";
+    if (!FolderExists(ProgramFolder() + "outside\\out")) GTEST_SKIP() << "the outside check did not start";
+    const std::string out = OutsideFolder("outside\\out");
     ScratchDir dir("hst");
     struct {
         std::string code;
@@ -483,9 +484,8 @@ TEST(HistoryConversion, TextExportForTheOutsideCheck)
     ASSERT_TRUE(WriteBytes(dir.file("h.tqh"), t.Bytes()));
     ASSERT_EQ(ConvertHistoryToDbs(dir.file("h.tqh").c_str(), dir.file("H.HST").c_str(), 0, nullptr), 1);
     WritePrivateProfileStringA("System Data", "TextForm", "0100,8000", ZOLGetIniFileName());
-    std::string text = root + "out\\history.txt";
-    DeleteFileA(text.c_str());
+    std::string text = out + "history.txt";
     EXPECT_EQ(ExportRecordsAsText(dir.file("H.HST").c_str(), text.c_str(), nullptr, 1), 1);
     WritePrivateProfileStringA("System Data", "TextForm", nullptr, ZOLGetIniFileName());
-    ASSERT_TRUE(WriteBytes(root + "out\\history.expect", expect));
+    ASSERT_TRUE(WriteBytes(out + "history.expect", expect));
 }

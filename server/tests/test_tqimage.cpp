@@ -3,6 +3,7 @@
 // limit), the BMPs that are refused with nothing written, and printer
 // images back into 1-bit BMPs.
 #include "storefixture.h"
+#include "outsidefolder.h"
 #include "convert/conversions.h"
 #include "convert/tqimage.h"
 #include "tqlib.h"
@@ -269,6 +270,7 @@ TEST(PrinterPictures, ForeignBmpsForTheOutsideCheck)
 {
     const std::string root = ProgramFolder() + "outside\\";
     if (!FolderExists(root + "in")) GTEST_SKIP() << "no foreign pictures were made";
+    const std::string out = OutsideFolder("outside\\out");
     WIN32_FIND_DATAA fd;
     HANDLE f = FindFirstFileA((root + "in\\*.bmp").c_str(), &fd);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
@@ -278,15 +280,15 @@ TEST(PrinterPictures, ForeignBmpsForTheOutsideCheck)
         std::string name = fd.cFileName, base = name.substr(0, name.size() - 4);
         SCOPED_TRACE(name);
         seen++;
-        std::string image = root + "out\\" + base + ".tqi";
+        std::string image = out + base + ".tqi";
         short r = Bmp2TQImageFnSW((root + "in\\" + name).c_str(), image.c_str());
         results += base + " " + std::to_string(r) + "\n";
         EXPECT_EQ(r, base.compare(0, 3, "rle") == 0 ? -1 : 0);
         if (r == 0) {
-            EXPECT_EQ(TQImage2BmpFnSW(image.c_str(), (root + "out\\" + base + ".back.bmp").c_str()), 0);
+            EXPECT_EQ(TQImage2BmpFnSW(image.c_str(), (out + base + ".back.bmp").c_str()), 0);
         }
     } while (FindNextFileA(f, &fd));
     FindClose(f);
     EXPECT_EQ(seen, 5);
-    ASSERT_TRUE(WriteBytes(root + "out\\pictures.txt", results));
+    ASSERT_TRUE(WriteBytes(out + "pictures.txt", results));
 }

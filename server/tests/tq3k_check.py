@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Outside check of the printer format files that the server test program
-received or wrote (folder given as the argument): TQ3K files *.tqf, and
-TQ5 (*.tq5, with the settings block of their PP frame in *.pp) and TQC2
-(*.tc2) files named <form>_<V1 machine letter>.
+received or wrote (folder given as the argument, one sub-folder for each
+suite that writes them): TQ3K files *.tqf, and TQ5 (*.tq5, with the
+settings block of their PP frame in *.pp) and TQC2 (*.tc2) files named
+<form>_<V1 machine letter>. Every file the suites write is required by
+name.
 
 The layout is declared here on its own with python3-construct, from the
 format's tables: an optional 16-byte prefix, the 352-byte header, the item
@@ -452,31 +454,41 @@ def check_other(path):
         check_tqc2(name, b, kind)
 
 
+# The files each suite of the test program writes, in a folder of its own
+# that it empties first; every one of them must be there.
+REQUIRED = {
+    "Sessions": ["tq5_%s.tq5" % k for k in "102Z"] + ["tq5_%s.pp" % k for k in "102Z"] +
+                ["tqc2_%s.tc2" % k for k in "346AB"],
+    "Tq3KSessions": ["session_C.tqf", "session_D.tqf"],
+    "Tq3KOutsideCheck": ["every_kind.tqf", "every_kind_7.tqf"],
+}
+FORMS = (".tqf", ".tq5", ".tc2", ".pp")
+
+
 def main():
-    others = sorted(glob.glob(os.path.join(sys.argv[1], "*.tq5")) + glob.glob(os.path.join(sys.argv[1], "*.tc2")) +
-                    glob.glob(os.path.join(sys.argv[1], "*.pp")))
-    other_failed = 0
-    for path in others:
-        try:
-            check_other(path)
-            print("ok   %s" % os.path.basename(path))
-        except (Bad, ConstructError, UnicodeDecodeError) as e:
-            other_failed += 1
-            print("FAIL %s: %s" % (os.path.basename(path), e))
-    files = sorted(glob.glob(os.path.join(sys.argv[1], "*.tqf")))
-    if not files:
-        print("no TQ3K files in %s" % sys.argv[1])
-        return 1
-    failed = 0
-    for path in files:
-        try:
-            n = check(path)
-            print("ok   %s (%d items)" % (os.path.basename(path), n))
-        except (Bad, ConstructError) as e:
+    root = sys.argv[1]
+    failed = passed = 0
+    for suite, names in sorted(REQUIRED.items()):
+        folder = os.path.join(root, suite)
+        found = sorted(n for n in os.listdir(folder) if n.endswith(FORMS)) if os.path.isdir(folder) else []
+        for name in sorted(set(names) - set(found)):
             failed += 1
-            print("FAIL %s: %s" % (os.path.basename(path), e))
-    print("%d passed, %d failed" % (len(files) + len(others) - failed - other_failed, failed + other_failed))
-    return 1 if failed or other_failed else 0
+            print("FAIL %s/%s: not written" % (suite, name))
+        for name in found:
+            path = os.path.join(folder, name)
+            try:
+                if name.endswith(".tqf"):
+                    note = " (%d items)" % check(path)
+                else:
+                    check_other(path)
+                    note = ""
+                passed += 1
+                print("ok   %s/%s%s" % (suite, name, note))
+            except (Bad, ConstructError, UnicodeDecodeError, IndexError, KeyError, ValueError) as e:
+                failed += 1
+                print("FAIL %s/%s: %s" % (suite, name, e))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed or not passed else 0
 
 
 if __name__ == "__main__":

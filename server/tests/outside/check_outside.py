@@ -4,7 +4,8 @@ printer image against the black-or-white rule applied by Pillow to the
 source BMP's own pixels, each BMP written back from an image as 1-bit with
 exactly the image's dots, and the text export of a history read with csv
 in cp932 against time stamps formatted by Python. Usage: check_outside.py
-<outside folder>."""
+<outside folder>. Each suite writes into a folder of its own under
+outside/out, which it empties first."""
 import csv
 import datetime
 import io
@@ -16,6 +17,10 @@ from PIL import Image
 
 failures = []
 passed = 0
+
+# The suites that write the files, and so the folders under outside/out.
+PICTURES = "PrinterPictures"
+HISTORY = "HistoryConversion"
 
 
 def check(ok, what):
@@ -44,14 +49,14 @@ def dot(rows, bpr, x, y):
 
 def check_pictures(root):
     results = {}
-    with open(os.path.join(root, "out", "pictures.txt")) as f:
+    with open(os.path.join(root, "out", PICTURES, "pictures.txt")) as f:
         for line in f:
             name, result = line.split()
             results[name] = int(result)
     names = sorted(n[:-4] for n in os.listdir(os.path.join(root, "in")))
     check(sorted(results) == names, "a result for every picture: %s" % results)
     for name in names:
-        image_path = os.path.join(root, "out", name + ".tqi")
+        image_path = os.path.join(root, "out", PICTURES, name + ".tqi")
         if name.startswith("rle"):
             check(results.get(name) == -1 and not os.path.exists(image_path), name + ": compressed BMP refused")
             continue
@@ -64,7 +69,7 @@ def check_pictures(root):
                  if dot(rows, bpr, x, y) != int(black(*src.getpixel((x, y))))]
         check(not wrong, "%s: dots off the rule at %s" % (name, wrong[:5]))
 
-        back = Image.open(os.path.join(root, "out", name + ".back.bmp"))
+        back = Image.open(os.path.join(root, "out", PICTURES, name + ".back.bmp"))
         check(back.mode == "1" and back.size == (width, height), name + ": written back as 1 bit")
         wrong = [(x, y) for y in range(height) for x in range(width)
                  if (back.getpixel((x, y)) == 0) != bool(dot(rows, bpr, x, y))]
@@ -72,11 +77,11 @@ def check_pictures(root):
 
 
 def check_history(root):
-    with open(os.path.join(root, "out", "history.txt"), "rb") as f:
+    with open(os.path.join(root, "out", HISTORY, "history.txt"), "rb") as f:
         raw = f.read()
     check(raw.endswith(b"\r\n") and b"\n" not in raw.replace(b"\r\n", b""), "history: CR LF line ends")
     rows = list(csv.reader(io.StringIO(raw.decode("cp932"), newline="")))
-    with open(os.path.join(root, "out", "history.expect"), "rb") as f:
+    with open(os.path.join(root, "out", HISTORY, "history.expect"), "rb") as f:
         expect = [line.rsplit(",", 7) for line in f.read().decode("cp932").splitlines()]
     check(rows[0] == ["品番[8B]", "作業日  [8B]", "[8B]", "[30B]"], "history heading: %s" % rows[0])
     check(len(rows) == len(expect) + 1, "history: one line per record")

@@ -9,8 +9,11 @@
              and compares it with the rows written; then imports the same
              rows (a UTF-8 copy) with sqlite3's .import and compares those.
 
-The import stores Japanese columns in full-width characters, so values of
-those columns are compared in NFKC form; ASCII columns must match exactly.
+The import stores every value of a Japanese column in full-width characters,
+one for each character of the text (no voiced pairs joined): the expected
+value of such a column is the written one converted here by the half- to
+full-width table of code page 932, and compared exactly, as are the ASCII
+columns.
 """
 import csv
 import os
@@ -56,10 +59,38 @@ def wide_columns(rows):
     return {c for c in range(COLUMNS) if any(any(ord(ch) > 0x7F for ch in r[c]) for r in rows)}
 
 
+# The full-width forms of the single-byte characters, as Shift-JIS codes:
+# ASCII marks, digits and letters, and the half-width katakana marks.
+FULL_MARKS = {
+    ' ': 0x8140, '!': 0x8149, '"': 0x8168, '#': 0x8194, '$': 0x8190, '%': 0x8193, '&': 0x8195,
+    "'": 0x8166, '(': 0x8169, ')': 0x816A, '*': 0x8196, '+': 0x817B, ',': 0x8143, '-': 0x817C,
+    '.': 0x8144, '/': 0x815E, ':': 0x8146, ';': 0x8147, '<': 0x8183, '=': 0x8181, '>': 0x8184,
+    '?': 0x8148, '@': 0x8197, '[': 0x816D, '\\': 0x818F, ']': 0x816E, '^': 0x814F, '_': 0x8151,
+    '`': 0x8165, '{': 0x816F, '|': 0x8162, '}': 0x8170, '~': 0x8150,
+    '\uff61': 0x8142, '\uff62': 0x8175, '\uff63': 0x8176, '\uff64': 0x8141, '\uff65': 0x8145,
+    '\uff70': 0x815B, '\uff9e': 0x814A, '\uff9f': 0x814B,
+}
+
+
+def full_width_char(ch):
+    if len(ch.encode('cp932')) == 2:
+        return ch
+    if ch in FULL_MARKS:
+        return FULL_MARKS[ch].to_bytes(2, 'big').decode('cp932')
+    if '0' <= ch <= '9' or 'A' <= ch <= 'Z' or 'a' <= ch <= 'z':
+        return chr(ord(ch) + 0xFEE0)
+    if '\uff66' <= ch <= '\uff9d':
+        # One half-width katakana letter: the full-width letter of its sound.
+        return unicodedata.normalize('NFKC', ch)
+    return '\u3000'
+
+
+def full_width(text):
+    return ''.join(full_width_char(ch) for ch in text)
+
+
 def same(expected, got, wide):
-    if wide:
-        return unicodedata.normalize('NFKC', expected) == unicodedata.normalize('NFKC', got)
-    return expected == got
+    return (full_width(expected) if wide else expected) == got
 
 
 def compare(label, expected_rows, got_rows, wide):
