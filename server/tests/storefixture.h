@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -139,6 +140,50 @@ struct FmtBytes {
         return b + data;
     }
 };
+
+// A designer format made for a printer type: a label of 600 by 400, no end
+// item, print flags 0x1001, the text "ABC" and a frame.
+inline FmtBytes TextAndFrameFormat(unsigned type, char version = '3')
+{
+    FmtBytes f(version, type);
+    PutU16(f.header, 36, 600);
+    PutU16(f.header, 38, 400);
+    PutU16(f.header, 86, 0xFFFF);
+    PutU16(f.header, 870, 0x1000 | 0x01);
+    std::string text(128, '\0');
+    PutU16(text, 4, 100);
+    PutU16(text, 6, 80);
+    PutU16(text, 56, 100);
+    PutU16(text, 58, 100);
+    PutU16(text, 66, 3);
+    f.Item(1, text + std::string("ABC", 4));
+    PutU16(f.items.back(), 4, 3);
+    std::string frame(64, '\0');
+    PutU32(frame, 0, 1);
+    PutU16(frame, 4, 20);
+    PutU16(frame, 6, 30);
+    PutU16(frame, 8, 200);
+    PutU16(frame, 10, 100);
+    PutU16(frame, 14, 4);
+    f.Item(3, frame);
+    return f;
+}
+
+// The names of the files of a folder (with its trailing backslash) that
+// match a pattern, sorted.
+inline std::vector<std::string> FileNames(const std::string &folder, const char *pattern = "*")
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileA((folder + pattern).c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (FindNextFileA(f, &fd));
+    FindClose(f);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // An image item body (32 bytes of ImageItemSt) with its path behind it,
 // padded to size bytes.

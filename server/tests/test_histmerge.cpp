@@ -7,7 +7,6 @@
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
 #include "tqlib.h"
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -229,20 +228,6 @@ bool FailingWrite(HANDLE h, const void *buf, DWORD n)
     return WriteFile(h, buf, n, &put, nullptr) && put == n;
 }
 
-std::vector<std::string> FilesOf(const std::string &folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileA((folder + "*").c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-    } while (FindNextFileA(f, &fd));
-    FindClose(f);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 // A merge that cannot copy every record fails as a whole: an upload that
@@ -255,7 +240,7 @@ TEST_F(HistoryMerge, MergeThatCannotCopyEveryRecordChangesNothing)
     ASSERT_TRUE(WriteBytes(Common("SALES.HST"), History().Bytes()));
     ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"FMT001"})));
     const std::string before = Bytes(Common("SALES.HST"));
-    const std::vector<std::string> files = FilesOf(root_ + "COMMON\\");
+    const std::vector<std::string> files = FileNames(root_ + "COMMON\\");
     std::string shortUpload = Upload().Bytes();
     PutU32(shortUpload, 76, 3);  // three records counted, two there
 
@@ -281,7 +266,7 @@ TEST_F(HistoryMerge, MergeThatCannotCopyEveryRecordChangesNothing)
         EXPECT_EQ(Merge("FMT001", 1), 0);
         g_pfnHistoryStagingWrite = write;
         EXPECT_EQ(Bytes(Common("SALES.HST")), before);
-        EXPECT_EQ(FilesOf(root_ + "COMMON\\"), files) << "no staging file is left";
+        EXPECT_EQ(FileNames(root_ + "COMMON\\"), files) << "no staging file is left";
     }
     ASSERT_TRUE(WriteBytes(upload_, Upload().Bytes()));
     EXPECT_EQ(Merge("FMT001", 1), 1) << "the same merge with every write through";

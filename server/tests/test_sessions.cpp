@@ -444,30 +444,7 @@ TEST_F(Sessions, ConversionByWordAndPrinterType)
 TEST_F(Sessions, FormatsGoDownAndComeBackThroughTq5AndTqC2)
 {
     // Each format is made for the printer type that fetches it.
-    auto designer = [](unsigned type) {
-        FmtBytes f('3', type);
-        PutU16(f.header, 36, 600);
-        PutU16(f.header, 38, 400);
-        PutU16(f.header, 86, 0xFFFF);
-        PutU16(f.header, 870, 0x1000 | 0x01);
-        std::string text(128, '\0');
-        PutU16(text, 4, 100);
-        PutU16(text, 6, 80);
-        PutU16(text, 56, 100);
-        PutU16(text, 58, 100);
-        PutU16(text, 66, 3);
-        f.Item(1, text + std::string("ABC", 4));
-        PutU16(f.items.back(), 4, 3);
-        std::string frame(64, '\0');
-        PutU32(frame, 0, 1);
-        PutU16(frame, 4, 20);
-        PutU16(frame, 6, 30);
-        PutU16(frame, 8, 200);
-        PutU16(frame, 10, 100);
-        PutU16(frame, 14, 4);
-        f.Item(3, frame);
-        return f.Bytes();
-    };
+    auto designer = [](unsigned type) { return TextAndFrameFormat(type).Bytes(); };
     ASSERT_TRUE(Start());
     const struct {
         char kind;

@@ -15,27 +15,7 @@ namespace {
 // picture whose path names a folder.
 std::string DesignerFormat(char version, unsigned type)
 {
-    FmtBytes f(version, type);
-    PutU16(f.header, 36, 600);
-    PutU16(f.header, 38, 400);
-    PutU16(f.header, 86, 0xFFFF);
-    PutU16(f.header, 870, 0x1000 | 0x01);
-    std::string text(128, '\0');
-    PutU16(text, 4, 100);
-    PutU16(text, 6, 80);
-    PutU16(text, 56, 100);
-    PutU16(text, 58, 100);
-    PutU16(text, 66, 3);
-    f.Item(1, text + std::string("ABC", 4));
-    PutU16(f.items.back(), 4, 3);
-    std::string frame(64, '\0');
-    PutU32(frame, 0, 1);
-    PutU16(frame, 4, 20);
-    PutU16(frame, 6, 30);
-    PutU16(frame, 8, 200);
-    PutU16(frame, 10, 100);
-    PutU16(frame, 14, 4);
-    f.Item(3, frame);
+    FmtBytes f = TextAndFrameFormat(type, version);
     std::string bar(64, '\0');
     bar[0] = 0x03;
     PutU16(bar, 4, 100);
@@ -165,20 +145,6 @@ std::string BitmapFault(const std::string &b)
     unsigned long long row = ((unsigned long long)w * bits + 31) / 32 * 4;
     if (off < 54 || off > b.size() || row * (unsigned long long)h > b.size() - off) return "dots beyond the file";
     return "";
-}
-
-std::vector<std::string> FilesIn(const std::string &folder, const char *pattern)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileA((folder + pattern).c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-    } while (FindNextFileA(f, &fd));
-    FindClose(f);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string Bytes(const std::string &path)
@@ -441,7 +407,7 @@ void UploadFuzz::OneUpload(const Kind &k, const std::string &content, const std:
     const std::string before = Bytes(k.stored);
     const std::string mergedBefore = k.mergedInto.empty() ? "" : Bytes(k.mergedInto);
     const std::string tempDir = GetTempPathFnPUB();
-    const std::vector<std::string> tempBefore = FilesIn(tempDir, "*");
+    const std::vector<std::string> tempBefore = FileNames(tempDir, "*");
 
     std::string word, why;
     bool answered = Upload(k, content, true, &word, &why);
@@ -472,9 +438,9 @@ void UploadFuzz::OneUpload(const Kind &k, const std::string &content, const std:
         if (now != before) finding("refused, but the stored file changed");
         if (!k.mergedInto.empty() && Bytes(k.mergedInto) != mergedBefore) finding("refused, but the merge happened");
     }
-    if (FilesIn(tempDir, "*") != tempBefore) finding("a temporary file stayed behind");
+    if (FileNames(tempDir, "*") != tempBefore) finding("a temporary file stayed behind");
     for (const std::string &folder : {store_ + "COMMON\\", store_ + "MAC01\\"})
-        for (const std::string &left : FilesIn(folder, "*.tmp")) {
+        for (const std::string &left : FileNames(folder, "*.tmp")) {
             finding("a staging file stayed behind: " + left);
             DeleteFileA((folder + left).c_str());
         }
