@@ -1,7 +1,7 @@
 // The rendering context: module state, its four exports and the settings
 // read when a process attaches the library.
 #include "tqdrw_internal.h"
-#include "fontint.h"
+#include "fonts/fontint.h"
 
 DrwContextSt g_Drw = {0.0, 0.0, 0, 0, 999999, NULL};
 

@@ -2,7 +2,7 @@
 // opens, kept while the file stays as it was. Reading a value through the
 // profile functions costs far more than asking for the file's size and
 // time; every thread of the process shares the kept values.
-#include "fontint.h"
+#include "fonts/fontint.h"
 #include "modulelock.h"
 #include <string.h>
 #include <new>

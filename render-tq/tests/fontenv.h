@@ -4,7 +4,7 @@
 #pragma once
 #include "drwtest.h"
 #include "fontfixture.h"
-#include "fontint.h"
+#include "fonts/fontint.h"
 
 class FontTest : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 #include <string>
 #include "drwtest.h"
 #include "canvas.h"
-#include "barcode.h"
+#include "barcodes/barcode.h"
 #include "qrout.h"
 
 namespace {

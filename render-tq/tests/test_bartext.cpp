@@ -4,8 +4,8 @@
 // directions with the extent written back, and the GS1 DataBar text sizes.
 #include "fontenv.h"
 #include "canvas.h"
-#include "barcode.h"
-#include "textint.h"
+#include "barcodes/barcode.h"
+#include "text/textint.h"
 #include "qrout.h"
 #include <string.h>
 #include <string>

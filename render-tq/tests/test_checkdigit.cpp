@@ -2,7 +2,7 @@
 // price check digit, and a file of random cases that Python's stdnum checks
 // (methods 1 and 5) after this program has run.
 #include "drwtest.h"
-#include "pricecheck.h"
+#include "barcodes/pricecheck.h"
 #include <vector>
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 #include "drwtest.h"
 #include "canvas.h"
-#include "barcode.h"
+#include "barcodes/barcode.h"
 #include "boxwatch.h"
 #include "rss.h"
 #include "testutil.h"

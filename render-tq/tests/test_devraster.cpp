@@ -5,7 +5,7 @@
 // side (check_raster.py).
 #include "fontenv.h"
 #include "canvas.h"
-#include "textint.h"
+#include "text/textint.h"
 #include "tqdrw/devraster.h"
 #include <string.h>
 #include <functional>

@@ -5,7 +5,7 @@
 // JIS codes are also written for the checks on the Linux side.
 #include "fontenv.h"
 #include "canvas.h"
-#include "textint.h"
+#include "text/textint.h"
 #include <string.h>
 #include <algorithm>
 #include <string>

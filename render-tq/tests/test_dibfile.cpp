@@ -4,7 +4,7 @@
 #include <string.h>
 #include <string>
 #include "drwtest.h"
-#include "dibmessages.h"
+#include "pictures/dibmessages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // files for the check on the Linux side (check_emulated.py).
 #include "fontenv.h"
 #include "canvas.h"
-#include "textint.h"
+#include "text/textint.h"
 #include <string.h>
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // checks on the Linux side (check_glyphs.py).
 #include "drwtest.h"
 #include "canvas.h"
-#include "textint.h"
+#include "text/textint.h"
 #include <string.h>
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // share the kept files and values.
 #include "fontenv.h"
 #include "canvas.h"
-#include "textint.h"
+#include "text/textint.h"
 #include <string.h>
 #include <atomic>
 #include <string>

@@ -2,7 +2,7 @@
 // glyphs written as text rows ('#' ink, '.' paper) and the exact words that
 // each operation leaves.
 #include "drwtest.h"
-#include "textint.h"
+#include "text/textint.h"
 #include <string.h>
 #include <string>
 #include <vector>

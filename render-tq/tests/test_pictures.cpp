@@ -9,7 +9,7 @@
 #include "drwtest.h"
 #include "canvas.h"
 #include "itembody.h"
-#include "bmpload.h"
+#include "pictures/bmpload.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tagged strings: the parser's stripped bytes, attribute words and length,
 // the test for tags, the tag-aware length and the copy of attribute words.
 #include "drwtest.h"
-#include "textint.h"
+#include "text/textint.h"
 #include <string.h>
 #include <string>
 #include <vector>

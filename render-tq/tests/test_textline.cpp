@@ -4,7 +4,7 @@
 // anchors and extents that DrawStringFnSW writes back.
 #include "fontenv.h"
 #include "canvas.h"
-#include "textint.h"
+#include "text/textint.h"
 #include <string.h>
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // through TQDrw.dll as a host calls them: the library reads FixVerNo when it
 // is attached, so each setting gets a freshly loaded library.
 #include "drwtest.h"
-#include "textint.h"
+#include "text/textint.h"
 #include <string.h>
 #include <string>
 #include <vector>

@@ -5,12 +5,12 @@
 // own and copied beside the bars; the caller places the bars by the extent
 // returned.
 #include "barcode.h"
-#include "textint.h"
+#include "text/textint.h"
 #include "tqdrw/textdraw.h"
 #include "tqdrw/textitem.h"
 #include "tqdrw/devraster.h"
 #include "dib/dibhelpers.h"
-#include "dibmessages.h"
+#include "pictures/dibmessages.h"
 #include <string.h>
 
 namespace {

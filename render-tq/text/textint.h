@@ -4,7 +4,7 @@
  * Windows-font code. */
 #pragma once
 #include "tqdrw_internal.h"
-#include "fontint.h"
+#include "fonts/fontint.h"
 #include "tqdrw/devraster.h"
 #include <vector>
 

@@ -3,7 +3,7 @@
 // to the host's device context at the item's anchor.
 #include "textint.h"
 #include "dib/dibhelpers.h"
-#include "dibmessages.h"
+#include "pictures/dibmessages.h"
 #include <string.h>
 
 BOOL IsNumericCharFnB(BYTE c)

@@ -1,7 +1,7 @@
 // GS1 DataBar items (codes 15-19): the data handed to the makers of Rss.dll
 // and the picture they write, loaded as the item's bars.
 #include "barcode.h"
-#include "bmpload.h"
+#include "pictures/bmpload.h"
 #include "rss.h"
 #include <ctype.h>
 #include <string.h>
