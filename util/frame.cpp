@@ -120,10 +120,12 @@ TQLIB_API int WINAPI TQS_GET_MAX_CONNECTION(void)
 
 /* ---- about box ---- */
 
+#if !defined(UTIL_ZSLIB)
 static const char *const kSystemNames[] = {
     "Unknown System", "Windows 32s", "Windows NT", "Windows 95", "Windows 98",
     "Windows 2000",   "Windows ME",  "Windows XP", "Windows Vista", "Windows 7", "Windows 8",
 };
+#endif
 
 static INT_PTR CALLBACK AboutDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -169,7 +171,6 @@ static INT_PTR CALLBACK AboutDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 
 TQLIB_API void WINAPI ShowAboutMessageFnV(HWND owner, UINT captionId)
 {
-    (void)kSystemNames;
     DialogBoxParamA(g_UtilFrame.hResource, "DIALOG_ABOUT", owner, AboutDlgProc, (LPARAM)captionId);
 }
 
