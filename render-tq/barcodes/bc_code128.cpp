@@ -239,14 +239,12 @@ int EncodeCode128(BarcodeItemSt *item, const BYTE *data, int n, const char *cont
     }
     size_t encoded = di;
 
-    if ((item->dwFlags & BCF_CHECK) || gs1) {
-        BYTE method = item->bCheckMethod & BC_CHECK_METHOD_MASK;
-        (void)method;
-        // The symbology's own check character: scanners read nothing else.
-        long sum = v[0];
-        for (size_t i = 1; i < v.size(); i++) sum += (long)i * v[i];
-        v.push_back((int)(sum % 103));
-    }
+    // Every symbol carries the symbology's own mod 103 check character,
+    // whatever the item's check flag and method say: a scanner reads no
+    // symbol without it. The flag keeps its other uses.
+    long sum = v[0];
+    for (size_t i = 1; i < v.size(); i++) sum += (long)i * v[i];
+    v.push_back((int)(sum % 103));
     // Escapes behind the last data character.
     while (!ended) {
         char e = escapeAt(cp);

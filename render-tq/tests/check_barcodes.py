@@ -20,7 +20,7 @@ from PIL import Image
 ZXING_FORMATS = {
     "ean13": "EAN13", "ean8": "EAN8", "upca": "UPCA", "upce": "UPCE", "itf": "ITF",
     "code39": "Code39", "nw7": "Codabar", "code128": "Code128", "code128c": "Code128",
-    "gs1128": "Code128",
+    "code128flagclear": "Code128", "gs1128": "Code128",
 }
 # Direction d turned the upright symbol d quarter turns counter-clockwise.
 UPRIGHT = {0: None, 1: Image.Transpose.ROTATE_270, 2: Image.Transpose.ROTATE_180,

@@ -164,10 +164,14 @@ TEST(Barcode, EncodersLeaveTheirCodesAndCheckCharacters)
          "19 1 2 3 4 5 6 7 14 14 14 14 14 14 14 14 14 14 14 14 14 20", 0, 0},
         {"postal letter at position 20", BT_POST, 0, 0, "1234567890123456789A",
          "19 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 11 0 20", 0, 0},
+        // Code 128 always ends in its mod 103 check character, whatever
+        // the check flag and the method byte say.
         {"Code 128 ABC", BT_CODE128, BCF_CHECK, 0, "ABC", "104 33 34 35 1 106", 0, 0},
-        {"Code 128 without check", BT_CODE128, 0, 0, "ABC", "104 33 34 35 106", 0, 0},
-        {"Code 128 with a literal caret", BT_CODE128, 0, 0, "A^^B", "104 33 62 34 106", 0, 0},
-        {"Code 128 in code set C", BT_CODE128, 0, 0, "^c1234^BX", "105 12 34 100 56 106", 0, 0},
+        {"Code 128 ABC, check flag clear", BT_CODE128, 0, 0, "ABC", "104 33 34 35 1 106", 0, 0},
+        {"Code 128 ABC, another method", BT_CODE128, BCF_CHECK, CHKDGT_MOD10_W31, "ABC", "104 33 34 35 1 106", 0, 0},
+        {"Code 128 ABC, flag clear, another method", BT_CODE128, 0, CHKDGT_MOD7, "ABC", "104 33 34 35 1 106", 0, 0},
+        {"Code 128 with a literal caret", BT_CODE128, 0, 0, "A^^B", "104 33 62 34 54 106", 0, 0},
+        {"Code 128 in code set C", BT_CODE128, 0, 0, "^c1234^BX", "105 12 34 100 56 91 106", 0, 0},
     };
     for (const Case &k : cases) {
         BarcodeItemSt item = Item(k.type, k.flags, 2, 25, 80, 0, k.data);
@@ -235,7 +239,7 @@ TEST(Barcode, OtherRatesScaleTheWhiteningAndTheBars)
     FillRect(c.dc(), &other, (HBRUSH)GetStockObject(BLACK_BRUSH));
     BarcodeItemSt item = Item(BT_CODE128, 0, 250, 0, 100, 0, "AB");
     ASSERT_EQ(Draw(c, item, "AB"), 0);
-    EXPECT_EQ(item.sWidth, 11 * 2 * 6);
+    EXPECT_EQ(item.sWidth, 11 * 2 * 7);
     EXPECT_TRUE(c.Black(350, 210)) << "the other item stays";
     RECT ink = c.InkBox();
     EXPECT_GE(ink.left, 200);   // bars begin after the quiet zone, at half size
@@ -261,7 +265,7 @@ TEST(Barcode, SymbolsForTheOutsideDecoders)
 {
     DensityScope d(80);
     RateScope r(1.0);
-    struct Case { const char *name; BYTE type; DWORD flags; WORD ratio; std::string data, expect; } cases[] = {
+    struct Case { const char *name; BYTE type; DWORD flags; WORD ratio; std::string data, expect; BYTE method = 0; } cases[] = {
         {"ean13", BT_EAN13, BCF_CHECK, 0, "490123456789", "4901234567894"},
         {"ean8", BT_EAN8, BCF_CHECK, 0, "1234567", "12345670"},
         {"upca", BT_UPCA, BCF_CHECK, 0, "01234567890", "012345678905"},
@@ -271,6 +275,8 @@ TEST(Barcode, SymbolsForTheOutsideDecoders)
         {"nw7", BT_NW7, 0, 25, "A40156B", "A40156B"},
         {"code128", BT_CODE128, BCF_CHECK, 0, "Code 128 ^^ test", "Code 128 ^ test"},
         {"code128c", BT_CODE128, BCF_CHECK, 0, "^c123456^BAB", "123456AB"},
+        // Check flag clear and another method: still a readable symbol.
+        {"code128flagclear", BT_CODE128, 0, 0, "Flag 0 ^^ ABC", "Flag 0 ^ ABC", CHKDGT_LUHN},
         {"gs1128", BT_GS1_128, 0, 0, "(01)04912345678904(10)ABC123", "(01)04912345678904(10)ABC123"},
         {"matrix2of5", BT_MATRIX2OF5, 0, 25, "12345670", "12345670"},
         {"postal", BT_POST, BCF_CHECK, 0, "1234567-A1", "1234567-A1"},
@@ -279,6 +285,7 @@ TEST(Barcode, SymbolsForTheOutsideDecoders)
         for (WORD dir = 0; dir < 4; dir++) {
             Canvas c(1700, 1700);
             BarcodeItemSt item = Item(k.type, k.flags, 250, k.ratio, 150, dir, k.data);
+            item.bCheckMethod = k.method;
             item.sX = item.sY = 1000;   // 800 dots: room on every side
             ASSERT_EQ(Draw(c, item, k.data), 0) << k.name;
             RECT ink = c.InkBox();
