@@ -132,7 +132,7 @@ BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType
         BOOL encodedStandard = table == FNT_KANJI_TQ3K && number >= 7 && number <= 9;
         if (!path) return FileExists(file);
         if (!encodedStandard) {
-            if (strlen(file) >= size) return FALSE;
+            if (!FileExists(file) || strlen(file) >= size) return FALSE;
             strcpy(path, file);
             return TRUE;
         }

@@ -234,6 +234,13 @@ TEST_F(DevFont, FontPaths)
     EXPECT_TRUE(FileExists(path));
     DeleteFileA(path);
 
+    // A standard font of printer type 0 whose file is missing has no path,
+    // with a buffer or without one, and so no cell size.
+    char none[MAX_PATH] = "";
+    EXPECT_FALSE(QvDrwGetTQFontFullPath("標準１６×１６", none, sizeof none, kType0));
+    EXPECT_FALSE(QvDrwGetTQFontFullPath("標準１６×１６", nullptr, 0, kType0));
+    EXPECT_EQ(GetKjDeviceFontSizeFnSW("標準１６×１６", kType0), 0);
+
     // A path buffer too small fails without writing past it.
     char small[12];
     memset(small, 'q', sizeof small);
@@ -348,6 +355,14 @@ TEST_F(DevFont, TracesOfFailingOpens)
     EXPECT_EQ(OpenDeviceFontFnSW(&roman, &type, FALSE), -1);
     TextItemSt missing = Item("標準２４×２４");
     EXPECT_EQ(OpenDeviceFontFnSW(&missing, &type, FALSE), -1);
+    // A font file there that cannot be opened: another handle holds it.
+    WriteStandard("標準３２×３２", "TQ-1500 PRINTER but nothing more");
+    HANDLE held = CreateFileA((fonts_ + "標準３２×３２.fon").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TextItemSt locked = Item("標準３２×３２");
+    EXPECT_EQ(OpenDeviceFontFnSW(&locked, &type, FALSE), -1);
+    CloseHandle(held);
     TextItemSt external = Item("外部フォント４");
     EXPECT_EQ(OpenDeviceFontFnSW(&external, &type, FALSE), -1);
     TextItemSt bad = Item("標準１６×１６");
@@ -363,7 +378,8 @@ TEST_F(DevFont, TracesOfFailingOpens)
 
     std::string text = ReadTrace(log);
     for (std::string line : {std::string("OpenDeviceFontFnSW - Bad font num:(Sans-Narrow-Bold 10).\r\n"),
-                             "OpenDeviceFontFnSW - OpenFileFnHF(" + fonts_ + "標準２４×２４.fon) failed.\r\n",
+                             std::string("OpenDeviceFontFnSW - QvDrwGetTQFontFullPath(標準２４×２４) failed.\r\n"),
+                             "OpenDeviceFontFnSW - OpenFileFnHF(" + fonts_ + "標準３２×３２.fon) failed.\r\n",
                              std::string("OpenDeviceFontFnSW - QvDrwGetTQFontFullPath(外部フォント４) failed.\r\n"),
                              std::string("OpenDeviceFontFnSW - Bad font file: (標準１６×１６).\r\n"),
                              "OpenDeviceFontFnSW - OpenFileFnHF(" + dir_.path() + "\\nowhere\\TQ5000.FNT) failed.\r\n",
