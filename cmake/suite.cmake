@@ -148,6 +148,24 @@ function(suite_gtest_property program name)
     set_property(TEST ${entries} PROPERTY ${name} ${ARGN})
 endfunction()
 
+# A ctest entry, program.clean, that empties the program's folder of all but
+# its programs before the first of its suites runs (any run of one of them
+# brings it in), so that the outside checks after the program never judge a
+# file that an earlier build left. Call it after the program's own
+# suite_gtest_property calls of FIXTURES_REQUIRED, which would replace it.
+function(suite_clean_folder program)
+    get_property(entries GLOBAL PROPERTY SUITE_GTEST_ENTRIES_${program})
+    if(NOT entries)
+        message(FATAL_ERROR "suite_clean_folder: ${program} is no GoogleTest program of the suite")
+    endif()
+    add_test(NAME ${program}.clean
+             COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_BINARY_DIR}/tests/${program}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/clean-folder.cmake)
+    set_tests_properties(${program}.clean PROPERTIES FIXTURES_SETUP ${program}_clean
+                         RESOURCE_LOCK ${program})
+    set_property(TEST ${entries} APPEND PROPERTY FIXTURES_REQUIRED ${program}_clean)
+endfunction()
+
 # One ctest entry of a GoogleTest program (called by suite_add_gtest, whose
 # LOCKS and SERIAL it applies).
 function(suite_gtest_entry program test filter timeout)

@@ -145,8 +145,12 @@ def check_postal(path, d, want):
 def main(folder):
     failures = []
     files = sorted(glob.glob(os.path.join(folder, "bar_*_dir[0-3].bmp")))
-    if not files:
-        print("no barcodes in", folder)
+    # Every symbology the tests draw, in its four directions.
+    missing = ["bar_%s_dir%d.bmp" % (name, d)
+               for name in list(ZXING_FORMATS) + ["matrix2of5", "postal"] for d in range(4)
+               if not os.path.exists(os.path.join(folder, "bar_%s_dir%d.bmp" % (name, d)))]
+    if missing:
+        print("missing in", folder, ":", " ".join(missing))
         return 1
     for path in files:
         base = os.path.basename(path)[4:-4]

@@ -15,8 +15,16 @@ one; zxing-cpp reads the omnidirectional and expanded ones. The maker's
 pictures are also compared module for module with what zint's command line
 makes of the same 13 digits, distinct rows in order; so are the drawn
 limited items, from their first dark module to their last.
-An expanded symbol a decoder misreads passes when the decoder reads zint's
-symbol of the same data the same way (printed as a note).
+The drawn expanded items are compared module for module with zint's
+symbol of the same element string as well, from their first dark module
+to their last. A decoder's reading of an expanded symbol must be the item's
+element string; written with other separators (GS for the parentheses of
+the identifiers) it passes only when the decoder reads zint's symbol of the
+same data the same way, both readings non-empty (printed as a note).
+Two element strings that a decoder here misreads in zint's symbols as
+well are listed in BLIND: that decoder is not asked, and the module
+comparison with zint judges the symbol alone (printed as a note).
+Every form the tests draw must be there: a missing picture fails.
 """
 import glob
 import os
@@ -75,6 +83,50 @@ def zxing_child(name):
     return 0
 
 
+FORMS = ("omni", "stacked", "stackedomni", "limited", "expanded")
+# Expanded element strings a decoder misreads in zint's symbols too, by
+# decoder: zbarimg takes the GS after ISO/IEC 646 characters for the end of
+# that mode; zxing-cpp reads no symbol holding only a compressed item number.
+BLIND = {
+    "zbarimg": {"(90)lower-case!?_%(21)X/1"},
+    "zxing-cpp": {"(01)04912345678904"},
+}
+
+
+def missing_files(folder):
+    """The pictures the tests always write, by name, that are not there."""
+    want = ["item_%s_%d_dir%d.bmp" % (f, density, d)
+            for f in FORMS for density in (80, 120) for d in range(4)]
+    want += ["maker_%s_%d.bmp" % (f, m) for f in FORMS if f != "expanded" for m in (2, 3)]
+    missing = [n for n in want if not os.path.exists(os.path.join(folder, n))]
+    for pattern in ("maker_expandedstacked_*.zint", "maker_expandedmethod_*.zint"):
+        if not glob.glob(os.path.join(folder, pattern)):
+            missing.append(pattern)
+    # The element-string items (named by their kind, not by a density).
+    if not [n for n in glob.glob(os.path.join(folder, "item_expanded_*_dir0.bmp"))
+            if not os.path.basename(n).split("_")[2].isdigit()]:
+        missing.append("item_expanded_<kind>_dir0.bmp")
+    return missing
+
+
+def element_string(text):
+    """An element string with its separators dropped: the identifiers'
+    parentheses and the GS that ends a variable-length value."""
+    return text.replace("(", "").replace(")", "").replace("\x1d", "")
+
+
+def reading_ok(texts, want, hri, read):
+    """Whether a decoder's reading of an expanded symbol is its element
+    string: exactly, or with other separators where the decoder reads
+    zint's symbol of the same data the same way."""
+    if texts == [want]:
+        return True
+    if len(texts) != 1 or not texts[0] or element_string(texts[0]) != element_string(hri):
+        return False
+    theirs = zint_reading(hri, read)
+    return theirs == texts
+
+
 def zint_reading(hri, read):
     """What a decoder reads from zint's own expanded symbol of the same
     element string. Where the decoder misreads that too (zbarimg takes a GS
@@ -90,14 +142,14 @@ def zint_reading(hri, read):
         middle = img.size[1] // 2
         img = ImageOps.expand(img.crop((0, max(middle - 30, 0), img.size[0], middle + 30)), border=20, fill=255)
         texts = read(img)
-        NOTES.append("zint's symbol of %s: %r" % (hri, texts))
+        NOTES.append("reading taken from zint's symbol of %s: %r" % (hri, texts))
         return texts
     finally:
         os.remove(name)
 
 
-def zint_rows(symbology, data):
-    out = subprocess.run(["zint", "-b", str(symbology), "--dump", "-d", data],
+def zint_rows(symbology, data, options=()):
+    out = subprocess.run(["zint", "-b", str(symbology)] + list(options) + ["--dump", "-d", data],
                          capture_output=True, text=True, check=True).stdout
     rows = []
     for line in out.split("\n"):
@@ -143,6 +195,9 @@ def distinct(rows):
 
 def main(folder):
     failures, checked = [], 0
+    missing = missing_files(folder)
+    if missing:
+        failures.append("missing in %s: %s" % (folder, " ".join(missing)))
     for path in sorted(glob.glob(os.path.join(folder, "*.zint"))):
         # Expanded pictures of the maker (2 dots a module) against zint's
         # rows for the symbology and columns on the file's first line.
@@ -180,14 +235,19 @@ def main(folder):
             d = int(parts[3][3:])
             if UPRIGHT[d] is not None:
                 img = img.transpose(UPRIGHT[d])
-            if form in UNREAD:
-                module = 2 if parts[2] == "80" else 3
-                mine, theirs = ink_rows(img, module), trimmed(zint_rows(ZINT[form], want[:13]))
+            if form in UNREAD or expanded:
+                # Modules of 0.25 mm: 3 dots at 12 dots/mm, 2 at 8 (the
+                # element-string items are drawn at 8).
+                module = 3 if parts[2] == "120" else 2
+                theirs = trimmed(zint_rows(31, hri, ("--gs1", "--gs1parens")) if expanded
+                                 else zint_rows(ZINT[form], want[:13]))
+                mine = ink_rows(img, module)
                 checked += 1
                 if mine != theirs:
                     failures.append("%s: modules differ from zint\n  %s\n  %s" %
                                     (name, "\n  ".join(mine), "\n  ".join(theirs)))
-                continue
+                if form in UNREAD:
+                    continue
         else:
             module = int(parts[2])
             mine = picture_rows(img, module)
@@ -200,11 +260,15 @@ def main(folder):
                 checked += 1
                 continue
         checked += 1
-        texts = zbar_read(img)
+        blind = {d for d, strings in BLIND.items() if expanded and hri in strings}
+        for d in sorted(blind):
+            NOTES.append("%s not asked: %s, judged by zint's modules" % (d, hri))
         zbar_want = want if expanded else "01" + want
-        if texts != [zbar_want] and not (expanded and texts == zint_reading(hri, zbar_read)):
-            failures.append("%s: zbarimg read %r, want %r" % (name, texts, zbar_want))
-        if form in ("omni", "expanded"):
+        if "zbarimg" not in blind:
+            texts = zbar_read(img)
+            if not (reading_ok(texts, zbar_want, hri, zbar_read) if expanded else texts == [zbar_want]):
+                failures.append("%s: zbarimg read %r, want %r" % (name, texts, zbar_want))
+        if form in ("omni", "expanded") and "zxing-cpp" not in blind:
             # zxing-cpp aborts on symbols taller than about a hundred
             # scanned lines; it reads a band across the middle of the bars.
             left, top, right, bottom = ImageOps.invert(img).getbbox()
@@ -212,10 +276,10 @@ def main(folder):
             band = img.crop((left - 20, max(middle - 30, 0), right + 20, middle + 30))
             texts = zxing_read(band)
             zxing_want = hri if expanded else want
-            if texts != [zxing_want] and not (expanded and texts == zint_reading(hri, zxing_read)):
+            if not (reading_ok(texts, zxing_want, hri, zxing_read) if expanded else texts == [zxing_want]):
                 failures.append("%s: zxing-cpp read %r, want %r" % (name, texts, zxing_want))
     for n in sorted(set(NOTES)):
-        print("decoder reading taken from", n)
+        print("note:", n)
     for f in failures:
         print(f)
     print("%d symbols checked, %d failures" % (checked, len(failures)))

@@ -20,7 +20,14 @@ def same(a, b):
 def main(root):
     passed = failed = 0
     folder = os.path.join(root, "emulated_out")
-    for name in sorted(os.listdir(folder)):
+    names = sorted(os.listdir(folder))
+    # Each item unturned and turned.
+    stems = sorted({n.rpartition("_")[0] for n in names})
+    missing = [s for s in stems if s + "_0.bmp" not in names or len([n for n in names if n.startswith(s + "_")]) < 2]
+    if not stems or missing:
+        print("items missing in %s: %s" % (folder, " ".join(missing) or "all"))
+        return 1
+    for name in names:
         stem, _, rest = name.rpartition("_")
         turn = int(rest.split(".")[0])
         if turn == 0:

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Checks the 2-D symbols that the TQDrw tests left in a folder.
 
-Every <name>.bmp must decode to the bytes of <name>.data (compared as text,
-Shift-JIS read as code page 932): QR Code symbols with zbarimg and with
-zxing-cpp, PDF417 symbols (names beginning "pdf_") with zxing-cpp. Every
+Every <name>.bmp must decode to the bytes of <name>.data: QR Code symbols
+with zbarimg and with zxing-cpp (compared as text, Shift-JIS read as code
+page 932), PDF417 symbols (names beginning "pdf_") with zxing-cpp, whose
+bytes must equal the data byte for byte. Every
 <name>.matrix must equal, module for module, the matrix that segno makes of
 the same bytes with the same version, level and mask.
 """
@@ -23,8 +24,9 @@ def main(folder):
     bmps = sorted(b for b in glob.glob(os.path.join(folder, "*.bmp"))
                   if not os.path.basename(b).startswith("bar_"))
     matrices = sorted(glob.glob(os.path.join(folder, "*.matrix")))
-    if not bmps or not matrices:
-        print("no symbols in", folder)
+    pdf = [b for b in bmps if os.path.basename(b).startswith("pdf_")]
+    if not matrices or not pdf or len(pdf) == len(bmps):
+        print("QR Code symbols, PDF417 symbols or matrices missing in", folder)
         return 1
     for bmp in bmps:
         name = os.path.basename(bmp)[:-4]
@@ -33,14 +35,8 @@ def main(folder):
         if name.startswith("pdf_"):
             results = zxingcpp.read_barcodes(Image.open(bmp).convert("L"))
             found = [r for r in results if r.format == zxingcpp.BarcodeFormat.PDF417]
-            texts = [r.text for r in found]
-            # Bytes outside ASCII may be read in another code page: compare
-            # those through the bytes they stand for.
-            ok = texts == [want] or (len(texts) == 1 and
-                 (texts[0].encode("latin-1", "replace") == raw or
-                  texts[0].encode("cp932", "replace") == raw))
-            if not ok:
-                failures.append("%s: zxing-cpp read %r" % (name, [t[:60] for t in texts]))
+            if [bytes(r.bytes) for r in found] != [raw]:
+                failures.append("%s: zxing-cpp read %r" % (name, [bytes(r.bytes)[:60] for r in found]))
             continue
         z = subprocess.run(["zbarimg", "-q", "--raw", "-Sdisable", "-Sqrcode.enable", bmp],
                            capture_output=True)
