@@ -253,7 +253,6 @@ int LibAttachDetach(HINSTANCE self, DWORD reason)
     switch (reason) {
     case DLL_PROCESS_ATTACH: return FrameLoad(self);
     case DLL_PROCESS_DETACH: return FrameUnload();
-    case DLL_THREAD_DETACH: UtilThreadStateFree(); return 1;
     default: return 1;
     }
 }
@@ -261,7 +260,9 @@ int LibAttachDetach(HINSTANCE self, DWORD reason)
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved)
 {
     (void)reserved;
-    /* Thread notifications stay on: a thread's own state is freed when it
-     * ends. */
+    /* No thread notifications: the library runs no code under the loader
+     * lock when the host's threads start or end. A thread's own state is
+     * freed by the callback of its fiber-local slot (threadstate.cpp). */
+    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(self);
     return LibAttachDetach(self, reason) ? TRUE : FALSE;
 }

@@ -197,3 +197,42 @@ INSTANTIATE_TEST_SUITE_P(Builds, FrameProcess, testing::ValuesIn(kBuilds),
                          [](const testing::TestParamInfo<Build> &i) {
                              return std::string(i.param.probe).substr(11, 2);
                          });
+
+// Hosts often run a thread that polls windows while their main thread loads
+// libraries. Loading the utility library must not reach the window system
+// under the loader lock, or such a host hangs now and then when the thread's
+// first window calls meet the load: fifty hosts, five at a time, with pauses
+// before the load from 0 to 180 ms, must each load both builds and end
+// within a minute (a few seconds on a quiet machine).
+TEST(FrameLoad, HostsPollingWindowsLoadBothBuilds)
+{
+    const std::string exe = ProgramFolder() + "util_loadhost.exe";
+    const int kHosts = 50, kAtOnce = 5;
+    int hung = 0;
+    for (int first = 0; first < kHosts; first += kAtOnce) {
+        PROCESS_INFORMATION pi[kAtOnce] = {};
+        DWORD start = GetTickCount();
+        for (int i = 0; i < kAtOnce; i++) {
+            STARTUPINFOA si = {};
+            si.cb = sizeof si;
+            std::string cmd = "\"" + exe + "\" " + std::to_string((first + i) % 10 * 20);
+            ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi[i]))
+                << cmd;
+        }
+        for (int i = 0; i < kAtOnce; i++) {
+            DWORD spent = GetTickCount() - start, limit = 60000;
+            DWORD code = 1;
+            if (WaitForSingleObject(pi[i].hProcess, spent < limit ? limit - spent : 0) == WAIT_OBJECT_0) {
+                GetExitCodeProcess(pi[i].hProcess, &code);
+            } else {
+                hung++;
+                TerminateProcess(pi[i].hProcess, 1);
+                WaitForSingleObject(pi[i].hProcess, 10000);
+            }
+            EXPECT_EQ(code, 0u) << "host " << first + i << " after " << GetTickCount() - start << " ms";
+            CloseHandle(pi[i].hProcess);
+            CloseHandle(pi[i].hThread);
+        }
+    }
+    EXPECT_EQ(hung, 0) << "hosts stopped after a minute";
+}
