@@ -28,25 +28,27 @@ QVUSB_API int WINAPI QvVTSubGetSetting(const char *name, void *buffer, int size)
     return ReadIniSettingFnI(name, buffer, size);
 }
 
+// A switch of the controller: remembered, and answered as done.
+static BOOL SwitchFnBL(const char *function, BOOL *state, int on)
+{
+    HookRecordFnV("%s(%d)", function, on);
+    *state = on != 0;
+    return HookAnswerFnI(function, TRUE);
+}
+
 QVUSB_API BOOL WINAPI QvVTSubEnableCV(int on)
 {
-    HookRecordFnV("QvVTSubEnableCV(%d)", on);
-    g_QvUsb.bConveyor = on != 0;
-    return HookAnswerFnI("QvVTSubEnableCV", TRUE);
+    return SwitchFnBL("QvVTSubEnableCV", &g_QvUsb.bConveyor, on);
 }
 
 QVUSB_API BOOL WINAPI QvVTSubEnablePakSensor(int on)
 {
-    HookRecordFnV("QvVTSubEnablePakSensor(%d)", on);
-    g_QvUsb.bPakSensor = on != 0;
-    return HookAnswerFnI("QvVTSubEnablePakSensor", TRUE);
+    return SwitchFnBL("QvVTSubEnablePakSensor", &g_QvUsb.bPakSensor, on);
 }
 
 QVUSB_API BOOL WINAPI QvVTSubEnableExtDevice(int on)
 {
-    HookRecordFnV("QvVTSubEnableExtDevice(%d)", on);
-    g_QvUsb.bExtDevice = on != 0;
-    return HookAnswerFnI("QvVTSubEnableExtDevice", TRUE);
+    return SwitchFnBL("QvVTSubEnableExtDevice", &g_QvUsb.bExtDevice, on);
 }
 
 QVUSB_API BOOL WINAPI QvVTIsPakSensorEnabled(void)
@@ -57,9 +59,7 @@ QVUSB_API BOOL WINAPI QvVTIsPakSensorEnabled(void)
 
 QVUSB_API BOOL WINAPI QvVTSubSetOfflineStatus(int offline)
 {
-    HookRecordFnV("QvVTSubSetOfflineStatus(%d)", offline);
-    g_QvUsb.bOffline = offline != 0;
-    return HookAnswerFnI("QvVTSubSetOfflineStatus", TRUE);
+    return SwitchFnBL("QvVTSubSetOfflineStatus", &g_QvUsb.bOffline, offline);
 }
 
 QVUSB_API BOOL WINAPI QvVTSubAlarmError(int k)
