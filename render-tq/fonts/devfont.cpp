@@ -69,15 +69,16 @@ static short OpenKanjiFont(const TextItemSt *item, WORD printerType, const char 
         return -1;
     }
     if (ownCopy) strcpy(g_DevFont.szOwnCopy, path);
-    HANDLE h = OpenFontFile(path);
-    if (h == INVALID_HANDLE_VALUE) {
+    // A decoded copy is made anew for every open: it is read from its file.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (ownCopy) h = OpenFontFile(path);
+    else g_DevFont.image = OpenKeptFontFile(path, &h);
+    if (h == INVALID_HANDLE_VALUE && !g_DevFont.image) {
         s_printd("OpenDeviceFontFnSW - OpenFileFnHF(%s) failed.\r\n", path);
         CloseDeviceFontFnV();
         return -1;
     }
     g_DevFont.hFile = h;
-    // A decoded copy is made anew for every open: it is read from its file.
-    if (!ownCopy) g_DevFont.image = AcquireFontImage(path, h);
     strcpy(g_DevFont.szPath, path);
     if (g_DevFont.nLayout < 0) g_DevFont.nLayout = LayoutOfPath(path, printerType);
     KjFontHeaderSt head;
@@ -104,9 +105,10 @@ TQDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item, const WORD *pr
     if (iskanji((BYTE)face[0])) return OpenKanjiFont(item, *printerType, face);
 
     char path[MAX_PATH];
-    if (OpenRomanFont(&s_DrawRoman, item, *printerType, tolerant, path) != 0) return -1;
+    const FontImageSt *image = NULL;
+    if (OpenRomanFont(&s_DrawRoman, item, *printerType, tolerant, path, &image) != 0) return -1;
     g_DevFont.hFile = s_DrawRoman.hFile;
-    g_DevFont.image = AcquireFontImage(path, g_DevFont.hFile);
+    g_DevFont.image = image;
     g_DevFont.bKanji = FALSE;
     g_DevFont.nRomanFont = s_DrawRoman.nFont;
     KeepItemState(item);
@@ -119,7 +121,7 @@ short ReopenKanjiFont(const TextItemSt *item, WORD printerType)
     memcpy(face, item->szFaceName, sizeof item->szFaceName);
     face[sizeof item->szFaceName] = '\0';
     char path[MAX_PATH];
-    BOOL same = g_DevFont.hFile != INVALID_HANDLE_VALUE && g_DevFont.bKanji && !g_DevFont.szOwnCopy[0] &&
+    BOOL same = DevFontIsOpen() && g_DevFont.bKanji && !g_DevFont.szOwnCopy[0] &&
                 g_DevFont.szPath[0] && iskanji((BYTE)face[0]) &&
                 PlainKanjiFontPath(face, path, sizeof path, printerType) && strcmp(path, g_DevFont.szPath) == 0 &&
                 LayoutOfPath(path, printerType) == g_DevFont.nLayout;
@@ -139,7 +141,7 @@ static DWORD LayoutRows(int layout)
 
 TQDRW_API DWORD WINAPI CalExtKanjiAdrFnUL(WORD code, const TextItemSt *item)
 {
-    if (g_DevFont.hFile == INVALID_HANDLE_VALUE || !g_DevFont.bKanji) return 0;
+    if (!DevFontIsOpen() || !g_DevFont.bKanji) return 0;
     int layout = g_DevFont.nLayout;
     WORD c = code;
     if (layout == KJF_LAYOUT_COMPACT) {
@@ -268,7 +270,7 @@ TQDRW_API INT32 WINAPI CalTQ3KKJFontAdrFnPUL(BYTE *buffer, WORD code, BYTE fontN
 TQDRW_API INT32 WINAPI CalTQ3KRMFontAdrFnPUL(RmGlyphEntrySt *entry, BYTE *bits, BYTE code)
 {
     if (!entry || !bits) return -1;
-    if (g_DevFont.hFile == INVALID_HANDLE_VALUE || g_DevFont.bKanji) return -1;
+    if (!DevFontIsOpen() || g_DevFont.bKanji) return -1;
     if (code < RMF_FIRST_CODE || code > RMF_LAST_CODE) return -1;
     if (!DevFontRomanEntry(code, entry)) return -1;
     DWORD pos = g_FontCat.dir[g_DevFont.nRomanFont].dwPosition + sizeof(RmFontHeaderSt) + entry->wOffset;

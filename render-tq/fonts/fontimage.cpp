@@ -1,12 +1,14 @@
-// The bytes of device font files kept in memory, so that the glyphs and
-// glyph entries of an open device font are read without a file call per
-// character. A file is kept under its path, size and last write time once
-// it has been unchanged for FILE_SETTLE_SECONDS; the open font still opens
-// and closes its file as before, and a file that is not kept (a fresh or
-// decoded copy, a file that changed while it was read) is read through its
-// handle. Every thread of the process shares the kept files; each open font
-// holds a reference to its image, so a file dropped from the set stays
-// readable until the font is closed.
+// The bytes of device font files kept in memory, so that opening a font
+// for an item costs no opening and closing of its file, and its glyphs and
+// glyph entries are read without a file call per character. A file is kept
+// under its path, size and last write time once it has been unchanged for
+// FILE_SETTLE_SECONDS; a font of the same path then takes the kept bytes
+// while the file still has that size and time, and a file that changed is
+// read anew. No kept file stays open. A file that is not kept (a fresh or
+// decoded copy, a file that changed while it was read) is opened for its
+// font alone and read through its handle. Every thread of the process
+// shares the kept files; each open font holds a reference to its image, so
+// a file dropped from the set stays readable until the font is closed.
 #include "fontint.h"
 #include "modulelock.h"
 #include <string.h>
@@ -66,13 +68,12 @@ BOOL HandleHasStamp(HANDLE h, const FileStampSt &stamp)
 
 }  // namespace
 
-const FontImageSt *AcquireFontImage(const char *path, HANDLE h)
+const FontImageSt *OpenKeptFontFile(const char *path, HANDLE *h)
 {
+    *h = INVALID_HANDLE_VALUE;
     FileStampSt stamp;
-    if (h == INVALID_HANDLE_VALUE || !GetFileStamp(path, &stamp) || !IsFileStampSettled(stamp) ||
-        stamp.size > kKeptBytes)
-        return NULL;
-    {
+    BOOL settled = GetFileStamp(path, &stamp) && IsFileStampSettled(stamp) && stamp.size <= kKeptBytes;
+    if (settled) {
         ModuleLock::Hold guard(s_lock);
         for (size_t i = 0; s_images && i < s_images->size(); i++) {
             FontImageSt *image = (*s_images)[i];
@@ -86,18 +87,22 @@ const FontImageSt *AcquireFontImage(const char *path, HANDLE h)
             break;
         }
     }
+    *h = OpenFontFile(path);
+    if (*h == INVALID_HANDLE_VALUE || !settled) return NULL;
     // The handle must be the file that the path names now, unchanged from
     // before the read to after it.
-    if (!HandleHasStamp(h, stamp)) return NULL;
+    if (!HandleHasStamp(*h, stamp)) return NULL;
     FontImageSt *image = new (std::nothrow) FontImageSt;
     if (!image) return NULL;
     image->refs = 2;
     image->path = path;
     image->stamp = stamp;
-    if (!ReadWhole(h, image->bytes, (size_t)stamp.size) || !HandleHasStamp(h, stamp)) {
+    if (!ReadWhole(*h, image->bytes, (size_t)stamp.size) || !HandleHasStamp(*h, stamp)) {
         delete image;
         return NULL;
     }
+    CloseHandle(*h);
+    *h = INVALID_HANDLE_VALUE;
     ModuleLock::Hold guard(s_lock);
     if (!s_images) s_images = new (std::nothrow) std::vector<FontImageSt *>;
     if (!s_images) {
@@ -136,10 +141,19 @@ void FreeFontImages(void)
     s_images = NULL;
 }
 
+BOOL DevFontIsOpen(void)
+{
+    return g_DevFont.image || g_DevFont.hFile != INVALID_HANDLE_VALUE;
+}
+
 BOOL DevFontSeek(DWORD pos)
 {
-    // A position that the file cannot take fails on the file itself.
-    if (g_DevFont.image && (LONG)pos >= 0) {
+    if (g_DevFont.image) {
+        // What SetFilePointer says of a position before the start.
+        if ((LONG)pos < 0) {
+            SetLastError(ERROR_NEGATIVE_SEEK);
+            return FALSE;
+        }
         g_DevFont.dwImagePos = pos;
         return TRUE;
     }
@@ -161,7 +175,7 @@ BOOL DevFontRead(void *buf, DWORD want, DWORD *got)
 
 BOOL DevFontReadAt(DWORD pos, void *buf, DWORD n)
 {
-    if (g_DevFont.hFile == INVALID_HANDLE_VALUE || !DevFontSeek(pos)) return FALSE;
+    if (!DevFontIsOpen() || !DevFontSeek(pos)) return FALSE;
     DWORD got = 0;
     return DevFontRead(buf, n, &got) && got == n;
 }

@@ -117,12 +117,21 @@ struct FontImageSt {
     std::vector<BYTE> bytes;  /* the whole file */
     ULONGLONG lastUse;
 };
-/* The kept bytes of a font file opened as h at path, with a reference for
- * the caller; NULL when the file is not kept (then it is read through h). */
-const FontImageSt *AcquireFontImage(const char *path, HANDLE h);
+/* Opens the font file at path for a font. A file whose bytes are kept and
+ * which is unchanged since is not opened at all; a settled file opened
+ * anew is read whole, kept and closed again. Either way the kept image
+ * comes back with a reference for the caller (ReleaseFontImage) and *h is
+ * INVALID_HANDLE_VALUE: no file stays open, so whoever installs a new font
+ * file may replace it at any time. NULL when the file is not kept: *h is
+ * then its open handle for the caller to read and close
+ * (INVALID_HANDLE_VALUE when it cannot be opened). */
+const FontImageSt *OpenKeptFontFile(const char *path, HANDLE *h);
 void ReleaseFontImage(const FontImageSt *image);
 /* Drops every kept font file (the library's detach). */
 void FreeFontImages(void);
+/* Whether a device font is open from a file (its handle or its kept
+ * bytes). */
+BOOL DevFontIsOpen(void);
 /* Positioning and reading of the open device font's file, from its kept
  * image when it has one: the same results as SetFilePointer (FILE_BEGIN,
  * no high part; FALSE with its last error) and ReadFile. */
@@ -173,16 +182,20 @@ short ReopenKanjiFont(const TextItemSt *item, WORD printerType);
 BOOL RomanFontNameMatches(const char *a, const char *b);
 /* Opens TQ5000.FNT and selects the font that the item's face names; 0 or
  * -1 with the traces of the device-font open. openedPath (MAX_PATH bytes)
- * receives the file's path. */
+ * receives the file's path. With image given, the file is opened as a kept
+ * font file (OpenKeptFontFile): *image gets its kept image, and the font
+ * then has no handle, or NULL. */
 short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant,
-                    char *openedPath = NULL);
+                    char *openedPath = NULL, const FontImageSt **image = NULL);
 /* Its steps: TQ5000.FNT of DevFontPath opened for reading
  * (INVALID_HANDLE_VALUE with the trace, also copied into failure when
  * given, when it cannot be; openedPath, MAX_PATH bytes, receives the path
- * of the file opened), the number of the font that the item's face names
+ * of the file opened; with image given as OpenKeptFontFile opens it, the
+ * handle then being INVALID_HANDLE_VALUE where *image is kept bytes), the
+ * number of the font that the item's face names
  * (-1 with the trace when none), and the font made the open one of the
  * file h. */
-HANDLE OpenRomanFontFile(char *failure, size_t size, char *openedPath = NULL);
+HANDLE OpenRomanFontFile(char *failure, size_t size, char *openedPath = NULL, const FontImageSt **image = NULL);
 int FindRomanFont(const TextItemSt *item, WORD printerType, BOOL tolerant);
 void SelectRomanFont(RomanFontSt *font, HANDLE h, int number, const TextItemSt *item);
 void CloseRomanFont(RomanFontSt *font);

@@ -43,13 +43,15 @@ static BOOL RomanFilePath(char *path, size_t size)
     return TRUE;
 }
 
-HANDLE OpenRomanFontFile(char *failure, size_t size, char *openedPath)
+HANDLE OpenRomanFontFile(char *failure, size_t size, char *openedPath, const FontImageSt **image)
 {
     char path[MAX_PATH], trace[MAX_PATH + 64];
     HANDLE h = INVALID_HANDLE_VALUE;
+    if (image) *image = NULL;
     if (!RomanFilePath(path, sizeof path)) strcpy(path, RMF_FILE_NAME);
+    else if (image) *image = OpenKeptFontFile(path, &h);
     else h = OpenFontFile(path);
-    if (h != INVALID_HANDLE_VALUE) {
+    if (h != INVALID_HANDLE_VALUE || (image && *image)) {
         if (openedPath) strcpy(openedPath, path);
         return h;
     }
@@ -88,14 +90,19 @@ void SelectRomanFont(RomanFontSt *font, HANDLE h, int number, const TextItemSt *
     font->wHeightRate = item->wHeightPercent;
 }
 
-short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant, char *openedPath)
+short OpenRomanFont(RomanFontSt *font, const TextItemSt *item, WORD printerType, BOOL tolerant, char *openedPath,
+                    const FontImageSt **image)
 {
     CloseRomanFont(font);
-    HANDLE h = OpenRomanFontFile(nullptr, 0, openedPath);
-    if (h == INVALID_HANDLE_VALUE) return -1;
+    HANDLE h = OpenRomanFontFile(nullptr, 0, openedPath, image);
+    if (h == INVALID_HANDLE_VALUE && !(image && *image)) return -1;
     int found = FindRomanFont(item, printerType, tolerant);
     if (found < 0) {
-        CloseHandle(h);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        if (image) {
+            ReleaseFontImage(*image);
+            *image = NULL;
+        }
         return -1;
     }
     SelectRomanFont(font, h, found, item);

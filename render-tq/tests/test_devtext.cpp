@@ -248,7 +248,7 @@ TEST_F(DevText, DrawStringPreparesTheText)
         DrawStringFnSW(canvas.dc(), &item, buf.data(), TRUE, c.pad, c.digits, &type);
         EXPECT_EQ(std::string(buf.data()), c.want);
         EXPECT_EQ(item.wWidthPercent, c.widthPercent);
-        EXPECT_EQ(g_DevFont.hFile, INVALID_HANDLE_VALUE) << "device font left open";
+        EXPECT_FALSE(DevFontIsOpen()) << "device font left open";
     }
 }
 
@@ -296,14 +296,14 @@ TEST_F(DevText, UserFontRemembersItsResult)
     TextItemSt missing = Item("Nothing-Like-This 10");
     TextItemSt roman = Item("Sans-Narrow-Bold 10");
     ASSERT_EQ(CreateUserFontFnSW(NULL, &roman, &type, FALSE), 0);
-    ASSERT_NE(g_DevFont.hFile, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(DevFontIsOpen());
     DeleteUserFontFnV(NULL);
-    EXPECT_EQ(g_DevFont.hFile, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DevFontIsOpen());
     // After a failed open, deleting leaves a font opened elsewhere alone.
     EXPECT_EQ(CreateUserFontFnSW(NULL, &missing, &type, FALSE), -1);
     ASSERT_EQ(OpenDeviceFontFnSW(&roman, (const WORD *)&type, FALSE), 0);
     DeleteUserFontFnV(NULL);
-    EXPECT_NE(g_DevFont.hFile, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(DevFontIsOpen());
 }
 
 TEST(GlyphOps, NumericBytes)

@@ -228,7 +228,7 @@ TEST_F(Emulated, OutlineFacesAreReplacedAndLeaveNoObjectBehind)
     EXPECT_STREQ(item.szFaceName, "ＭＳ 明朝");
     Image first = Cut(c, Landed(item));
     EXPECT_NE(first.px.find('#'), std::string::npos);
-    EXPECT_EQ(g_DevFont.hFile, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DevFontIsOpen());
 
     // Many items in a row: an object left per call would use up the
     // process's GDI handles long before the end.

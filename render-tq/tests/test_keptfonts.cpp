@@ -178,6 +178,44 @@ TEST_F(KeptFonts, FontFileRewrittenBetweenTwoDrawingsIsReadAnew)
     }
 }
 
+TEST_F(KeptFonts, FontOfAKeptFileHoldsNoFileOpen)
+{
+    WriteFonts(100, false, false);
+    std::vector<std::string> before = DrawAll();
+    const std::string kanji = fonts_ + kKanjiFace + ".fon", roman = fonts_ + "TQ5000.FNT";
+    struct {
+        const char *face;
+        DWORD flags;
+        const std::string &path;
+    } cases[] = {{kKanjiFace, kKanji, kanji}, {kRomanFace, 0, roman}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.face);
+        HANDLE h = nullptr;
+        const FontImageSt *image = OpenKeptFontFile(c.path.c_str(), &h);
+        EXPECT_NE(image, nullptr);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+        ReleaseFontImage(image);
+
+        // While a font is open from the kept bytes, an installer may take
+        // the file for itself, and delete it.
+        TextItemSt item = Item(c.face, c.flags);
+        short type = 8;
+        ASSERT_EQ(CreateUserFontFnSW(NULL, &item, &type, FALSE), 0);
+        EXPECT_NE(g_DevFont.image, nullptr);
+        HANDLE own = CreateFileA(c.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(own, INVALID_HANDLE_VALUE) << GetLastError();
+        if (own != INVALID_HANDLE_VALUE) CloseHandle(own);
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(c.path, &bytes));
+        EXPECT_TRUE(DeleteFileA(c.path.c_str())) << GetLastError();
+        DeleteUserFontFnV(NULL);
+        ASSERT_TRUE(WriteBytes(c.path, bytes));
+        Backdate(c.path);
+    }
+    std::vector<std::string> after = DrawAll();
+    for (size_t i = 0; i < after.size(); i++) EXPECT_EQ(Differing(after[i], before[i]), 0) << kItems[i].what;
+}
+
 TEST_F(KeptFonts, SettingChangedBetweenTwoDrawingsIsReadAnew)
 {
     // A second font folder whose path has the same length as the first.
@@ -219,14 +257,15 @@ TEST_F(KeptFonts, ThreadsShareKeptFilesAndSettings)
     auto work = [&](int first) {
         for (int n = 0; n < 200; n++) {
             int i = (first + n) % 2;
-            HANDLE h = OpenFontFile(paths[i].c_str());
-            const FontImageSt *image = AcquireFontImage(paths[i].c_str(), h);
+            HANDLE h = INVALID_HANDLE_VALUE;
+            const FontImageSt *image = OpenKeptFontFile(paths[i].c_str(), &h);
             if (image) {
                 kept++;
-                if (std::string(image->bytes.begin(), image->bytes.end()) != bytes[i]) wrong++;
+                if (std::string(image->bytes.begin(), image->bytes.end()) != bytes[i] || h != INVALID_HANDLE_VALUE)
+                    wrong++;
+                ReleaseFontImage(image);
             }
-            ReleaseFontImage(image);
-            CloseHandle(h);
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
             char folder[MAX_PATH];
             if (!ReadSystemDataText("DevFontPath", folder, sizeof folder) || fonts_ != folder) wrong++;
         }

@@ -24,7 +24,7 @@ struct DevGlyphSt {
 // The kanji glyph of a Shift-JIS code turned into s_Turned.
 static short KanjiGlyph(WORD sjis, int dir, const TextItemSt *item, DevGlyphSt &g)
 {
-    if (g_DevFont.hFile == INVALID_HANDLE_VALUE || !g_DevFont.bKanji) return -1;
+    if (!DevFontIsOpen() || !g_DevFont.bKanji) return -1;
     WORD jis = SJisToJisFnUW(sjis);
     if (jis == 0xFFFF) return -1;
     int gw = g_DevFont.glyph.wCellWidth, gh = g_DevFont.glyph.wCellHeight;
@@ -57,7 +57,7 @@ static short KanjiGlyph(WORD sjis, int dir, const TextItemSt *item, DevGlyphSt &
 // The roman glyph of a code 0x20-0x7F turned into s_Turned.
 static short RomanGlyph(BYTE code, int dir, BOOL fixedCell, DevGlyphSt &g)
 {
-    if (g_DevFont.hFile == INVALID_HANDLE_VALUE || g_DevFont.bKanji) return -1;
+    if (!DevFontIsOpen() || g_DevFont.bKanji) return -1;
     if (code < 0x20 || code > 0x7F) return -1;
     RmGlyphEntrySt e;
     // Reads the entry (0x7F: that of 'x') and the bits, and logs a failed

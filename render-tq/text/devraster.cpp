@@ -694,7 +694,7 @@ TQDRW_API short WINAPI DrawRomanStrFnSW(HDC dc, TextItemSt *item, char *text, BO
     (void)printerType;
     PageRaster();
     if (!item || !text) return 0;
-    if (g_DevFont.hFile == INVALID_HANDLE_VALUE || g_DevFont.bKanji) return 0;
+    if (!DevFontIsOpen() || g_DevFont.bKanji) return 0;
     Engine e = {};
     e.dc = dc;
     e.item = item;
