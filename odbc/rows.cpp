@@ -72,8 +72,12 @@ bool OdbcStmt::Columns(std::vector<OdbcColumnSt> *cols)
         }
         if (nameLen < 0) nameLen = 0;
         if (nameLen >= (SQLSMALLINT)(sizeof name / sizeof name[0])) nameLen = sizeof name / sizeof name[0] - 1;
+        /* Some drivers count a name that is not ASCII in bytes of UTF-8
+         * rather than in characters: the name ends at its terminator. */
+        size_t chars = 0;
+        while (chars < (size_t)nameLen && name[chars]) ++chars;
         OdbcColumnSt col;
-        col.name = WideToSjis((const WCHAR *)name, (size_t)nameLen);
+        col.name = WideToSjis((const WCHAR *)name, chars);
         col.sqlType = type;
         col.size = size;
         cols->push_back(col);

@@ -42,9 +42,10 @@ const DataFolder &Folder()
 
 int s_runCounter;
 
-// sqlite3 runs on the Unix side: Wine starts Unix programs but cannot wait
-// for them, so the script marks its end by renaming a file into place.
-bool RunSqlite3(const std::string &db, const std::string &scriptUtf8, std::string *out, std::string *err)
+// sqlite3 and psql run on the Unix side: Wine starts Unix programs but
+// cannot wait for them, so the script marks its end by renaming a file into
+// place. The command reads input on its standard input.
+bool RunUnixTool(const std::string &command, const std::string &inputUtf8, std::string *out, std::string *err)
 {
     const DataFolder &f = Folder();
     int n = ++s_runCounter;
@@ -52,19 +53,19 @@ bool RunSqlite3(const std::string &db, const std::string &scriptUtf8, std::strin
     snprintf(tag, sizeof tag, "run%d", n);
     std::string base = tag;
     std::string sql = base + ".sql", sh = base + ".sh", done = base + ".done";
-    WriteBytes(f.winDir + sql, ".bail on\n.mode list\n.separator \"\\t\" \"\\n\"\n" + scriptUtf8 + "\n");
-    std::string script = "#!/bin/sh\ncd '" + f.unixDir + "' || exit 1\n" + "/usr/bin/sqlite3 -batch '" + db + "' < " +
-                         sql + " > " + base + ".out 2> " + base + ".err\n" + "echo $? > " + base + ".rc\n" +
-                         "mv " + base + ".rc " + done + "\n";
+    WriteBytes(f.winDir + sql, inputUtf8);
+    std::string script = "#!/bin/sh\ncd '" + f.unixDir + "' || exit 1\n" + command + " < " + sql + " > " + base +
+                         ".out 2> " + base + ".err\n" + "echo $? > " + base + ".rc\n" + "mv " + base + ".rc " +
+                         done + "\n";
     WriteBytes(f.winDir + sh, script);
-    std::string command = "Z:\\bin\\sh " + f.unixDir + "/" + sh;
+    std::string commandLine = "Z:\\bin\\sh " + f.unixDir + "/" + sh;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    std::vector<char> line(command.begin(), command.end());
+    std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        *err = "sqlite3 could not be started";
+        *err = command + " could not be started";
         return false;
     }
     if (pi.hProcess) CloseHandle(pi.hProcess);
@@ -76,10 +77,75 @@ bool RunSqlite3(const std::string &db, const std::string &scriptUtf8, std::strin
     for (const std::string &name : {sql, sh, done, base + ".out", base + ".err"})
         DeleteFileA((f.winDir + name).c_str());
     if (rc.empty()) {
-        *err = "sqlite3 did not finish";
+        *err = command + " did not finish";
         return false;
     }
     return atoi(rc.c_str()) == 0;
+}
+
+bool RunSqlite3(const std::string &db, const std::string &scriptUtf8, std::string *out, std::string *err)
+{
+    return RunUnixTool("/usr/bin/sqlite3 -batch '" + db + "'",
+                       ".bail on\n.mode list\n.separator \"\\t\" \"\\n\"\n" + scriptUtf8 + "\n", out, err);
+}
+
+// The rows of a tool's output: lines of values split at TAB, Shift-JIS.
+Rows SplitRows(const std::string &utf8)
+{
+    Rows rows;
+    std::string text = Convert(utf8, CP_UTF8, 932);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::vector<std::string> row;
+        size_t at = start;
+        for (;;) {
+            size_t tab = text.find('\t', at);
+            if (tab == std::string::npos || tab > end) {
+                row.push_back(text.substr(at, end - at));
+                break;
+            }
+            row.push_back(text.substr(at, tab - at));
+            at = tab + 1;
+        }
+        rows.push_back(row);
+        start = end + 1;
+    }
+    return rows;
+}
+
+// The throw-away PostgreSQL cluster of the test run (tools/pg-cluster,
+// started by ctest beside the driver list in ODBCSYSINI): its port, or 0
+// with the reason why there is none.
+struct PgCluster {
+    int port = 0;
+    std::string why;
+};
+
+const PgCluster &Cluster()
+{
+    static PgCluster cluster = [] {
+        PgCluster c;
+        char sys[MAX_PATH] = "";
+        GetEnvironmentVariableA("ODBCSYSINI", sys, sizeof sys);
+        std::string dir = std::string("Z:") + sys + "\\pg\\";
+        for (char &ch : dir)
+            if (ch == '/') ch = '\\';
+        std::string state, port;
+        if (!sys[0] || !ReadBytes(dir + "state", &state)) {
+            c.why = "the PostgreSQL cluster of the test run is not running (ctest starts it with tools/pg-cluster)";
+            return c;
+        }
+        while (!state.empty() && (state.back() == '\n' || state.back() == '\r')) state.pop_back();
+        if (state != "running" || !ReadBytes(dir + "port", &port) || atoi(port.c_str()) <= 0) {
+            c.why = "PostgreSQL " + state;
+            return c;
+        }
+        c.port = atoi(port.c_str());
+        return c;
+    }();
+    return cluster;
 }
 
 void WriteDataSources()
@@ -96,6 +162,11 @@ void WriteDataSources()
     add(DSN_STEP, "items.db", "StepAPI=1\n");
     add(DSN_SMALL, "small.db", "");
     for (int i = 1; i <= 4; ++i) add(DSN_EXTRA + std::to_string(i), "small.db", "");
+    add(DSN_BOTH_SQLITE, "both.db", "");
+    if (Cluster().port)
+        text += std::string("[") + DSN_BOTH_PG + "]\nDescription=suite test data on PostgreSQL\n"
+                "Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::to_string(Cluster().port) +
+                "\nDatabase=suite\nUsername=suite\nPassword=\n";
     std::string winIni = std::string("Z:") + ini;
     for (char &c : winIni)
         if (c == '/') c = '\\';
@@ -136,28 +207,28 @@ bool Sqlite(const std::string &db, const std::string &script, Rows *rows, std::s
     bool ok = RunSqlite3(db, Convert(script, 932, CP_UTF8), &out, &err);
     if (error) *error = Convert(err, CP_UTF8, 932);
     if (!ok) return false;
-    if (rows) {
-        rows->clear();
-        std::string text = Convert(out, CP_UTF8, 932);
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::vector<std::string> row;
-            size_t at = start;
-            for (;;) {
-                size_t tab = text.find('\t', at);
-                if (tab == std::string::npos || tab > end) {
-                    row.push_back(text.substr(at, end - at));
-                    break;
-                }
-                row.push_back(text.substr(at, tab - at));
-                at = tab + 1;
-            }
-            rows->push_back(row);
-            start = end + 1;
-        }
+    if (rows) *rows = SplitRows(out);
+    return true;
+}
+
+std::string PostgresUnavailable()
+{
+    return Cluster().why;
+}
+
+bool Postgres(const std::string &script, Rows *rows, std::string *error)
+{
+    if (!Cluster().port) {
+        if (error) *error = Cluster().why;
+        return false;
     }
+    std::string out, err;
+    bool ok = RunUnixTool("PGCLIENTENCODING=UTF8 psql -X -q -A -t -F \"$(printf '\\t')\" -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
+                              std::to_string(Cluster().port) + " -U suite -d suite",
+                          Convert(script, 932, CP_UTF8), &out, &err);
+    if (error) *error = Convert(err, CP_UTF8, 932);
+    if (!ok) return false;
+    if (rows) *rows = SplitRows(out);
     return true;
 }
 

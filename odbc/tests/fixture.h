@@ -1,7 +1,9 @@
 // Test data for the ODBC library: SQLite databases made with the sqlite3
 // command line, reached through the SQLite ODBC driver that unixODBC loads
-// for Wine, and data sources registered in the program's own data-source
-// list (named by ODBCINI, see cmake/wine-run).
+// for Wine, tables of a throw-away PostgreSQL cluster made with psql,
+// reached through the PostgreSQL ODBC driver, and data sources registered
+// in the program's own data-source list (named by ODBCINI, see
+// cmake/wine-run).
 #pragma once
 #include "boxwatch.h"
 #include "dbsfile.h"
@@ -16,6 +18,9 @@
 #define DSN_STEP  "SuiteStep"    // items.db, rows read step by step
 #define DSN_SMALL "SuiteSmall"   // small.db: tables A and BB only
 #define DSN_EXTRA "SuiteExtra"   // SuiteExtra1..4 on small.db
+// The same tables on both kinds of database (test_servers.cpp).
+#define DSN_BOTH_SQLITE "SuiteLite" // both.db
+#define DSN_BOTH_PG     "SuitePg"   // database suite of the run's PostgreSQL cluster
 
 typedef std::vector<std::vector<std::string>> Rows;
 
@@ -30,6 +35,13 @@ std::string UnixDataPath(const std::string &name);
 bool Sqlite(const std::string &db, const std::string &script, Rows *rows = nullptr, std::string *error = nullptr);
 // The same, failing the test when sqlite3 fails.
 Rows SqliteRows(const std::string &db, const std::string &script);
+
+// Runs the Shift-JIS script with psql on the PostgreSQL database of the
+// test run, rows as Sqlite gives them (NULL as an empty value); false with
+// psql's message, or the reason why there is no such database, in *error.
+bool Postgres(const std::string &script, Rows *rows = nullptr, std::string *error = nullptr);
+// Why the test run has no PostgreSQL database ("" when it has one).
+std::string PostgresUnavailable();
 
 // Makes items.db and small.db afresh.
 void MakeFixtureDatabases();

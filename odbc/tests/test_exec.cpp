@@ -157,9 +157,10 @@ TEST_F(OdbcExec, SourceTableAndColumnLists)
 {
     const std::string out = DataPath("list.txt");
     ASSERT_EQ(ODBCMain(Command('0', {out}).c_str(), nullptr), 0) << OdbcError();
-    EXPECT_EQ(Bytes(out), "SuiteItems [SQLite3]\r\nSuiteStep [SQLite3]\r\nSuiteSmall [SQLite3]\r\n"
-                          "SuiteExtra1 [SQLite3]\r\nSuiteExtra2 [SQLite3]\r\nSuiteExtra3 [SQLite3]\r\n"
-                          "SuiteExtra4 [SQLite3]\r\n");
+    EXPECT_EQ(Bytes(out), std::string("SuiteItems [SQLite3]\r\nSuiteStep [SQLite3]\r\nSuiteSmall [SQLite3]\r\n"
+                                      "SuiteExtra1 [SQLite3]\r\nSuiteExtra2 [SQLite3]\r\nSuiteExtra3 [SQLite3]\r\n"
+                                      "SuiteExtra4 [SQLite3]\r\nSuiteLite [SQLite3]\r\n") +
+                              (PostgresUnavailable().empty() ? "SuitePg [PostgreSQL Unicode]\r\n" : ""));
 
     // Tables and views; the driver has no owners.
     ASSERT_EQ(ODBCMain(Command('1', {out, DSN_ITEMS, "", ""}).c_str(), nullptr), 5) << OdbcError();
