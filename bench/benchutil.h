@@ -58,17 +58,19 @@ static inline std::string UnixPath(const std::string &path)
 }
 
 // Runs a shell script natively in the folder dir through Wine's
-// "start /unix" and returns what it left in result.txt ("" when it did not
-// finish within timeoutMs). Wine cannot wait for a Unix program: the
-// script ends by writing result.tmp, which is renamed once complete.
+// "start /unix" and returns what it left in result.txt ("" when it failed
+// or did not finish within timeoutMs). Wine cannot wait for a Unix program:
+// the script ends by writing result.tmp, which is renamed once complete, or
+// failed.txt when its body exited with an error.
 static inline std::string RunNativeScript(const std::string &dir, const std::string &body, DWORD timeoutMs)
 {
     std::string udir = UnixPath(dir);
     if (udir.empty()) return "";
-    std::string script = "#!/bin/sh\ncd '" + udir + "' || exit 1\n" + body +
-                         "\n[ -f result.tmp ] && mv result.tmp result.txt\n";
-    std::string result = dir + "\\result.txt";
+    std::string script = "#!/bin/sh\ncd '" + udir + "' || exit 1\n(\n" + body +
+                         "\n) || { : > failed.txt; exit 1; }\n[ -f result.tmp ] && mv result.tmp result.txt || : > failed.txt\n";
+    std::string result = dir + "\\result.txt", failed = dir + "\\failed.txt";
     DeleteFileA(result.c_str());
+    DeleteFileA(failed.c_str());
     DeleteFileA((dir + "\\result.tmp").c_str());
     if (!WriteAll(dir + "\\run.sh", script)) return "";
     std::string cmd = "start.exe /unix /bin/sh " + udir + "/run.sh";
@@ -81,9 +83,10 @@ static inline std::string RunNativeScript(const std::string &dir, const std::str
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     std::string text;
-    for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
         if (ReadAll(result, &text)) return text;
-        Sleep(100);
+        if (GetFileAttributesA(failed.c_str()) != INVALID_FILE_ATTRIBUTES) return "";
+        Sleep(20);
     }
     return "";
 }

@@ -43,6 +43,9 @@ double TimeNative(const std::string &dir, const std::string &command)
     std::string out = RunNativeScript(dir,
                                       "command -v zint >/dev/null || exit 1\n"
                                       "a=$(date +%s%N)\n" + command + " >/dev/null 2>&1\n"
+                                      // zint's exit codes below 5 are warnings (a height
+                                      // off the standard's), from 5 on errors.
+                                      "[ $? -lt 5 ] || exit 1\n"
                                       "b=$(date +%s%N)\n"
                                       "echo $((b - a)) > result.tmp",
                                       120000);
@@ -109,18 +112,25 @@ int main()
         if (a > 0 && (zqr < 0 || a < zqr)) zqr = a;
         if (b > 0 && (zpdf < 0 || b < zpdf)) zpdf = b;
     }
+    // Each side must have done its work: a failed encoding here, or zint
+    // missing or failing there, ends the run with an error.
+    bool complete = true;
     auto row = [&](const char *what, double ours, double theirs) {
         if (ours < 0) {
             printf("%-8s encoding failed\n", what);
+            complete = false;
             return;
         }
         printf("%-8s %8.1f us a symbol", what, ours / n * 1e6);
-        if (theirs > 0)
+        if (theirs > 0) {
             printf("   zint %8.1f us a symbol   ratio %.2f\n", theirs / n * 1e6, ours / theirs);
-        else
-            printf("   zint not run (needs zint and Wine's start /unix)\n");
+        } else {
+            printf("   zint did not run (it must be installed, and Wine's start /unix must work)\n");
+            complete = false;
+        }
     };
     row("QR Code", qr, zqr);
     row("PDF417", pdf, zpdf);
+    if (!complete) return 1;
     return 0;
 }

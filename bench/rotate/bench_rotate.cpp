@@ -1,12 +1,17 @@
-// Times RotateFile on a label-size picture (2400 x 1600 dots by default) at
-// 24 and 8 bits per pixel, at 90 and 20 degrees, and ImageMagick's
-// "convert -rotate" on the same picture written as a BMP file, in the same
-// run (ImageMagick's time includes reading and writing its files). Run it
-// under Wine:
+// Rotates a label-size picture (2400 x 1600 dots by default) at 24 and 8
+// bits per pixel, by 90 and 20 degrees, from a BMP file into a BMP file: on
+// our side a program of its own (this one, started again with --file) that
+// reads the file, calls RotateFile and writes the result, and on the other
+// ImageMagick's "convert in.bmp -rotate angle out.bmp", in the same run.
+// Both are timed from their start to their end, start-up included on both
+// sides; each side's start-up alone (a run that rotates nothing) is printed
+// beside it, and so is the time our program spends inside, from opening the
+// file it reads to closing the file it writes. Run it under Wine:
 //   tools/wine-session build cmake/wine-run build/bin/bench_rotate.exe [width height]
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <vector>
 #include "tqdrw.h"
@@ -51,14 +56,14 @@ HPALETTE PaletteOf(const std::vector<RGBQUAD> &table)
     return CreatePalette(lp);
 }
 
-std::string BmpFile(const std::vector<BYTE> &pixels, int w, int h, int bits, const std::vector<RGBQUAD> &table)
+std::string BmpFile(const BYTE *pixels, size_t size, int w, int h, int bits, const std::vector<RGBQUAD> &table)
 {
     BITMAPFILEHEADER fh = {};
     BITMAPINFOHEADER ih = {};
     DWORD tableBytes = (DWORD)(table.size() * sizeof(RGBQUAD));
     fh.bfType = 0x4D42;
     fh.bfOffBits = sizeof fh + sizeof ih + tableBytes;
-    fh.bfSize = fh.bfOffBits + (DWORD)pixels.size();
+    fh.bfSize = fh.bfOffBits + (DWORD)size;
     ih.biSize = sizeof ih;
     ih.biWidth = w;
     ih.biHeight = h;
@@ -68,20 +73,19 @@ std::string BmpFile(const std::vector<BYTE> &pixels, int w, int h, int bits, con
     std::string bytes((const char *)&fh, sizeof fh);
     bytes.append((const char *)&ih, sizeof ih);
     bytes.append((const char *)table.data(), tableBytes);
-    bytes.append((const char *)pixels.data(), pixels.size());
+    bytes.append((const char *)pixels, size);
     return bytes;
 }
 
-// Runs "convert in.bmp -rotate angle out.bmp" natively through Wine's
-// "start /unix", best of rounds, timed on the Unix side; seconds or -1.
-double TimeConvert(const std::string &dir, const std::string &name, int angle, int rounds)
+// Runs "convert" natively through Wine's "start /unix" with the arguments
+// given, best of rounds, timed on the Unix side; seconds or -1.
+double TimeConvert(const std::string &dir, const std::string &args, int rounds)
 {
     std::string out = RunNativeScript(dir,
                                       "best=0\n"
                                       "for i in $(seq " + std::to_string(rounds) + "); do\n"
                                       "  a=$(date +%s%N)\n"
-                                      "  convert " + name + " -rotate " + std::to_string(angle) +
-                                          " BMP3:magick_out.bmp || exit 1\n"
+                                      "  convert " + args + " || exit 1\n"
                                       "  b=$(date +%s%N)\n"
                                       "  t=$((b - a)); if [ $best = 0 ] || [ $t -lt $best ]; then best=$t; fi\n"
                                       "done\n"
@@ -90,29 +94,80 @@ double TimeConvert(const std::string &dir, const std::string &name, int angle, i
     return out.empty() ? -1 : atof(out.c_str()) / 1e9;
 }
 
-double TimeRotateFile(const std::vector<BYTE> &pixels, int w, int h, int bits, HPALETTE pal, int angle, int rounds,
-                      int *ow, int *oh)
+// Our side's whole job: a BMP file read, rotated and written. Returns 0,
+// or a code that says which step failed.
+int RotateBmpFile(const std::string &from, const std::string &to, int angle)
 {
+    std::string in;
+    if (!ReadAll(from, &in) || in.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return 2;
+    BITMAPFILEHEADER fh;
+    BITMAPINFOHEADER ih;
+    memcpy(&fh, in.data(), sizeof fh);
+    memcpy(&ih, in.data() + sizeof fh, sizeof ih);
+    int bits = ih.biBitCount, w = ih.biWidth, h = ih.biHeight;
+    if (fh.bfType != 0x4D42 || (bits != 24 && bits != 8) || w <= 0 || h <= 0) return 3;
+    size_t colours = bits == 8 ? (ih.biClrUsed ? ih.biClrUsed : 256) : 0;
+    size_t tableAt = sizeof fh + ih.biSize;
+    if (tableAt + colours * sizeof(RGBQUAD) > fh.bfOffBits ||
+        (size_t)fh.bfOffBits + (size_t)RowBytes(w, bits) * h > in.size())
+        return 3;
+    std::vector<RGBQUAD> table(colours);
+    if (colours) memcpy(table.data(), in.data() + tableAt, colours * sizeof(RGBQUAD));
+    HPALETTE pal = colours ? PaletteOf(table) : NULL;
+    BYTE *out = NULL;
+    INT32 ow = 0, oh = 0;
+    WORD r = RotateFile((const BYTE *)in.data() + fh.bfOffBits, w, h, &out, &ow, &oh, bits, pal, angle);
+    if (pal) DeleteObject(pal);
+    if (r != 0) return 4;
+    std::string bytes = BmpFile(out, (size_t)RowBytes(ow, bits) * oh, ow, oh, bits, table);
+    VirtualFree(out, 0, MEM_RELEASE);
+    return WriteAll(to, bytes) ? 0 : 5;
+}
+
+// Runs this program with the arguments given, best of rounds, timed from
+// the start of the process to its end; seconds or -1.
+double TimeOwnProgram(const std::string &args, int rounds)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(NULL, self, sizeof self);
     double best = -1;
     for (int i = 0; i < rounds; i++) {
-        BYTE *out = NULL;
-        INT32 rw = 0, rh = 0;
+        std::string cmd = std::string("\"") + self + "\" " + args;
+        std::vector<char> line(cmd.begin(), cmd.end());
+        line.push_back('\0');
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi;
         double t0 = Now();
-        WORD r = RotateFile(pixels.data(), w, h, &out, &rw, &rh, bits, pal, angle);
+        if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return -1;
+        WaitForSingleObject(pi.hProcess, INFINITE);
         double t = Now() - t0;
-        if (r != 0) return -1;
-        VirtualFree(out, 0, MEM_RELEASE);
-        *ow = rw;
-        *oh = rh;
+        DWORD code = 1;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        if (code != 0) return -1;
         if (best < 0 || t < best) best = t;
     }
     return best;
+}
+
+// The width and height a BMP file says it holds ("-" when unreadable).
+std::string SizeOfBmp(const std::string &path)
+{
+    std::string bytes;
+    if (!ReadAll(path, &bytes) || bytes.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return "-";
+    BITMAPINFOHEADER ih;
+    memcpy(&ih, bytes.data() + sizeof(BITMAPFILEHEADER), sizeof ih);
+    return std::to_string(ih.biWidth) + " x " + std::to_string(labs(ih.biHeight));
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && strcmp(argv[1], "--file") == 0) return RotateBmpFile(argv[2], argv[3], atoi(argv[4]));
+    if (argc == 2 && strcmp(argv[1], "--none") == 0) return 0;
     int w = argc > 2 ? atoi(argv[1]) : 2400, h = argc > 2 ? atoi(argv[2]) : 1600;
     if (w < 8 || h < 8) w = 2400, h = 1600;
     const int rounds = 3;
@@ -122,40 +177,51 @@ int main(int argc, char **argv)
     CreateDirectoryA(dir.c_str(), NULL);
 
     printf("%s.\n", ExecutionNote());
-    printf("Picture: %d x %d pixels; best of %d rounds each. RotateFile runs as 32-bit code under\n"
-           "Wine; ImageMagick runs natively and its time includes reading and writing the BMP files.\n\n", w, h, rounds);
-    printf("%-6s %-6s %14s %14s %16s %8s\n", "bits", "angle", "RotateFile s", "ImageMagick s", "result size", "ratio");
-    bool allWithin = true;
+    printf("Picture: %d x %d pixels; best of %d rounds each. Both sides rotate a BMP file into a BMP file\n"
+           "as programs of their own, timed from start to end: ours (RotateFile) as 32-bit code under Wine,\n"
+           "ImageMagick natively.\n\n", w, h, rounds);
+    double ownStart = TimeOwnProgram("--none", rounds);
+    double theirStart = TimeConvert(dir, "-size 1x1 xc:white BMP3:tiny.bmp", rounds);
+    printf("start-up alone (a run that rotates nothing): ours %.3f s, ImageMagick %.3f s\n\n", ownStart, theirStart);
+    printf("%-5s %-6s %12s %14s %12s %16s %16s %8s\n", "bits", "angle", "ours s", "(inside) s", "ImageMagick s",
+           "our result", "its result", "ratio");
+    bool failed = ownStart < 0 || theirStart <= 0, allWithin = !failed;
     for (int bits : {24, 8}) {
         std::vector<RGBQUAD> table;
         std::vector<BYTE> pixels = MakePicture(w, h, bits, &table);
-        HPALETTE pal = bits == 8 ? PaletteOf(table) : NULL;
         std::string name = "in" + std::to_string(bits) + ".bmp";
-        if (!WriteAll(dir + "\\" + name, BmpFile(pixels, w, h, bits, table))) {
+        if (!WriteAll(dir + "\\" + name, BmpFile(pixels.data(), pixels.size(), w, h, bits, table))) {
             printf("cannot write %s in %s\n", name.c_str(), dir.c_str());
             return 1;
         }
         for (int angle : {90, 20}) {
-            int ow = 0, oh = 0;
-            double ours = TimeRotateFile(pixels, w, h, bits, pal, angle, rounds, &ow, &oh);
-            double theirs = TimeConvert(dir, name, angle, rounds);
-            char size[32];
-            snprintf(size, sizeof size, "%d x %d", ow, oh);
-            if (ours < 0 || theirs <= 0) {
-                printf("%-6d %-6d %14s %14s %16s %8s\n", bits, angle, ours < 0 ? "failed" : "", theirs <= 0 ? "failed" : "",
-                       size, "-");
+            std::string in = dir + "\\" + name, out = dir + "\\ours_out.bmp";
+            double ours = TimeOwnProgram("--file \"" + in + "\" \"" + out + "\" " + std::to_string(angle), rounds);
+            double inside = -1;
+            for (int i = 0; i < rounds; i++) {
+                double t0 = Now();
+                if (RotateBmpFile(in, out, angle) != 0) break;
+                double t = Now() - t0;
+                if (inside < 0 || t < inside) inside = t;
+            }
+            double theirs = TimeConvert(dir, name + " -rotate " + std::to_string(angle) + " BMP3:magick_out.bmp", rounds);
+            std::string ourSize = SizeOfBmp(out), theirSize = SizeOfBmp(dir + "\\magick_out.bmp");
+            if (ours < 0 || inside < 0 || theirs <= 0) {
+                printf("%-5d %-6d %12s %14s %12s %16s %16s %8s\n", bits, angle, ours < 0 || inside < 0 ? "failed" : "",
+                       "", theirs <= 0 ? "failed" : "", ourSize.c_str(), theirSize.c_str(), "-");
+                failed = true;
                 allWithin = false;
                 continue;
             }
             double ratio = ours / theirs;
             if (ratio > 2.0) allWithin = false;
-            printf("%-6d %-6d %14.3f %14.3f %16s %7.2fx\n", bits, angle, ours, theirs, size, ratio);
+            printf("%-5d %-6d %12.3f %14.3f %12.3f %16s %16s %7.2fx\n", bits, angle, ours, inside, theirs,
+                   ourSize.c_str(), theirSize.c_str(), ratio);
         }
-        if (pal) DeleteObject(pal);
     }
-    printf("\nTarget: RotateFile within 2x of ImageMagick: %s\n", allWithin ? "met" : "NOT met");
-    for (const char *f : {"in24.bmp", "in8.bmp", "magick_out.bmp", "run.sh", "elapsed.txt"})
+    printf("\nTarget: our program within 2x of ImageMagick's: %s\n", allWithin ? "met" : "NOT met");
+    for (const char *f : {"in24.bmp", "in8.bmp", "ours_out.bmp", "magick_out.bmp", "tiny.bmp", "run.sh", "result.txt"})
         DeleteFileA((dir + "\\" + f).c_str());
     RemoveDirectoryA(dir.c_str());
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -210,13 +210,19 @@ int main()
     }
 
     /* Median rates of a conversion over the files and of CopyFileA of the
-     * same files, and the verdicts. */
+     * same files, and the verdicts. Every conversion's result is checked as
+     * it is timed: a failure ends the run (false). */
     auto measure = [&](const char *name, const std::vector<std::string> &from, const std::string &to,
                        short (*convert)(const char *, const char *, int), int arg) {
         std::vector<double> convertRates, copyRates;
         for (int r = 0; r < kRounds; r++) {
             double t0 = Now();
-            for (const std::string &p : from) convert(p.c_str(), to.c_str(), arg);
+            for (const std::string &p : from)
+                if (convert(p.c_str(), to.c_str(), arg) != 0) {
+                    printf("%s %s failed in round %d: %lu\n", name, p.c_str(), r + 1,
+                           (unsigned long)QvGetLastError());
+                    return false;
+                }
             double t1 = Now();
             for (const std::string &p : from) CopyFileA(p.c_str(), copy.c_str(), FALSE);
             double t2 = Now();
@@ -232,14 +238,16 @@ int main()
         printf("conversion time / copy time: %.2f\n", ratio);
         printf("target 1,000 formats/s or more: %s\n", rate >= 1000 ? "met" : "NOT met");
         printf("target at most 4 x the copy's time: %s\n", ratio <= 4.0 ? "met" : "NOT met");
+        return true;
     };
 
     printf("%s; CopyFileA runs in the same program.\n", ExecutionNote());
     printf("formats: %d, %zu items (50 to 400 a format), %zu bytes of designer files\n", kFormats, items, bytes);
-    measure("ConvertZoltoTq3KFmtFnSW:", paths, out, ConvertZoltoTq3KFmtFnSW, 0);
+    if (!measure("ConvertZoltoTq3KFmtFnSW:", paths, out, ConvertZoltoTq3KFmtFnSW, 0)) return 1;
     printf("\nupload, the same formats in the TQ3K form:\n");
-    measure("ConvertTq3KtoZolFmtFnSW:", printerPaths, out,
-            +[](const char *from, const char *to, int) { return ConvertTq3KtoZolFmtFnSW(from, to); }, 0);
+    if (!measure("ConvertTq3KtoZolFmtFnSW:", printerPaths, out,
+                 +[](const char *from, const char *to, int) { return ConvertTq3KtoZolFmtFnSW(from, to); }, 0))
+        return 1;
 
     /* The same formats for a TQ5 printer (type 0) and a TQC2 printer (type
      * 3), down to the printer form and back. */
@@ -268,9 +276,9 @@ int main()
             printers.push_back(p);
         }
         printf("\n");
-        measure(fam.down, designers, out, fam.toPrinter, fam.prefix);
+        if (!measure(fam.down, designers, out, fam.toPrinter, fam.prefix)) return 1;
         printf("\n");
-        measure(fam.up, printers, out, fam.toDesigner, (int)fam.type);
+        if (!measure(fam.up, printers, out, fam.toDesigner, (int)fam.type)) return 1;
         for (const std::string &p : designers) DeleteFileA(p.c_str());
         for (const std::string &p : printers) DeleteFileA(p.c_str());
     }

@@ -1,19 +1,27 @@
-// The printer protocol server against bare Winsock code on the same
-// loopback stack, measured in one run.
+// The printer protocol server against a bare loop doing the same exchange
+// on the same loopback stack, measured in one run.
 //
-// Throughput: fifteen simulated printers each download a 1 MB file at once
-// through the server's real request handling (a D2 download from the
-// storage's COMMON folder), in V2 data segments of 1016 bytes, each
-// acknowledged by the printer; beside it a bare Winsock ping-pong moves the
-// same amount with the same segment size and one acknowledgement per
-// segment.
+// The bare loop is the leanest code that serves what the simulated printers
+// ask: an accept loop that starts one thread per connection, the socket
+// options the server's sessions end up with (send and receive time-outs),
+// a receive buffer of the server's size, a file read in the segments it
+// sends, the same frames, and the same graceful close. Both sides serve the
+// same printer simulator, so the server's figures can only come close to
+// the bare loop's, not beat them.
 //
-// Connect to first reply: a printer connects, asks for protocol version 2
-// and waits for the answer; beside it the same exchange with a bare accept
-// loop that starts a thread per connection and answers. Both alone (one
-// printer after the other) and with all fifteen printers connecting at once.
+// Throughput: fifteen printers each download a 1 MB file at once (a D2
+// download from the storage's COMMON folder) in V2 data segments of 1016
+// bytes, each acknowledged by the printer.
+//
+// Connect to first reply: a printer connects, asks for protocol version 2,
+// waits for the answer and ends the session with EX; alone (one printer
+// after the other) and with all fifteen printers connecting at once.
+//
+// The whole measurement runs five times; the verdicts go by the median of
+// the five runs' figures.
 #include "net/tqserver.h"
 #include "net/frames.h"
+#include "net/session.h"
 #include "threadlog.h"
 #include "printersim.h"
 #include "../benchutil.h"
@@ -26,13 +34,12 @@
 
 static const int kPrinters = SERVER_SLOT_MAX;
 static const DWORD kBytes = 1 << 20;
-static const int kSegment = V2_SEGMENT_MAX;
-static const int kAck = 8;   // a V2 word frame "OK" without data
-static const int kRounds = 3;
-static const int kLone = 60;        // lone connections, each side
-static const int kBursts = 6;       // bursts of fifteen, each side
+static const int kRuns = 5;
+static const int kLone = 20;        // lone connections a run, each side
+static const int kBursts = 2;       // bursts of fifteen a run, each side
 
 static std::string g_content;   // what every download must bring
+static std::string g_storage;   // the storage folder, with a trailing backslash
 
 static std::string Address(int slot)
 {
@@ -80,9 +87,9 @@ static ProtocolRun RunProtocol(unsigned short port)
 /* ---- connect to first reply ---- */
 
 /* One printer's first exchange: connect from its slot's address, ask for
- * version 2, read the answer. The server's session then ends at the
- * printer's EX; the bare loop's at the close. Milliseconds, or -1. */
-static double FirstReply(int slot, unsigned short port, bool protocol)
+ * version 2, read the answer, end the session with EX and wait for the
+ * close. Milliseconds, or -1. */
+static double FirstReply(int slot, unsigned short port)
 {
     PrinterSim p;
     if (!p.Connect(Address(slot).c_str(), port)) return -1;
@@ -91,22 +98,18 @@ static double FirstReply(int slot, unsigned short port, bool protocol)
     p.SendRaw(PrinterSim::V1("CP", machine, "02"));
     SimFrame f;
     double ms = p.Read(1, &f) && f.word == "OK" ? p.firstReplyMicros() / 1000.0 : -1;
-    if (protocol) {
-        p.SendRaw(PrinterSim::V2Word("EX"));
-        p.WaitClosed(5000);
-    } else {
-        p.Close();
-    }
+    p.SendRaw(PrinterSim::V2Word("EX"));
+    p.WaitClosed(5000);
     return ms;
 }
 
 /* Lone printers one after the other, each waiting until the previous
  * session is over. */
-static std::vector<double> LoneReplies(unsigned short port, bool protocol, int count)
+static std::vector<double> LoneReplies(unsigned short port, int count)
 {
     std::vector<double> ms;
     for (int i = 0; i < count; i++) {
-        double t = FirstReply(i % kPrinters, port, protocol);
+        double t = FirstReply(i % kPrinters, port);
         if (t >= 0) ms.push_back(t);
         Sleep(20);
     }
@@ -114,14 +117,14 @@ static std::vector<double> LoneReplies(unsigned short port, bool protocol, int c
 }
 
 /* All fifteen printers connecting at once, a few times over. */
-static std::vector<double> BurstReplies(unsigned short port, bool protocol, int bursts)
+static std::vector<double> BurstReplies(unsigned short port, int bursts)
 {
     std::vector<double> ms;
     for (int b = 0; b < bursts; b++) {
         double got[kPrinters];
         std::vector<std::thread> threads;
         for (int slot = 0; slot < kPrinters; slot++)
-            threads.emplace_back([&, slot] { got[slot] = FirstReply(slot, port, protocol); });
+            threads.emplace_back([&, slot] { got[slot] = FirstReply(slot, port); });
         for (auto &t : threads) t.join();
         for (double t : got)
             if (t >= 0) ms.push_back(t);
@@ -130,115 +133,94 @@ static std::vector<double> BurstReplies(unsigned short port, bool protocol, int 
     return ms;
 }
 
-/* ---- raw Winsock ping-pong ---- */
+/* ---- the bare loop ---- */
 
-static bool SendAll(SOCKET s, const char *p, int n)
+static bool SendAll(SOCKET s, const BYTE *p, size_t n)
 {
     while (n > 0) {
-        int r = send(s, p, n, 0);
+        int r = send(s, (const char *)p, (int)n, 0);
         if (r <= 0) return false;
         p += r;
-        n -= r;
+        n -= (size_t)r;
     }
     return true;
 }
 
-static bool RecvAll(SOCKET s, char *p, int n)
+/* One frame into rx (holding *have bytes, of which the frame takes the
+ * first *length afterwards): V1 frames carry their data length at offset
+ * 6, V2 frames a 16-bit length at offset 2. */
+static bool ReceiveFrame(SOCKET c, BYTE *rx, size_t *have, size_t *length, bool v2)
 {
-    while (n > 0) {
-        int r = recv(s, p, n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= r;
-    }
-    return true;
-}
-
-static double RunRaw(unsigned short port, int *goodOut)
-{
-    SOCKET ls = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    bind(ls, (SOCKADDR *)&a, sizeof a);
-    listen(ls, kPrinters);
-
-    std::atomic<int> good{0};
-    std::vector<std::thread> servers;
-    std::thread acceptor([&] {
-        for (int i = 0; i < kPrinters; i++) {
-            SOCKET c = accept(ls, nullptr, nullptr);
-            if (c == INVALID_SOCKET) break;
-            servers.emplace_back([c] {
-                std::vector<char> seg(kSegment, 'x');
-                char ack[kAck];
-                for (DWORD done = 0; done < kBytes;) {
-                    int n = (int)std::min<DWORD>(kSegment, kBytes - done);
-                    if (!RecvAll(c, ack, kAck) || !SendAll(c, seg.data(), n)) break;
-                    done += n;
-                }
-                shutdown(c, SD_SEND);
-                char scrap[64];
-                while (recv(c, scrap, sizeof scrap, 0) > 0) {}
-                closesocket(c);
-            });
+    for (;;) {
+        size_t need = 0;
+        if (!v2 && *have > V1_OFF_LENGTH) need = V1_FRAME_OVERHEAD + rx[V1_OFF_LENGTH];
+        if (v2 && *have >= V2_HEADER_SIZE) need = V2_FRAME_OVERHEAD + (rx[V2_OFF_LENGTH] | (rx[V2_OFF_LENGTH + 1] << 8));
+        if (need > TQS_FRAME_MAX) return false;
+        if (need && *have >= need) {
+            *length = need;
+            return true;
         }
-    });
-
-    std::vector<std::thread> clients;
-    double start = Now();
-    for (int i = 0; i < kPrinters; i++) {
-        clients.emplace_back([&, i] {
-            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            BOOL one = TRUE;
-            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char *)&one, sizeof one);
-            SOCKADDR_IN from = {};
-            from.sin_family = AF_INET;
-            from.sin_addr.s_addr = inet_addr(Address(i).c_str());
-            bind(s, (SOCKADDR *)&from, sizeof from);
-            if (connect(s, (SOCKADDR *)&a, sizeof a) != 0) {
-                closesocket(s);
-                return;
-            }
-            std::vector<char> seg(kSegment);
-            char ack[kAck] = {0x02, '1', 0x02, 0x00, 'O', 'K', 0x03, 0x34};
-            DWORD done = 0;
-            while (done < kBytes) {
-                int n = (int)std::min<DWORD>(kSegment, kBytes - done);
-                if (!SendAll(s, ack, kAck) || !RecvAll(s, seg.data(), n)) break;
-                done += n;
-            }
-            if (done == kBytes) good++;
-            closesocket(s);
-        });
+        int r = recv(c, (char *)rx + *have, (int)(SESSION_RX_SIZE - *have), 0);
+        if (r <= 0) return false;
+        *have += (size_t)r;
     }
-    for (auto &t : clients) t.join();
-    double seconds = Now() - start;
-    acceptor.join();
-    for (auto &t : servers) t.join();
-    closesocket(ls);
-    *goodOut = good;
-    return seconds;
 }
 
-static DWORD WINAPI RawSession(LPVOID param)
+/* A session of the bare loop: CP, then a download request answered from
+ * the storage's COMMON folder segment by segment, or EX. */
+static DWORD WINAPI BareSession(LPVOID param)
 {
     SOCKET c = (SOCKET)param;
-    char frame[11];
-    if (RecvAll(c, frame, sizeof frame)) {
-        const char ok[9] = {0x02, 'O', 'K', '1', '0', '1', 0x00, 0x03, 0};
-        SendAll(c, ok, sizeof ok);
+    DWORD timeout = 10000;
+    setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, (const char *)&timeout, sizeof timeout);
+    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, (const char *)&timeout, sizeof timeout);
+    BYTE rx[SESSION_RX_SIZE], tx[TQS_FRAME_MAX], segment[V2_SEGMENT_MAX];
+    size_t have = 0, length = 0;
+    bool v2 = false;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    WORD counter = 0;
+    while (ReceiveFrame(c, rx, &have, &length, v2)) {
+        size_t out = 0;
+        if (!v2) {
+            if (memcmp(rx + V1_OFF_WORD, "CP", 2) != 0) break;
+            char machine[4] = {(char)rx[V1_OFF_MACHINE], (char)rx[V1_OFF_MACHINE + 1], (char)rx[V1_OFF_MACHINE + 2], 0};
+            out = BuildV1Frame(tx, "OK", machine, 0, nullptr);
+            v2 = true;
+        } else if (rx[V2_OFF_TYPE] == V2_TYPE_REQUEST && file == INVALID_HANDLE_VALUE &&
+                   length > V2_FRAME_OVERHEAD + V2REQ_NAME) {
+            const char *name = (const char *)rx + V2_OFF_PAYLOAD + V2REQ_NAME;
+            size_t nameLength = length - V2_FRAME_OVERHEAD - V2REQ_NAME;
+            std::string path = g_storage + "COMMON\\" + std::string(name, strnlen(name, nameLength));
+            file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            LARGE_INTEGER size;
+            if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size)) break;
+            BYTE reply[DOWNLOAD_REPLY_SIZE];
+            BuildDownloadReply(reply, name, nameLength, size.LowPart);
+            out = BuildV2WordFrame(tx, "OK", reply, sizeof reply);
+        } else if (rx[V2_OFF_TYPE] == V2_TYPE_WORD && memcmp(rx + V2_OFF_PAYLOAD, "OK", 2) == 0 &&
+                   file != INVALID_HANDLE_VALUE) {
+            DWORD got = 0;
+            if (!ReadFile(file, segment, sizeof segment, &got, nullptr)) break;
+            out = got ? BuildV2DataFrame(tx, counter++, segment, got) : BuildV2WordFrame(tx, "ED", nullptr, 0);
+            if (!got) {
+                SendAll(c, tx, out);
+                break;
+            }
+        } else {
+            break;
+        }
+        if (!SendAll(c, tx, out)) break;
+        memmove(rx, rx + length, have - length);
+        have -= length;
     }
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     shutdown(c, SD_SEND);
-    char scrap[64];
+    char scrap[100];
     while (recv(c, scrap, sizeof scrap, 0) > 0) {}
     closesocket(c);
     return 0;
 }
 
-/* A bare accept loop that starts one thread per connection and answers the
- * version request: the floor of connect-to-first-reply on this machine. */
 struct BareServer {
     SOCKET ls = INVALID_SOCKET;
     unsigned short port = 0;
@@ -255,9 +237,11 @@ struct BareServer {
         if (bind(ls, (SOCKADDR *)&a, sizeof a) != 0 || listen(ls, SOMAXCONN) != 0) return false;
         acceptor = std::thread([this] {
             for (;;) {
-                SOCKET c = accept(ls, nullptr, nullptr);
+                SOCKADDR_IN peer = {};
+                int plen = sizeof peer;
+                SOCKET c = accept(ls, (SOCKADDR *)&peer, &plen);
                 if (c == INVALID_SOCKET) break;
-                HANDLE h = CreateThread(nullptr, 0, RawSession, (LPVOID)c, 0, nullptr);
+                HANDLE h = CreateThread(nullptr, 0, BareSession, (LPVOID)c, 0, nullptr);
                 if (h) CloseHandle(h);
                 else closesocket(c);
             }
@@ -271,11 +255,19 @@ struct BareServer {
     }
 };
 
-static void PrintPair(const char *what, const std::vector<double> &server, const std::vector<double> &bare, int expected)
+/* The median of the runs' figures of both sides and the verdict. */
+static bool Verdict(const char *what, const char *unit, const std::vector<double> &server,
+                    const std::vector<double> &bare, bool higherIsBetter, double target)
 {
-    double s = Median(server), b = Median(bare);
-    printf("connect to first reply, %s: server %.2f ms (%zu/%d), bare loop %.2f ms (%zu/%d), ratio %.2fx (target <= 1.25x)\n",
-           what, s, server.size(), expected, b, bare.size(), expected, b > 0 ? s / b : 0.0);
+    double sv = Median(server), bv = Median(bare);
+    double ratio = bv > 0 ? sv / bv : 0;
+    bool met = sv > 0 && bv > 0 && (higherIsBetter ? ratio >= target : ratio <= target);
+    printf("%s (median of %zu runs): server %.2f %s, bare loop %.2f %s, ", what, server.size(), sv, unit, bv, unit);
+    if (higherIsBetter)
+        printf("ratio %.1f%% (target at least %.0f%%): %s\n", 100 * ratio, 100 * target, met ? "met" : "NOT met");
+    else
+        printf("ratio %.2fx (target within %.2fx): %s\n", ratio, target, met ? "met" : "NOT met");
+    return met;
 }
 
 int main()
@@ -290,6 +282,7 @@ int main()
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     std::string dir = std::string(temp) + "tqserver_bench\\";
+    g_storage = dir;
     CreateDirectoryA(dir.c_str(), nullptr);
     CreateDirectoryA((dir + "COMMON").c_str(), nullptr);
     for (int i = 0; i < kPrinters; i++) {
@@ -325,43 +318,42 @@ int main()
     }
 
     printf("%s\n", ExecutionNote());
-    printf("%d printers x %lu bytes, segments of %d bytes, one acknowledgement each; %d rounds\n",
-           kPrinters, (unsigned long)kBytes, kSegment, kRounds);
-    std::vector<double> protocolMBs, rawMBs;
-    for (int round = 1; round <= kRounds; round++) {
+    printf("%d printers x %lu bytes, V2 segments of %d bytes, one acknowledgement each; %d runs\n", kPrinters,
+           (unsigned long)kBytes, V2_SEGMENT_MAX, kRuns);
+    const double totalMB = (double)kBytes * kPrinters / (1024.0 * 1024.0);
+    std::vector<double> serverMBs, bareMBs, lone, bareLone, burst, bareBurst;
+    bool complete = true;
+    for (int run = 1; run <= kRuns; run++) {
+        // The two sides take turns, so that a slow spell of the machine
+        // falls on both alike.
         ProtocolRun p = RunProtocol(settings.wPort);
         Sleep(300);
-        int rawGood = 0;
-        double rawSeconds = RunRaw(FreeLoopbackPort(), &rawGood);
-        double total = (double)kBytes * kPrinters / (1024.0 * 1024.0);
-        double pm = p.good == kPrinters ? total / p.seconds : 0;
-        double rm = rawGood == kPrinters ? total / rawSeconds : 0;
-        protocolMBs.push_back(pm);
-        rawMBs.push_back(rm);
-        printf("round %d: protocol %.2f MB/s (%d/%d printers, %.2f s), raw %.2f MB/s (%d/%d, %.2f s), ratio %.1f%%\n",
-               round, pm, p.good, kPrinters, p.seconds, rm, rawGood, kPrinters, rawSeconds,
-               rm > 0 ? 100.0 * pm / rm : 0.0);
+        ProtocolRun b = RunProtocol(bare.port);
+        Sleep(300);
+        if (p.good != kPrinters || b.good != kPrinters) complete = false;
+        serverMBs.push_back(p.good == kPrinters ? totalMB / p.seconds : 0);
+        bareMBs.push_back(b.good == kPrinters ? totalMB / b.seconds : 0);
+        std::vector<double> sl = LoneReplies(settings.wPort, kLone), bl = LoneReplies(bare.port, kLone);
+        std::vector<double> sb = BurstReplies(settings.wPort, kBursts), bb = BurstReplies(bare.port, kBursts);
+        if (sl.size() != (size_t)kLone || bl.size() != (size_t)kLone || sb.size() != (size_t)kBursts * kPrinters ||
+            bb.size() != (size_t)kBursts * kPrinters)
+            complete = false;
+        lone.push_back(Median(sl));
+        bareLone.push_back(Median(bl));
+        burst.push_back(Median(sb));
+        bareBurst.push_back(Median(bb));
+        printf("run %d: throughput server %.2f MB/s (%d/%d printers), bare loop %.2f MB/s (%d/%d), %.1f%%; "
+               "first reply lone %.2f / %.2f ms, fifteen at once %.2f / %.2f ms\n",
+               run, serverMBs.back(), p.good, kPrinters, bareMBs.back(), b.good, kPrinters,
+               bareMBs.back() > 0 ? 100 * serverMBs.back() / bareMBs.back() : 0.0, lone.back(), bareLone.back(),
+               burst.back(), bareBurst.back());
         fflush(stdout);
     }
-    double pm = Median(protocolMBs), rm = Median(rawMBs);
-    printf("aggregate throughput (median of rounds): protocol %.2f MB/s, raw Winsock %.2f MB/s, ratio %.1f%% (target >= 50%%)\n",
-           pm, rm, rm > 0 ? 100.0 * pm / rm : 0.0);
-
-    // The two sides take turns, so that a slow spell of the machine falls
-    // on both alike.
-    std::vector<double> lone, bareLone, burst, bareBurst;
-    for (int part = 0; part < 3; part++) {
-        std::vector<double> v = LoneReplies(settings.wPort, true, kLone / 3);
-        lone.insert(lone.end(), v.begin(), v.end());
-        v = LoneReplies(bare.port, false, kLone / 3);
-        bareLone.insert(bareLone.end(), v.begin(), v.end());
-        v = BurstReplies(settings.wPort, true, kBursts / 3);
-        burst.insert(burst.end(), v.begin(), v.end());
-        v = BurstReplies(bare.port, false, kBursts / 3);
-        bareBurst.insert(bareBurst.end(), v.begin(), v.end());
-    }
-    PrintPair("lone printers (median)", lone, bareLone, kLone);
-    PrintPair("fifteen at once (median)", burst, bareBurst, kBursts * kPrinters);
+    printf("\n");
+    Verdict("aggregate throughput", "MB/s", serverMBs, bareMBs, true, 0.80);
+    Verdict("connect to first reply, lone printers", "ms", lone, bareLone, false, 1.25);
+    Verdict("connect to first reply, fifteen at once", "ms", burst, bareBurst, false, 1.25);
+    if (!complete) printf("some printers did not complete their exchange: the figures are not valid\n");
 
     bare.Stop();
     StopTqServer();
@@ -375,5 +367,5 @@ int main()
     TlsFree(SessionTlsIndex);
     ThreadLogCtrlFnBL(0, THREADLOG_FREE_INDEX, 0);
     WSACleanup();
-    return 0;
+    return complete ? 0 : 1;
 }
