@@ -274,7 +274,7 @@ int main(int argc, char **argv)
              "made date, note varchar(30), flag smallint); "
              "INSERT INTO big SELECT i, 'C' || lpad(i::text, 8, '0'), '商品名' || i || ' テスト', i %% 1000, "
              "(i %% 10000) / 100.0, date '2020-01-01' + (i %% 1000), 'note ' || i, i %% 2 "
-             "FROM generate_series(1, %ld) i; VACUUM ANALYZE big;\" > psql.log 2>&1 || exit 1\n"
+             "FROM generate_series(1, %ld) i;\" -c 'VACUUM ANALYZE big' > psql.log 2>&1 || exit 1\n"
              "fi\n"
              "echo \"$state\" > result.tmp; echo \"$port\" >> result.tmp\n",
              SUITE_SOURCE_DIR, build.c_str(), build.c_str(), build.c_str(), rows);
