@@ -253,6 +253,7 @@ int LibAttachDetach(HINSTANCE self, DWORD reason)
     switch (reason) {
     case DLL_PROCESS_ATTACH: return FrameLoad(self);
     case DLL_PROCESS_DETACH: return FrameUnload();
+    case DLL_THREAD_DETACH: UtilThreadStateFree(); return 1;
     default: return 1;
     }
 }
@@ -260,9 +261,7 @@ int LibAttachDetach(HINSTANCE self, DWORD reason)
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved)
 {
     (void)reserved;
-    /* No thread notifications: the library runs no code under the loader
-     * lock when the host's threads start or end. A thread's own state is
-     * freed by the callback of its fiber-local slot (threadstate.cpp). */
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(self);
+    /* Thread notifications stay on: a thread's own state is freed when it
+     * ends. */
     return LibAttachDetach(self, reason) ? TRUE : FALSE;
 }

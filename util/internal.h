@@ -133,12 +133,14 @@ struct UtilThreadSt {
     void   *pMessageSinkContext;
 #endif
 };
-/* Allocates the fiber-local slot whose callback frees a thread's block when
- * the thread ends; called while the library loads. */
+/* Allocates the thread-local slot; called while the library loads. */
 bool UtilThreadStateInit(void);
 /* The calling thread's block; with create, made when it has none. NULL when
  * it cannot be had. Keeps the caller's last error. */
 UtilThreadSt *UtilThreadState(bool create);
+/* Frees the calling thread's block (the thread ends or the library
+ * unloads). */
+void UtilThreadStateFree(void);
 /* Frees the calling thread's block and the slot; the library unloads. */
 void UtilThreadStateRelease(void);
 

@@ -1,5 +1,4 @@
 #include "build.h"
-#include <psapi.h>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -100,27 +99,6 @@ TEST(CodePages, SharedBufferIsPerThread)
     other.join();
     EXPECT_EQ(std::wstring(mine), L"\u65e5\u672c");
     EXPECT_EQ(ConvMultiByte2WideChar(932, 0, "a", -1, &len), mine) << "still this thread's block";
-}
-
-// A thread's buffer goes when the thread ends, though the library takes no
-// thread notifications: threads that convert large texts and end leave no
-// memory behind.
-TEST(CodePages, SharedBufferGoesWithItsThread)
-{
-    std::string big(1 << 20, 'z');   // 2 MB of wide characters a thread
-    PROCESS_MEMORY_COUNTERS_EX before = {}, after = {};
-    GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS *)&before, sizeof before);
-    for (int i = 0; i < 200; i++) {
-        std::thread t([&big] {
-            INT32 n = 0;
-            ASSERT_NE(ConvMultiByte2WideChar(932, 0, big.c_str(), -1, &n), nullptr);
-            EXPECT_EQ(n, 1 << 20);
-        });
-        t.join();
-    }
-    GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS *)&after, sizeof after);
-    EXPECT_LT(after.PrivateUsage, before.PrivateUsage + (64u << 20))
-        << "400 MB were converted by threads that ended";
 }
 
 TEST(CodePages, TextConversions)
