@@ -294,6 +294,10 @@ typedef struct TqBarcodeBodySt {
     uint8_t  abReserved29[3];  /* 29 */
 } TqBarcodeBodySt;
 
+/* bOptions */
+#define TQ_BC_TRIM        0x01
+#define TQ_BC_STARS       0x02   /* Code 39: "*" around its text (designer byte 32 set) */
+
 #define TQ_SHAPE_WHITE    0x80
 
 typedef struct TqFrameBodySt {
@@ -330,6 +334,7 @@ typedef struct TqLineBodySt {
 } TqLineBodySt;
 
 /* PKIND_IMAGE: the picture reference or column name follows at 32. */
+#define TQ_IMAGE_VALUE_LENGTH 24  /* value length of every picture entry */
 typedef struct TqImageBodySt {
     uint16_t wReserved0;       /*  0 */
     uint16_t wReserved2;       /*  2 */

@@ -174,11 +174,13 @@ static short BarcodeFromFmt(const FmtItemSt *item, const FmtBodyViewSt *body, sh
     }
     if (code == 8 && hriAt) {
         /* Code 128 carries its human-readable text after the value, found
-         * through the offset in byte 28. */
+         * through the offset in byte 28. Behind fixed data the body ends
+         * with the text (33 + data + text bytes before rounding): its NUL
+         * is the padding's, or the end of the body ends it. */
         if (end > 0xFF || end + hriLength + 1 > roomSize) return Tq3KRefuseFnSW();
         p->bHriOffset = (BYTE)end;
         FmtBodyReadFnV(body, hriAt, room + end, hriLength);
-        end += hriLength + 1;
+        end += hriLength + ((source & PSRC_CLASS_MASK) == PSRC_FIXED ? 0 : 1);
     }
     out->dwUsed = end;
     return 0;
@@ -243,8 +245,6 @@ static short ShapeFromFmt(const FmtBodyViewSt *body, short labelLength, BYTE *ro
 }
 
 /* ---- pictures --------------------------------------------------------- */
-
-#define TQ_IMAGE_VALUE_LENGTH 24
 
 static short ImageFromFmt(const FmtItemSt *item, const FmtBodyViewSt *body, short labelLength,
                           BYTE *room, Tq3KItemOutSt *out)

@@ -276,8 +276,10 @@ short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
         Tq5ImageBodySt *o = (Tq5ImageBodySt *)body;
         o->bDirection = (BYTE)(im->wDirection & 3);
         o->bInvert = (im->dwFlags & IMF_INVERT) ? 1 : 0;
-        short h = TqDots(u, im->sHeight);
-        o->nWidth = TqDots(u, im->sWidth);
+        /* The printer draws the picture in its frame (0.1 mm, 0 for
+         * the natural size), not in an extent a drawing left behind. */
+        short h = TqDots(u, im->sBoxHeight);
+        o->nWidth = TqDots(u, im->sBoxWidth);
         o->nHeight = h;
         short x = TqDots(u, im->sX), y = TqDots(u, im->sY);
         TqFlipToPrinterFnV(im->wDirection, L, h, 0, &x, &y);

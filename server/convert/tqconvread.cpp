@@ -170,12 +170,12 @@ void TqConvImageBackFnV(TqConvDesignerSt *d, const TqConvUnitsSt *u, const TqFmt
     const Tq5ImageBodySt *o = (const Tq5ImageBodySt *)pb;
     ImageItemSt &im = *(ImageItemSt *)d->ab;
     int L = u->nLabelDmm;
-    im.sWidth = TqDmm(u, o->nWidth);
-    im.sHeight = TqDmm(u, o->nHeight);
+    im.sBoxWidth = TqDmm(u, o->nWidth);
+    im.sBoxHeight = TqDmm(u, o->nHeight);
     im.wDirection = o->bDirection;
     im.dwFlags = (DWORD)((o->bInvert & 1) | IMF_STRETCH);
     short x = TqDmm(u, o->nX), y = TqDmm(u, o->nY);
-    TqFlipFromPrinterFnV(o->bDirection, L, im.sHeight, 0, &x, &y);
+    TqFlipFromPrinterFnV(o->bDirection, L, im.sBoxHeight, 0, &x, &y);
     im.sX = x;
     im.sY = y;
     d->wFlags = ITEM_FLAG_PRINT;

@@ -358,6 +358,38 @@ TEST_F(Tq3KWrite, Header)
     EXPECT_STREQ(d.hdr.v4.szDbsFile12[0], "SALE.DBS");
 }
 
+// Code 128 with fixed data: the body is the data, a NUL and the text, 33 +
+// data + text bytes rounded up to four; the header's data size follows it.
+TEST_F(Tq3KWrite, Code128BodyEndsWithItsText)
+{
+    struct {
+        const char *text;
+        unsigned size;
+    } cases[] = {{"HRI1", 44}, {"HRI123", 44}, {"HRI1234", 48}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Bytes b(64, '\0');
+        Put8(b, 16, 8);                      // Code 128
+        Put16(b, 18, 25);
+        Put16(b, 20, 250);
+        Put16(b, 24, 5);
+        Put16(b, 32, 70);                    // its text behind "12345\0"
+        b += Bytes("12345\0", 6) + c.text + Bytes(1, '\0');
+        Designer d;
+        d.Add(0x02, 0x80, 5, b);
+        Tq3KFile f;
+        ASSERT_EQ(WriteDesigner(d, path_, &f), 0) << QvGetLastError();
+        EXPECT_EQ(f.Size(0), c.size);
+        EXPECT_EQ(f.H(8, 2), c.size);
+        Bytes want = Bytes("12345\0", 6) + c.text;
+        want.resize(c.size - 32, '\0');
+        Bytes body = f.Body(0);
+        EXPECT_EQ(Get8(body, 28), 38u);
+        EXPECT_EQ(Get16(body, 12), (unsigned)strlen(c.text));
+        EXPECT_EQ(body.substr(32), want);
+    }
+}
+
 // The print flag byte takes each designer bit to its place.
 TEST_F(Tq3KWrite, PrintFlagByte)
 {

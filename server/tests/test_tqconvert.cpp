@@ -169,8 +169,11 @@ Designer EveryKind(unsigned type)
     s.dwColor = 0xFFFFFF;
     d.Add(ITEM_KIND_BOX, BodyOf(s), 0);                                               // 10
 
+    // A picture in a 100 x 50 frame; the extent of an earlier drawing
+    // (dots) left in its body is not its size.
     ImageItemSt im = {};
-    im.sX = 200; im.sY = 300; im.sWidth = 100; im.sHeight = 50; im.wDirection = 2; im.dwFlags = IMF_INVERT;
+    im.sX = 200; im.sY = 300; im.sBoxWidth = 100; im.sBoxHeight = 50; im.wDirection = 2; im.dwFlags = IMF_INVERT;
+    im.sWidth = 333; im.sHeight = -222;
     d.Add(ITEM_KIND_IMAGE, BodyOf(im, Value("PIC.BMP")), 7);                          // 11
 
     t = Text(100, 450, "");
@@ -312,11 +315,19 @@ TEST(Tq5Convert, WriterLaysOutEachKind)
     EXPECT_EQ(f.B8(10, 1), 1u);
     EXPECT_EQ(f.I16(10, 4), 480 - 24);
     EXPECT_EQ(f.I16(10, 8), 480 - 144);
-    // Picture turned twice: y = L + h - y; its reference at 16.
-    EXPECT_EQ(f.B8(11, 4), 2u);
-    EXPECT_EQ(f.B8(11, 5), 1u);
-    EXPECT_EQ(f.I16(11, 8), 480 + 40 - 240);
-    EXPECT_EQ(f.Str(11, 16, 10), std::string("0:PIC.BMP\0", 10));
+    // Picture turned twice: its frame in dots, y = L + h - y with that
+    // height, its reference at 16.
+    {
+        Bytes want(52, '\0');
+        Put8(want, 4, 2);
+        Put8(want, 5, 1);
+        Put16(want, 6, 160);
+        Put16(want, 8, 480 + 40 - 240);
+        Put16(want, 10, 80);
+        Put16(want, 12, 40);
+        want.replace(16, 9, "0:PIC.BMP");
+        EXPECT_EQ(f.Str(11, 0, 52), want);
+    }
     // Date: order, month style, year zero in byte 1; style 3 goes as 5.
     EXPECT_EQ(f.B8(12, 1) & 0x7C, (2u << 2) | (1u << 4) | 0x40u);
     EXPECT_EQ((f.B8(12, 2) >> 3) & 7, 5u);
@@ -428,7 +439,9 @@ TEST(Tq5Convert, RoundTripKeepsWhatTheFormCarries)
         auto im = out.Rec<ImageItemSt>(11);
         EXPECT_EQ(im.wDirection, 2);
         EXPECT_EQ(im.dwFlags & IMF_INVERT, (DWORD)IMF_INVERT);
-        Near(im.sX, 200); Near(im.sY, 300); Near(im.sWidth, 100); Near(im.sHeight, 50);
+        Near(im.sX, 200); Near(im.sY, 300); Near(im.sBoxWidth, 100); Near(im.sBoxHeight, 50);
+        EXPECT_EQ(im.sWidth, 0);
+        EXPECT_EQ(im.sHeight, 0);
         EXPECT_EQ(out.Text(11, 32), "0:PIC.BMP");
         // Date fields.
         auto dt = out.Rec<TextItemSt>(12).date;
@@ -807,9 +820,26 @@ TEST(TqC2Convert, RoundTripKeepsWhatTheFormCarries)
         Designer d(type);
         d.Add(ITEM_KIND_BARCODE | ITEM_SRC_JOIN, BodyOf(DataBarExpanded(), Gs1Value()), 16);
         ImageItemSt im = {};
-        im.sX = 200; im.sY = 300; im.sWidth = 100; im.sHeight = 50; im.wDirection = 1;
+        im.sX = 200; im.sY = 300; im.sBoxWidth = 100; im.sBoxHeight = 50; im.wDirection = 1;
+        im.sWidth = -240; im.sHeight = 120;
         d.Add(ITEM_KIND_IMAGE, BodyOf(im, Value("PIC.BMP")), 7);
         ASSERT_TRUE(WriteBytes(fs.Path("F.TSF"), d.f.Bytes()));
+        ASSERT_EQ(ConvertZoltoTqC2FmtFnSW(fs.Path("F.TSF").c_str(), fs.Path("OUT.TC2").c_str(), 0), 0);
+        {
+            // The picture in its frame, turned once: x = x + h, y = L - y.
+            TqC2File f;
+            ASSERT_TRUE(ReadBytes(fs.Path("OUT.TC2"), &f.b));
+            int dpmm = type == 4 ? 12 : 8;
+            Bytes want(56, '\0');
+            Put8(want, 4, 1);
+            Put16(want, 6, 20 * dpmm + 5 * dpmm);
+            Put16(want, 8, 60 * dpmm - 30 * dpmm);
+            Put16(want, 10, 10 * dpmm);
+            Put16(want, 12, 5 * dpmm);
+            want.replace(32, 9, "0:PIC.BMP");
+            EXPECT_EQ(f.Size(1), 56u);
+            EXPECT_EQ(f.Str(1, 0, 56), want);
+        }
         ASSERT_EQ(ConvertZoltoTqC2FmtFnSW(fs.Path("F.TSF").c_str(), fs.Path("OUT.TC2").c_str(), 1), 0);
         ASSERT_EQ(ConvertTqC2toZolFmtFnSW(fs.Path("OUT.TC2").c_str(), fs.Path("BACK.TSF").c_str(), 0), 0);
         Loaded out;
@@ -826,6 +856,10 @@ TEST(TqC2Convert, RoundTripKeepsWhatTheFormCarries)
         auto im2 = out.Rec<ImageItemSt>(1);
         EXPECT_LE(std::abs(im2.sX - 200), slack);
         EXPECT_LE(std::abs(im2.sY - 300), slack);
+        EXPECT_LE(std::abs(im2.sBoxWidth - 100), slack);
+        EXPECT_LE(std::abs(im2.sBoxHeight - 50), slack);
+        EXPECT_EQ(im2.sWidth, 0);
+        EXPECT_EQ(im2.sHeight, 0);
     }
 }
 
