@@ -10,13 +10,6 @@
 #include <string.h>
 #include <vector>
 
-static bool SeekTo(HANDLE h, int64_t pos)
-{
-    LARGE_INTEGER li;
-    li.QuadPart = pos;
-    return SetFilePointerEx(h, li, NULL, FILE_BEGIN) != 0;
-}
-
 /* The part of a DbsFile before its records. */
 static int64_t RecordsStart(const DbsHeaderSt *hdr)
 {

@@ -1,7 +1,9 @@
 /* Whole reads and writes on system handles for the server's file code: a
- * transfer that moves fewer bytes than asked for is a failure. */
+ * transfer that moves fewer bytes than asked for is a failure. Positions
+ * and sizes are 64-bit. */
 #pragma once
 #include <windows.h>
+#include <stdint.h>
 
 /* HFILE is the integer form of a system file handle. */
 static inline HANDLE HandleOf(HFILE hf)
@@ -20,4 +22,19 @@ static inline bool WriteWhole(HANDLE h, const void *buf, DWORD n)
 {
     DWORD put = 0;
     return n == 0 || (WriteFile(h, buf, n, &put, NULL) && put == n);
+}
+
+/* Moves the file pointer to pos, from the start unless how says otherwise. */
+static inline bool SeekTo(HANDLE h, int64_t pos, DWORD how = FILE_BEGIN)
+{
+    LARGE_INTEGER li;
+    li.QuadPart = pos;
+    return SetFilePointerEx(h, li, NULL, how) != 0;
+}
+
+/* Size of an open file, or -1. */
+static inline int64_t FileSizeOf(HANDLE h)
+{
+    LARGE_INTEGER li;
+    return GetFileSizeEx(h, &li) ? li.QuadPart : -1;
 }

@@ -384,12 +384,12 @@ public:
             memcpy(pending_.data() + (size_t)(i - base_) * size_, rec, size_);
             return true;
         }
-        return SeekTo((int64_t)i * size_) && WriteWhole(h_, rec, size_);
+        return ::SeekTo(h_, (int64_t)i * size_) && WriteWhole(h_, rec, size_);
     }
     bool Flush()
     {
         if (pending_.empty()) return true;
-        if (!SeekTo((int64_t)base_ * size_) || !WriteWhole(h_, pending_.data(), (DWORD)pending_.size()))
+        if (!::SeekTo(h_, (int64_t)base_ * size_) || !WriteWhole(h_, pending_.data(), (DWORD)pending_.size()))
             return false;
         base_ += (int32_t)(pending_.size() / size_);
         pending_.clear();
@@ -398,12 +398,6 @@ public:
     int32_t count() const { return base_ + (int32_t)(pending_.size() / size_); }
 
 private:
-    bool SeekTo(int64_t pos)
-    {
-        LARGE_INTEGER li;
-        li.QuadPart = pos;
-        return SetFilePointerEx(h_, li, NULL, FILE_BEGIN) != 0;
-    }
     HANDLE h_;
     int32_t size_;
     int32_t base_;

@@ -76,19 +76,6 @@ int Fail(DWORD reason)
     return 0;
 }
 
-bool SeekTo(HANDLE h, int64_t pos)
-{
-    LARGE_INTEGER li;
-    li.QuadPart = pos;
-    return SetFilePointerEx(h, li, NULL, FILE_BEGIN) != 0;
-}
-
-int64_t FileSizeOf(HANDLE h)
-{
-    LARGE_INTEGER li;
-    return GetFileSizeEx(h, &li) ? li.QuadPart : -1;
-}
-
 /* The PC column kind and flags of a printer field type. */
 void ColumnKindOf(unsigned type, bool longForm, uint16_t *kind, uint16_t *flags)
 {

@@ -51,19 +51,6 @@ bool SameKey(const char *a, const char *b)
     }
 }
 
-bool SeekTo(HANDLE h, int64_t pos)
-{
-    LARGE_INTEGER li;
-    li.QuadPart = pos;
-    return SetFilePointerEx(h, li, NULL, FILE_BEGIN) != 0;
-}
-
-int64_t FileSizeOf(HANDLE h)
-{
-    LARGE_INTEGER li;
-    return GetFileSizeEx(h, &li) ? li.QuadPart : -1;
-}
-
 /* Directory\COMMON\ or Directory\MACnn\ of the server's storage. */
 bool MachineFolder(int slot, char *out, size_t size)
 {

@@ -19,19 +19,6 @@ short Refuse(DWORD reason)
     return -1;
 }
 
-bool SeekTo(HANDLE h, int64_t pos)
-{
-    LARGE_INTEGER li;
-    li.QuadPart = pos;
-    return SetFilePointerEx(h, li, NULL, FILE_BEGIN) != 0;
-}
-
-int64_t FileSizeOf(HANDLE h)
-{
-    LARGE_INTEGER li;
-    return GetFileSizeEx(h, &li) ? li.QuadPart : -1;
-}
-
 /* BMP rows are padded to whole 32-bit words. */
 int64_t BmpStride(int width, int bits)
 {

@@ -114,13 +114,6 @@ static bool ReadBytes(HANDLE h, void *buf, DWORD n, DWORD *got)
     return ReadFile(h, buf, n, got, NULL) != 0;
 }
 
-static bool SeekTo(HANDLE h, LONGLONG pos, DWORD how)
-{
-    LARGE_INTEGER li;
-    li.QuadPart = pos;
-    return SetFilePointerEx(h, li, NULL, how) != 0;
-}
-
 static bool FileExists(const char *path)
 {
     DWORD a = GetFileAttributesA(path);
