@@ -117,6 +117,10 @@
 #define ITEM_FLAG_REL_MASK   0x003C  /* ITEM_KIND_JUMP, ITEM_KIND_SELECT */
 #define ITEM_FLAG_ZEN_LEN_A  0x0020  /* labeller side: length counted in full-width characters */
 #define ITEM_FLAG_ZEN_LEN_B  0x0040
+/* The same two bits as the printer conversions read version '3' items. */
+#define ITEM_FLAG_KANJI      0x0020  /* text-like kinds: a kanji device font */
+#define ITEM_FLAG_ROMAN2     0x0040  /* roman text-like kinds: the second size table */
+#define ITEM_FLAG_CHECK      0x0040  /* barcodes and QR Codes: a check character */
 #define ITEM_FLAG_PRINT      0x0080
 /* 0x100 has two roles: for ITEM_KIND_JUMP the first operand is an item
  * number; for input items the labeller does not offer the item. */

@@ -121,6 +121,7 @@
 
 /* ---- Code2DItemSt.dwFlags -------------------------------------------- */
 #define C2F_CHECK           0x01  /* carried to FmtItemSt flag 0x40 by the conversions */
+#define C2F_CHECK_VARIANT   0x10  /* read from a printer file: the check's variant */
 #define C2F_QR_OPTION1      0x02
 #define C2F_QR_OPTION2      0x04
 /* 0x08: trim blanks (rendering); an option carried to TQC2 printers. */
@@ -170,7 +171,9 @@ typedef struct TextOptionAreaSt {  /* texts, numerics, calculations, totals, pri
     uint8_t  bPrtValueOption;      /* 71 option byte of printer values */
     uint8_t  bReserved72;          /* 72 */
     uint8_t  bCalcOption;          /* 73 option byte of calculations */
-    uint8_t  bReserved74[14];      /* 74 */
+    uint8_t  bReserved74[3];       /* 74 */
+    uint8_t  bPrtValue77;          /* 77 printer values: a setting carried to TQC2 printers */
+    uint8_t  bReserved78[10];      /* 78 */
 } TextOptionAreaSt;
 
 typedef struct TextDateAreaSt {    /* date and shifted-date items, server side */
@@ -427,6 +430,7 @@ RECORD_OFFSET(TextItemSt, opt.bDecimals, 69);
 RECORD_OFFSET(TextItemSt, opt.bRounding, 70);
 RECORD_OFFSET(TextItemSt, opt.bPrtValueOption, 71);
 RECORD_OFFSET(TextItemSt, opt.bCalcOption, 73);
+RECORD_OFFSET(TextItemSt, opt.bPrtValue77, 77);
 RECORD_OFFSET(TextItemSt, date.bComposition, 70);
 RECORD_OFFSET(TextItemSt, date.bStyle, 71);
 RECORD_OFFSET(TextItemSt, date.bOrder, 73);

@@ -116,6 +116,12 @@ static inline uint8_t SlotNibbleFromPsrcFnUB(uint8_t slotCode)
 #define TQSYM_DATABAR     10   /* variant in the body */
 #define TQSYM_DATABAR_EXP 11
 
+/* Check character byte of the barcode bodies (TQ5: its bits 0-1). */
+#define TQ_CHECK_NONE     0
+#define TQ_CHECK_ADDED    1
+#define TQ_CHECK_VARIANT  2    /* added, in its variant */
+#define TQ_CHECK_MASK     0x03
+
 /* ---- prefix, preamble and settings block ---------------------------------- */
 
 #define TQ_REF_SIZE       23       /* drive-prefixed reference "0:NAME.DBS" with its NUL */

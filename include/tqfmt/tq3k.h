@@ -387,6 +387,13 @@ typedef struct TqPdf417BodySt {
     uint8_t  abReserved17[15]; /* 17 */
 } TqPdf417BodySt;
 
+/* TqPdf417BodySt.bOptions */
+#define TQ_PDF_ROWFACTOR  0x01   /* bRowFactor is the designer's aspect ratio */
+#define TQ_PDF_SETTING33  0x02
+#define TQ_PDF_SETTING34  0x04
+#define TQ_PDF_ECC        0x08
+#define TQ_PDF_CARRIED    0x10   /* the designer's C2P_CARRIED */
+
 #define TQ_BODY_VALUE     32     /* value area of barcodes, pictures, QR, PDF417 */
 
 #pragma pack(pop)

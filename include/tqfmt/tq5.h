@@ -39,6 +39,19 @@ typedef struct Tq5FmtItemSt {
 #define TQ5_BODY_VALUE    20     /* value area of most TQ5 bodies */
 #define TQ5_MAX_BODY      252    /* largest body size an index entry can hold */
 
+/* Direction bytes of the text-like bodies: bits 0-1 the direction (roman
+ * bodies at 1, kanji bodies at 2), then flags by font kind. */
+#define TQ5_DIR_MASK      0x03
+#define TQ5_RM_OPTION     0x40   /* roman text: the kind's option */
+#define TQ5_RM_TABLE2     0x80   /* roman: the second size table (numerics: always) */
+#define TQ5_KJ_BOLD       0x40
+#define TQ5_KJ_DOUBLE     0x80   /* kanji text: the kanji option */
+#define TQ5_KJ_YEAR_ZERO  0x80   /* kanji dates: the year's leading zero */
+/* Format bytes: bit 0 the background, bits 1-2 the format code. */
+#define TQ5_FMT_BACK      0x01
+#define TQ5_FMT_CODE_MASK 0x06
+#define TQ5_VERTICAL      0x01   /* bVertical of kanji bodies */
+
 /* Roman text fields (bytes 0 and 4-15) and kanji text fields (bytes 1 and
  * 4-13, 16) overlap in the text-like bodies; each body below spells them out. */
 
@@ -91,7 +104,13 @@ typedef struct Tq5BarcodeBodySt {
     uint32_t dwHriOffset;      /* 16 Code 128: body offset of the text (a byte); GS1-128: 20 */
 } Tq5BarcodeBodySt;
 
-#define TQ5_BC_NOT_PRINTED 0x80  /* bOptions */
+/* bOptions; bits 0-1 the text position, GS1-128 bits 0x30 its options. */
+#define TQ5_BC_HRI_MASK    0x03
+#define TQ5_BC_STARS       0x04  /* Code 39: "*" around its text */
+#define TQ5_BC_TRIM        0x40
+#define TQ5_BC_NOT_PRINTED 0x80
+/* bCheck: bits 0-1 TQ_CHECK_, the designer's check-digit method above. */
+#define TQ5_BC_METHOD_SHIFT 2
 
 typedef struct Tq5FrameBodySt {
     uint8_t  bPen;             /*  0 */
@@ -136,6 +155,7 @@ typedef struct Tq5ImageBodySt {
 } Tq5ImageBodySt;
 
 #define TQ5_IMAGE_REF     16
+#define TQ5_IMAGE_FIXED_SIZE 51  /* body bytes of a fixed picture as written */
 
 typedef struct Tq5DateBodySt {
     uint8_t  bFont;            /*  0 */
@@ -164,7 +184,8 @@ typedef struct Tq5TimeBodySt {
     int16_t  nY;               /* 10 */
     int16_t  nPitch;           /* 12 */
     uint8_t  bChars;           /* 14 */
-    uint8_t  abReserved15[5];  /* 15 */
+    uint8_t  bCharsHigh;       /* 15 0: the count is a byte */
+    uint8_t  abReserved16[4];  /* 16 */
 } Tq5TimeBodySt;
 
 typedef struct Tq5KDateBodySt {
@@ -310,14 +331,20 @@ typedef struct Tq5QrBodySt {
     uint8_t  bReserved3;       /*  3 */
     int16_t  nHeight;          /*  4 */
     uint8_t  bDirection;       /*  6 */
-    uint8_t  bReserved7;       /*  7 */
-    uint8_t  bOptions;         /*  8 bit 0 printed, 0x40 database, 0x80 join */
+    uint8_t  bCheck;           /*  7 bits 0-1 TQ_CHECK_ (read back, never written) */
+    uint8_t  bOptions;         /*  8 TQ5_QR_ */
     uint8_t  bReserved9;       /*  9 */
     int16_t  nX;               /* 10 */
     int16_t  nY;               /* 12 */
     uint16_t wLength;          /* 14 */
     uint8_t  abReserved16[4];  /* 16 */
 } Tq5QrBodySt;
+
+#define TQ5_QR_PRINTED    0x01
+#define TQ5_QR_OPTION2    0x02   /* the designer's C2F_QR_OPTION2 */
+#define TQ5_QR_ECC_SHIFT  2      /* bits 2-3 the error correction level */
+#define TQ5_QR_DBCOLUMN   0x40
+#define TQ5_QR_JOIN       0x80
 
 /* PKIND_TQ5_PDF417: the value follows at 20. */
 typedef struct Tq5Pdf417BodySt {
@@ -337,6 +364,15 @@ typedef struct Tq5Pdf417BodySt {
     uint16_t wLength;          /* 16 */
     uint8_t  abReserved18[2];  /* 18 */
 } Tq5Pdf417BodySt;
+
+/* Tq5Pdf417BodySt.bOptions */
+#define TQ5_PDF_PRINTED   0x01
+#define TQ5_PDF_ROWFACTOR 0x02   /* bRowFactor is the designer's aspect ratio */
+#define TQ5_PDF_SETTING33 0x04   /* bSetting33 given */
+#define TQ5_PDF_SETTING34 0x08   /* bSetting34 given */
+#define TQ5_PDF_ECC       0x10   /* bEcc given */
+#define TQ5_PDF_CARRIED   0x20   /* the designer's C2P_CARRIED */
+#define TQ5_PDF_DBCOLUMN  0x80
 
 /* PKIND_TQ5_DBFIELD is a roman text body whose value is a column name. */
 
@@ -408,6 +444,7 @@ RECORD_OFFSET(Tq5DateBodySt, bComposition, 15);
 RECORD_OFFSET(Tq5DateBodySt, nYearBase, 16);
 RECORD_SIZE(Tq5TimeBodySt, 20);
 RECORD_OFFSET(Tq5TimeBodySt, bChars, 14);
+RECORD_OFFSET(Tq5TimeBodySt, bCharsHigh, 15);
 RECORD_SIZE(Tq5KDateBodySt, 26);
 RECORD_OFFSET(Tq5KDateBodySt, wChars, 16);
 RECORD_OFFSET(Tq5KDateBodySt, nYearBase, 20);
@@ -443,6 +480,7 @@ RECORD_OFFSET(Tq5KLookupBodySt, bKeyItem, 19);
 RECORD_SIZE(Tq5QrBodySt, TQ5_BODY_VALUE);
 RECORD_OFFSET(Tq5QrBodySt, nHeight, 4);
 RECORD_OFFSET(Tq5QrBodySt, bDirection, 6);
+RECORD_OFFSET(Tq5QrBodySt, bCheck, 7);
 RECORD_OFFSET(Tq5QrBodySt, bOptions, 8);
 RECORD_OFFSET(Tq5QrBodySt, nX, 10);
 RECORD_OFFSET(Tq5QrBodySt, wLength, 14);

@@ -138,6 +138,11 @@ typedef struct TqC2KShiftDateBodySt {
     TqDayOffsetUn day;         /* 32 */
 } TqC2KShiftDateBodySt;
 
+/* Bytes the writer gives these two bodies: the kanji shifted date leaves
+ * the day offset's last byte out, the kanji date keeps six zero bytes. */
+#define TQC2_KSHIFTDATE_SIZE 55
+#define TQC2_KDATE_SIZE      38
+
 /* Numeric kinds: quantity, serial, printer value, total, calc, counter. */
 typedef struct TqC2NumBodySt {
     TqC2TextBlockSt block;     /*  0 */
@@ -167,6 +172,13 @@ typedef struct TqC2LinkBodySt {
     uint8_t  bItem;            /*  0 */
     char     szName[19];       /*  1 NUL-terminated */
 } TqC2LinkBodySt;
+
+/* The value of a joined QR Code at 32: the item numbers and the raw-part
+ * flags of its 24 parts (six of them from a short designer body). */
+typedef struct TqC2QrJoinSt {
+    uint8_t  abItem[24];       /*  0 */
+    uint8_t  abRaw[24];        /* 24 */
+} TqC2QrJoinSt;
 
 /* PKIND_DBLOOKUP, PKIND_KDBLOOKUP */
 typedef struct TqC2LookupBodySt {
@@ -263,6 +275,8 @@ RECORD_OFFSET(TqC2CounterBodySt, nStep, 36);
 RECORD_OFFSET(TqC2CounterBodySt, dwMinimum, 38);
 RECORD_OFFSET(TqC2CounterBodySt, dwMaximum, 42);
 RECORD_SIZE(TqC2LinkBodySt, 20);
+RECORD_SIZE(TqC2QrJoinSt, 48);
+RECORD_OFFSET(TqC2QrJoinSt, abRaw, 24);
 RECORD_SIZE(TqC2LookupBodySt, 55);
 RECORD_OFFSET(TqC2LookupBodySt, bKeyItem, 20);
 RECORD_OFFSET(TqC2LookupBodySt, szDbRef, 32);

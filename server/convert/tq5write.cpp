@@ -1,8 +1,9 @@
 /* Designer label format to the TQ5 printer form: every designer item
  * becomes one printer entry, lengths go to dots at the printer's density
- * and the y axis to the far end of the label. */
+ * and the y axis to the far end of the label. One function per designer
+ * kind fills the printer body; kTq5Kinds picks it. */
 #include "convert/conversions.h"
-#include "convert/tqconv.h"
+#include "convert/tqconvwrite.h"
 #include "tqdrw/fontcat.h"
 #include "tqdrw/fontconv.h"
 #include "msgids.h"
@@ -10,579 +11,524 @@
 #include "storage.h"
 #include <stdlib.h>
 
-
 namespace {
 
-struct Tq5WriterSt {
-    TqFmtImageSt img;
-    TqConvUnitsSt u;
-    FmtHeaderSt *hdr;
-    BYTE bClasses;
-};
-
-int RomanMode(const FmtItemSt *it) { return (it->wFlags & 0x40) ? DEVFONT_SIZE_ROMAN2 : DEVFONT_SIZE_ROMAN1; }
-
-void Roman(Tq5WriterSt *w, void *body, TextItemSt *t, int mode)
+void RomanFont(TqConvWriterSt *w, void *body, TextItemSt *t, int sizeKind)
 {
-    TransferRmFontPCToTQ5Mc(body, t, (BYTE)mode, w->hdr, w->u.wPrinterType, w->u.wDensity);
+    TransferRmFontPCToTQ5Mc(body, t, (BYTE)sizeKind, w->hdr, w->u.wPrinterType, w->u.wDensity);
 }
 
-void Kanji(Tq5WriterSt *w, void *body, TextItemSt *t)
+void KanjiFont(TqConvWriterSt *w, void *body, TextItemSt *t)
 {
     TransferKjFontPCToTQ5Mc(body, t, DEVFONT_SIZE_KANJI, w->hdr, w->u.wPrinterType, w->u.wDensity);
 }
 
-BYTE Back(const TextItemSt *t) { return (t->dwFlags & TXF_BACKGROUND) ? 1 : 0; }
+int RomanSizeKind(const TqConvItemSt *x) { return x->bRomanTable2 ? DEVFONT_SIZE_ROMAN2 : DEVFONT_SIZE_ROMAN1; }
+
+BYTE Background(const TextItemSt *t) { return (t->dwFlags & TXF_BACKGROUND) ? TQ5_FMT_BACK : 0; }
+
+BYTE Direction(const TextItemSt *t) { return (BYTE)(t->wDirection & TQ5_DIR_MASK); }
+
+BYTE KanjiBold(const TextItemSt *t) { return (t->dwFlags & TXF_BOLD) ? TQ5_KJ_BOLD : 0; }
+
+BYTE Vertical(const TextItemSt *t) { return (t->dwFlags & TXF_VERTICAL) ? TQ5_VERTICAL : 0; }
 
 } // namespace
 
 void KjTextSizeToTq5FnP(TextItemSt *t, void *kanjiBody)
 {
-    BYTE *k = (BYTE *)kanjiBody;
-    k[2] = (BYTE)(t->wDirection & TXD_DIRECTION_MASK);
-    WORD chars = (WORD)(t->wLength / 2);
-    memcpy(k + 16, &chars, 2);
+    Tq5KjTextBodySt *k = (Tq5KjTextBodySt *)kanjiBody;
+    k->bDirection = (BYTE)(t->wDirection & TXD_DIRECTION_MASK);
+    k->wChars = (WORD)(t->wLength / 2);
     if (t->wLength > TQCONV_VALUE_MAX) t->wLength = TQCONV_VALUE_MAX;
 }
 
 int FillTq5NumBodyFnI(const TextItemSt *t, void *numBody, int kind)
 {
     Tq5NumBodySt *n = (Tq5NumBodySt *)numBody;
-    n->bDirection = (BYTE)((t->wDirection & TXD_DIRECTION_MASK) | 0x80);
-    n->bFormat = (BYTE)(Tq5NumFormatCodeFnUB(t->dwFlags, TqNumOptionFnUB(t, kind)) | Back(t));
+    n->bDirection = (BYTE)((t->wDirection & TXD_DIRECTION_MASK) | TQ5_RM_TABLE2);
+    n->bFormat = (BYTE)(Tq5NumFormatCodeFnUB(t->dwFlags, TqNumOptionFnUB(t, kind)) | Background(t));
     n->wChars = t->wLength;
     return 0;
 }
 
 namespace {
 
-/* The date fields common to the roman date bodies: direction byte. */
+/* ---- texts ---- */
+
+void WriteTq5Text(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    TextItemSt &t = x->text;
+    if (x->bKanji) {
+        x->bEntryKind = (BYTE)(PKIND_KTEXT | x->bPrintBit);
+        Tq5KjTextBodySt *o = (Tq5KjTextBodySt *)x->pOut;
+        KjTextSizeToTq5FnP(&t, o);
+        KanjiFont(w, o, &t);
+        o->bDirection = (BYTE)(Direction(&t) | KanjiBold(&t) | ((t.dwFlags & TXF_KANJI_OPTION) ? TQ5_KJ_DOUBLE : 0));
+        o->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Background(&t));
+        o->bVertical = Vertical(&t);
+    } else {
+        x->bEntryKind = (BYTE)(PKIND_TEXT | x->bPrintBit);
+        Tq5RmTextBodySt *o = (Tq5RmTextBodySt *)x->pOut;
+        RomanFont(w, o, &t, RomanSizeKind(x));
+        o->bDirection = Direction(&t);
+        if (x->bRomanTable2) o->bDirection |= (BYTE)(TQ5_RM_TABLE2 | (t.opt.bOption ? TQ5_RM_OPTION : 0));
+        o->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Background(&t));
+    }
+    /* A fixed text is carried for exactly its length, blank-filled. */
+    TqConvPutItemValueFnV(x, TQ5_BODY_VALUE, TEXT_AT_VALUE, t.wLength, TRUE);
+}
+
+/* A column's value printed nowhere: a roman text body naming the column. */
+void WriteTq5DbField(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    TextItemSt &t = x->text;
+    x->bEntryKind = (BYTE)(PKIND_TQ5_DBFIELD | x->bPrintBit);
+    Tq5RmTextBodySt *o = (Tq5RmTextBodySt *)x->pOut;
+    RomanFont(w, o, &t, RomanSizeKind(x));
+    o->bDirection = (BYTE)(Direction(&t) | (x->bRomanTable2 ? TQ5_RM_TABLE2 : 0));
+    o->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Background(&t));
+    FmtItemSt asColumn = *x->pItem;
+    asColumn.bKindSrc = (BYTE)(x->nKind | ITEM_SRC_DBCOLUMN);
+    x->nResult = TqConvPutValueFnI(x->pOut, x->dwRoom, TQ5_BODY_VALUE, &asColumn, &x->body, TEXT_AT_VALUE, 0, FALSE,
+                                   &x->wEntrySource, &x->dwUsed);
+}
+
+void WriteTq5Lookup(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    TextItemSt &t = x->text;
+    BYTE key = 0;
+    char path[MAX_PATH];
+    if (!TqConvLookupFnBL(x, &key, path)) {
+        x->nResult = VAL_FAIL;
+        return;
+    }
+    char *dbRef;
+    if (x->bKanji) {
+        x->bEntryKind = (BYTE)(PKIND_KDBLOOKUP | x->bPrintBit);
+        Tq5KLookupBodySt *o = (Tq5KLookupBodySt *)x->pOut;
+        KjTextSizeToTq5FnP(&t, o);
+        KanjiFont(w, o, &t);
+        o->bDirection = (BYTE)(Direction(&t) | KanjiBold(&t));
+        o->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Background(&t));
+        o->bVertical = Vertical(&t);
+        o->bKeyItem = key;
+        dbRef = o->szDbRef;
+    } else {
+        x->bEntryKind = (BYTE)(PKIND_DBLOOKUP | x->bPrintBit);
+        Tq5LookupBodySt *o = (Tq5LookupBodySt *)x->pOut;
+        RomanFont(w, o, &t, RomanSizeKind(x));
+        o->bDirection = (BYTE)(Direction(&t) | (x->bRomanTable2 ? TQ5_RM_TABLE2 : 0));
+        o->bFormat = (BYTE)(Tq5LookupFormatCodeFnUB(t.dwFlags) | Background(&t));
+        o->bKeyItem = key;
+        dbRef = o->szDbRef;
+    }
+    if (!TqConvPrinterRefFnBL(path, ".DBS", dbRef)) x->nResult = VAL_FAIL;
+    x->wEntrySource = PSRC_JOIN;
+    x->dwValueLength = t.wLength;
+    x->dwUsed = sizeof(Tq5LookupBodySt);
+}
+
+/* ---- barcodes ---- */
+
+void WriteTq5Barcode(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    const BarcodeItemSt *bc = (const BarcodeItemSt *)x->body.ab;
+    const TqConvUnitsSt *u = &w->u;
+    BYTE variant = 0;
+    int symbology = TqConvSymbologyFnI(bc->bBarcodeType, FALSE, &variant);
+    if (symbology < 0) {
+        TqConvWriteNoneFnV(w, x);
+        return;
+    }
+    BOOL gs1 = symbology == TQSYM_GS1_128;
+    x->bEntryKind = (BYTE)(PKIND_BARCODE | x->bPrintBit);
+    Tq5BarcodeBodySt *o = (Tq5BarcodeBodySt *)x->pOut;
+    o->bSymbology = (BYTE)symbology;
+    TqConvBarModulesFnV(u, bc, &o->bModule, &o->bWide);
+    short barHeight = TqDots(u, bc->wBarHeight);
+    o->nBarHeight = barHeight;
+    o->bDirection = (BYTE)(bc->wDirection & 3);
+    BYTE check = gs1 ? TQ_CHECK_ADDED : TqConvCheckCodeFnUB(bc);
+    o->bCheck = (BYTE)(check | (bc->bCheckMethod & BC_CHECK_METHOD_MASK) << TQ5_BC_METHOD_SHIFT);
+    o->bOptions = (BYTE)((bc->dwFlags & (BCF_TEXT_BELOW | BCF_TEXT_ABOVE)) >> 1);
+    if (symbology == TQSYM_CODE39 && bc->at32.bCode39Stars) o->bOptions |= TQ5_BC_STARS;
+    if (bc->dwFlags & BCF_TRIM) o->bOptions |= TQ5_BC_TRIM;
+    if (!x->bPrintBit) o->bOptions |= TQ5_BC_NOT_PRINTED;
+    if (gs1) o->bOptions |= (BYTE)(bc->bCheckMethod & BC_GS1_OPTION_MASK);
+    short x0, y0;
+    TqConvPlaceBarFnV(u, bc, barHeight, &x0, &y0);
+    o->nX = x0;
+    o->nY = y0;
+
+    if (gs1) {
+        o->wLength = TqConvGs1LengthFnUW(bc);
+        TqConvPutGs1ValueFnV(x, TQ5_BODY_VALUE);
+        if (x->nResult == VAL_DONE) o->dwHriOffset = TQ5_BODY_VALUE;
+        return;
+    }
+    o->wLength = bc->wDataLength;
+    DWORD textAt = 0, textLength = 0;
+    if (symbology == TQSYM_CODE128) {
+        TqConvCode128TextFnV(x, &textAt, &textLength);
+        o->wLength = (WORD)textLength;
+    }
+    TqConvPutItemValueFnV(x, TQ5_BODY_VALUE, BARCODE_ITEM_SIZE, x->pItem->wValueLength, FALSE);
+    if (x->nResult == VAL_DONE && symbology == TQSYM_CODE128) {
+        if (DWORD at = TqConvAppendCode128TextFnDW(x, textAt, textLength)) o->dwHriOffset = at;
+    }
+}
+
+/* ---- shapes and pictures ---- */
+
+/* Designer lines and boxes: a slanted line, a filled box (black or white)
+ * or a frame drawn with a pen. */
+void WriteTq5Shape(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    const ShapeItemSt *s = (const ShapeItemSt *)x->body.ab;
+    const TqConvUnitsSt *u = &w->u;
+    int shape = s->dwFlags & SHF_KIND_MASK;
+    BOOL white = s->dwColor == 0xFFFFFF;
+    if (shape == SHF_SLANTED) {
+        x->bEntryKind = PKIND_LINE;
+        Tq5LineBodySt *o = (Tq5LineBodySt *)x->pOut;
+        TqConvSegmentSt g;
+        TqConvShapeSegmentFnV(u, s, &g);
+        o->bWhite = white ? 1 : 0;
+        o->nX1 = g.nX1;
+        o->nY1 = g.nY1;
+        o->nX2 = g.nX2;
+        o->nY2 = g.nY2;
+        o->nLineWidth = TqDots(u, s->wLineWidth);
+        x->wEntrySource = TqConvCaptionSourceFnUW(s);
+    } else {
+        TqConvRectSt r;
+        TqConvShapeRectFnV(u, s, &r);
+        if (shape == SHF_FILLED_BOX) {
+            x->bEntryKind = s->dwColor == 0 ? PKIND_TQ5_BOX_BLACK : PKIND_BOX;
+            Tq5BoxBodySt *o = (Tq5BoxBodySt *)x->pOut;
+            o->nX = r.nX;
+            o->nY = r.nY;
+            o->wWidth = (WORD)r.nWidth;
+            o->wHeight = (WORD)r.nHeight;
+        } else {
+            x->bEntryKind = PKIND_FRAME;
+            Tq5FrameBodySt *o = (Tq5FrameBodySt *)x->pOut;
+            o->bPen = s->bPenStyle;
+            o->bWhite = white ? TQ_SHAPE_WHITE : 0;
+            o->nX = r.nX;
+            o->nY = r.nY;
+            o->wWidth = (WORD)r.nWidth;
+            o->wHeight = (WORD)r.nHeight;
+            o->nLineWidth = TqDots(u, s->wLineWidth);
+            x->wEntrySource = TqConvCaptionSourceFnUW(s);
+        }
+    }
+    x->dwValueLength = 0;
+    x->dwUsed = sizeof(Tq5FrameBodySt);
+}
+
+/* ---- dates ---- */
+
+/* The roman date bodies' direction byte: direction, then the order (bits
+ * 2-3), month style (4-5), year leading zero (6) and year style (7). */
 BYTE DateDirection(const TextItemSt *t)
 {
     const TextDateAreaSt &d = t->date;
-    return (BYTE)((t->wDirection & 3) | (d.bOrder & 3) << 2 | (d.bMonthStyle & 3) << 4 |
-                  (d.bYearZero & 1) << 6 | (d.bYearStyle & 1) << 7);
+    return (BYTE)((t->wDirection & 3) | (d.bOrder & 3) << 2 | (d.bMonthStyle & 3) << 4 | (d.bYearZero & 1) << 6 |
+                  (d.bYearStyle & 1) << 7);
 }
 
-BYTE StyleCode(BYTE s) { return s == 3 ? 5 : s == 5 ? 3 : s; }
+/* The separator styles 3 and 5 trade places in the printer's code. */
+BYTE StyleCode(BYTE style) { return style == 3 ? 5 : style == 5 ? 3 : style; }
 
-short BaseYear(const TextDateAreaSt &d, BYTE yearStyle)
+/* The two options of a shifted date (designer text flag bits 14-15). */
+BYTE ShiftOptions(const TextItemSt *t) { return (BYTE)((t->dwFlags >> 14) & 3); }
+
+/* The day offset fields lie alike in both shifted-date bodies; they and
+ * the year base are cleared before the source fills its own. */
+template <class Body> int ShiftDays(TqConvItemSt *x, Body *o)
 {
-    return (yearStyle == 1 || yearStyle == 2) ? (short)d.wBaseYear : 0;
+    memset(&o->nDays, 0, offsetof(Body, nYearBase) + sizeof o->nYearBase - offsetof(Body, nDays));
+    return TqConvDaySourceFnI(x, &o->nDays, o->szColumn, &o->bDayItem);
 }
 
-/* The day offset of a shifted date: at 18 (fixed), 20 (column) or 40 (item). */
-int DaySource(const FmtItemSt *it, const TqConvBodySt *b, BYTE *body, WORD *source)
+void WriteTq5RomanDate(TqConvWriterSt *w, TqConvItemSt *x, BYTE formatCode, BOOL time)
 {
-    memset(body + 18, 0, 25);
-    switch (it->bKindSrc & ITEM_SRC_MASK) {
-    case ITEM_SRC_FIXED: {
-        char text[16] = {};
-        DWORD n = TqConvTextLenFnDW(b, TEXT_AT_VALUE);
-        memcpy(text, b->ab + TEXT_AT_VALUE, n < 15 ? n : 15);
-        short days = (short)atoi(text);
-        memcpy(body + 18, &days, 2);
-        *source = PSRC_FIXED;
-        return VAL_DONE;
-    }
-    case ITEM_SRC_DBCOLUMN: {
-        DWORD n = TqConvTextLenFnDW(b, TEXT_AT_VALUE);
-        if (n >= 20) return VAL_FAIL;
-        memcpy(body + 20, b->ab + TEXT_AT_VALUE, n);
-        *source = (WORD)(PSRC_DBCOLUMN | PsrcSlotCodeFnUB((BYTE)(it->wFlags & ITEM_FLAG_NIBBLE), 1));
-        return VAL_DONE;
-    }
-    case ITEM_SRC_ITEM: {
-        WORD n = (WORD)(b->ab[TEXT_AT_VALUE] | b->ab[TEXT_AT_VALUE + 1] << 8);
-        if (n > 255) return VAL_FAIL;
-        body[40] = (BYTE)n;
-        *source = PSRC_JOIN;
-        return VAL_DONE;
-    }
-    case ITEM_SRC_PRINTER:
-        *source = PSRC_PRINTER;
-        return VAL_DONE;
-    default:
-        *source = 0;
-        return VAL_DONE;
+    TextItemSt &t = x->text;
+    const TextDateAreaSt &d = t.date;
+    RomanFont(w, x->pOut, &t, DEVFONT_SIZE_ROMAN1);
+    BYTE chars = ((const Tq5DateBodySt *)x->pOut)->bChars;
+    if (x->nKind == ITEM_KIND_SHIFTDATE) {
+        x->bEntryKind = (BYTE)(PKIND_SHIFTDATE | x->bPrintBit);
+        Tq5ShiftDateBodySt *o = (Tq5ShiftDateBodySt *)x->pOut;
+        o->bDirection = DateDirection(&t);
+        o->bFormat = (BYTE)(formatCode | StyleCode(d.bStyle) << 3 | ShiftOptions(&t) << 6);
+        o->wCharsComp = (WORD)(chars | (d.bComposition & 0x0F) << 8 | (d.bAmPm & 1 ? 0x1000 : 0));
+        if (ShiftDays(x, o) == VAL_FAIL) {
+            x->nResult = VAL_FAIL;
+            return;
+        }
+        o->nYearBase = TqConvYearBaseFnS(&d, d.bLatinYearStyle);
+        x->dwUsed = sizeof *o;
+    } else if (time) {
+        x->bEntryKind = (BYTE)(PKIND_TIME | x->bPrintBit);
+        Tq5TimeBodySt *o = (Tq5TimeBodySt *)x->pOut;
+        o->bDirection = Direction(&t);
+        o->bFormat = (BYTE)(formatCode | (d.bStyle & 1) << 3 | (d.bComposition & 3) << 4);
+        o->bChars = chars;
+        o->bCharsHigh = 0;
+        x->dwUsed = sizeof *o;
+    } else {
+        x->bEntryKind = (BYTE)(PKIND_DATE | x->bPrintBit);
+        Tq5DateBodySt *o = (Tq5DateBodySt *)x->pOut;
+        o->bDirection = DateDirection(&t);
+        o->bFormat = (BYTE)(formatCode | StyleCode(d.bStyle) << 3);
+        o->bChars = chars;
+        o->bComposition = d.bComposition;
+        o->nYearBase = TqConvYearBaseFnS(&d, d.bLatinYearStyle);
+        x->dwUsed = sizeof *o;
     }
 }
 
-/* One designer item into the next entry. 0 or 0xFFFF (last error set). */
-short WriteItem(Tq5WriterSt *w, const FmtItemSt *items, int i, const BYTE *data)
+void WriteTq5KanjiDate(TqConvWriterSt *w, TqConvItemSt *x, BYTE formatCode, BOOL time)
 {
-    const FmtItemSt *it = &items[i];
-    TqConvBodySt b;
-    if (!TqConvLoadBodyFnBL(w->hdr, it, data, &b)) return TqConvFailFnSW(ZS_MSG_OVERFLOW, NULL, TRUE);
-    DWORD room = 0;
-    BYTE *body = BeginTqFmtItemFnPUB(&w->img, &room);
-    if (!body) return (short)0xFFFF;
-    if (room > TQ5_MAX_BODY + 4) room = TQ5_MAX_BODY + 4;
+    TextItemSt &t = x->text;
+    const TextDateAreaSt &d = t.date;
+    KjTextSizeToTq5FnP(&t, x->pOut);
+    KanjiFont(w, x->pOut, &t);
+    ((Tq5KDateBodySt *)x->pOut)->bVertical = Vertical(&t);
+    BYTE yearZero = (d.bYearZero & 1) ? TQ5_KJ_YEAR_ZERO : 0;
+    if (x->nKind == ITEM_KIND_SHIFTDATE) {
+        x->bEntryKind = (BYTE)(PKIND_KSHIFTDATE | x->bPrintBit);
+        Tq5KShiftDateBodySt *o = (Tq5KShiftDateBodySt *)x->pOut;
+        o->bDirection = (BYTE)(Direction(&t) | (d.bComposition & 0x0F) << 2 | KanjiBold(&t) | yearZero);
+        o->bFormat = (BYTE)(formatCode | (d.bStyle & 1) << 3 | ShiftOptions(&t) << 4 | (d.bAmPm & 1 ? 0x40 : 0));
+        if (ShiftDays(x, o) == VAL_FAIL) {
+            x->nResult = VAL_FAIL;
+            return;
+        }
+        o->nYearBase = TqConvYearBaseFnS(&d, d.bYearStyle);
+        memcpy(o->achEra, d.cEra, sizeof o->achEra);
+        x->dwUsed = sizeof *o;
+    } else if (time) {
+        x->bEntryKind = (BYTE)(PKIND_KTIME | x->bPrintBit);
+        Tq5KTimeBodySt *o = (Tq5KTimeBodySt *)x->pOut;
+        o->bDirection = (BYTE)(Direction(&t) | KanjiBold(&t));
+        o->bFormat = (BYTE)(formatCode | (d.bStyle & 1) << 3 | (d.bComposition & 3) << 4);
+        x->dwUsed = sizeof *o;
+    } else {
+        x->bEntryKind = (BYTE)(PKIND_KDATE | x->bPrintBit);
+        Tq5KDateBodySt *o = (Tq5KDateBodySt *)x->pOut;
+        o->bDirection = (BYTE)(Direction(&t) | (d.bComposition & 7) << 2 | KanjiBold(&t) | yearZero);
+        o->bFormat = (BYTE)(formatCode | (d.bStyle & 1) << 3);
+        o->nYearBase = TqConvYearBaseFnS(&d, d.bYearStyle);
+        memcpy(o->achEra, d.cEra, sizeof o->achEra);
+        x->dwUsed = sizeof *o;
+    }
+}
 
-    int kind = it->bKindSrc & ITEM_KIND_MASK;
-    int src = it->bKindSrc & ITEM_SRC_MASK;
-    BYTE print = (it->wFlags & ITEM_FLAG_PRINT) ? PKIND_PRINT : 0;
-    BOOL kanji = (it->wFlags & 0x20) != 0;
-    TextItemSt t;
-    memcpy(&t, b.ab, sizeof t);
-    BYTE pk = PKIND_NONE;
-    WORD source = 0;
-    DWORD vlen = it->wValueLength;
-    DWORD used = 0;
-    int r = VAL_DONE;
+/* Dates, times and shifted dates: the printer makes the value. */
+void WriteTq5Date(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    const TextItemSt &t = x->text;
+    BOOL time = x->nKind == ITEM_KIND_DATE && t.date.bTimeItem;    /* only date items are times */
+    BYTE formatCode = (BYTE)(Tq5DateFormatCodeFnUB(t.dwFlags) | Background(&t));
+    x->wEntrySource = PSRC_PRINTER;
+    if (x->bKanji) WriteTq5KanjiDate(w, x, formatCode, time);
+    else WriteTq5RomanDate(w, x, formatCode, time);
+}
+
+/* ---- numbers ---- */
+
+/* The roman body every numeric kind shares; the printer makes the value. */
+Tq5NumBodySt *BeginNumber(TqConvWriterSt *w, TqConvItemSt *x, BYTE kind)
+{
+    Tq5NumBodySt *o = (Tq5NumBodySt *)x->pOut;
+    RomanFont(w, o, &x->text, DEVFONT_SIZE_ROMAN2);
+    FillTq5NumBodyFnI(&x->text, o, x->nKind);
+    x->bEntryKind = (BYTE)(kind | x->bPrintBit);
+    x->dwValueLength = x->text.wLength;
+    x->wEntrySource = PSRC_PRINTER;
+    x->dwUsed = TQ5_BODY_VALUE;     /* the fixed fields and four bytes of the kind's */
+    return o;
+}
+
+void WriteTq5Quantity(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    BeginNumber(w, x, PKIND_QUANTITY);
+}
+
+void WriteTq5Serial(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    Tq5NumBodySt *o = BeginNumber(w, x, PKIND_SERIAL);
+    int32_t start, step;
+    if (!TqConvSerialFnBL(x, &start, &step)) {
+        x->nResult = VAL_FAIL;
+        return;
+    }
+    o->u.serial.wStart = (WORD)start;
+    o->u.serial.wStep = (WORD)step;
+}
+
+void WriteTq5Counter(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    Tq5NumBodySt *o = BeginNumber(w, x, PKIND_COUNTER);
+    int c = 0;
+    x->wEntrySource = TqConvCounterSourceFnUW(x, &c);
+    if (x->wEntrySource != PSRC_COUNTER_FMT) return;
+    /* A format counter carries its values. */
+    const FmtCountersSt &fc = w->hdr->counters;
+    o->u.counter.dwValue = (uint32_t)fc.lValue[c];
+    o->u.counter.nStep = (int16_t)fc.lStep[c];
+    o->u.counter.dwMinimum = (uint32_t)fc.lMin[c];
+    o->u.counter.dwMaximum = (uint32_t)fc.lMax[c];
+    x->dwUsed = sizeof *o;
+}
+
+/* A printer value: its class goes to the header, its parameter to the
+ * bits that class uses. */
+void WriteTq5PrtValue(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    Tq5NumBodySt *o = BeginNumber(w, x, PKIND_PRTVALUE);
+    const TextOptionAreaSt &op = x->text.opt;
+    BYTE cls = op.bOption;
+    w->bPrtValueClasses |= (BYTE)(cls & TQ5_HF_CLASSES);
+    if (cls == 1) o->bFormat |= (BYTE)((op.bDecimals & 7) << 3);
+    else if (cls == 2) o->bDirection |= (BYTE)((op.bDecimals & 3) << 2);
+    else if (cls == 4) {
+        o->bSetting3 = (BYTE)(op.bDecimals & 7);
+        o->bFormat |= (BYTE)((op.bRounding & 3) << 6);
+    } else o->bDirection |= (BYTE)((op.bDecimals & 1) << 4);
+}
+
+void WriteTq5Total(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    Tq5NumBodySt *o = BeginNumber(w, x, PKIND_TOTAL);
+    o->bFormat |= (BYTE)((x->text.opt.bDecimals & 7) << 3);
+    o->u.total.dwItem = TqConvBodyWordFnUW(&x->body, TEXT_AT_TOTAL_ITEM);
+}
+
+void WriteTq5Calc(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    Tq5NumBodySt *o = BeginNumber(w, x, PKIND_CALC);
+    const TextOptionAreaSt &op = x->text.opt;
+    o->bFormat |= (BYTE)((op.bDecimals & 7) << 3);
+    o->bFormat |= op.bRounding == 0 ? 0x40 : op.bRounding == 2 ? 0x80 : 0;
+    WORD item1 = TqConvBodyWordFnUW(&x->body, TEXT_AT_CALC_OPERAND1);
+    WORD item2 = TqConvBodyWordFnUW(&x->body, TEXT_AT_CALC_OPERAND2);
+    if (item1 > 255 || item2 > 255) {
+        x->nResult = VAL_FAIL;
+        return;
+    }
+    o->u.calc.bItem1 = (BYTE)item1;
+    o->u.calc.bOperator = (BYTE)((x->text.dwFlags & TXF_CALC_OP_MASK) >> TXF_CALC_OP_SHIFT);
+    o->u.calc.bItem2 = (BYTE)item2;
+}
+
+/* ---- 2-D codes ---- */
+
+/* The values of joined 2-D codes: six item numbers, then their part flags. */
+void PutJoinFlags(TqConvItemSt *x, const BYTE flags[TQ_JOIN_ITEMS])
+{
+    if (x->nResult != VAL_DONE || x->nSource != ITEM_SRC_JOIN) return;
+    memcpy(x->pOut + TQ5_BODY_VALUE + TQ_JOIN_ITEMS, flags, TQ_JOIN_ITEMS);
+    x->dwUsed = TQ5_BODY_VALUE + 2 * TQ_JOIN_ITEMS;
+}
+
+void WriteTq5Qr(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    const Code2DItemSt *c = (const Code2DItemSt *)x->body.ab;
     const TqConvUnitsSt *u = &w->u;
-    int L = u->nLabelDots;
-
-    switch (kind) {
-    case ITEM_KIND_TEXT:
-        if (kanji) {
-            pk = (BYTE)(PKIND_KTEXT | print);
-            Tq5KjTextBodySt *k = (Tq5KjTextBodySt *)body;
-            KjTextSizeToTq5FnP(&t, k);
-            Kanji(w, k, &t);
-            k->bDirection = (BYTE)((t.wDirection & 3) | (t.dwFlags & TXF_BOLD ? 0x40 : 0) |
-                                   (t.dwFlags & TXF_KANJI_OPTION ? 0x80 : 0));
-            k->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Back(&t));
-            k->bVertical = (t.dwFlags & TXF_VERTICAL) ? 1 : 0;
-        } else {
-            pk = (BYTE)(PKIND_TEXT | print);
-            Tq5RmTextBodySt *rm = (Tq5RmTextBodySt *)body;
-            Roman(w, rm, &t, RomanMode(it));
-            rm->bDirection = (BYTE)(t.wDirection & 3);
-            if (it->wFlags & 0x40) rm->bDirection |= (BYTE)(0x80 | (t.opt.bOption ? 0x40 : 0));
-            rm->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Back(&t));
-        }
-        r = TqConvPutValueFnI(body, room, TQ5_BODY_VALUE, it, &b, TEXT_AT_VALUE, t.wLength, TRUE, &source, &used);
-        break;
-
-    case ITEM_KIND_BARCODE: {
-        const BarcodeItemSt *bc = (const BarcodeItemSt *)b.ab;
-        int bt = bc->bBarcodeType;
-        int sym;
-        switch (bt) {
-        case BT_CODE39: case BT_ITF: case BT_EAN8: case BT_EAN13: case BT_UPCA: case BT_NW7: sym = bt; break;
-        case BT_CODE128:     sym = TQSYM_CODE128; break;
-        case BT_MATRIX2OF5:  sym = TQSYM_MATRIX25; break;
-        case BT_GS1_128:     sym = TQSYM_GS1_128; break;
-        default:             sym = -1; break;
-        }
-        if (sym < 0) {
-            source = src == ITEM_SRC_PRINTER ? PSRC_JOIN : 0;
-            vlen = it->wValueLength;
-            break;
-        }
-        pk = (BYTE)(PKIND_BARCODE | print);
-        Tq5BarcodeBodySt *o = (Tq5BarcodeBodySt *)body;
-        o->bSymbology = (BYTE)sym;
-        o->bModule = TqModuleDots(u, bc->wNarrowWidth);
-        unsigned wide10 = (unsigned)o->bModule * bc->wRatio;
-        o->bWide = (BYTE)(wide10 / 10 + (wide10 % 10 >= 5 ? 1 : 0));
-        short h = TqDots(u, bc->wBarHeight);
-        o->nBarHeight = h;
-        o->bDirection = (BYTE)(bc->wDirection & 3);
-        BYTE check = 0;
-        if (sym == TQSYM_GS1_128) check = 1;
-        else if (bc->dwFlags & BCF_CHECK) check = (bc->dwFlags & BCF_CHECK_VARIANT) ? 2 : 1;
-        o->bCheck = (BYTE)(check | (bc->bCheckMethod & BC_CHECK_METHOD_MASK) << 2);
-        o->bOptions = (BYTE)((bc->dwFlags >> 1) & 3);
-        if (sym == TQSYM_CODE39 && b.ab[32]) o->bOptions |= 0x04;
-        if (bc->dwFlags & BCF_TRIM) o->bOptions |= 0x40;
-        if (!print) o->bOptions |= TQ5_BC_NOT_PRINTED;
-        if (sym == TQSYM_GS1_128) o->bOptions |= (BYTE)(bc->bCheckMethod & BC_GS1_OPTION_MASK);
-        short x = TqDots(u, bc->sX), y = TqDots(u, bc->sY);
-        int e = (bc->dwFlags & (BCF_TEXT_BELOW | BCF_TEXT_ABOVE)) ? TqDots(u, 28) : 0;
-        TqFlipToPrinterFnV(bc->wDirection, L, h, e, &x, &y);
-        o->nX = x;
-        o->nY = y;
-        if (sym == TQSYM_GS1_128) {
-            unsigned len = bc->wDataLength;
-            if (bc->bCheckMethod & BC_GS1_OPTION_MASK)
-                for (int p = 0; p < 4; p++) if (bc->bGs1Parts & (1 << p)) len += 2;
-            o->wLength = (WORD)len;
-            const BYTE *gs = b.ab + BARCODE_ITEM_SIZE;
-            if (b.dwSize <= BARCODE_ITEM_SIZE || !CheckTqGsStructFnBL(gs, b.dwSize - BARCODE_ITEM_SIZE)) {
-                r = VAL_FAIL;
-                break;
-            }
-            WORD total = (WORD)(gs[0] | gs[1] << 8);
-            if (TQ5_BODY_VALUE + (DWORD)total > room) { r = VAL_FAIL; break; }
-            memcpy(body + TQ5_BODY_VALUE, gs, total);
-            o->dwHriOffset = TQ5_BODY_VALUE;
-            source = PSRC_JOIN;
-            vlen = it->wValueLength + 1;
-            used = TQ5_BODY_VALUE + total;
-            break;
-        }
-        o->wLength = bc->wDataLength;
-        DWORD hri = 0, hriLen = 0;
-        if (sym == TQSYM_CODE128) {
-            hri = bc->at32.wHriOffset;
-            if (hri >= b.dwSize) hri = 0, hriLen = 0;
-            else hriLen = TqConvTextLenFnDW(&b, hri);
-            o->wLength = (WORD)hriLen;
-        }
-        r = TqConvPutValueFnI(body, room, TQ5_BODY_VALUE, it, &b, BARCODE_ITEM_SIZE, it->wValueLength, FALSE, &source, &used);
-        if (r == VAL_DONE && sym == TQSYM_CODE128) {
-            if (used + hriLen + 1 > room || used > 255) { r = VAL_FAIL; break; }
-            body[16] = (BYTE)used;
-            memcpy(body + used, b.ab + hri, hriLen);
-            used += hriLen + 1;
-        }
-        break;
-    }
-
-    case ITEM_KIND_LINE:
-    case ITEM_KIND_BOX: {
-        const ShapeItemSt *s = (const ShapeItemSt *)b.ab;
-        int shape = s->dwFlags & SHF_KIND_MASK;
-        BOOL white = s->dwColor == 0xFFFFFF;
-        if (shape == SHF_SLANTED) {
-            pk = PKIND_LINE;
-            Tq5LineBodySt *o = (Tq5LineBodySt *)body;
-            o->bWhite = white ? 1 : 0;
-            o->nX1 = TqDots(u, s->sX);
-            o->nY1 = (short)(L - TqDots(u, s->sY));
-            o->nX2 = TqDots(u, s->sX + s->sWidth);
-            o->nY2 = (short)(L - TqDots(u, s->sY + s->sHeight));
-            o->nLineWidth = TqDots(u, s->wLineWidth);
-            if (s->dwFlags & SHF_CAPTION) source = PSRC_CAPTION;
-        } else {
-            short left = s->sWidth < 0 ? (s->sX + s->sWidth < 1 ? 0 : TqDots(u, s->sX + s->sWidth)) : TqDots(u, s->sX);
-            WORD width = (WORD)TqDots(u, abs(s->sWidth));
-            WORD height = (WORD)TqDots(u, abs(s->sHeight));
-            short y = (short)(L - TqDots(u, s->sY) - (s->sHeight >= 0 ? height : 0));
-            if (shape == SHF_FILLED_BOX) {
-                pk = s->dwColor == 0 ? PKIND_TQ5_BOX_BLACK : PKIND_BOX;
-                Tq5BoxBodySt *o = (Tq5BoxBodySt *)body;
-                o->nX = left; o->nY = y; o->wWidth = width; o->wHeight = height;
-            } else {
-                pk = PKIND_FRAME;
-                Tq5FrameBodySt *o = (Tq5FrameBodySt *)body;
-                o->bPen = s->bPenStyle;
-                o->bWhite = white ? 0x80 : 0;
-                o->nX = left; o->nY = y; o->wWidth = width; o->wHeight = height;
-                o->nLineWidth = TqDots(u, s->wLineWidth);
-                if (s->dwFlags & SHF_CAPTION) source = PSRC_CAPTION;
-            }
-        }
-        vlen = 0;
-        used = 20;
-        break;
-    }
-
-    case ITEM_KIND_IMAGE: {
-        const ImageItemSt *im = (const ImageItemSt *)b.ab;
-        pk = PKIND_IMAGE;
-        Tq5ImageBodySt *o = (Tq5ImageBodySt *)body;
-        o->bDirection = (BYTE)(im->wDirection & 3);
-        o->bInvert = (im->dwFlags & IMF_INVERT) ? 1 : 0;
-        /* The printer draws the picture in its frame (0.1 mm, 0 for
-         * the natural size), not in an extent a drawing left behind. */
-        short h = TqDots(u, im->sBoxHeight);
-        o->nWidth = TqDots(u, im->sBoxWidth);
-        o->nHeight = h;
-        short x = TqDots(u, im->sX), y = TqDots(u, im->sY);
-        TqFlipToPrinterFnV(im->wDirection, L, h, 0, &x, &y);
-        o->nX = x;
-        o->nY = y;
-        vlen = 24;
-        switch (src) {
-        case ITEM_SRC_FIXED: {
-            char path[MAX_PATH] = {};
-            DWORD n = TqConvTextLenFnDW(&b, IMAGE_AT_PATH);
-            if (n >= MAX_PATH || !TqConvPrinterRefFnBL((memcpy(path, b.ab + IMAGE_AT_PATH, n), path), ".BMP",
-                                                      (char *)body + TQ5_IMAGE_REF)) {
-                r = VAL_FAIL;
-                break;
-            }
-            used = 51;
-            break;
-        }
-        case ITEM_SRC_DBCOLUMN: case ITEM_SRC_PRINTER:
-            r = TqConvPutValueFnI(body, room, TQ5_BODY_VALUE, it, &b, IMAGE_AT_PATH, 0, FALSE, &source, &used);
-            break;
-        case ITEM_SRC_JOIN:
-            /* A joined picture keeps no item numbers in its body. */
-            source = PSRC_JOIN;
-            used = TQ5_BODY_VALUE;
-            break;
-        default:
-            r = VAL_UNHANDLED;
-        }
-        break;
-    }
-
-    case ITEM_KIND_DATE:
-    case ITEM_KIND_SHIFTDATE: {
-        const TextDateAreaSt &d = t.date;
-        BOOL time = kind == ITEM_KIND_DATE && d.bTimeItem;
-        BYTE fmt = (BYTE)(Tq5DateFormatCodeFnUB(t.dwFlags) | Back(&t));
-        source = PSRC_PRINTER;
-        if (!kanji) {
-            Roman(w, body, &t, DEVFONT_SIZE_ROMAN1);
-            BYTE chars = body[14];
-            if (kind == ITEM_KIND_SHIFTDATE) {
-                pk = (BYTE)(PKIND_SHIFTDATE | print);
-                Tq5ShiftDateBodySt *o = (Tq5ShiftDateBodySt *)body;
-                o->bDirection = DateDirection(&t);
-                o->bFormat = (BYTE)(fmt | StyleCode(d.bStyle) << 3 | ((t.dwFlags >> 14) & 3) << 6);
-                o->wCharsComp = (WORD)(chars | (d.bComposition & 0x0F) << 8 | (d.bAmPm & 1 ? 0x1000 : 0));
-                if (DaySource(it, &b, body, &source) == VAL_FAIL) { r = VAL_FAIL; break; }
-                o->nYearBase = BaseYear(d, d.bLatinYearStyle);
-                used = 44;
-            } else if (time) {
-                pk = (BYTE)(PKIND_TIME | print);
-                Tq5TimeBodySt *o = (Tq5TimeBodySt *)body;
-                o->bDirection = (BYTE)(t.wDirection & 3);
-                o->bFormat = (BYTE)(fmt | (d.bStyle & 1) << 3 | (d.bComposition & 3) << 4);
-                o->bChars = chars;
-                body[15] = 0;
-                used = 20;
-            } else {
-                pk = (BYTE)(PKIND_DATE | print);
-                Tq5DateBodySt *o = (Tq5DateBodySt *)body;
-                o->bDirection = DateDirection(&t);
-                o->bFormat = (BYTE)(fmt | StyleCode(d.bStyle) << 3);
-                o->bChars = chars;
-                o->bComposition = d.bComposition;
-                o->nYearBase = BaseYear(d, d.bLatinYearStyle);
-                used = 20;
-            }
-        } else {
-            KjTextSizeToTq5FnP(&t, body);
-            Kanji(w, body, &t);
-            BYTE bold = (t.dwFlags & TXF_BOLD) ? 0x40 : 0;
-            BYTE vertical = (t.dwFlags & TXF_VERTICAL) ? 1 : 0;
-            body[14] = vertical;
-            if (kind == ITEM_KIND_SHIFTDATE) {
-                pk = (BYTE)(PKIND_KSHIFTDATE | print);
-                Tq5KShiftDateBodySt *o = (Tq5KShiftDateBodySt *)body;
-                o->bDirection = (BYTE)((t.wDirection & 3) | (d.bComposition & 0x0F) << 2 | bold |
-                                       (d.bYearZero & 1 ? 0x80 : 0));
-                o->bFormat = (BYTE)(fmt | (d.bStyle & 1) << 3 | ((t.dwFlags >> 14) & 3) << 4 | (d.bAmPm & 1 ? 0x40 : 0));
-                if (DaySource(it, &b, body, &source) == VAL_FAIL) { r = VAL_FAIL; break; }
-                o->nYearBase = BaseYear(d, d.bYearStyle);
-                memcpy(o->achEra, d.cEra, 4);
-                used = 47;
-            } else if (time) {
-                pk = (BYTE)(PKIND_KTIME | print);
-                Tq5KTimeBodySt *o = (Tq5KTimeBodySt *)body;
-                o->bDirection = (BYTE)((t.wDirection & 3) | bold);
-                o->bFormat = (BYTE)(fmt | (d.bStyle & 1) << 3 | (d.bComposition & 3) << 4);
-                used = 20;
-            } else {
-                pk = (BYTE)(PKIND_KDATE | print);
-                Tq5KDateBodySt *o = (Tq5KDateBodySt *)body;
-                o->bDirection = (BYTE)((t.wDirection & 3) | (d.bComposition & 7) << 2 | bold |
-                                       (d.bYearZero & 1 ? 0x80 : 0));
-                o->bFormat = (BYTE)(fmt | (d.bStyle & 1) << 3);
-                o->nYearBase = BaseYear(d, d.bYearStyle);
-                memcpy(o->achEra, d.cEra, 4);
-                used = 26;
-            }
-        }
-        break;
-    }
-
-    case ITEM_KIND_QUANTITY: case ITEM_KIND_SERIAL: case ITEM_KIND_COUNTER:
-    case ITEM_KIND_PRTVALUE: case ITEM_KIND_TOTAL: case ITEM_KIND_CALC: {
-        Tq5NumBodySt *o = (Tq5NumBodySt *)body;
-        Roman(w, o, &t, DEVFONT_SIZE_ROMAN2);
-        FillTq5NumBodyFnI(&t, o, kind);
-        vlen = t.wLength;
-        source = PSRC_PRINTER;
-        used = 20;
-        const TextOptionAreaSt &op = t.opt;
-        switch (kind) {
-        case ITEM_KIND_QUANTITY: pk = PKIND_QUANTITY; break;
-        case ITEM_KIND_SERIAL: {
-            pk = PKIND_SERIAL;
-            int32_t start, step;
-            memcpy(&start, b.ab + TEXT_AT_SERIAL_START, 4);
-            memcpy(&step, b.ab + TEXT_AT_SERIAL_STEP, 4);
-            if (start < -32768 || start > 65535 || step < -32768 || step > 65535) { r = VAL_FAIL; break; }
-            o->u.serial.wStart = (WORD)start;
-            o->u.serial.wStep = (WORD)step;
-            break;
-        }
-        case ITEM_KIND_COUNTER: {
-            pk = PKIND_COUNTER;
-            int sub = it->wFlags & ITEM_FLAG_NIBBLE;
-            int code = 0;
-            if (sub == COUNTER_FMT_A || sub == COUNTER_FMT_B) code = 1;
-            else if (sub >= COUNTER_DBSLOT1 && sub <= COUNTER_DBSLOT1 + 2) code = 2 + sub - COUNTER_DBSLOT1;
-            source = (WORD)(PSRC_PRINTER + code);
-            if (code == 1) {
-                int c = sub == COUNTER_FMT_B ? 1 : 0;
-                const FmtCountersSt &fc = w->hdr->counters;
-                o->u.counter.dwValue = (uint32_t)fc.lValue[c];
-                o->u.counter.nStep = (int16_t)fc.lStep[c];
-                o->u.counter.dwMinimum = (uint32_t)fc.lMin[c];
-                o->u.counter.dwMaximum = (uint32_t)fc.lMax[c];
-                used = 30;
-            }
-            break;
-        }
-        case ITEM_KIND_PRTVALUE: {
-            pk = PKIND_PRTVALUE;
-            BYTE cls = op.bOption;
-            w->bClasses |= (BYTE)(cls & TQ5_HF_CLASSES);
-            if (cls == 1) o->bFormat |= (BYTE)((op.bDecimals & 7) << 3);
-            else if (cls == 2) o->bDirection |= (BYTE)((op.bDecimals & 3) << 2);
-            else if (cls == 4) {
-                o->bSetting3 = (BYTE)(op.bDecimals & 7);
-                o->bFormat |= (BYTE)((op.bRounding & 3) << 6);
-            } else o->bDirection |= (BYTE)((op.bDecimals & 1) << 4);
-            break;
-        }
-        case ITEM_KIND_TOTAL: {
-            pk = PKIND_TOTAL;
-            o->bFormat |= (BYTE)((op.bDecimals & 7) << 3);
-            WORD n = (WORD)(b.ab[TEXT_AT_TOTAL_ITEM] | b.ab[TEXT_AT_TOTAL_ITEM + 1] << 8);
-            o->u.total.dwItem = n;
-            break;
-        }
-        case ITEM_KIND_CALC: {
-            pk = PKIND_CALC;
-            o->bFormat |= (BYTE)((op.bDecimals & 7) << 3);
-            o->bFormat |= op.bRounding == 0 ? 0x40 : op.bRounding == 2 ? 0x80 : 0;
-            WORD a = (WORD)(b.ab[TEXT_AT_CALC_OPERAND1] | b.ab[TEXT_AT_CALC_OPERAND1 + 1] << 8);
-            WORD c = (WORD)(b.ab[TEXT_AT_CALC_OPERAND2] | b.ab[TEXT_AT_CALC_OPERAND2 + 1] << 8);
-            if (a > 255 || c > 255) { r = VAL_FAIL; break; }
-            o->u.calc.bItem1 = (BYTE)a;
-            o->u.calc.bOperator = (BYTE)((t.dwFlags & TXF_CALC_OP_MASK) >> TXF_CALC_OP_SHIFT);
-            o->u.calc.bItem2 = (BYTE)c;
-            break;
-        }
-        }
-        pk |= print;
-        break;
-    }
-
-    case ITEM_KIND_LINK: {
-        pk = PKIND_LINK;
-        r = TqConvPutLinkFnI(&w->img, &b, i, body, &vlen);
-        if (r == VAL_FAIL) break;
-        source = PSRC_PRINTER;
-        used = 20;
-        break;
-    }
-
-    case ITEM_KIND_DBLOOKUP: {
-        WORD key = (WORD)(b.ab[TEXT_AT_LOOKUP_KEY] | b.ab[TEXT_AT_LOOKUP_KEY + 1] << 8);
-        char path[MAX_PATH] = {};
-        DWORD n = TqConvTextLenFnDW(&b, TEXT_AT_LOOKUP_REF);
-        if (key > 255 || n >= MAX_PATH) { r = VAL_FAIL; break; }
-        memcpy(path, b.ab + TEXT_AT_LOOKUP_REF, n);
-        if (kanji) {
-            pk = (BYTE)(PKIND_KDBLOOKUP | print);
-            Tq5KLookupBodySt *o = (Tq5KLookupBodySt *)body;
-            KjTextSizeToTq5FnP(&t, o);
-            Kanji(w, o, &t);
-            o->bDirection = (BYTE)((t.wDirection & 3) | (t.dwFlags & TXF_BOLD ? 0x40 : 0));
-            o->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Back(&t));
-            o->bVertical = (t.dwFlags & TXF_VERTICAL) ? 1 : 0;
-            o->bKeyItem = (BYTE)key;
-            if (!TqConvPrinterRefFnBL(path, ".DBS", o->szDbRef)) r = VAL_FAIL;
-        } else {
-            pk = (BYTE)(PKIND_DBLOOKUP | print);
-            Tq5LookupBodySt *o = (Tq5LookupBodySt *)body;
-            Roman(w, o, &t, RomanMode(it));
-            o->bDirection = (BYTE)((t.wDirection & 3) | (it->wFlags & 0x40 ? 0x80 : 0));
-            o->bFormat = (BYTE)(Tq5LookupFormatCodeFnUB(t.dwFlags) | Back(&t));
-            o->bKeyItem = (BYTE)key;
-            if (!TqConvPrinterRefFnBL(path, ".DBS", o->szDbRef)) r = VAL_FAIL;
-        }
-        source = PSRC_JOIN;
-        vlen = t.wLength;
-        used = 43;
-        break;
-    }
-
-    case ITEM_KIND_QR:
-    case ITEM_KIND_PDF417: {
-        const Code2DItemSt *c = (const Code2DItemSt *)b.ab;
-        BYTE module = TqModuleDots(u, c->wCellWidth);
-        BYTE flags[6];
-        DWORD valueAt = TQ5_BODY_VALUE;
-        if (kind == ITEM_KIND_QR) {
-            pk = (BYTE)(PKIND_TQ5_QR | print);
-            Tq5QrBodySt *o = (Tq5QrBodySt *)body;
-            o->bMark = 25;
-            o->bModule = module;
-            o->bRatio = (BYTE)(c->wModuleRatio * module / 10);
-            o->nHeight = TqDots(u, c->wRowHeight);
-            o->bDirection = (BYTE)(c->wDirection & 3);
-            o->bOptions = (BYTE)((print ? 1 : 0) | (c->dwFlags & C2F_QR_OPTION2 ? 0x02 : 0) | (c->bErrorLevel & 3) << 2);
-            if (src == ITEM_SRC_DBCOLUMN) o->bOptions |= 0x40;
-            if (src == ITEM_SRC_JOIN) o->bOptions |= 0x80;
-            o->nX = TqDots(u, c->sX);
-            o->nY = TqDots(u, c->sY);
-            o->wLength = c->wDataLength;
-            TqConvJoinFlagsFnV(&b, b.dwSize >= 72, flags);
-        } else {
-            pk = (BYTE)(PKIND_TQ5_PDF417 | print);
-            Tq5Pdf417BodySt *o = (Tq5Pdf417BodySt *)body;
-            o->bModule = module;
-            o->bRowFactor = (c->bPdfOptions & 0x10) ? c->pdf.bAspectRatio : 3;
-            o->nRows = (short)c->wModuleRatio;
-            o->bEcc = c->bErrorLevel;
-            o->bSetting33 = c->pdf.bPdfValue33;
-            o->bSetting34 = c->pdf.bPdfValue34;
-            o->bOptions = (BYTE)((print ? 0x01 : 0) | (c->bPdfOptions & 0x10 ? 0x02 : 0) |
-                                 (c->pdf.bPdfValue33 ? 0x04 : 0) | (c->pdf.bPdfValue34 ? 0x08 : 0) |
-                                 (c->bErrorLevel ? 0x10 : 0) | (c->bPdfOptions & 0x04 ? 0x20 : 0));
-            if (src == ITEM_SRC_DBCOLUMN) o->bOptions |= 0x80;
-            if (src == ITEM_SRC_JOIN) o->bJoin = 1;
-            o->bDirection = (BYTE)(c->wDirection & 3);
-            o->nX = TqDots(u, c->sX);
-            o->nY = TqDots(u, c->sY);
-            o->wLength = c->wDataLength;
-            TqConvJoinFlagsFnV(&b, TRUE, flags);
-        }
-        r = TqConvPutValueFnI(body, room, valueAt, it, &b, CODE2D_ITEM_SIZE, it->wValueLength, FALSE, &source, &used);
-        if (r == VAL_DONE && src == ITEM_SRC_JOIN) {
-            memcpy(body + valueAt + 6, flags, 6);
-            used = valueAt + 12;
-        }
-        break;
-    }
-
-    case ITEM_KIND_DBFIELD: {
-        pk = (BYTE)(PKIND_TQ5_DBFIELD | print);
-        Tq5RmTextBodySt *o = (Tq5RmTextBodySt *)body;
-        Roman(w, o, &t, RomanMode(it));
-        o->bDirection = (BYTE)((t.wDirection & 3) | (it->wFlags & 0x40 ? 0x80 : 0));
-        o->bFormat = (BYTE)(Tq5TextFormatCodeFnUB(t.dwFlags) | Back(&t));
-        FmtItemSt asColumn = *it;
-        asColumn.bKindSrc = (BYTE)(kind | ITEM_SRC_DBCOLUMN);
-        r = TqConvPutValueFnI(body, room, TQ5_BODY_VALUE, &asColumn, &b, TEXT_AT_VALUE, 0, FALSE, &source, &used);
-        break;
-    }
-
-    case ITEM_KIND_END:
-        pk = PKIND_END;
-        vlen = 0;
-        break;
-
-    case ITEM_KIND_NONE:
-        source = src == ITEM_SRC_PRINTER ? PSRC_JOIN : 0;
-        break;
-
-    default:
-        vlen = 0;
-        break;
-    }
-
-    return TqConvEndItemFnSW(&w->img, i, r, pk, source, (WORD)(vlen & 0xFF), used);
+    x->bEntryKind = (BYTE)(PKIND_TQ5_QR | x->bPrintBit);
+    Tq5QrBodySt *o = (Tq5QrBodySt *)x->pOut;
+    BYTE module = TqModuleDots(u, c->wCellWidth);
+    o->bMark = TQ_QR_MARK;
+    o->bModule = module;
+    o->bRatio = (BYTE)(c->wModuleRatio * module / 10);
+    o->nHeight = TqDots(u, c->wRowHeight);
+    o->bDirection = (BYTE)(c->wDirection & 3);
+    o->bOptions = (BYTE)((x->bPrintBit ? TQ5_QR_PRINTED : 0) | (c->dwFlags & C2F_QR_OPTION2 ? TQ5_QR_OPTION2 : 0) |
+                         (c->bErrorLevel & 3) << TQ5_QR_ECC_SHIFT);
+    if (x->nSource == ITEM_SRC_DBCOLUMN) o->bOptions |= TQ5_QR_DBCOLUMN;
+    if (x->nSource == ITEM_SRC_JOIN) o->bOptions |= TQ5_QR_JOIN;
+    o->nX = TqDots(u, c->sX);
+    o->nY = TqDots(u, c->sY);
+    o->wLength = c->wDataLength;
+    BYTE flags[TQ_JOIN_ITEMS];
+    TqConvJoinFlagsFnV(&x->body, x->body.dwSize >= 72, flags);
+    TqConvPutItemValueFnV(x, TQ5_BODY_VALUE, CODE2D_ITEM_SIZE, x->pItem->wValueLength, FALSE);
+    PutJoinFlags(x, flags);
 }
+
+void WriteTq5Pdf417(TqConvWriterSt *w, TqConvItemSt *x)
+{
+    const Code2DItemSt *c = (const Code2DItemSt *)x->body.ab;
+    const TqConvUnitsSt *u = &w->u;
+    x->bEntryKind = (BYTE)(PKIND_TQ5_PDF417 | x->bPrintBit);
+    Tq5Pdf417BodySt *o = (Tq5Pdf417BodySt *)x->pOut;
+    BOOL aspect = (c->bPdfOptions & C2P_ASPECT) != 0;
+    o->bModule = TqModuleDots(u, c->wCellWidth);
+    o->bRowFactor = aspect ? c->pdf.bAspectRatio : 3;
+    o->nRows = (short)c->wModuleRatio;
+    o->bEcc = c->bErrorLevel;
+    o->bSetting33 = c->pdf.bPdfValue33;
+    o->bSetting34 = c->pdf.bPdfValue34;
+    o->bOptions = (BYTE)((x->bPrintBit ? TQ5_PDF_PRINTED : 0) | (aspect ? TQ5_PDF_ROWFACTOR : 0) |
+                         (c->pdf.bPdfValue33 ? TQ5_PDF_SETTING33 : 0) | (c->pdf.bPdfValue34 ? TQ5_PDF_SETTING34 : 0) |
+                         (c->bErrorLevel ? TQ5_PDF_ECC : 0) | (c->bPdfOptions & C2P_CARRIED ? TQ5_PDF_CARRIED : 0));
+    if (x->nSource == ITEM_SRC_DBCOLUMN) o->bOptions |= TQ5_PDF_DBCOLUMN;
+    if (x->nSource == ITEM_SRC_JOIN) o->bJoin = 1;
+    o->bDirection = (BYTE)(c->wDirection & 3);
+    o->nX = TqDots(u, c->sX);
+    o->nY = TqDots(u, c->sY);
+    o->wLength = c->wDataLength;
+    BYTE flags[TQ_JOIN_ITEMS];
+    TqConvJoinFlagsFnV(&x->body, TRUE, flags);
+    TqConvPutItemValueFnV(x, TQ5_BODY_VALUE, CODE2D_ITEM_SIZE, x->pItem->wValueLength, FALSE);
+    PutJoinFlags(x, flags);
+}
+
+void WriteTq5End(TqConvWriterSt *, TqConvItemSt *x)
+{
+    x->bEntryKind = PKIND_END;
+    x->dwValueLength = 0;
+}
+
+/* The numeric kinds take the print bit on their kind byte. */
+const TqConvKindFn kTq5Kinds[32] = {
+    /* ITEM_KIND_NONE       */ TqConvWriteNoneFnV,
+    /* ITEM_KIND_TEXT       */ WriteTq5Text,
+    /* ITEM_KIND_BARCODE    */ WriteTq5Barcode,
+    /* ITEM_KIND_LINE       */ WriteTq5Shape,
+    /* ITEM_KIND_DATE       */ WriteTq5Date,
+    /* ITEM_KIND_SHIFTDATE  */ WriteTq5Date,
+    /* ITEM_KIND_IMAGE      */ TqConvWritePictureFnV,
+    /* ITEM_KIND_COUNTER    */ WriteTq5Counter,
+    /* ITEM_KIND_CALC       */ WriteTq5Calc,
+    /* ITEM_KIND_SERIAL     */ WriteTq5Serial,
+    /* ITEM_KIND_TOTAL      */ WriteTq5Total,
+    /* ITEM_KIND_QUANTITY   */ WriteTq5Quantity,
+    /* ITEM_KIND_PACKQTY    */ NULL,
+    /* ITEM_KIND_DBLOOKUP   */ WriteTq5Lookup,
+    /* ITEM_KIND_LINK       */ TqConvWriteLinkFnV,
+    /* ITEM_KIND_BOX        */ WriteTq5Shape,
+    /* 16 to 18             */ NULL, NULL, NULL,
+    /* ITEM_KIND_PRTVALUE   */ WriteTq5PrtValue,
+    /* ITEM_KIND_QR         */ WriteTq5Qr,
+    /* ITEM_KIND_PDF417     */ WriteTq5Pdf417,
+    /* 22 to 28             */ NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+    /* ITEM_KIND_DBFIELD    */ WriteTq5DbField,
+    /* 30                   */ NULL,
+    /* ITEM_KIND_END        */ WriteTq5End,
+};
 
 } // namespace
 
 short WriteTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items, const BYTE *data, int withPrefix)
 {
     if (!CheckPrinterNameLen(path)) return (short)0xFFFF;
-    Tq5WriterSt *w = (Tq5WriterSt *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *w);
+    TqConvWriterSt *w = (TqConvWriterSt *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *w);
     if (!w) return TqConvFailFnSW(ZS_MSG_NO_MEMORY, NULL, TRUE);
     if (InitTqFmtImageFnSW(&w->img, TQFORM_TQ5, TQFMT_QUIET) != 0) {
         HeapFree(GetProcessHeap(), 0, w);
@@ -600,23 +546,13 @@ short WriteTq5FmtFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt *items
     h.nOffsetX = TqDots(&w->u, hdr->sOffsetX);
     h.nOffsetY = (short)-TqDots(&w->u, hdr->sOffsetY);
     h.nEndMarkItem = hdr->sEndItem;
-    short rc = 0;
-    for (int s = 0; s < 3 && rc == 0; s++) {
-        char *p = hdr->szDbsFile[s];
-        p[255] = '\0';
-        size_t n = strlen(p);
-        while (n && p[n - 1] == ' ') p[--n] = '\0';
-        size_t lead = strspn(p, " ");
-        if (lead) memmove(p, p + lead, n - lead + 1);
-        if (!TqConvPrinterRefFnBL(p, ".DBS", h.aszDbRef[s])) {
-            TqConvLogFnV("database reference of slot %i too long for the printer", s + 1);
-            rc = TqConvFailFnSW(ZS_MSG_OVERFLOW, NULL, TRUE);
-        }
-    }
-
-    for (int i = 0; rc == 0 && i < hdr->wItemCount; i++) rc = WriteItem(w, items, i, data);
+    short rc = TqConvDbRefsFnSW(hdr, h.aszDbRef);
+    /* A body's size is kept in a byte of the index entry. */
+    for (int i = 0; rc == 0 && i < hdr->wItemCount; i++)
+        rc = TqConvWriteItemFnSW(w, items, i, data, kTq5Kinds, 0, TQ5_MAX_BODY + 4);
     if (rc == 0) {
-        h.bFlags = (BYTE)(TQ5_HF_SIGN | TQ5_HF_ALWAYS | (hdr->sEndItem != -1 ? TQ5_HF_ENDMARK : 0) | w->bClasses);
+        h.bFlags = (BYTE)(TQ5_HF_SIGN | TQ5_HF_ALWAYS | (hdr->sEndItem != -1 ? TQ5_HF_ENDMARK : 0) |
+                          w->bPrtValueClasses);
         w->img.bPrefix = withPrefix ? TRUE : FALSE;
         w->img.prefix.bModel = Tq5PrefixModelFnUB(hdr->wPrtType);
         if (withPrefix && (hdr->wPrintFlags & 0x1000)) {

@@ -21,6 +21,26 @@ struct TqConvBodySt {
 BOOL TqConvLoadBodyFnBL(const FmtHeaderSt *hdr, const FmtItemSt *item, const BYTE *data, TqConvBodySt *out);
 /* Length of the NUL-terminated text at off, within the item's own body. */
 DWORD TqConvTextLenFnDW(const TqConvBodySt *b, DWORD off);
+/* The u16 at off of a designer body (item numbers and keys behind the
+ * item record). */
+static inline WORD TqConvBodyWordFnUW(const TqConvBodySt *b, DWORD off)
+{
+    return (WORD)(b->ab[off] | b->ab[off + 1] << 8);
+}
+
+/* Room of a barcode's human-readable text under or over its bars, 0.1 mm. */
+#define TQCONV_HRI_HEIGHT  28
+/* Joined values of 2-D codes in the designer body: 24 u16 item numbers at
+ * 64 and, in the wide form, a raw-part byte each at 112. */
+#define CODE2D_AT_JOIN_ITEMS  CODE2D_ITEM_SIZE
+#define CODE2D_AT_JOIN_RAW    112
+#define CODE2D_JOIN_WIDE      24
+/* Body bytes of a calculation read back from a printer file. */
+#define TQCONV_CALC_SIZE      148
+/* Code2DItemSt.bPdfOptions as the conversions carry it. */
+#define C2P_CARRIED           0x04   /* carried to the printers and back */
+#define C2P_ASPECT            0x10   /* PDF417: pdf.bAspectRatio gives the row height */
+#define C2P_QR_FROM_PRINTER   0x09   /* the byte of a QR Code read from a printer file */
 
 /* Lengths in 0.1 mm to dots at the printer's density and back. */
 struct TqConvUnitsSt {

@@ -1,6 +1,9 @@
-/* The designer side of the readers of the TQ5 and TQC2 forms: one rebuilt
- * designer item, its value from the printer source, and the placing of
- * the items and their bodies into the caller's table and data area. */
+/* The designer side of the readers of the TQ5 and TQC2 forms: the reader's
+ * state, one printer entry and the designer item rebuilt from it, its value
+ * from the printer source, the kinds and helpers both forms share, and the
+ * placing of the items and their bodies into the caller's table and data
+ * area. Each reader walks its entries through a table of kind functions
+ * indexed by the printer kind code. */
 #pragma once
 #include "convert/tqconv.h"
 
@@ -73,3 +76,80 @@ typedef short (*TqConvRetryFn)(const char *path, FmtHeaderSt *hdr, FmtItemSt *it
 /* A printer form file to a designer FmtFile through a retrying reader.
  * 0 or 0xFFFF. */
 short TqConvToDesignerFnSW(const char *printerPath, const char *fmtPath, int printerType, TqConvRetryFn read);
+
+/* ---- the walk over the entries ---- */
+
+struct TqConvReaderSt {
+    TqFmtImageSt     img;
+    TqConvUnitsSt    u;
+    TqConvOutSt      out;
+    FmtHeaderSt     *hdr;
+    int              nFmtCounters;   /* format counter entries read so far */
+    TqConvDesignerSt designer;       /* the item being rebuilt */
+    BYTE             abBody[0x10000 + 64]; /* a copy of the printer body, 0 behind it */
+};
+
+/* One printer entry being read. */
+struct TqConvEntryInSt {
+    TqFmtEntrySt e;
+    const BYTE  *pb;          /* its body (a copy with zero bytes behind it) */
+    DWORD        dwSize;      /* bytes of the body */
+    int          nIndex;      /* the entry's number, from 0 */
+    FmtItemSt   *pItems;      /* the designer items rebuilt so far */
+    BYTE         bCode;       /* PKIND_CODE of the kind byte */
+    WORD         wPrintFlag;  /* ITEM_FLAG_PRINT when the kind byte has the print bit */
+};
+
+typedef void (*TqConvReadKindFn)(TqConvReaderSt *r, const TqConvEntryInSt *in, TqConvDesignerSt *d);
+
+/* Printer entry i into designer item i: table[kind code] (none: an empty
+ * item) rebuilds the designer item, which is then placed. The body is read
+ * from a copy with zero bytes behind it, at least up to clearTo. 0 or
+ * 0xFFFF. */
+short TqConvReadItemFnSW(TqConvReaderSt *r, int i, FmtItemSt *items, DWORD mode, const TqConvReadKindFn table[32],
+                         DWORD clearTo);
+
+/* Kinds both forms read alike. */
+void TqConvReadNoneFnV(TqConvReaderSt *r, const TqConvEntryInSt *in, TqConvDesignerSt *d);
+void TqConvReadEndFnV(TqConvReaderSt *r, const TqConvEntryInSt *in, TqConvDesignerSt *d);
+void TqConvReadLinkFnV(TqConvReaderSt *r, const TqConvEntryInSt *in, TqConvDesignerSt *d);
+void TqConvReadPictureFnV(TqConvReaderSt *r, const TqConvEntryInSt *in, TqConvDesignerSt *d);
+
+/* A slanted line: its ends in dots (y from the far end), pen width, white. */
+void TqConvLineBackFnV(TqConvDesignerSt *d, const TqConvUnitsSt *u, const TqFmtEntrySt *e, int x1, int y1, int x2,
+                       int y2, int lineWidth, BOOL white);
+
+/* The designer barcode type of a printer symbology (TQ5: codes 0 to 8;
+ * TQC2 also UPC-E and GS1 DataBar with its variant); codes without one are
+ * kept. */
+BYTE TqConvBarTypeBackFnUB(BYTE symbology, BYTE variant, BOOL tqc2);
+/* Narrow width in micrometres and the wide:narrow ratio x 10 (25 for a
+ * module of 0) of the printer's elements in dots. */
+void TqConvBarModulesBackFnV(const TqConvUnitsSt *u, BYTE narrow, BYTE wide, BarcodeItemSt *bc);
+/* The GS1 value block at gs, whole, behind the barcode record; its parts'
+ * Application Identifiers into the record. dropTwo: each part takes two
+ * off the data length (GS1-128 with its option bits). */
+void TqConvGs1BackFnV(TqConvDesignerSt *d, BarcodeItemSt *bc, const BYTE *gs, BOOL dropTwo);
+
+/* A counter entry: its subtype from the source's counter code; the first
+ * two format counters give their values to the header. */
+void TqConvCounterBackFnV(TqConvReaderSt *r, const TqFmtEntrySt *e, TqConvDesignerSt *d, uint32_t value, int16_t step,
+                          uint32_t minimum, uint32_t maximum);
+/* Serials, totals and calculations: their numbers behind the text record. */
+void TqConvSerialBackFnV(TqConvDesignerSt *d, int32_t start, int32_t step);
+void TqConvTotalBackFnV(TqConvDesignerSt *d, TextItemSt *t, WORD chars, BYTE decimals, WORD item);
+void TqConvCalcBackFnV(TqConvDesignerSt *d, TextItemSt *t, WORD chars, BYTE decimals, BYTE rounding, BYTE op,
+                       WORD item1, WORD item2);
+
+/* A shifted date's day offset by the entry's source: a column name, an item
+ * number or a fixed number of days. */
+void TqConvDayBackFnV(TqConvDesignerSt *d, const TqFmtEntrySt *e, const char *column, BYTE item, int16_t days);
+/* The year base of a date read back, with the year style it implies (kept
+ * in the kanji or the roman field); times keep none. */
+void TqConvYearBackFnV(TextDateAreaSt *dt, short year, BOOL kanji);
+/* The date template of a rebuilt date item (tmplMode 0 to 5) behind its
+ * text record, the body size with it. */
+void TqConvDateTemplateBackFnV(TqConvDesignerSt *d, int tmplMode, BOOL shift, WORD printerType);
+/* The template mode of a printer date kind code: date, kanji date, time,
+ * kanji time, shifted date, kanji shifted date. */
+int TqConvDateModeFnI(BYTE code);
