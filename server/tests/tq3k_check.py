@@ -209,7 +209,12 @@ def check_body(i, e, body, header):
             hri = body[28]
             if body[0] == 6 and hri:
                 need(hri >= used, what + ": Code 128 text inside the value")
-                used = nul_text(body, hri, len(body) - hri, what + " Code 128 text") + 1
+                if e.source == 0 and b"\0" not in body[hri:]:
+                    # Behind fixed data the body may end with the text.
+                    text(body[hri:], what + " Code 128 text")
+                    used = len(body)
+                else:
+                    used = nul_text(body, hri, len(body) - hri, what + " Code 128 text") + 1
     elif code in (4, 6, 22):
         need(len(body) == 32 and e.value_length == 0, what + ": shape size")
         need(e.source in ((0, 0x40) if code != 6 else (0,)), what + ": shape source")
