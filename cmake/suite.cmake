@@ -72,6 +72,18 @@ function(suite_add_res_library target name tag)
     target_include_directories(${target} PRIVATE ${common} ${dirs})
 endfunction()
 
+# The labeller side's resource library QvRes is made of the utility
+# library's scripts and the fragments every labeller module (render-lb/,
+# engine/, driver/, histlist/) adds here, from its own CMakeLists.txt:
+#     suite_add_qvres_fragments(${CMAKE_CURRENT_SOURCE_DIR}/res/engine.rc)
+# The top level builds QvRes after every module has been added.
+function(suite_add_qvres_fragments)
+    foreach(f ${ARGN})
+        get_filename_component(f ${f} ABSOLUTE)
+        set_property(GLOBAL APPEND PROPERTY SUITE_QVRES_FRAGMENTS ${f})
+    endforeach()
+endfunction()
+
 # One GoogleTest program of a module. Each program gets a folder of its own:
 # the suite's libraries look for their settings file beside the host program,
 # and test programs that run side by side must not share one.

@@ -19,3 +19,4 @@
 #include "tqlib/textexport.h"
 #include "tqlib/lang.h"
 #include "tqlib/sqltext.h"
+#include "tqlib/labeller.h"

@@ -72,13 +72,15 @@ TQLIB_API int WINAPI ZOLGetIniFullName(char *buf, UINT size)
     if (n && n < sizeof dir) {
         dir[n] = '\0';
         UtilCopyText(program, sizeof program, dir);
-        AppendFileName(program, sizeof program, TQ_INI_FILE_NAME);
+        AppendFileName(program, sizeof program, UTIL_INI_FILE_NAME);
     }
+#if !defined(UTIL_QVLIB)
     n = GetWindowsDirectoryA(dir, sizeof dir);
     if (n && n < sizeof dir) {
         UtilCopyText(windows, sizeof windows, dir);
-        AppendFileName(windows, sizeof windows, TQ_INI_FILE_NAME);
+        AppendFileName(windows, sizeof windows, UTIL_INI_FILE_NAME);
     }
+#endif
 
     const char *found = NULL;
     if (program[0] && IsFileExistFnBL(program)) found = program;

@@ -2,6 +2,9 @@
  * the load fills, and the message numbers of each build. */
 #pragma once
 #define TQLIB_BUILDING 1
+#if defined(UTIL_BUILD_QVLIB) && !defined(TQLIB_QVLIB)
+#define TQLIB_QVLIB 1
+#endif
 #include "tqlib.h"
 #include "res/resids.h"
 
@@ -42,6 +45,15 @@ extern UtilFrameSt g_UtilFrame;
 #define UTIL_RES_MISSING   "Tqlibres.dll is not found!"
 #endif
 #define UTIL_MUTEX_NAME    "TQLIB_MUTEX"
+
+/* The settings file. The labeller build keeps its own, only in the host
+ * program's folder: the labeller driver writes some of its keys straight
+ * into that file and reads them back through ZOLGetIniFileName. */
+#if defined(UTIL_QVLIB)
+#define UTIL_INI_FILE_NAME "ZoLabel.ini"
+#else
+#define UTIL_INI_FILE_NAME TQ_INI_FILE_NAME
+#endif
 #define UTIL_TEMP_FOLDER   "TQSTemp"
 
 /* Message numbers the library shows; the server build has its own range. */
@@ -93,6 +105,13 @@ extern UtilFrameSt g_UtilFrame;
  * (size > 0) and returns the length. */
 int UtilLoadText(UINT id, char *buf, int size);
 
+/* A dialog template of the resource library created as a hidden window of
+ * its own (never a child of another dialog), to read its texts; NULL when
+ * there is no such template. The caller destroys it. */
+HWND UtilCreateHiddenTemplate(const char *templateName);
+/* A static control that shows a picture: its window text names the picture. */
+bool UtilIsPictureStatic(HWND control);
+
 /* The window that owns the boxes the library shows on its own. */
 inline HWND UtilFocusOwner() { return GetFocus(); }
 
@@ -114,6 +133,14 @@ extern "C" __declspec(dllimport) UINT WINAPI GetDefLanguageId(void);
  * texts without conversions. */
 bool UtilFormatFits(const char *text, const char *reference);
 
+#if defined(UTIL_QVLIB)
+/* Copies the text of a message the library shows into the first message
+ * slot the print engine handed over, when it did. */
+void UtilCopyToMessageSlot(const char *text);
+/* [System Data] DoReturn (default 1), read once until DoChangeDoReturn. */
+bool UtilDoReturnOn(void);
+#endif
+
 #if defined(UTIL_ZSLIB)
 /* Language id of the current entry of the language table (entry 0: the
  * resource library's own language). */
@@ -131,6 +158,9 @@ struct UtilThreadSt {
 #if defined(UTIL_ZSLIB)
     ThreadMessageSinkFn pfnMessageSink;  /* set: messages go here, not into a box */
     void   *pMessageSinkContext;
+#endif
+#if defined(UTIL_QVLIB)
+    int     nQvErrno;           /* the last qvmod failed */
 #endif
 };
 /* Allocates the thread-local slot; called while the library loads. */

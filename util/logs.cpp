@@ -115,7 +115,8 @@ TQLIB_API int __cdecl s_printd(const char *format, ...)
     return s_log(text, -1, 1);
 }
 
-TQLIB_API void WINAPI WriteLogFnV(const char *path, const char *text, short len)
+/* One line of the line log, after the date and time when stamp is set. */
+static void WriteLogLine(const char *path, const char *text, short len, bool stamp)
 {
     if (!path || !text) return;
     KeepLastError keep;
@@ -123,10 +124,27 @@ TQLIB_API void WINAPI WriteLogFnV(const char *path, const char *text, short len)
     LogLock lock;
     HANDLE h = OpenForAppend(path, 0, FILE_SHARE_READ);
     if (h == INVALID_HANDLE_VALUE) return;
+    if (stamp) {
+        char head[64];
+        int m = FormatStamp(head, sizeof head, true);
+        if (m > 0) WriteAll(h, head, (DWORD)m);
+    }
     WriteAll(h, text, (DWORD)n);
     WriteAll(h, "\r\n", 2);
     CloseHandle(h);
 }
+
+#if defined(UTIL_QVLIB)
+TQLIB_API void WINAPI WriteLogFnV(const char *path, const char *text, short len, int stamp)
+{
+    WriteLogLine(path, text, len, stamp != 0);
+}
+#else
+TQLIB_API void WINAPI WriteLogFnV(const char *path, const char *text, short len)
+{
+    WriteLogLine(path, text, len, false);
+}
+#endif
 
 #if !defined(UTIL_ZSLIB)
 

@@ -99,6 +99,9 @@ static int ShowBox(HWND owner, UINT id, const char *text, UINT captionId, UINT f
         default: return IDOK;
         }
     }
+#if defined(UTIL_QVLIB)
+    UtilCopyToMessageSlot(text);
+#endif
     MessageBeep(MB_ICONHAND);
     char caption[MSG_TEXT_MAX + 1];
     UtilLoadText(captionId, caption, sizeof caption);

@@ -67,9 +67,14 @@ TQLIB_API BOOL WINAPI IsMBCharsetFnBL(UINT charset)
 
 static inline bool SjisLead(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-#if defined(UTIL_ZSLIB)
-/* Lead bytes of a resolved character set (the full build reads Shift-JIS
- * lead bytes whatever the character set). */
+/* The server and labeller builds tell lead bytes by the character set; the
+ * master build reads Shift-JIS lead bytes whatever the character set. */
+#if defined(UTIL_ZSLIB) || defined(UTIL_QVLIB)
+#define UTIL_LEAD_BY_CHARSET 1
+#endif
+
+#if defined(UTIL_LEAD_BY_CHARSET)
+/* Lead bytes of a resolved character set. */
 static bool LeadIn(BYTE b, UINT charset)
 {
     switch (charset) {
@@ -96,7 +101,7 @@ static bool TrailIn(BYTE b, UINT charset)
 
 TQLIB_API BOOL WINAPI iskanjiex(BYTE b, UINT charset)
 {
-#if defined(UTIL_ZSLIB)
+#if defined(UTIL_LEAD_BY_CHARSET)
     return LeadIn(b, UtilResolveCharset(charset));
 #else
     /* The full build always reads Shift-JIS lead bytes. */
@@ -107,7 +112,7 @@ TQLIB_API BOOL WINAPI iskanjiex(BYTE b, UINT charset)
 
 TQLIB_API BOOL WINAPI iskanji(BYTE b)
 {
-#if defined(UTIL_ZSLIB)
+#if defined(UTIL_LEAD_BY_CHARSET)
     return LeadIn(b, GetSystemCharset());
 #else
     return SjisLead(b);
@@ -144,7 +149,7 @@ static int TypeAt(const char *text, WORD n, UINT charset)
             type = TrailIn(b, charset) ? 2 : -1;
             afterLead = false;
         } else {
-#if defined(UTIL_ZSLIB)
+#if defined(UTIL_LEAD_BY_CHARSET)
             afterLead = LeadIn(b, charset);
 #else
             afterLead = iskanji(b);
@@ -188,6 +193,24 @@ static UINT CountCharacters(const BYTE *text, UINT nbytes, Lead lead, Trail trai
     return count;
 }
 
+#if !defined(UTIL_ZSLIB)
+/* Characters in the first nbytes bytes of text in a character set. */
+static int CountCharactersIn(const BYTE *text, WORD nbytes, UINT charset)
+{
+    UINT cs = UtilResolveCharset(charset);
+    return CountCharacters(
+        text, nbytes, [charset](BYTE b) { return iskanjiex(b, charset) != 0; },
+        [cs](BYTE b) { return TrailIn(b, cs); });
+}
+#endif
+
+#if defined(UTIL_QVLIB)
+TQLIB_API WORD WINAPI btom(const BYTE *text, WORD nbytes, UINT charset)
+{
+    if (!text) return 0xFFFF;
+    return (WORD)CountCharactersIn(text, nbytes, charset);
+}
+#else
 TQLIB_API WORD WINAPI btom(const BYTE *text, WORD nbytes)
 {
     if (!text) return 0xFFFF;
@@ -195,15 +218,13 @@ TQLIB_API WORD WINAPI btom(const BYTE *text, WORD nbytes)
         text, nbytes, [](BYTE b) { return SjisLead(b); },
         [](BYTE b) { return TrailIn(b, TQ_CHARSET_SHIFTJIS); });
 }
+#endif
 
 #if !defined(UTIL_ZSLIB)
 TQLIB_API short WINAPI btomLEX(const char *text, WORD nbytes, UINT charset)
 {
     if (!text) return -1;
-    UINT cs = UtilResolveCharset(charset);
-    return (short)CountCharacters(
-        (const BYTE *)text, nbytes, [charset](BYTE b) { return iskanjiex(b, charset) != 0; },
-        [cs](BYTE b) { return TrailIn(b, cs); });
+    return (short)CountCharactersIn((const BYTE *)text, nbytes, charset);
 }
 #endif
 

@@ -102,8 +102,24 @@ static const StaticTextTable &TableFor(UINT charset)
     }
 }
 
+#if defined(UTIL_QVLIB)
+/* The default era name of the character set's country (the labeller's date
+ * items take it when the settings name none). */
+static const char *DefaultEraName(UINT charset)
+{
+    switch (UtilResolveCharset(charset)) {
+    case SHIFTJIS_CHARSET: return "令和";
+    case CHINESEBIG5_CHARSET: return "\xA5\xC1\xB0\xEA"; /* 民國 */
+    default: return "";
+    }
+}
+#endif
+
 TQLIB_API const char *WINAPI GetStaticStringExFnPUB(BYTE index, UINT charset)
 {
+#if defined(UTIL_QVLIB)
+    if (index == STATIC_TEXT_ERA_NAME) return DefaultEraName(charset);
+#endif
     if (index >= STATIC_TEXT_COUNT) return NULL;
     return TableFor(charset)[index];
 }
@@ -231,10 +247,22 @@ static BOOL InTable(const WORD (&table)[N], WORD w)
     return FALSE;
 }
 
+#if defined(UTIL_QVLIB)
+TQLIB_API BOOL WINAPI IsNoReturnKanjiCharFnBL(WORD w, UINT charset)
+{
+    if (!UtilDoReturnOn()) return FALSE;
+    switch (UtilResolveCharset(charset)) {
+    case SHIFTJIS_CHARSET: return InTable(kJapaneseNoLineHead, w);
+    case GB2312_CHARSET: return InTable(kChineseNoLineHead, w);
+    default: return FALSE;
+    }
+}
+#else
 TQLIB_API BOOL WINAPI IsNoReturnKanjiCharFnBL(WORD w)
 {
     return InTable(kJapaneseNoLineHead, w);
 }
+#endif
 
 TQLIB_API BOOL WINAPI IsMustReturnKanjiCharFnBL(WORD w)
 {

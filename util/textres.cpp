@@ -1,5 +1,8 @@
-/* Texts of string ids, as every box and dialog of the library fetches them. */
+/* Texts of string ids and dialog templates, as every box and dialog of the
+ * library fetches them. */
 #include "internal.h"
+#include <string.h>
+#include <vector>
 
 int UtilLoadText(UINT id, char *buf, int size)
 {
@@ -14,4 +17,38 @@ int UtilLoadText(UINT id, char *buf, int size)
     if (n >= size) n = size - 1;
     buf[n] = '\0';
     return n;
+}
+
+static INT_PTR CALLBACK SilentDlgProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+HWND UtilCreateHiddenTemplate(const char *templateName)
+{
+    HINSTANCE res = g_UtilFrame.hResource;
+    if (!res || !templateName) return NULL;
+    HRSRC found = FindResourceA(res, templateName, (LPCSTR)RT_DIALOG);
+    if (!found) return NULL;
+    DWORD size = SizeofResource(res, found);
+    HGLOBAL loaded = LoadResource(res, found);
+    const BYTE *data = loaded ? (const BYTE *)LockResource(loaded) : NULL;
+    if (!data || size < 18 || size > 0x10000) return NULL;
+    std::vector<DWORD> copy((size + 3) / 4);
+    memcpy(copy.data(), data, (size_t)size);
+    BYTE *bytes = (BYTE *)copy.data();
+    /* The style sits after version, signature, help id and extended style in
+     * an extended template, first in a plain one. */
+    bool extended = ((WORD *)bytes)[0] == 1 && ((WORD *)bytes)[1] == 0xFFFF;
+    DWORD *style = (DWORD *)(bytes + (extended ? 12 : 0));
+    *style = (*style & ~(DWORD)(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+    return CreateDialogIndirectParamA(res, (LPCDLGTEMPLATEA)bytes, NULL, SilentDlgProc, 0);
+}
+
+bool UtilIsPictureStatic(HWND control)
+{
+    char cls[32];
+    if (!GetClassNameA(control, cls, sizeof cls) || lstrcmpiA(cls, "Static") != 0) return false;
+    DWORD kind = (DWORD)GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK;
+    return kind == SS_ICON || kind == SS_BITMAP || kind == SS_ENHMETAFILE;
 }

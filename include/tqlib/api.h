@@ -17,6 +17,10 @@
 #define TQLIB_API TQ_EXTERN_C __declspec(dllimport)
 #endif
 
+/* A few exports take other arguments in the labeller build (QVLIB) than in
+ * TqLib and ZSLib. QVLIB's target defines TQLIB_QVLIB for every program and
+ * library that links it, so they see the labeller forms. */
+
 /* Result values of the suffix convention: SW is a 16-bit status (0 success,
  * 0xFFFF failure or cancel), HF and HL handles are -1 on failure. */
 #define SW_OK      ((short)0)

@@ -1,6 +1,8 @@
 /* Language layer of the server build (ZSLib only): texts of strings, dialogs
  * and menus from the ".lng" files in the folder "language" beside ZSLib, the
- * language menu and the fonts of the current language. */
+ * language menu and the fonts of the current language. The labeller build
+ * (QVLIB) has LoadStringFnI and LoadDialogItemsFnV too, reading its resource
+ * library's own texts. */
 #pragma once
 #include "api.h"
 

@@ -41,7 +41,12 @@ TQLIB_API int WINAPI nthctype(const char *text, WORD n);
 TQLIB_API int WINAPI nthctype_ex(const char *text, WORD n, UINT charset);
 
 /* Counting and searching. */
+#if defined(TQLIB_QVLIB)
+/* Characters in the first nbytes bytes of text in the given character set. */
+TQLIB_API WORD WINAPI btom(const BYTE *text, WORD nbytes, UINT charset);
+#else
 TQLIB_API WORD WINAPI btom(const BYTE *text, WORD nbytes);
+#endif
 TQLIB_API short WINAPI btomLEX(const char *text, WORD nbytes, UINT charset); /* TqLib only */
 TQLIB_API char *WINAPI mbstrchr(char *text, int c);
 TQLIB_API char *WINAPI mbstrrchr(char *text, int c);

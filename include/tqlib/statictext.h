@@ -18,6 +18,7 @@
 #define STATIC_TEXT_AM           20
 #define STATIC_TEXT_PM           21
 #define STATIC_TEXT_DATE_WORDS   22
+#define STATIC_TEXT_ERA_NAME     25  /* QVLIB only: the default era name */
 
 /* Indexes of QvGetConstString. */
 #define CONST_STRING_NUMERALS    10
@@ -37,6 +38,12 @@ TQLIB_API const char *WINAPI GetDefPrinterTypeList(void);
 
 /* Line-break classes; w holds a double-byte character with its first byte in
  * the low byte. */
+#if defined(TQLIB_QVLIB)
+/* Closing marks of the character set that may not begin a line; none while
+ * [System Data] DoReturn (default 1, read once, see DoChangeDoReturn) is 0. */
+TQLIB_API BOOL WINAPI IsNoReturnKanjiCharFnBL(WORD w, UINT charset);
+#else
 TQLIB_API BOOL WINAPI IsNoReturnKanjiCharFnBL(WORD w);
+#endif
 TQLIB_API BOOL WINAPI IsMustReturnKanjiCharFnBL(WORD w);
 TQLIB_API BOOL WINAPI NotValidForLineHeadDBFnBL(WORD w, WORD langId);

@@ -9,33 +9,6 @@ enum { ITEM_TEXT_MAX = 1024, MENU_TEXT_MAX = 256, MENU_DEPTH_MAX = 16 };
 
 /* ---- dialogs ---- */
 
-static INT_PTR CALLBACK SilentDlgProc(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
-
-/* The template created from the resource library as a hidden window of its
- * own (never a child of the dialog being re-texted), to read its texts. */
-static HWND CreateHiddenTemplate(const char *templateName)
-{
-    HINSTANCE res = g_UtilFrame.hResource;
-    HRSRC found = FindResourceA(res, templateName, (LPCSTR)RT_DIALOG);
-    if (!found) return NULL;
-    DWORD size = SizeofResource(res, found);
-    HGLOBAL loaded = LoadResource(res, found);
-    const BYTE *data = loaded ? (const BYTE *)LockResource(loaded) : NULL;
-    if (!data || size < 18 || size > 0x10000) return NULL;
-    std::vector<DWORD> copy((size + 3) / 4);
-    memcpy(copy.data(), data, (size_t)size);
-    BYTE *bytes = (BYTE *)copy.data();
-    /* The style sits after version, signature, help id and extended style in
-     * an extended template, first in a plain one. */
-    bool extended = ((WORD *)bytes)[0] == 1 && ((WORD *)bytes)[1] == 0xFFFF;
-    DWORD *style = (DWORD *)(bytes + (extended ? 12 : 0));
-    *style = (*style & ~(DWORD)(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
-    return CreateDialogIndirectParamA(res, (LPCDLGTEMPLATEA)bytes, NULL, SilentDlgProc, 0);
-}
-
 static bool TakesDialogFont(HWND control)
 {
     static const char *const kClasses[] = {"Static", "Edit", "ComboBox", "Button", "ListBox",
@@ -45,15 +18,6 @@ static bool TakesDialogFont(HWND control)
     for (const char *c : kClasses)
         if (lstrcmpiA(cls, c) == 0) return true;
     return false;
-}
-
-/* A static control that shows a picture: its window text names the picture. */
-static bool IsPictureStatic(HWND control)
-{
-    char cls[32];
-    if (!GetClassNameA(control, cls, sizeof cls) || lstrcmpiA(cls, "Static") != 0) return false;
-    DWORD kind = (DWORD)GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK;
-    return kind == SS_ICON || kind == SS_BITMAP || kind == SS_ENHMETAFILE;
 }
 
 /* The text of control id (0: the title) for the dialog, from the hidden
@@ -74,7 +38,7 @@ TQLIB_API void WINAPI LoadDialogItemsExFnV(const char *templateName, HWND dlg, i
 {
     if (!dlg || !IsWindow(dlg)) return;
     HWND source = NULL;
-    if (LangCurrentIndex() == 0 && restore && templateName) source = CreateHiddenTemplate(templateName);
+    if (LangCurrentIndex() == 0 && restore && templateName) source = UtilCreateHiddenTemplate(templateName);
 
     HFONT font = LangDialogFont();
     char text[ITEM_TEXT_MAX];
@@ -84,7 +48,7 @@ TQLIB_API void WINAPI LoadDialogItemsExFnV(const char *templateName, HWND dlg, i
         /* Controls without an id of their own (-1) cannot be told apart by
          * id, and a picture's text is no text: both are left as they are. */
         int id = GetDlgCtrlID(c);
-        if (id == -1 || id == 0xFFFF || IsPictureStatic(c)) continue;
+        if (id == -1 || id == 0xFFFF || UtilIsPictureStatic(c)) continue;
         if (ObtainText(templateName, source, (WORD)id, text)) SetWindowTextA(c, text);
     }
     if (font) SendMessageA(dlg, WM_SETFONT, (WPARAM)font, FALSE);

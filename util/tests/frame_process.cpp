@@ -10,10 +10,13 @@ namespace {
 
 struct Build {
     const char *probe, *library, *resource, *missingText;
+    const char *ini;        // the settings file's name
+    bool windowsFolder;     // also looked for in the Windows folder
 };
 const Build kBuilds[] = {
-    {"util_probe_tq.exe", "TqLib.dll", "TqLibRes.dll", "Tqlibres.dll is not found!"},
-    {"util_probe_zs.exe", "ZSLib.dll", "ZSRes.dll", "ZSRes.dll is not found!"},
+    {"util_probe_tq.exe", "TqLib.dll", "TqLibRes.dll", "Tqlibres.dll is not found!", "ZOLABEL_TQ.INI", true},
+    {"util_probe_zs.exe", "ZSLib.dll", "ZSRes.dll", "ZSRes.dll is not found!", "ZOLABEL_TQ.INI", true},
+    {"util_probe_qv.exe", "QVLIB.dll", "QvRes.dll", "QvRes.dll is not found!", "ZoLabel.ini", false},
 };
 
 std::map<std::string, std::string> ParseReport(const std::string &out)
@@ -89,28 +92,29 @@ TEST_P(FrameProcess, SettingsFileIsFoundOrCreated)
     const Build &b = GetParam();
     char windir[MAX_PATH];
     GetWindowsDirectoryA(windir, sizeof windir);
-    std::string winIni = std::string(windir) + "\\ZOLABEL_TQ.INI";
+    std::string winIni = std::string(windir) + "\\" + b.ini;
     DeleteFileA(winIni.c_str());
 
     // Nowhere: an empty file is created beside the program.
     ScratchDir a("ini_a");
     std::string exe = PlaceProbe(a, b);
     auto r = RunProbe(exe);
-    EXPECT_EQ(r["ini"], a.file("ZOLABEL_TQ.INI"));
-    EXPECT_TRUE(FileExists(a.file("ZOLABEL_TQ.INI")));
+    EXPECT_EQ(r["ini"], a.file(b.ini));
+    EXPECT_TRUE(FileExists(a.file(b.ini)));
 
-    // Only in the Windows folder: that one is used.
+    // Only in the Windows folder: that one is used by the builds that look
+    // there; the labeller build creates its own beside the program.
     ScratchDir w("ini_w");
     exe = PlaceProbe(w, b);
     ASSERT_TRUE(WriteBytes(winIni, "[System Data]\r\n"));
     r = RunProbe(exe);
-    EXPECT_EQ(r["ini"], winIni);
-    EXPECT_FALSE(FileExists(w.file("ZOLABEL_TQ.INI")));
+    EXPECT_EQ(r["ini"], b.windowsFolder ? winIni : w.file(b.ini));
+    EXPECT_EQ(FileExists(w.file(b.ini)), !b.windowsFolder);
 
     // In both: the program folder wins.
-    ASSERT_TRUE(WriteBytes(w.file("ZOLABEL_TQ.INI"), ""));
+    ASSERT_TRUE(WriteBytes(w.file(b.ini), ""));
     r = RunProbe(exe);
-    EXPECT_EQ(r["ini"], w.file("ZOLABEL_TQ.INI"));
+    EXPECT_EQ(r["ini"], w.file(b.ini));
     DeleteFileA(winIni.c_str());
 }
 
@@ -119,7 +123,7 @@ TEST_P(FrameProcess, FirstProcessResetsStatusAndLastRemovesTempFolder)
     const Build &b = GetParam();
     ScratchDir dir("share");
     std::string exe = PlaceProbe(dir, b);
-    std::string ini = dir.file("ZOLABEL_TQ.INI");
+    std::string ini = dir.file(b.ini);
     ASSERT_TRUE(WriteBytes(ini, "[Print Condition]\r\nStatus=ABC\r\n"));
 
     // The first process resets the shared print status.
@@ -148,7 +152,7 @@ TEST_P(FrameProcess, UnloadClearsItsOwnStatusInAnyCase)
     const Build &b = GetParam();
     ScratchDir dir("status");
     std::string exe = PlaceProbe(dir, b);
-    std::string ini = dir.file("ZOLABEL_TQ.INI");
+    std::string ini = dir.file(b.ini);
     RunProbe(exe, "status self");
     EXPECT_EQ(ReadStatus(ini), "0");
     RunProbe(exe, "status 12ab");

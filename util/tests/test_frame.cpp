@@ -5,7 +5,7 @@ TEST(Frame, SettingsFileBesideTheProgram)
 {
     // The test program is the host: with no settings file anywhere the
     // library created an empty one in the program's folder.
-    std::string want = ProgramFolder() + "ZOLABEL_TQ.INI";
+    std::string want = ProgramFolder() + LIB_INI_NAME;
     EXPECT_STREQ(ZOLGetIniFileName(), want.c_str());
     EXPECT_TRUE(FileExists(want));
 
@@ -45,12 +45,12 @@ TEST(Frame, ModuleHandles)
     HINSTANCE res = GetLibResInstance();
     ASSERT_NE(res, nullptr);
     EXPECT_EQ(GetLibHandleFnH(1), res);
-    HMODULE self = GetModuleHandleA(IS_ZSLIB ? "ZSLib.dll" : "TqLib.dll");
+    HMODULE self = GetModuleHandleA(LIB_DLL_NAME);
     EXPECT_EQ(GetLibHandleFnH(0), self);
     char name[MAX_PATH];
     GetModuleFileNameA(res, name, sizeof name);
     std::string n = name;
-    EXPECT_EQ(n.substr(n.rfind('\\') + 1), IS_ZSLIB ? "ZSRes.dll" : "TqLibRes.dll");
+    EXPECT_EQ(n.substr(n.rfind('\\') + 1), LIB_RES_NAME);
 
     // The resource library answers who it is and its default language.
     typedef HINSTANCE(WINAPI * GetResInstanceFn)();
@@ -60,7 +60,7 @@ TEST(Frame, ModuleHandles)
     ASSERT_TRUE(getRes && getLang);
     EXPECT_EQ(getRes(), res);
     EXPECT_EQ(getLang(), 0x0411u);
-#if !IS_ZSLIB
+#if !IS_ZSLIB && !IS_QVLIB
     EXPECT_EQ(TQS_GET_MAX_CONNECTION(), 4);
 #endif
 }

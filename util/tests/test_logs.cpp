@@ -124,10 +124,10 @@ TEST(Logs, LineLog)
     const std::string path = dir.file("lines.txt");
     const std::string missing = dir.file("missing\\lines.txt");
     SetLastError(4242);
-    WriteLogFnV(path.c_str(), "first", -1);
-    WriteLogFnV(path.c_str(), "second line", 6);
-    WriteLogFnV(path.c_str(), "", -1);
-    WriteLogFnV(missing.c_str(), "lost", -1);
+    WriteLogLine(path.c_str(), "first", -1);
+    WriteLogLine(path.c_str(), "second line", 6);
+    WriteLogLine(path.c_str(), "", -1);
+    WriteLogLine(missing.c_str(), "lost", -1);
     EXPECT_EQ(GetLastError(), 4242u);
     EXPECT_EQ(Read(path), "first\r\nsecond\r\n\r\n");
 }
@@ -146,7 +146,7 @@ TEST(Logs, LinesOfThreadsStayWhole)
                 s_printd("thread %d line %d\n", t, i);
                 char text[64];
                 snprintf(text, sizeof text, "thread %d line %d", t, i);
-                WriteLogFnV(lines.c_str(), text, -1);
+                WriteLogLine(lines.c_str(), text, -1);
             }
         });
     }

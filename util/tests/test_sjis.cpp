@@ -50,7 +50,7 @@ TEST(ShiftJis, ByteClassesOfOtherCharacterSets)
         {136, 0xFF, false, false}, {0, 0x82, false, false},   {222, 0xA1, false, false},
     };
     for (auto &c : cases) {
-        bool lead = IS_ZSLIB ? c.lead : IsDBCSLeadByteEx(932, c.b) != 0;
+        bool lead = LEAD_BY_CHARSET ? c.lead : IsDBCSLeadByteEx(932, c.b) != 0;
         EXPECT_EQ(iskanjiex(c.b, c.charset) != 0, lead) << c.charset << " byte " << (int)c.b;
         EXPECT_EQ(iskanji2ex(c.b, c.charset) != 0, c.trail) << c.charset << " byte " << (int)c.b;
     }
@@ -125,10 +125,10 @@ TEST(ShiftJis, CharacterTypes)
     // A NUL after a lead byte ends the text.
     EXPECT_EQ(nthctype("\x82", 1), -1);
 
-    // Big5: 0xA4 leads, 0x40 trails; 0x82 is no lead byte there (the full
+    // Big5: 0xA4 leads, 0x40 trails; 0x82 is no lead byte there (the master
     // build still reads it as one).
-    EXPECT_EQ(nthctype_ex("\xA4\x40", 1, TQ_CHARSET_BIG5), IS_ZSLIB ? 2 : 0);
-    EXPECT_EQ(nthctype_ex("\x82\x40", 1, TQ_CHARSET_BIG5), IS_ZSLIB ? 0 : 2);
+    EXPECT_EQ(nthctype_ex("\xA4\x40", 1, TQ_CHARSET_BIG5), LEAD_BY_CHARSET ? 2 : 0);
+    EXPECT_EQ(nthctype_ex("\x82\x40", 1, TQ_CHARSET_BIG5), LEAD_BY_CHARSET ? 0 : 2);
 }
 
 TEST(ShiftJis, CountingCharacters)
@@ -139,16 +139,17 @@ TEST(ShiftJis, CountingCharacters)
     } cases[] = {
         {0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {100, 6},
     };
-    for (auto &c : cases) EXPECT_EQ(btom(text, c.n), c.want) << "nbytes " << c.n;
-    EXPECT_EQ(btom(nullptr, 4), 0xFFFF);
+    for (auto &c : cases) EXPECT_EQ(BtomSjis(text, c.n), c.want) << "nbytes " << c.n;
+    EXPECT_EQ(BtomSjis(nullptr, 4), 0xFFFF);
 #if !IS_ZSLIB
     for (auto &c : cases)
         EXPECT_EQ(btomLEX((const char *)text, c.n, TQ_CHARSET_SHIFTJIS), (short)c.want) << "nbytes " << c.n;
     EXPECT_EQ(btomLEX(nullptr, 4, 128), -1);
-    // Big5 trail bytes: 0x7F is none, so 0x82 0x7F counts as two characters.
-    EXPECT_EQ(btomLEX("\x82\x7F\x82\xA1", 4, TQ_CHARSET_BIG5), 3);
+    // Big5 trail bytes: 0x7F is none, so 0x82 0x7F counts as two characters
+    // (and 0x82 leads nothing in Big5 where lead bytes follow the set).
+    EXPECT_EQ(btomLEX("\x82\x7F\x82\xA1", 4, TQ_CHARSET_BIG5), LEAD_BY_CHARSET ? 4 : 3);
     EXPECT_EQ(btomLEX("\x82\x7F\x82\xA1", 4, TQ_CHARSET_SHIFTJIS), 3);
-    EXPECT_EQ(btomLEX("\x82\xFD", 2, TQ_CHARSET_BIG5), 1);
+    EXPECT_EQ(btomLEX("\x82\xFD", 2, TQ_CHARSET_BIG5), LEAD_BY_CHARSET ? 2 : 1);
     EXPECT_EQ(btomLEX("\x82\xFD", 2, TQ_CHARSET_SHIFTJIS), 2);
 #endif
 }

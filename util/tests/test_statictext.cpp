@@ -146,18 +146,18 @@ TEST(StaticTexts, LineBreakClasses)
 
     for (const wchar_t *p = jpNoHead; *p; p++) {
         WORD w = word(p, 932);
-        EXPECT_TRUE(IsNoReturnKanjiCharFnBL(w)) << std::hex << w;
+        EXPECT_TRUE(NoLineHeadSjis(w)) << std::hex << w;
         EXPECT_FALSE(IsMustReturnKanjiCharFnBL(w)) << std::hex << w;
         EXPECT_TRUE(NotValidForLineHeadDBFnBL(w, 1041)) << std::hex << w;
         EXPECT_TRUE(NotValidForLineHeadDBFnBL(w, 0)) << std::hex << w;
         EXPECT_FALSE(NotValidForLineHeadDBFnBL(w, 1042)) << std::hex << w;
         // The same word with its bytes the other way round is no such character.
-        EXPECT_FALSE(IsNoReturnKanjiCharFnBL((WORD)(w >> 8 | w << 8))) << std::hex << w;
+        EXPECT_FALSE(NoLineHeadSjis((WORD)(w >> 8 | w << 8))) << std::hex << w;
     }
     for (const wchar_t *p = jpNoEnd; *p; p++) {
         WORD w = word(p, 932);
         EXPECT_TRUE(IsMustReturnKanjiCharFnBL(w)) << std::hex << w;
-        EXPECT_FALSE(IsNoReturnKanjiCharFnBL(w)) << std::hex << w;
+        EXPECT_FALSE(NoLineHeadSjis(w)) << std::hex << w;
     }
     for (const wchar_t *p = scNoHead; *p; p++) {
         WORD w = word(p, 936);
@@ -166,7 +166,7 @@ TEST(StaticTexts, LineBreakClasses)
     }
     for (const wchar_t *p = neither; *p; p++) {
         WORD w = word(p, 932);
-        EXPECT_FALSE(IsNoReturnKanjiCharFnBL(w)) << std::hex << w;
+        EXPECT_FALSE(NoLineHeadSjis(w)) << std::hex << w;
         EXPECT_FALSE(IsMustReturnKanjiCharFnBL(w)) << std::hex << w;
     }
     EXPECT_EQ(wcslen(jpNoHead), 15u);
