@@ -57,6 +57,19 @@
 #define LIB_INI_NAME "ZOLABEL_TQ.INI"
 #endif
 
+// A key of the library's settings file (NULL value: removed), and its
+// value ("<none>" when missing).
+inline void IniSet(const char *section, const char *key, const char *value)
+{
+    WritePrivateProfileStringA(section, key, value, ZOLGetIniFileName());
+}
+inline std::string IniValue(const char *section, const char *key)
+{
+    char v[256];
+    GetPrivateProfileStringA(section, key, "<none>", v, sizeof v, ZOLGetIniFileName());
+    return v;
+}
+
 // The exports whose arguments differ in the labeller build, called in the
 // meaning the other builds give them (Shift-JIS text, no time stamp).
 inline WORD BtomSjis(const BYTE *text, WORD nbytes)

@@ -21,11 +21,6 @@ std::string ItemText(HWND dlg, int id)
     return WindowText(GetDlgItem(dlg, id));
 }
 
-void IniSet(const char *section, const char *key, const char *value)
-{
-    WritePrivateProfileStringA(section, key, value, ZOLGetIniFileName());
-}
-
 // A plain top-level window of a class of its own.
 HWND PlainWindow(const char *title, DWORD style = WS_OVERLAPPEDWINDOW, HWND parent = nullptr,
                  RECT r = {100, 100, 500, 400})
@@ -454,13 +449,6 @@ enum {
     IDC_OPTION_HELP = 8900, IDC_OPTION_NUMBER = 8940, IDC_OPTION_FIRST = 8941, IDC_OPTION_SECOND = 8942,
     IDC_PASSWORD_ENTRY = 8930, IDC_PASSWORD_CONFIRM = 8931, IDC_PASSWORD_FILE = 8932,
 };
-
-std::string IniValue(const char *section, const char *key)
-{
-    char v[256];
-    GetPrivateProfileStringA(section, key, "<none>", v, sizeof v, ZOLGetIniFileName());
-    return v;
-}
 
 std::string Complemented(const std::string &s)
 {

@@ -8,18 +8,6 @@
 
 namespace {
 
-void IniSet(const char *section, const char *key, const char *value)
-{
-    WritePrivateProfileStringA(section, key, value, ZOLGetIniFileName());
-}
-
-std::string IniValue(const char *section, const char *key)
-{
-    char v[256];
-    GetPrivateProfileStringA(section, key, "<none>", v, sizeof v, ZOLGetIniFileName());
-    return v;
-}
-
 std::string FieldText(const std::string &file, int record, const DbsFixture &fx, int field)
 {
     size_t at = DBS_HEADER_SIZE + fx.fields.size() * DBS_FIELD_SIZE + (size_t)record * fx.header.lRecordSize +

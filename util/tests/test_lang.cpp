@@ -10,18 +10,6 @@
 
 namespace {
 
-void IniSet(const char *section, const char *key, const char *value)
-{
-    WritePrivateProfileStringA(section, key, value, ZOLGetIniFileName());
-}
-
-std::string IniValue(const char *section, const char *key)
-{
-    char v[256];
-    GetPrivateProfileStringA(section, key, "<none>", v, sizeof v, ZOLGetIniFileName());
-    return v;
-}
-
 // A language file: its [GLOBAL] part and the rest as given.
 std::string Lng(const char *locale, const char *name, const std::string &rest = "",
                 const char *app = "ZoServer")
