@@ -1,0 +1,79 @@
+// The engine's shared state and the operations the front-end functions and
+// the notify window are built from.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include "qvprtdll.h"
+
+#define ENGINE_LABELLERS 4
+#define ENGINE_ROW_SLOTS 5
+
+// Engine-wide state: one record, set and tested by every part of the
+// engine. EngineStateInitial() gives the values it starts with.
+struct EngineStateSt {
+    HWND OwnerWindow;             // kind 0: owner of the engine's message boxes
+    HWND NotifyWindow;            // kind 1
+    HWND AuxWindow;               // kind 14
+    WNDPROC NotifySavedProc;      // the host's procedures NotifyWndProc replaced
+    WNDPROC AuxSavedProc;
+    HWND CtrlValueWindow;         // kinds 10 to 13: controller notices
+    HWND CtrlStartWindow;
+    HWND CtrlTextWindow;
+    HWND CtrlRelayWindow;
+    uint32_t CondFlags;           // [Print Condition] CondFlag; bit 30 format-list source
+    BOOL InPrintMode;
+    int32_t SpecialMode;          // one labeller at a time
+    BOOL MachineMode;
+    int32_t MachineWorkFlag;
+    int32_t LabellerMode[ENGINE_LABELLERS];
+    BOOL CassetteMode[ENGINE_LABELLERS];
+    BOOL FeedRequired[ENGINE_LABELLERS];
+    BOOL FeedRequiredAll;
+    BOOL LinerlessStop[ENGINE_LABELLERS];
+    int32_t AlarmCode[ENGINE_LABELLERS];
+    BOOL PrePrintNeeded[ENGINE_LABELLERS];
+    BOOL InPrinting;
+    BOOL ContinuousOn;
+    BOOL NonStopOn;
+    BOOL TimeStartSent;
+    BOOL ControllerStartPending;
+    int32_t LastRequestOk;
+    BOOL TestPrintKind;
+    BOOL LabelStartOff;
+    BOOL ControllerOffline;
+    BOOL OfflineNotifyPending;
+    BOOL WarningActive;
+    BOOL NearEndCleared;
+    int32_t SelectedRowTable[ENGINE_LABELLERS][ENGINE_ROW_SLOTS];
+    int32_t PrintNum;
+    HFILE OpenDbsFile;            // the database the front end browses; HFILE_ERROR when closed
+};
+
+EngineStateSt EngineStateInitial();
+extern EngineStateSt g_Engine;
+extern HINSTANCE g_EngineInstance;
+// Held while the print state is read or changed; a thread may enter it again.
+extern CRITICAL_SECTION PrintStateLock;
+
+// Library attach and detach (dllmain.cpp calls them; tests may too).
+void EngineAttachFnV(HINSTANCE instance);
+void EngineDetachFnV();
+
+// Message slots: 23 texts of 256 bytes, NUL-terminated.
+extern char MessageSlotTable[VB_MESSAGE_SLOTS][VB_MESSAGE_SLOT_SIZE];
+// Copies text into dest of size bytes, cut after at most size - 1 bytes at
+// a character boundary, and terminates it.
+void CopyTextCutFnV(char *dest, size_t size, const char *text);
+// The one writer of message slots (slots outside 0 to 22 are ignored).
+void SetMessageSlotFnV(int slot, const char *text);
+
+// The one notify writer: "%02d%02d%01d" (source, event, flag) as the notify
+// window's text; dropped while no notify window is registered.
+void NotifyFnV(int source, int event, int flag);
+
+// The procedure installed on the notify and auxiliary windows.
+LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// Gives a message to the host's own procedure of the window it came to.
+LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// Gives the host's procedures back to the windows that still carry ours.
+void RestoreSubclassedWindowsFnV();

@@ -1,0 +1,42 @@
+// Notify codes and the notify window's procedure.
+#include "engine.h"
+#include <stdio.h>
+#include "qvusb.h"
+
+void NotifyFnV(int source, int event, int flag)
+{
+    if (!g_Engine.NotifyWindow)
+        return;
+    char code[40];
+    snprintf(code, sizeof code, "%02d%02d%01d", source, event, flag);
+    SetWindowTextA(g_Engine.NotifyWindow, code);
+}
+
+LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (window && window == g_Engine.NotifyWindow && g_Engine.NotifySavedProc)
+        return CallWindowProcA(g_Engine.NotifySavedProc, window, msg, wParam, lParam);
+    if (window && window == g_Engine.AuxWindow && g_Engine.AuxSavedProc)
+        return CallWindowProcA(g_Engine.AuxSavedProc, window, msg, wParam, lParam);
+    return 1;
+}
+
+LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_EX_PRINT:
+        // Print requests are the engine's own: answered, never passed on.
+        return 1;
+    case WM_QVUSB: {
+        // The bound window owns the controller's block: the front end sees
+        // it while the message is passed on, then it goes back.
+        LRESULT result = PassOnFnL(window, msg, wParam, lParam);
+        if (wParam == QVUSB_NOTICE_MESSAGE && lParam)
+            DelQvVTMsg((void *)lParam);
+        return result;
+    }
+    case WM_EX_PRTEVENT:
+    default:
+        return PassOnFnL(window, msg, wParam, lParam);
+    }
+}

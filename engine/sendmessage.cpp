@@ -1,0 +1,22 @@
+// VB_SendMessage: the front end's multi-purpose command.
+#include "engine.h"
+#include "engineres.h"
+#include "tqlib.h"
+
+QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b)
+{
+    switch (command) {
+    case VBCMD_PRINT:
+        SendMessageA(g_Engine.NotifyWindow, WM_EX_PRINT, (WPARAM)a, b);
+        return 0;
+    case VBCMD_NOTICE:
+        // The machine runs the line: a labeller's notice is refused.
+        if (g_Engine.MachineMode && g_Engine.MachineWorkFlag)
+            ErrorMessageFnV(GetFocus(), IDS_QVE_MACHINE_WORKING, nullptr);
+        else
+            NotifyFnV(a + 20, 5, 0);
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,66 @@
+// The engine-wide state, the print-state lock, and what the library does
+// when a process loads and unloads it.
+#include "engine.h"
+#include <locale.h>
+#include <stdlib.h>
+#include "qvusb.h"
+#include "tqlib.h"
+
+EngineStateSt g_Engine = EngineStateInitial();
+HINSTANCE g_EngineInstance;
+CRITICAL_SECTION PrintStateLock;
+
+EngineStateSt EngineStateInitial()
+{
+    EngineStateSt s = {};
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        s.LabellerMode[n] = 1;
+        s.PrePrintNeeded[n] = TRUE;
+        for (int slot = 0; slot < ENGINE_ROW_SLOTS; slot++)
+            s.SelectedRowTable[n][slot] = -1;
+    }
+    s.OfflineNotifyPending = TRUE;
+    s.OpenDbsFile = HFILE_ERROR;
+    return s;
+}
+
+// [Print Condition] CondFlag: at most eight hexadecimal digits; an empty or
+// unreadable value leaves 0.
+static uint32_t ReadCondFlagsFnUL()
+{
+    char text[9];
+    GetPrivateProfileStringA("Print Condition", "CondFlag", "", text, sizeof text, ZOLGetIniFileName());
+    char *end;
+    unsigned long value = strtoul(text, &end, 16);
+    return end == text ? 0 : (uint32_t)value;
+}
+
+void EngineAttachFnV(HINSTANCE instance)
+{
+    g_EngineInstance = instance;
+    IfChangePathFnV(1);
+    setlocale(LC_ALL, "");
+    SetErrorMessageTypeFnV(1);
+    g_Engine = EngineStateInitial();
+    InitializeCriticalSection(&PrintStateLock);
+    g_Engine.CondFlags = ReadCondFlagsFnUL();
+}
+
+void EngineDetachFnV()
+{
+    // The host's windows must not keep a procedure of a library that is
+    // going away: the next message would run unmapped code.
+    RestoreSubclassedWindowsFnV();
+    // Nor may the utility library keep writing into our message slots, or
+    // the controller keep sending to a window we no longer watch.
+    SetVBMsgFnV(nullptr, nullptr, nullptr, 0);
+    SetVBWndFnV(nullptr, nullptr);
+    QvVTSubBindMsg(nullptr, WM_QVUSB);
+    DeleteCriticalSection(&PrintStateLock);
+    SetErrorMessageTypeFnV(0);
+}
+
+QVPRTDLL_API int WINAPI QvPrtStart(void)
+{
+    return 1;
+}

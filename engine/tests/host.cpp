@@ -1,0 +1,69 @@
+#include "host.h"
+#include <stdio.h>
+
+std::ostream &operator<<(std::ostream &os, const Reached &r)
+{
+    return os << "{msg " << r.msg << ", wParam " << r.wParam << ", lParam " << r.lParam << ", \"" << r.text
+              << "\"}";
+}
+
+static const char kFrontClass[] = "EngineTestFront";
+
+FrontWindow::FrontWindow()
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = OwnProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kFrontClass;
+    RegisterClassA(&wc);
+    hwnd = CreateWindowA(kFrontClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
+}
+
+FrontWindow::~FrontWindow()
+{
+    DestroyWindow(hwnd);
+}
+
+std::string FrontWindow::Text() const
+{
+    char text[64] = "";
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
+LRESULT CALLBACK FrontWindow::OwnProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrA(w, GWLP_USERDATA, (LONG_PTR)((CREATESTRUCTA *)lp)->lpCreateParams);
+    auto *self = (FrontWindow *)GetWindowLongPtrA(w, GWLP_USERDATA);
+    if (!self)
+        return DefWindowProcA(w, msg, wp, lp);
+    switch (msg) {
+    case WM_SETTEXT:
+        self->reached.push_back({msg, 0, 0, (const char *)lp});
+        return DefWindowProcA(w, msg, wp, lp);
+    case WM_QVUSB: {
+        std::string text;
+        if (wp == QVUSB_NOTICE_MESSAGE && lp) {
+            auto *block = (const QvVTMsgSt *)lp;
+            text.assign(block->szText, block->dwTextLen);
+        }
+        self->reached.push_back({msg, wp, lp, text});
+        return kAnswer;
+    }
+    case WM_EX_PRINT:
+    case WM_EX_PRTEVENT:
+    case WM_TEST_PROBE:
+        self->reached.push_back({msg, wp, lp, ""});
+        return kAnswer;
+    default:
+        return DefWindowProcA(w, msg, wp, lp);
+    }
+}
+
+std::string BindCall(HWND window)
+{
+    char call[64];
+    snprintf(call, sizeof call, "QvVTSubBindMsg(%lu,%d)", (unsigned long)(ULONG_PTR)window, WM_QVUSB);
+    return call;
+}

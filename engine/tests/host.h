@@ -1,0 +1,86 @@
+// The test program as the engine's host: it loads QvPrtDll.dll, calls its
+// exports by name, and owns front-end windows that record what reaches them.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "qvprtdll.h"
+#include "qvusb_hooks.h"
+
+// QvPrtDll.dll loaded for one test, its exports looked up by name.
+class EngineDll {
+public:
+    EngineDll() { module_ = LoadLibraryA("QvPrtDll.dll"); }
+    ~EngineDll() { Unload(); }
+    EngineDll(const EngineDll &) = delete;
+    EngineDll &operator=(const EngineDll &) = delete;
+
+    bool Loaded() const { return module_ != nullptr; }
+    void Unload()
+    {
+        if (module_)
+            FreeLibrary(module_);
+        module_ = nullptr;
+    }
+    // The export name as a WINAPI function of type Fn.
+    template <typename Fn> Fn Get(const char *name) const
+    {
+        return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(module_, name)));
+    }
+
+    int SetWindow(HWND window, int kind) const
+    {
+        return Get<int(WINAPI *)(HWND, int)>("VB_SetWindow")(window, kind);
+    }
+    int GetMessageString(int slot, char *buffer, int size) const
+    {
+        return Get<int(WINAPI *)(int, char *, int)>("VB_GetMessageString")(slot, buffer, size);
+    }
+    int SendMessage(int command, int a, LPARAM b) const
+    {
+        return Get<int(WINAPI *)(int, int, LPARAM)>("VB_SendMessage")(command, a, b);
+    }
+
+private:
+    HMODULE module_ = nullptr;
+};
+
+// One message that reached a front-end window's own procedure.
+struct Reached {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::string text;   // WM_SETTEXT's text, or a controller block's text
+    bool operator==(const Reached &o) const
+    {
+        return msg == o.msg && wParam == o.wParam && lParam == o.lParam && text == o.text;
+    }
+};
+std::ostream &operator<<(std::ostream &os, const Reached &r);
+
+// A window of the front end (message-only): its procedure records every
+// message the tests care about and answers kAnswer to those it does not
+// hand to the system.
+class FrontWindow {
+public:
+    static constexpr LRESULT kAnswer = 0x5A5A;
+    FrontWindow();
+    ~FrontWindow();
+    FrontWindow(const FrontWindow &) = delete;
+    FrontWindow &operator=(const FrontWindow &) = delete;
+
+    HWND hwnd = nullptr;
+    std::vector<Reached> reached;
+    // The procedure the window was made with.
+    static LRESULT CALLBACK OwnProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+    LONG_PTR CurrentProc() const { return GetWindowLongPtrA(hwnd, GWLP_WNDPROC); }
+    bool CarriesOwnProc() const { return CurrentProc() == (LONG_PTR)OwnProc; }
+    std::string Text() const;
+};
+
+// A message the tests send to see where it goes.
+#define WM_TEST_PROBE (WM_USER + 77)
+
+// The recorded call that binds window to WM_QVUSB.
+std::string BindCall(HWND window);

@@ -1,0 +1,245 @@
+// The engine as its host sees it: QvPrtDll.dll loaded by name, its exports
+// called through WINAPI pointers, real windows of the front end.
+#include "host.h"
+#include <limits.h>
+#include <string.h>
+#include "boxwatch.h"
+#include "engineres.h"
+#include "tqlib.h"
+
+namespace {
+
+class EngineHost : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QvUsbHookReset();
+        liveBlocks_ = QvUsbHookLiveBlocks();
+        ASSERT_TRUE(dll.Loaded()) << "QvPrtDll.dll: error " << GetLastError();
+    }
+    void TearDown() override
+    {
+        dll.Unload();
+        EXPECT_EQ(QvUsbHookLiveBlocks(), liveBlocks_) << "controller blocks left alive";
+        EXPECT_EQ(QvUsbHookStrayReleases(), 0) << "a controller block was released twice";
+        QvUsbHookReset();
+    }
+    EngineDll dll;
+    int liveBlocks_ = 0;
+};
+
+TEST_F(EngineHost, ExportsAreFoundByTheirPlainNames)
+{
+    for (const char *name : {"VB_SetWindow", "VB_GetMessageString", "VB_SendMessage", "QvPrtStart"})
+        EXPECT_NE(dll.Get<FARPROC>(name), nullptr) << name;
+    EXPECT_EQ(dll.Get<int(WINAPI *)()>("QvPrtStart")(), 1);
+}
+
+TEST_F(EngineHost, NotifyWindowRegisteredTwiceIsSubclassedOnce)
+{
+    FrontWindow notify;
+    EXPECT_EQ(dll.SetWindow(notify.hwnd, VBW_NOTIFY), 1);
+    LONG_PTR engineProc = notify.CurrentProc();
+    EXPECT_FALSE(notify.CarriesOwnProc());
+    EXPECT_EQ(dll.SetWindow(notify.hwnd, VBW_NOTIFY), 1);
+    EXPECT_EQ(notify.CurrentProc(), engineProc);
+    EXPECT_EQ(QvUsbHookCalls(), std::vector<std::string>{BindCall(notify.hwnd)});
+
+    // The front end's procedure sees a message once, and the engine's
+    // procedure does not run into itself.
+    EXPECT_EQ(SendMessageA(notify.hwnd, WM_TEST_PROBE, 3, 4), FrontWindow::kAnswer);
+    EXPECT_EQ(notify.reached, (std::vector<Reached>{{WM_TEST_PROBE, 3, 4, ""}}));
+}
+
+TEST_F(EngineHost, ANewNotifyWindowGivesTheOldOneItsProcedureBack)
+{
+    FrontWindow first, second;
+    dll.SetWindow(first.hwnd, VBW_NOTIFY);
+    dll.SetWindow(second.hwnd, VBW_NOTIFY);
+    EXPECT_TRUE(first.CarriesOwnProc());
+    EXPECT_FALSE(second.CarriesOwnProc());
+    EXPECT_EQ(dll.SendMessage(VBCMD_NOTICE, 1, 0), 0);
+    EXPECT_EQ(second.Text(), "21050");
+    EXPECT_EQ(first.Text(), "");
+
+    // No notify window: the procedure goes back and codes are dropped.
+    dll.SetWindow(nullptr, VBW_NOTIFY);
+    EXPECT_TRUE(second.CarriesOwnProc());
+    second.reached.clear();
+    EXPECT_EQ(dll.SendMessage(VBCMD_NOTICE, 2, 0), 0);
+    EXPECT_TRUE(second.reached.empty());
+    EXPECT_EQ(second.Text(), "21050");
+
+    std::vector<std::string> binds = {BindCall(first.hwnd), BindCall(second.hwnd), BindCall(nullptr)};
+    EXPECT_EQ(QvUsbHookCalls(), binds);
+}
+
+TEST_F(EngineHost, TheNotifyWindowsSlotsGoToTheLibraryUntilUnloading)
+{
+    FrontWindow notify;
+    dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+    BoxWatch watch;
+    ErrorMessageFnV(nullptr, IDS_QVE_MACHINE_WORKING, nullptr);
+    ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+    char slot[VB_MESSAGE_SLOT_SIZE];
+    EXPECT_EQ(dll.GetMessageString(9, slot, sizeof slot), 1);
+    EXPECT_EQ(slot, watch.seen[0].text);
+
+    // Once the engine is gone, the library's boxes write nowhere and the
+    // controller sends to no window.
+    dll.Unload();
+    ErrorMessageFnV(nullptr, IDS_QVE_MACHINE_WORKING, nullptr);
+    EXPECT_EQ(watch.seen.size(), 2u) << Describe(watch);
+    EXPECT_EQ(QvUsbHookCalls().back(), BindCall(nullptr));
+    notify.reached.clear();
+    EXPECT_EQ(QvUsbHookSendMessage("051002", 0), 0);
+    EXPECT_TRUE(notify.reached.empty());
+}
+
+TEST_F(EngineHost, AuxiliaryWindowIsSubclassedWithoutTheControllerBinding)
+{
+    FrontWindow first, second;
+    dll.SetWindow(first.hwnd, VBW_AUX);
+    LONG_PTR engineProc = first.CurrentProc();
+    EXPECT_FALSE(first.CarriesOwnProc());
+    dll.SetWindow(first.hwnd, VBW_AUX);
+    EXPECT_EQ(first.CurrentProc(), engineProc);
+    dll.SetWindow(second.hwnd, VBW_AUX);
+    EXPECT_TRUE(first.CarriesOwnProc());
+    EXPECT_FALSE(second.CarriesOwnProc());
+    EXPECT_TRUE(QvUsbHookCalls().empty());
+    // Notify codes never go to the auxiliary window.
+    dll.SendMessage(VBCMD_NOTICE, 0, 0);
+    EXPECT_EQ(second.Text(), "");
+}
+
+TEST_F(EngineHost, UnloadingGivesEveryWindowItsProcedureBack)
+{
+    FrontWindow notify, aux;
+    for (int round = 0; round < 2; round++) {
+        if (round > 0) {
+            EngineDll again;
+            ASSERT_TRUE(again.Loaded());
+            again.SetWindow(notify.hwnd, VBW_NOTIFY);
+            again.SetWindow(aux.hwnd, VBW_AUX);
+            EXPECT_FALSE(notify.CarriesOwnProc());
+            again.Unload();
+        } else {
+            dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+            dll.SetWindow(aux.hwnd, VBW_AUX);
+            EXPECT_FALSE(notify.CarriesOwnProc());
+            EXPECT_FALSE(aux.CarriesOwnProc());
+            dll.Unload();
+        }
+        ASSERT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
+        EXPECT_TRUE(notify.CarriesOwnProc()) << round;
+        EXPECT_TRUE(aux.CarriesOwnProc()) << round;
+        // Messages reach the front end with no engine in between.
+        notify.reached.clear();
+        EXPECT_EQ(SendMessageA(notify.hwnd, WM_TEST_PROBE, round, 0), FrontWindow::kAnswer);
+        EXPECT_EQ(SendMessageA(aux.hwnd, WM_TEST_PROBE, round, 0), FrontWindow::kAnswer);
+        EXPECT_EQ(notify.reached.size(), 1u);
+    }
+}
+
+TEST_F(EngineHost, MessagesArePassedOnToTheFrontEnd)
+{
+    FrontWindow notify, aux;
+    dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+    dll.SetWindow(aux.hwnd, VBW_AUX);
+    struct { UINT msg; WPARAM wParam; LPARAM lParam; LRESULT answer; bool passedOn; } cases[] = {
+        {WM_EX_PRINT, 0xFFFF, 0, 1, false},
+        {WM_EX_PRINT, MAKEWPARAM(2, 1), 0, 1, false},
+        {WM_EX_PRTEVENT, 5, 0, FrontWindow::kAnswer, true},
+        {WM_EX_PRTEVENT, 99, 7, FrontWindow::kAnswer, true},
+        {WM_QVUSB, QVUSB_NOTICE_MESSAGE, 0, FrontWindow::kAnswer, true},
+        {WM_QVUSB, QVUSB_NOTICE_LINK_LOST, 0, FrontWindow::kAnswer, true},
+        {WM_QVUSB, QVUSB_NOTICE_FAULT, -1, FrontWindow::kAnswer, true},
+        {WM_TEST_PROBE, 1, 2, FrontWindow::kAnswer, true},
+    };
+    for (FrontWindow *w : {&notify, &aux}) {
+        for (auto c : cases) {
+            w->reached.clear();
+            EXPECT_EQ(SendMessageA(w->hwnd, c.msg, c.wParam, c.lParam), c.answer) << c.msg << " " << c.wParam;
+            std::vector<Reached> want;
+            if (c.passedOn)
+                want.push_back({c.msg, c.wParam, c.lParam, ""});
+            EXPECT_EQ(w->reached, want) << (w == &aux ? "auxiliary window" : "notify window");
+        }
+    }
+}
+
+TEST_F(EngineHost, ControllerMessagesReachTheFrontEndAndAreReleasedOnce)
+{
+    FrontWindow notify;
+    dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+    struct { const char *text; int status; } cases[] = {
+        {"011002", 0}, {"011002", -2}, {"021002", 0}, {"041002123456", 0}, {"051002", 0},
+        {"991001 \x83\x65\x83\x58\x83\x67", 0},
+    };
+    for (auto c : cases) {
+        notify.reached.clear();
+        EXPECT_EQ(QvUsbHookSendMessage(c.text, c.status), FrontWindow::kAnswer) << c.text;
+        ASSERT_EQ(notify.reached.size(), 1u) << c.text;
+        EXPECT_EQ(notify.reached[0].msg, (UINT)WM_QVUSB);
+        EXPECT_EQ(notify.reached[0].text, c.text);
+        EXPECT_EQ(QvUsbHookLiveBlocks(), liveBlocks_) << c.text;
+    }
+}
+
+// A spy subclassed over the engine's procedure: sees what the engine's
+// notify window receives before the engine does.
+std::vector<Reached> g_spied;
+WNDPROC g_spyNext;
+LRESULT CALLBACK SpyProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_EX_PRINT)
+        g_spied.push_back({msg, wp, lp, ""});
+    return CallWindowProcA(g_spyNext, w, msg, wp, lp);
+}
+
+TEST_F(EngineHost, FrontEndCommands)
+{
+    FrontWindow notify;
+    dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+    struct { int command, a; const char *code; } cases[] = {
+        {VBCMD_NOTICE, 0, "20050"}, {VBCMD_NOTICE, 1, "21050"}, {VBCMD_NOTICE, 3, "23050"},
+        {3, 0, nullptr}, {4, 1, nullptr}, {8, 2, nullptr}, {0, 0, nullptr}, {99, 0, nullptr},
+        {-1, 0, nullptr},
+    };
+    for (auto c : cases) {
+        notify.reached.clear();
+        EXPECT_EQ(dll.SendMessage(c.command, c.a, 0), 0) << c.command;
+        std::vector<Reached> want;
+        if (c.code)
+            want.push_back({WM_SETTEXT, 0, 0, c.code});
+        EXPECT_EQ(notify.reached, want) << c.command << " " << c.a;
+    }
+
+    // Command 1 is a print request to the notify window, answered there.
+    g_spied.clear();
+    g_spyNext = (WNDPROC)SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)SpyProc);
+    notify.reached.clear();
+    EXPECT_EQ(dll.SendMessage(VBCMD_PRINT, MAKEWPARAM(0xFFFF, 2), 9), 0);
+    SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)g_spyNext);
+    EXPECT_EQ(g_spied, (std::vector<Reached>{{WM_EX_PRINT, MAKEWPARAM(0xFFFF, 2), 9, ""}}));
+    EXPECT_TRUE(notify.reached.empty());
+}
+
+TEST_F(EngineHost, SlotsOutsideTheTableWriteNothing)
+{
+    char buffer[32];
+    for (int slot : {-1, 23, 1000, INT_MIN, INT_MAX}) {
+        memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(dll.GetMessageString(slot, buffer, sizeof buffer), 0) << slot;
+        EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'x')) << slot;
+    }
+    EXPECT_EQ(dll.GetMessageString(0, nullptr, 16), 0);
+
+    // A slot nobody wrote is an empty text.
+    memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(dll.GetMessageString(22, buffer, 16), 1);
+    EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(16, '\0') + std::string(16, 'x'));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+/* The print engine QvPrtDll.dll as its host (the labeller control
+ * application) sees it: window messages, window kinds, front-end commands
+ * and the front-end functions. Every function is stdcall with an
+ * undecorated name; hosts may also look them up by name.
+ *
+ * The engine talks back without call-backs: it writes texts into numbered
+ * message slots (VB_GetMessageString) and announces each event by setting a
+ * five-digit notify code as the text of the host's notify window. */
+#pragma once
+#include <windows.h>
+
+#if defined(QVPRTDLL_BUILDING) || defined(QVPRTDLL_STATIC)
+#define QVPRTDLL_API extern "C"
+#else
+#define QVPRTDLL_API extern "C" __declspec(dllimport)
+#endif
+
+/* A print request to the notify window: low 16 bits of wParam the labeller
+ * (-1 all), high word the request kind. */
+#define WM_EX_PRINT    (WM_USER + 302)
+/* An event of the labeller driver, its code in the low 16 bits of wParam. */
+#define WM_EX_PRTEVENT (WM_USER + 500)
+
+/* Window kinds of VB_SetWindow. */
+#define VBW_OWNER        0   /* owner of the engine's message boxes */
+#define VBW_NOTIFY       1   /* receives the notify codes; the engine subclasses it */
+#define VBW_LIBMESSAGE   2   /* handed to the utility library */
+#define VBW_CTRL_VALUE  10   /* controller value texts */
+#define VBW_CTRL_START  11   /* set to "1" on the controller's start notice */
+#define VBW_CTRL_TEXT   12   /* controller texts */
+#define VBW_CTRL_RELAY  13   /* copies of controller messages outside print mode */
+#define VBW_AUX         14   /* subclassed as well; the server library's events */
+
+/* Message slots: 23 texts of at most 255 bytes. */
+#define VB_MESSAGE_SLOTS     23
+#define VB_MESSAGE_SLOT_SIZE 256
+
+/* Commands of VB_SendMessage. */
+#define VBCMD_PRINT          1   /* a print request (WM_EX_PRINT a, b) */
+#define VBCMD_NOTICE         2   /* the notice of labeller a */
+
+/* Registers a window of a kind; always 1. A null window unregisters the
+ * notify and auxiliary windows and gives their procedures back. */
+QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind);
+/* Copies at most size bytes of slot into buffer and fills the rest of that
+ * length with NULs (a text of size bytes or more is not terminated); 1, or
+ * 0 with nothing written for a slot outside 0 to 22 or a null buffer. */
+QVPRTDLL_API int WINAPI VB_GetMessageString(int slot, char *buffer, int size);
+/* Multi-purpose command; the result depends on the command. */
+QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b);
+/* Returns 1. */
+QVPRTDLL_API int WINAPI QvPrtStart(void);
