@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """TQDrw's SJisToJisFnUW over every lead and trail byte against Python's
 shift_jis and euc_jp codecs, wherever they give a two-byte JIS X 0208 code,
-apart from the codes that the printers' fonts place themselves."""
+apart from the codes that the printers' fonts place themselves. With
+--labeller, QvDrw's SJisToJisFnUW, which places one code itself."""
 import sys
 
 FIXED = {0x0D0A, 0x2020, 0x81BE, 0x81BF, 0x81DA, 0x81DB, 0x81DF, 0x81E0, 0x81E3, 0x81E6, 0x81E7,
@@ -44,4 +45,8 @@ def main(path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    args = sys.argv[1:]
+    if args[0] == "--labeller":
+        FIXED = {0x2020}
+        args = args[1:]
+    sys.exit(main(args[0]))

@@ -1,0 +1,253 @@
+// The printer font catalogue: the roman fonts of "TQ5000.FNT" with their
+// metrics, the kanji names of each printer type, numbers and names both
+// ways, cell sizes, and the two spellings of the roman names.
+#include "qvfont_internal.h"
+#include <string.h>
+
+FontCatalogueSt g_QvFontCat;
+
+namespace {
+
+// Sizes of the roman font numbers 1 to 13; 0 and every other number is 80.
+const WORD kRomanSize[14] = {80, 100, 120, 140, 160, 240, 300, 80, 100, 120, 140, 60, 80, 100};
+const WORD kRomanSizeOther = 80;
+
+// Positions in the type's kanji rows of the lists of types 50 and 51/52.
+const BYTE kListType50[13] = {11, 12, 13, 0, 14, 2, 3, 5, 6, 7, 8, 9, 10};
+const BYTE kListType51[13] = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// Kanji cells (width, height) by font number: types 1, 3 and 50, and the
+// others; 0 x 0 stands for "from the font file".
+struct Cell { BYTE w, h; };
+const Cell kCellType1[15] = {{24, 24}, {16, 16}, {0, 0}, {0, 0}, {32, 32}, {0, 0}, {0, 0}, {0, 0},
+                             {0, 0},   {0, 0},   {0, 0}, {15, 15}, {18, 21}, {23, 23}, {35, 36}};
+const Cell kCellOther[15] = {{15, 15}, {18, 21}, {23, 23}, {35, 36}, {24, 24}, {0, 0}, {0, 0}, {0, 0},
+                             {0, 0},   {0, 0},   {0, 0},   {0, 0},   {0, 0},   {16, 16}, {16, 16}};
+const Cell kCellAbove = {16, 16};
+
+void CopyName(char *dst, const char *src)
+{
+    size_t n = strnlen(src, QVFONT_NAME_SIZE - 1);
+    memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+// The kanji cell of a number for a type, as (height << 16) | width.
+DWORD KanjiCell(BYTE number, WORD printerType)
+{
+    bool first = printerType == 1 || printerType == 3 || printerType == 50;
+    Cell c = number < 15 ? (first ? kCellType1 : kCellOther)[number] : kCellAbove;
+    if (c.w) return (DWORD)c.h << 16 | c.w;
+    // From the font file of the number's name.
+    int row, count;
+    if (!KanjiRowsOfType(printerType, &row, &count) || number >= count) return 0;
+    WORD wh = GetKjDeviceFontSizeFnSW(DevFontNameTable[row + number], printerType);
+    return (DWORD)(wh & 0xFF) << 16 | (DWORD)(wh >> 8);
+}
+
+// Reads the catalogue of "TQ5000.FNT" into the given lists and metrics.
+bool ReadRomanFonts(char (*names)[QVFONT_NAME_SIZE], DevFontMetricsSt *metrics, WORD *count, WORD printerType)
+{
+    char path[MAX_PATH];
+    if (!RomanFontFilePath(path, sizeof path)) return false;
+    DWORD size = 0;
+    HANDLE h = OpenFontFileForRead(path, &size);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = false;
+    RmFontFileHeaderSt head;
+    if (ReadFontBytes(h, 0, &head, sizeof head) && head.abMarker[0] == RMF_MARKER0 &&
+        head.abMarker[1] == RMF_MARKER1 && head.bFontCount <= RMF_MAX_FONTS) {
+        ok = true;
+        for (int i = 0; ok && i < head.bFontCount; i++) {
+            RmFontDirEntrySt entry;
+            RmFontHeaderSt font;
+            ok = ReadFontBytes(h, sizeof head + i * sizeof entry, &entry, sizeof entry) &&
+                 entry.dwPosition >= RMF_POSITION_BIAS &&
+                 ReadFontBytes(h, entry.dwPosition - RMF_POSITION_BIAS, &font, sizeof font);
+            if (!ok) break;
+            // Type 51 lists the second spelling of the names.
+            if (printerType == 51 && i < QVFONT_ROMAN_NAMES) {
+                CopyName(names[i], DevFontNameTable[QVFONT_ROWS_ROMAN_V2 + i]);
+            } else {
+                memcpy(names[i], entry.szName, RMF_NAME_SIZE);
+                names[i][RMF_NAME_SIZE] = '\0';
+            }
+            metrics[i] = {entry.dwPosition - RMF_POSITION_BIAS, font.wWidth1, font.wHeight1, font.wWidth2,
+                          font.wHeight2};
+        }
+        *count = head.bFontCount;
+    }
+    CloseHandle(h);
+    return ok;
+}
+
+// The kanji list of a type; FALSE for a type without one.
+bool KanjiList(WORD printerType, char (*names)[QVFONT_NAME_SIZE], WORD *count)
+{
+    int row, n;
+    if (!KanjiRowsOfType(printerType, &row, &n)) return false;
+    const BYTE *order = printerType == 50 ? kListType50 : printerType >= 51 ? kListType51 : NULL;
+    int listed = order ? 13 : n;
+    for (int i = 0; i < listed; i++) CopyName(names[i], DevFontNameTable[row + (order ? order[i] : i)]);
+    *count = (WORD)listed;
+    return true;
+}
+
+} // namespace
+
+QVDRW_API INT32 WINAPI GetDeviceFontFnB(char *romanList, WORD *romanCount, char *kanjiList, WORD *kanjiCount,
+                                        WORD printerType)
+{
+    char roman[QVFONT_ROMAN_LIST_MAX][QVFONT_NAME_SIZE] = {};
+    DevFontMetricsSt metrics[QVFONT_ROMAN_LIST_MAX] = {};
+    WORD n = 0;
+    if (!ReadRomanFonts(roman, metrics, &n, printerType)) return -1;
+    memcpy(g_QvFontCat.metrics, metrics, sizeof metrics);
+    if (romanList) memcpy(romanList, roman, (size_t)n * QVFONT_NAME_SIZE);
+    if (romanCount) *romanCount = n;
+    char kanji[QVFONT_KANJI_LIST_MAX][QVFONT_NAME_SIZE] = {};
+    WORD k = 0;
+    if (KanjiList(printerType, kanji, &k)) {
+        if (kanjiList) memcpy(kanjiList, kanji, (size_t)k * QVFONT_NAME_SIZE);
+        if (kanjiCount) *kanjiCount = k;
+    }
+    return 1;
+}
+
+QVDRW_API void WINAPI GetTQFontFamiliesFnV(WORD printerType)
+{
+    // The lists are built aside, so that a failed load leaves them whole,
+    // and slots past the new counts are cleared.
+    FontCatalogueSt next = g_QvFontCat;
+    memset(next.szRoman, 0, sizeof next.szRoman);
+    if (GetDeviceFontFnB(next.szRoman[0], &next.wRomanCount, next.szKanji[0], &next.wKanjiCount, printerType) != 1)
+        return;
+    for (int i = next.wKanjiCount; i < QVFONT_KANJI_LIST_MAX; i++) memset(next.szKanji[i], 0, QVFONT_NAME_SIZE);
+    memcpy(g_QvFontCat.szRoman, next.szRoman, sizeof next.szRoman);
+    g_QvFontCat.wRomanCount = next.wRomanCount;
+    memcpy(g_QvFontCat.szKanji, next.szKanji, sizeof next.szKanji);
+    g_QvFontCat.wKanjiCount = next.wKanjiCount;
+}
+
+QVDRW_API char *WINAPI TQGetRomanFontsFn(void) { return g_QvFontCat.szRoman[0]; }
+QVDRW_API char *WINAPI TQGetKanjiFontsFn(void) { return g_QvFontCat.szKanji[0]; }
+QVDRW_API WORD WINAPI TQGetRomanFontNumFn(void) { return g_QvFontCat.wRomanCount; }
+QVDRW_API WORD WINAPI TQGetKanjiFontNumFn(void) { return g_QvFontCat.wKanjiCount; }
+
+QVDRW_API BOOL WINAPI TransTQFontFnB(BYTE number, char *name, short *width, short *height, BOOL kanji,
+                                     WORD printerType)
+{
+    short w = 0, h = 0;
+    if (kanji) {
+        int row, count;
+        if (KanjiRowsOfType(printerType, &row, &count)) {
+            if (number < count) {
+                if (name) CopyName(name, DevFontNameTable[row + number]);
+                DWORD cell = KanjiCell(number, printerType);
+                w = (short)LOWORD(cell);
+                h = (short)HIWORD(cell);
+            } else if (name) {
+                CopyName(name, QVFONT_UNKNOWN_NAME);
+            }
+        }
+    } else {
+        int entry = number >= 1 && number <= 13 ? number : 0;
+        if (name) CopyName(name, g_QvFontCat.szRoman[entry]);
+        w = h = (short)(number >= 1 && number <= 13 ? kRomanSize[number] : kRomanSizeOther);
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+    return TRUE;
+}
+
+QVDRW_API BOOL WINAPI TransToTQFontFnB(const char *name, BYTE *number, INT32 *kanji, WORD printerType)
+{
+    BYTE n = 0;
+    INT32 k = 0;
+    BOOL found = FALSE;
+    int row, count;
+    if (name && name[0] && KanjiRowsOfType(printerType, &row, &count)) {
+        for (int i = 0; i < count && !found; i++) {
+            if (strncmp(name, DevFontNameTable[row + i], QVFONT_NAME_SIZE) == 0) {
+                n = (BYTE)i;
+                k = 1;
+                found = TRUE;
+            }
+        }
+    }
+    int romans = g_QvFontCat.wRomanCount < QVFONT_ROMAN_NAMES ? g_QvFontCat.wRomanCount : QVFONT_ROMAN_NAMES;
+    for (int i = 0; name && name[0] && i < romans && !found; i++) {
+        if (strncmp(name, g_QvFontCat.szRoman[i], QVFONT_NAME_SIZE) == 0) {
+            n = (BYTE)i;
+            found = TRUE;
+        }
+    }
+    if (number) *number = n;
+    if (kanji) *kanji = k;
+    return found;
+}
+
+QVDRW_API DWORD WINAPI GetDevFontSizeFnDW(BYTE number, BYTE kind, WORD printerType)
+{
+    if (kind == QVFONT_SIZE_KANJI) return KanjiCell(number, printerType);
+    if (number >= QVFONT_ROMAN_LIST_MAX) return 0;
+    const DevFontMetricsSt &m = g_QvFontCat.metrics[number];
+    if (kind == QVFONT_SIZE_ROMAN) return (DWORD)m.wHeight << 16 | m.wWidth;
+    if (kind == QVFONT_SIZE_ROMAN_CELL) return (DWORD)m.wCellHeight << 16 | m.wCellWidth;
+    return 0;
+}
+
+QVDRW_API WORD WINAPI GetTQFontSizeFnUW(BYTE number, BOOL kanji, BOOL wantHeight, WORD printerType)
+{
+    DWORD size = GetDevFontSizeFnDW(number, kanji ? QVFONT_SIZE_KANJI : QVFONT_SIZE_ROMAN, printerType);
+    return wantHeight ? HIWORD(size) : LOWORD(size);
+}
+
+// Equality of two ASCII names ignoring the case of letters.
+static bool SameNameNoCase(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 32) : *a;
+        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 32) : *b;
+        if (x != y) return false;
+        if (!x) return true;
+    }
+}
+
+static BOOL RenameRoman(char *name, int fromRow, int toRow)
+{
+    if (!name) return FALSE;
+    for (int i = 0; i < QVFONT_ROMAN_NAMES; i++) {
+        if (SameNameNoCase(name, DevFontNameTable[fromRow + i])) {
+            strcpy(name, DevFontNameTable[toRow + i]);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+QVDRW_API BOOL WINAPI RmFontNameV1ToV2(char *name)
+{
+    return RenameRoman(name, QVFONT_ROWS_ROMAN_V1, QVFONT_ROWS_ROMAN_V2);
+}
+
+QVDRW_API BOOL WINAPI RmFontNameV2ToV1(char *name)
+{
+    return RenameRoman(name, QVFONT_ROWS_ROMAN_V2, QVFONT_ROWS_ROMAN_V1);
+}
+
+QVDRW_API BOOL WINAPI IsKanjiFont(const char *name)
+{
+    return name && iskanji((BYTE)name[0]);
+}
+
+QVDRW_API void WINAPI QvDrwSetTQFmtInfo(const INT32 *info)
+{
+    if (!info) return;
+    g_QvFontCat.nFmtInfo[0] = info[0];
+    g_QvFontCat.nFmtInfo[1] = info[1];
+}
+
+QVDRW_API void WINAPI TqFont_SetPrinterInfo(INT32)
+{
+}

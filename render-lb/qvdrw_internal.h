@@ -1,0 +1,69 @@
+/* Private to QvDrw: the module context every drawer shares, its checked
+ * conversions into dots, the return contract of the drawers and the
+ * routine that combines a finished item bitmap with the target. One copy
+ * per process and no lock: the host calls the library from one thread. */
+#pragma once
+#define QVDRW_BUILDING 1
+#include "qvdrw.h"
+#include "tqlib.h"
+
+struct QvDrwContextSt {
+    double    dDispRate;     /* 1.0 printing, the preview zoom otherwise; 0.0 until set */
+    double    dHeadDpm;      /* dots per millimetre; 0.0 until set */
+    WORD      wLastError;    /* code of the last failure; a success keeps it */
+    HINSTANCE hResInstance;  /* QvRes: texts and fill patterns */
+    DWORD     dwDrawVersion; /* kept for SetDrawVersionFnV; nothing reads it */
+};
+extern QvDrwContextSt g_QvDrw;
+
+/* Records the reason of a failing drawer for GetErrorCodeFnUW. */
+void SetDrwLastError(WORD code);
+/* What attaching the library to a process or a thread does: takes the
+ * resource library's handle. */
+void QvDrwAttach(void);
+
+/* ---- Checked conversions into dots ----------------------------------- */
+
+/* The one conversion of a computed length into 16-bit dots: truncated
+ * toward zero; FALSE (and *out untouched) for a value beyond -32768 to
+ * 32767, an infinity or not-a-number, so that nothing is ever wrapped. */
+BOOL DrwDotsFromDouble(double value, short *out);
+/* Any int the same way (an int already in dots). */
+BOOL DrwDotsFromInt(long long value, short *out);
+/* value in units of 10^-n mm into dots (DrwDmm2DotEx's rule); FALSE beyond
+ * 16 bits. */
+BOOL DrwDmm2DotChecked(short value, BYTE n, short *out);
+/* Micrometres into dots, rounded up: barcode modules and QR Code cells. */
+BOOL DrwMicronsToDotsUp(WORD um, short *out);
+/* Micrometres into dots, rounded to nearest: PDF417 modules and Data
+ * Matrix cells. */
+BOOL DrwMicronsToDotsNearest(WORD um, short *out);
+/* A length or position in dots at display rate 1 multiplied by the rate
+ * for a preview (truncated); FALSE beyond 16 bits or for a rate that is
+ * not a finite number. */
+BOOL DrwScaleByRate(int dots, short *out);
+/* Whether the display rate asks for a stretch: any rate but 1.0, or for QR
+ * Code and PDF417 (tolerant) any rate outside 0.99999 to 1.00001. */
+BOOL DrwRateStretches(BOOL tolerant);
+
+/* ---- Return contract ------------------------------------------------- */
+
+/* The device rectangle of an item of unturned size width x height anchored
+ * at (x, y) and turned by direction quarter turns counter-clockwise (the
+ * anchor is the unturned top-left corner). FALSE when a corner leaves 16
+ * bits. */
+BOOL DrwTurnedRect(int x, int y, int width, int height, int direction, RECT *out);
+/* Writes the drawers' result into a body's common head: the anchor in
+ * dots and the drawn extent signed so that (x + w, y + h) is the corner
+ * diagonally opposite the anchor. FALSE (nothing written) beyond 16 bits. */
+BOOL DrwReturnExtent(int x, int y, int width, int height, int direction, int16_t *sX, int16_t *sY,
+                     int16_t *sWidth, int16_t *sHeight);
+
+/* ---- From item bitmap to target -------------------------------------- */
+
+/* ANDs a monochrome item bitmap (width x height dots, drawn at (x, y) in
+ * dots at display rate 1) into the target: stretched to the scaled place
+ * when the display rate asks for it (tolerant: QR Code and PDF417), through
+ * a packed device-independent bitmap on a raster printer, else copied one
+ * to one. FALSE with the last error set when it cannot be done. */
+BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant);

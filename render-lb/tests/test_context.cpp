@@ -1,0 +1,270 @@
+// The drawing context: dot conversions at the head densities, the
+// micrometre rules, extents per direction, the error code, the resource
+// library's handle, and the routine that ANDs an item bitmap into a target.
+#include "lbtest.h"
+#include <math.h>
+#include <algorithm>
+#include <vector>
+
+TEST(DotConversions, TenthsAndHundredthsAtEveryDensity)
+{
+    struct Case { WORD density; short v; BYTE n; short dots; } cases[] = {
+        {80, 25, 1, 20}, {80, -25, 1, -20}, {80, 1, 1, 1}, {80, 0, 1, 0},   // 0.8 + 0.5
+        {80, 6, 1, 5}, {80, -6, 1, -5}, {80, 125, 2, 10}, {80, 7, 2, 0},    // 0.56 + 0.05
+        {80, -119, 2, -9},
+        {120, 10, 1, 12}, {120, 1, 1, 1}, {120, -4, 1, -5},                  // -4.8 - 0.5
+        {120, 125, 2, 15}, {120, 4, 2, 0},                                  // 0.48 + 0.05
+        {240, 1, 1, 2}, {240, 3, 1, 7}, {240, -3, 1, -7}, {240, 2, 2, 0},   // 0.48 + 0.05
+        {240, 1000, 1, 2400}, {240, 1365, 1, 3276},
+    };
+    for (const Case &c : cases) {
+        ContextScope s(c.density, 1.0);
+        EXPECT_EQ(DrwDmm2DotEx(c.v, c.n), c.dots) << c.v << " / 10^" << (int)c.n << " at " << c.density;
+        if (c.n == 1) {
+            EXPECT_EQ(DrwDmm2Dot(c.v), c.dots) << c.v << " at " << c.density;
+        }
+    }
+}
+
+TEST(DotConversions, BeyondSixteenBitsIsRefusedNotWrapped)
+{
+    ContextScope s(240, 1.0);
+    short dots = 1;
+    // 3277 tenths at 24 dots/mm are 7864.8 dots; 32767 tenths 78640.
+    EXPECT_FALSE(DrwDmm2DotChecked(32767, 1, &dots));
+    EXPECT_EQ(dots, 1);
+    EXPECT_EQ(DrwDmm2Dot(32767), 32767);
+    EXPECT_EQ(DrwDmm2Dot(-32768), -32768);
+    EXPECT_TRUE(DrwDmm2DotChecked(13653, 1, &dots));
+    EXPECT_EQ(dots, 32767);
+    EXPECT_FALSE(DrwDotsFromDouble(INFINITY, &dots));
+    EXPECT_FALSE(DrwDotsFromDouble(NAN, &dots));
+    EXPECT_FALSE(DrwDotsFromDouble(32768.0, &dots));
+    EXPECT_TRUE(DrwDotsFromDouble(-32768.9, &dots));
+    EXPECT_EQ(dots, -32768);
+}
+
+TEST(DotConversions, MicrometreRules)
+{
+    struct Case { WORD density; WORD um; short up, nearest; } cases[] = {
+        {80, 330, 3, 3},       // 2.64 up; 2.64 + 0.5
+        {120, 330, 4, 4},      // 3.96
+        {80, 250, 2, 2},       // exactly 2: no rounding up
+        {80, 251, 3, 2},
+        {80, 180, 2, 1},       // 1.44
+        {240, 1, 1, 0},
+        {80, 0, 0, 0},
+        {120, 65535, 787, 786},      // 786.42
+    };
+    for (const Case &c : cases) {
+        ContextScope s(c.density, 1.0);
+        short up = -1, nearest = -1;
+        EXPECT_TRUE(DrwMicronsToDotsUp(c.um, &up));
+        EXPECT_TRUE(DrwMicronsToDotsNearest(c.um, &nearest));
+        EXPECT_EQ(up, c.up) << c.um << " at " << c.density;
+        EXPECT_EQ(nearest, c.nearest) << c.um << " at " << c.density;
+    }
+}
+
+TEST(DrawingContext, BeforeTheHostSetsIt)
+{
+    // Density and rate start at 0: sizes come out 0 and a rate that is no
+    // number is refused, nothing divides by zero.
+    ContextScope s(0, 0.0);
+    EXPECT_EQ(DrwDmm2Dot(1000), 0);
+    short dots = -1;
+    EXPECT_TRUE(DrwMicronsToDotsUp(500, &dots));
+    EXPECT_EQ(dots, 0);
+    EXPECT_TRUE(DrwScaleByRate(400, &dots));
+    EXPECT_EQ(dots, 0);
+    SetDispRateFnV(INFINITY);
+    EXPECT_FALSE(DrwScaleByRate(400, &dots));
+    EXPECT_FALSE(DrwScaleByRate(0, &dots));  // 0 x infinity is no number
+    SetDispRateFnV(NAN);
+    EXPECT_FALSE(DrwScaleByRate(1, &dots));
+}
+
+TEST(DrawingContext, RateTolerance)
+{
+    struct Case { double rate; BOOL plain, tolerant; } cases[] = {
+        {1.0, FALSE, FALSE}, {1.000001, TRUE, FALSE}, {0.999995, TRUE, FALSE},
+        {1.00002, TRUE, TRUE}, {0.5, TRUE, TRUE}, {0.0, TRUE, TRUE},
+    };
+    for (const Case &c : cases) {
+        ContextScope s(80, c.rate);
+        EXPECT_EQ(DrwRateStretches(FALSE), c.plain) << c.rate;
+        EXPECT_EQ(DrwRateStretches(TRUE), c.tolerant) << c.rate;
+    }
+}
+
+TEST(DrawingContext, ErrorCodeSurvivesSuccessAndVersionIsKept)
+{
+    QvDrwContextSt saved = g_QvDrw;
+    SetDrwLastError(QVERR_CODE_FAILED);
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_CODE_FAILED);
+    // Successful work leaves the code alone.
+    short dots;
+    EXPECT_TRUE(DrwDmm2DotChecked(10, 1, &dots));
+    RECT r;
+    EXPECT_TRUE(DrwTurnedRect(0, 0, 10, 10, 0, &r));
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_CODE_FAILED);
+    SetDrawVersionFnV(0x12345678);
+    EXPECT_EQ(g_QvDrw.dwDrawVersion, 0x12345678u);
+    g_QvDrw = saved;
+}
+
+TEST(DrawingContext, AttachTakesTheResourceLibrary)
+{
+    typedef HINSTANCE(WINAPI * GetResInstanceFn)(void);
+    HMODULE res = GetModuleHandleA("QvRes.dll");
+    ASSERT_NE(res, nullptr);
+    auto get = (GetResInstanceFn)(void *)GetProcAddress(res, "GetResInstance");
+    ASSERT_NE(get, nullptr);
+    HINSTANCE saved = g_QvDrw.hResInstance;
+    g_QvDrw.hResInstance = NULL;
+    QvDrwAttach();
+    EXPECT_EQ(g_QvDrw.hResInstance, get());
+    EXPECT_EQ(g_QvDrw.hResInstance, res);
+    // The texts of the drawers' codes are in it.
+    char text[256] = "";
+    EXPECT_GT(LoadStringA(res, QVERR_CODE_FAILED, text, sizeof text), 0);
+    g_QvDrw.hResInstance = saved;
+}
+
+TEST(ReturnContract, ExtentsPerDirection)
+{
+    // An item of unturned size 100 x 40 dots anchored at (200, 300).
+    struct Case { int dir; RECT rect; short w, h; } cases[] = {
+        {0, {200, 300, 300, 340}, 100, 40},
+        {1, {200, 200, 240, 300}, 40, -100},
+        {2, {100, 260, 200, 300}, -100, -40},
+        {3, {160, 300, 200, 400}, -40, 100},
+    };
+    for (const Case &c : cases) {
+        RECT r;
+        ASSERT_TRUE(DrwTurnedRect(200, 300, 100, 40, c.dir, &r));
+        EXPECT_EQ(r.left, c.rect.left) << c.dir;
+        EXPECT_EQ(r.top, c.rect.top) << c.dir;
+        EXPECT_EQ(r.right, c.rect.right) << c.dir;
+        EXPECT_EQ(r.bottom, c.rect.bottom) << c.dir;
+        BarcodeItemSt item = {};
+        ASSERT_TRUE(DrwReturnExtent(200, 300, 100, 40, c.dir, &item.sX, &item.sY, &item.sWidth, &item.sHeight));
+        EXPECT_EQ(item.sX, 200);
+        EXPECT_EQ(item.sY, 300);
+        EXPECT_EQ(item.sWidth, c.w) << c.dir;
+        EXPECT_EQ(item.sHeight, c.h) << c.dir;
+        // The two corners span the rectangle.
+        EXPECT_EQ(std::min(item.sX, (int16_t)(item.sX + item.sWidth)), r.left) << c.dir;
+        EXPECT_EQ(std::max(item.sY, (int16_t)(item.sY + item.sHeight)), r.bottom) << c.dir;
+    }
+}
+
+TEST(ReturnContract, CornersBeyondSixteenBitsAreRefused)
+{
+    int16_t x = 7, y = 7, w = 7, h = 7;
+    EXPECT_FALSE(DrwReturnExtent(32000, 0, 1000, 10, 0, &x, &y, &w, &h));
+    EXPECT_FALSE(DrwReturnExtent(100, -32000, 1000, 10, 1, &x, &y, &w, &h));
+    EXPECT_FALSE(DrwReturnExtent(40000, 0, 1, 1, 0, &x, &y, &w, &h));
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(w, 7);
+    RECT r;
+    EXPECT_FALSE(DrwTurnedRect(-32000, 0, 10, 1000, 3, &r));
+    EXPECT_TRUE(DrwReturnExtent(-32000, 0, 10, 1000, 1, &x, &y, &w, &h));
+}
+
+namespace {
+
+// A 1-bit DIB section target, all white, with the bits at hand.
+struct MonoTarget {
+    HDC dc = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    BYTE *bits = nullptr;
+    int width, height, stride;
+    MonoTarget(int w, int h) : width(w), height(h), stride((w + 31) / 32 * 4)
+    {
+        struct { BITMAPINFOHEADER h; RGBQUAD c[2]; } info = {};
+        info.h.biSize = sizeof info.h;
+        info.h.biWidth = w;
+        info.h.biHeight = -h;
+        info.h.biPlanes = 1;
+        info.h.biBitCount = 1;
+        info.c[1] = {255, 255, 255, 0};
+        dc = CreateCompatibleDC(nullptr);
+        bmp = CreateDIBSection(dc, (BITMAPINFO *)&info, DIB_RGB_COLORS, (void **)&bits, nullptr, 0);
+        old = SelectObject(dc, bmp);
+        memset(bits, 0xFF, (size_t)stride * h);
+    }
+    ~MonoTarget()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    bool Black(int x, int y) const
+    {
+        GdiFlush();
+        return !(bits[y * stride + x / 8] & (0x80 >> (x % 8)));
+    }
+    void SetBlack(int x, int y) { bits[y * stride + x / 8] &= (BYTE)~(0x80 >> (x % 8)); }
+};
+
+// A monochrome item bitmap of w x h with a black left half.
+HBITMAP HalfBlackItem(int w, int h)
+{
+    int line = (w + 15) / 16 * 2;
+    std::vector<BYTE> rows((size_t)line * h, 0xFF);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w / 2; x++) rows[(size_t)y * line + x / 8] &= (BYTE)~(0x80 >> (x % 8));
+    return CreateBitmap(w, h, 1, 1, rows.data());
+}
+
+} // namespace
+
+TEST(CombineItemBitmap, AndsAtRateOneAndStretchesAtOtherRates)
+{
+    struct Case { double rate; int x0, x1, y0, y1; } cases[] = {
+        // An 8 x 4 item at (4, 2): black over x 4..7 at rate 1.
+        {1.0, 4, 8, 2, 6},
+        // At rate 2 the place and size double: black over x 8..15, y 4..11.
+        {2.0, 8, 16, 4, 12},
+    };
+    for (const Case &c : cases) {
+        ContextScope s(80, c.rate);
+        MonoTarget t(32, 16);
+        // A black dot of the label under the item's white half stays.
+        t.SetBlack(c.x1 + 1, c.y0);
+        HBITMAP item = HalfBlackItem(8, 4);
+        ASSERT_TRUE(DrwCombineItemBitmap(t.dc, item, 4, 2, 8, 4, FALSE)) << c.rate;
+        DeleteObject(item);
+        for (int y = 0; y < t.height; y++) {
+            for (int x = 0; x < t.width; x++) {
+                bool want = (x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1) || (x == c.x1 + 1 && y == c.y0);
+                ASSERT_EQ(t.Black(x, y), want) << "rate " << c.rate << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(CombineItemBitmap, ToleranceOfTwoDimensionalCodesAndRefusals)
+{
+    // Within the tolerance a 2-D code is copied one to one.
+    ContextScope s(80, 1.000005);
+    MonoTarget t(32, 16);
+    HBITMAP item = HalfBlackItem(8, 4);
+    ASSERT_TRUE(DrwCombineItemBitmap(t.dc, item, 0, 0, 8, 4, TRUE));
+    EXPECT_TRUE(t.Black(3, 3));
+    EXPECT_FALSE(t.Black(4, 0));
+    // A rate that is no number, or no bitmap, fails with the memory code.
+    QvDrwContextSt saved = g_QvDrw;
+    SetDispRateFnV(INFINITY);
+    g_QvDrw.wLastError = 0;
+    EXPECT_FALSE(DrwCombineItemBitmap(t.dc, item, 0, 0, 8, 4, FALSE));
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
+    g_QvDrw = saved;
+    g_QvDrw.wLastError = 0;
+    EXPECT_FALSE(DrwCombineItemBitmap(t.dc, nullptr, 0, 0, 8, 4, FALSE));
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
+    g_QvDrw = saved;
+    DeleteObject(item);
+}
