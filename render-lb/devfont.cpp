@@ -71,7 +71,7 @@ QVDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item)
 
     RmFontFileHeaderSt head;
     int found = -1;
-    RmFontDirEntrySt entry;
+    RmFontDirEntrySt entry = {};
     if (ReadFontBytes(h, 0, &head, sizeof head) && head.abMarker[0] == RMF_MARKER0 &&
         head.abMarker[1] == RMF_MARKER1) {
         int fonts = head.bFontCount < QVDEV_SELECTABLE_FONTS ? head.bFontCount : QVDEV_SELECTABLE_FONTS;
@@ -81,7 +81,7 @@ QVDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item)
         }
     }
     // The font's metric table must lie in the file.
-    DWORD offset = found >= 0 && entry.dwPosition >= RMF_POSITION_BIAS ? entry.dwPosition - RMF_POSITION_BIAS : 0;
+    DWORD offset = entry.dwPosition - RMF_POSITION_BIAS;
     if (found < 0 || entry.dwPosition < RMF_POSITION_BIAS ||
         !ReadFontBytes(h, offset + kMetricsAt, s_Metrics, sizeof s_Metrics)) {
         CloseHandle(h);
