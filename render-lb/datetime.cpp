@@ -64,14 +64,16 @@ bool PairsWithNext(const BYTE *text, size_t i, size_t len, bool lead)
     return lead && i + 1 < len && text[i + 1] != TIMESTR_ESC;
 }
 
-// Bytes of text that fit in max bytes without splitting a character.
+// Bytes of text that fit in max bytes without splitting a character; a
+// text that fits is kept whole.
 size_t CharacterCut(const char *text, size_t max, UINT charset)
 {
+    if (strlen(text) <= max) return strlen(text);
     size_t n = 0;
     while (text[n]) {
         size_t step = 1;
         if (iskanjiex((BYTE)text[n], charset)) {
-            // A lead byte whose trail byte was cut off goes too.
+            // A lead byte without its trail byte goes too.
             if (!text[n + 1]) break;
             step = 2;
         }
@@ -139,8 +141,9 @@ void LoadTexts(DateTexts &t, UINT charset)
 
     char defaultEra[QV_ERA_SIZE + 2] = {};
     GetSpecialStringExFnSW(defaultEra, QV_ERA_SIZE, STATIC_TEXT_ERA, charset);
-    char era[QV_ERA_SIZE + 2] = {};
-    GetPrivateProfileStringA(QV_ERA_SECTION, QV_ERA_KEY, defaultEra, era, QV_ERA_SIZE, ZOLGetIniFileName());
+    // Read whole, then cut to its 7 bytes without splitting a character.
+    char era[64] = {};
+    GetPrivateProfileStringA(QV_ERA_SECTION, QV_ERA_KEY, defaultEra, era, sizeof era, ZOLGetIniFileName());
     size_t keep = CharacterCut(era, kEraMax, charset);
     memcpy(t.era, era, keep);
     t.era[keep] = '\0';
