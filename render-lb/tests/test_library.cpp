@@ -1,42 +1,14 @@
 // QvDrw.dll as a host loads it: beside the utility library and the
-// resource library, every name of the export lists undecorated, and calls
-// through the exports with the stdcall convention.
+// resource library, called through its exports with the stdcall convention
+// (the outside check QvDrw_exports reads its export table).
 #include "lbtest.h"
-#include <fstream>
-#include <sstream>
 
-namespace {
-
-// The names of the library's export lists (Name@N lines).
-std::vector<std::string> ExportNames()
-{
-    std::vector<std::string> names;
-    for (const char *list : {"context", "datetime", "devfont", "fontcat", "pictures"}) {
-        std::ifstream f(std::string(QVDRW_EXPORTS_DIR) + "/" + list + ".exports");
-        EXPECT_TRUE(f.good()) << list;
-        std::string line;
-        while (std::getline(f, line)) {
-            line = line.substr(0, line.find('#'));
-            std::istringstream words(line);
-            std::string name;
-            if (words >> name) names.push_back(name.substr(0, name.find('@')));
-        }
-    }
-    return names;
-}
-
-} // namespace
-
-TEST(Library, LoadsWithItsLibrariesAndExportsEveryName)
+TEST(Library, LoadsWithItsLibrariesAndServesByName)
 {
     HMODULE lib = LoadLibraryA((SuiteBinFolder() + "QvDrw.dll").c_str());
     ASSERT_NE(lib, nullptr) << GetLastError();
     EXPECT_NE(GetModuleHandleA("QVLIB.dll"), nullptr);
     EXPECT_NE(GetModuleHandleA("QvRes.dll"), nullptr);
-    std::vector<std::string> names = ExportNames();
-    EXPECT_GE(names.size(), 41u);
-    for (const std::string &name : names) EXPECT_NE(GetProcAddress(lib, name.c_str()), nullptr) << name;
-
     typedef void(WINAPI * SetHeadDpm)(WORD);
     typedef void(WINAPI * SetRate)(double);
     typedef short(WINAPI * Dmm2DotEx)(short, BYTE);
