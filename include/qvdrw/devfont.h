@@ -30,7 +30,9 @@ QVDRW_API void WINAPI RotateFontFnV(WORD width, WORD height, WORD glyphWidth, co
                                     BYTE direction);
 /* Shift-JIS to JIS X 0208. */
 QVDRW_API WORD WINAPI SJisToJisFnUW(WORD code);
-/* File address of a kanji glyph in the open kanji font; 0 for none. */
+/* Address of a kanji glyph in the open kanji font, counted from offset 64
+ * as the row starts are (KjFontFile); 0 for none. Vertical writing
+ * (TXF_VERTICAL) takes the vertical forms of the standard layout. */
 QVDRW_API DWORD WINAPI CalExtKanjiAdrFnUL(WORD jis, const TextItemSt *item);
 /* Unpacks a kanji glyph by its header's method into dst, which holds
  * ceil(w / 8) x ceil(h / 8) x 8 bytes. */
