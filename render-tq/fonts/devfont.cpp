@@ -2,6 +2,7 @@
 // an item, the glyph of a kanji code in its three code layouts, the glyph
 // decoding, and the glyph of a roman code.
 #include "fontint.h"
+#include "glyphs/glyphbits.h"
 #include <string.h>
 
 static RomanFontSt s_DrawRoman = {INVALID_HANDLE_VALUE, 0, 0, FALSE, 0, 0};
@@ -173,33 +174,6 @@ TQDRW_API DWORD WINAPI CalExtKanjiAdrFnUL(WORD code, const TextItemSt *item)
     return (DWORD)start[0] + ((DWORD)start[1] << 8) + ((DWORD)start[2] << 16) + offset;
 }
 
-// Expands one subtree of the flag tree: at level 1 each bit stands for one
-// output byte, above that for a subtree of 8^(level-1) bytes.
-struct FlagReader {
-    const BYTE *src;
-    DWORD srcLen, pos;
-    BYTE *dst;
-    DWORD cap;
-};
-
-static void ExpandLevel(FlagReader &r, int level, DWORD out)
-{
-    if (r.pos >= r.srcLen) return;
-    BYTE flags = r.src[r.pos++];
-    DWORD child = 1;
-    for (int i = 1; i < level; i++) child *= 8;
-    for (int bit = 0; bit < 8; bit++, out += child) {
-        if (!(flags & (0x80 >> bit))) continue;
-        if (level == 1) {
-            if (r.pos >= r.srcLen) return;
-            BYTE b = r.src[r.pos++];
-            if (out < r.cap) r.dst[out] = b;
-        } else {
-            ExpandLevel(r, level - 1, out);
-        }
-    }
-}
-
 static void XorLine(BYTE *dst, const BYTE *src, DWORD n)
 {
     for (DWORD i = 0; i < n; i++) dst[i] ^= src[i];
@@ -222,10 +196,7 @@ TQDRW_API WORD WINAPI ExpandFontDataFnV(const KjGlyphHeaderSt *header, const BYT
         memcpy(dst, src, n);
         return 0;
     }
-    FlagReader r = {src, srcLen, 0, dst, capacity};
-    DWORD top = 1;
-    for (int i = 0; i < method; i++) top *= 8;
-    for (DWORD i = 0; i < header->wGlyphLength && r.pos < srcLen; i++) ExpandLevel(r, method, i * top);
+    UnpackGlyphFlagTree(method, header->wGlyphLength, src, srcLen, dst, capacity);
 
     // Delta decoding from both ends, over rows or columns.
     BOOL columns = (header->bFlags & KJF_COLUMNS) != 0;
