@@ -10,11 +10,6 @@
 #include <stdio.h>
 #include <string.h>
 
-// The utility library's static text of the default era name.
-#ifndef STATIC_TEXT_ERA
-#define STATIC_TEXT_ERA 25
-#endif
-
 namespace {
 
 const char *const kMonthName[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -140,7 +135,7 @@ void LoadTexts(DateTexts &t, UINT charset)
     LoadMark(t.pm, STATIC_TEXT_PM, charset);
 
     char defaultEra[QV_ERA_SIZE + 2] = {};
-    GetSpecialStringExFnSW(defaultEra, QV_ERA_SIZE, STATIC_TEXT_ERA, charset);
+    GetSpecialStringExFnSW(defaultEra, QV_ERA_SIZE, STATIC_TEXT_ERA_NAME, charset);
     // Read whole, then cut to its 7 bytes without splitting a character.
     char era[64] = {};
     GetPrivateProfileStringA(QV_ERA_SECTION, QV_ERA_KEY, defaultEra, era, sizeof era, ZOLGetIniFileName());

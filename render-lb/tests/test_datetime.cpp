@@ -153,7 +153,7 @@ TEST(TimeString, ErasFromTheSettings)
     // Without the key the library's default era name.
     SetSetting(QV_ERA_SECTION, QV_ERA_KEY, nullptr);
     char def[QV_ERA_SIZE + 1] = {};
-    GetSpecialStringExFnSW(def, QV_ERA_SIZE, 25, kShiftJis);
+    GetSpecialStringExFnSW(def, QV_ERA_SIZE, STATIC_TEXT_ERA_NAME, kShiftJis);
     EXPECT_EQ(Expand(Dt(2020, 1, 1), "~["), std::string(def).substr(0, 7));
     EXPECT_FALSE(std::string(def).empty());
 }
