@@ -161,6 +161,23 @@
 #define SHF_ARC_ONLY        0x20  /* labeller: circles */
 #define SHAPE_AT_EXTRA      64    /* ShapeTextSt or the PolygonPointSt list */
 
+/* ---- Link, jump, sub-format, select and end-marker items --------------- */
+#define LINK_NAME_SIZE      32
+/* JumpItemSt.wFlags: the low half of the u32 at body offset 0, whose high
+ * half is the target item number. */
+#define JPF_ALWAYS          0x0001  /* jump without a condition */
+#define JPF_NUMERIC         0x0002  /* compare as numbers */
+#define JPF_REL_MASK        0x003C  /* ITEM_REL_ value (fmtfile.h) */
+#define JPF_A_ITEM          0x0100  /* operand A is an item */
+#define JPF_B_ITEM          0x0200  /* operand B is an item */
+#define JUMP_AT_TEXTS       24      /* text constant A, then B after A's NUL */
+#define SELECT_AT_TEXTS     24
+#define SUBFMT_DB_ITEMS     10
+#define SUBFMT_AT_PATH      40      /* path of the included format */
+/* EndItemSt.dwFlags: one more item number follows the counted ones. */
+#define ENDF_EXTRA_ITEM     0x00000008
+#define END_AT_ITEMS        280     /* u16 item numbers */
+
 #pragma pack(push, 1)
 
 /* TextItemSt bytes 68 to 87 belong to the item's kind. */
@@ -409,6 +426,54 @@ typedef struct PolygonPointSt {
     int16_t sY;
 } PolygonPointSt;
 
+/* Link item: names a history column; the value of item wItemNo goes there. */
+typedef struct LinkItemSt {
+    uint16_t wItemNo;              /*  0 1-based */
+    char     szName[LINK_NAME_SIZE]; /* 2 */
+} LinkItemSt;
+
+/* Jump item: when its condition holds, the passes go on at the target. */
+typedef struct JumpItemSt {
+    uint16_t wFlags;               /*  0 JPF_ */
+    uint16_t wTarget;              /*  2 1-based item number */
+    uint16_t wOperandA;            /*  4 item number (JPF_A_ITEM) */
+    uint16_t wOperandB;            /*  6 item number (JPF_B_ITEM) */
+    double   dConstA;              /*  8 */
+    double   dConstB;              /* 16 */
+} JumpItemSt;                      /* texts from JUMP_AT_TEXTS */
+
+/* Sub-format item: the items of another format placed at x, y. */
+typedef struct SubFmtItemSt {
+    uint32_t dwFlags;              /*  0 */
+    int16_t  sX;                   /*  4 0.1 mm */
+    int16_t  sY;                   /*  6 */
+    int16_t  sWidth;               /*  8 */
+    int16_t  sHeight;              /* 10 */
+    uint8_t  bReserved12[4];       /* 12 */
+    uint16_t wQuarterTurns;        /* 16 0 to 3 */
+    uint16_t wReserved18;          /* 18 */
+    uint16_t wDbItems[SUBFMT_DB_ITEMS]; /* 20 items feeding its database columns */
+} SubFmtItemSt;                    /* path from SUBFMT_AT_PATH */
+
+/* Select item: the then-item or the else-item, by a comparison of A and B
+ * (flags in the entry: ITEM_FLAG_SEL_ and ITEM_FLAG_REL_MASK). */
+typedef struct SelectItemSt {
+    uint16_t wOperandA;            /*  0 */
+    uint16_t wOperandB;            /*  2 */
+    uint16_t wThenItem;            /*  4 */
+    uint16_t wElseItem;            /*  6 */
+    double   dConstA;              /*  8 */
+    double   dConstB;              /* 16 */
+} SelectItemSt;                    /* texts from SELECT_AT_TEXTS */
+
+/* End marker. */
+typedef struct EndItemSt {
+    uint32_t dwFlags;              /*   0 ENDF_ */
+    uint8_t  bReserved4[2];        /*   4 */
+    uint16_t wItemCount;           /*   6 item numbers at END_AT_ITEMS */
+    uint8_t  bReserved8[272];      /*   8 */
+} EndItemSt;                       /* u16 item numbers from END_AT_ITEMS */
+
 #pragma pack(pop)
 
 RECORD_SIZE(TextItemSt, TEXT_ITEM_SIZE);
@@ -528,3 +593,24 @@ RECORD_OFFSET(ShapeTextSt, bPatternIndex, 78);
 RECORD_OFFSET(ShapeTextSt, bCharset, 79);
 
 RECORD_SIZE(PolygonPointSt, 4);
+
+RECORD_SIZE(LinkItemSt, 34);
+RECORD_OFFSET(LinkItemSt, szName, 2);
+RECORD_SIZE(JumpItemSt, JUMP_AT_TEXTS);
+RECORD_OFFSET(JumpItemSt, wTarget, 2);
+RECORD_OFFSET(JumpItemSt, wOperandA, 4);
+RECORD_OFFSET(JumpItemSt, wOperandB, 6);
+RECORD_OFFSET(JumpItemSt, dConstA, 8);
+RECORD_OFFSET(JumpItemSt, dConstB, 16);
+RECORD_SIZE(SubFmtItemSt, SUBFMT_AT_PATH);
+RECORD_OFFSET(SubFmtItemSt, sX, 4);
+RECORD_OFFSET(SubFmtItemSt, sY, 6);
+RECORD_OFFSET(SubFmtItemSt, wQuarterTurns, 16);
+RECORD_OFFSET(SubFmtItemSt, wDbItems, 20);
+RECORD_SIZE(SelectItemSt, SELECT_AT_TEXTS);
+RECORD_OFFSET(SelectItemSt, wThenItem, 4);
+RECORD_OFFSET(SelectItemSt, wElseItem, 6);
+RECORD_OFFSET(SelectItemSt, dConstA, 8);
+RECORD_OFFSET(SelectItemSt, dConstB, 16);
+RECORD_SIZE(EndItemSt, END_AT_ITEMS);
+RECORD_OFFSET(EndItemSt, wItemCount, 6);

@@ -50,3 +50,7 @@ QVPRTDLL_API int WINAPI VB_GetMessageString(int slot, char *buffer, int size);
 QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b);
 /* Returns 1. */
 QVPRTDLL_API int WINAPI QvPrtStart(void);
+
+/* The driver's label-printed report (prdriver.h: PrintedInfoSt, DoReply1Fn). */
+struct PrintedInfoSt;
+QVPRTDLL_API void WINAPI DoReply1(struct PrintedInfoSt *info);

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(EngineHost, ExportsAreFoundByTheirPlainNames)
 {
-    for (const char *name : {"VB_SetWindow", "VB_GetMessageString", "VB_SendMessage", "QvPrtStart"})
+    for (const char *name : {"VB_SetWindow", "VB_GetMessageString", "VB_SendMessage", "QvPrtStart", "DoReply1"})
         EXPECT_NE(dll.Get<FARPROC>(name), nullptr) << name;
     EXPECT_EQ(dll.Get<int(WINAPI *)()>("QvPrtStart")(), 1);
 }
