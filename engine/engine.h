@@ -6,6 +6,8 @@
 #include "qvprtdll.h"
 
 #define ENGINE_LABELLERS 4
+// The engine's trace, appended line by line.
+#define ENGINE_TRACE_LOG "c:\\VUDozu.log"
 #define ENGINE_ROW_SLOTS 5
 
 // Engine-wide state: one record, set and tested by every part of the

@@ -1,6 +1,7 @@
 // VB_SendMessage: the front end's multi-purpose command.
 #include "engine.h"
 #include "engineres.h"
+#include "macrec.h"
 #include "tqlib.h"
 
 QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b)
@@ -16,6 +17,16 @@ QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b)
         else
             NotifyFnV(a + 20, 5, 0);
         return 0;
+    case VBCMD_SET_OPEN:
+        if (a < 0 || a >= ENGINE_LABELLERS)
+            return 0;
+        g_MacRecords[a].SetMacOpenFnV((uint32_t)b);
+        return 1;
+    case VBCMD_FORMAT_PATH:
+        if (!IsMacOpenFnBL(a))
+            return 0;
+        g_MacRecords[a].CopyMacFormatNameFnP((char *)b);
+        return 1;
     default:
         return 0;
     }

@@ -38,6 +38,10 @@
 /* Commands of VB_SendMessage. */
 #define VBCMD_PRINT          1   /* a print request (WM_EX_PRINT a, b) */
 #define VBCMD_NOTICE         2   /* the notice of labeller a */
+#define VBCMD_SET_OPEN       5   /* labeller a in use (b 1) or not (b 0) */
+#define VBCMD_BIND_DRIVER    6   /* bind the driver of printer type a, set up labeller b */
+#define VBCMD_FORMAT_PATH    7   /* copy labeller a's format path into the buffer b */
+#define VBCMD_SEND_SIZES     9   /* send labeller a's label sizes to the driver */
 
 /* Registers a window of a kind; always 1. A null window unregisters the
  * notify and auxiliary windows and gives their procedures back. */

@@ -226,6 +226,30 @@ TEST_F(EngineHost, FrontEndCommands)
     EXPECT_TRUE(notify.reached.empty());
 }
 
+TEST_F(EngineHost, OpenFlagAndFormatPathByCommand)
+{
+    char path[MAX_PATH];
+    struct { int command, a; LPARAM b; int want; } cases[] = {
+        {VBCMD_FORMAT_PATH, 1, (LPARAM)path, 0},   // not open yet
+        {VBCMD_SET_OPEN, 1, 1, 1},
+        {VBCMD_FORMAT_PATH, 1, (LPARAM)path, 1},
+        {VBCMD_FORMAT_PATH, 1, 0, 1},              // no buffer: nothing copied
+        {VBCMD_SET_OPEN, 1, 0, 1},
+        {VBCMD_FORMAT_PATH, 1, (LPARAM)path, 0},
+        {VBCMD_SET_OPEN, 4, 1, 0},
+        {VBCMD_SET_OPEN, -1, 1, 0},
+        {VBCMD_FORMAT_PATH, 4, (LPARAM)path, 0},
+        {VBCMD_FORMAT_PATH, -1, (LPARAM)path, 0},
+    };
+    for (auto c : cases) {
+        memset(path, 'x', sizeof path);
+        EXPECT_EQ(dll.SendMessage(c.command, c.a, c.b), c.want) << c.command << " " << c.a;
+        bool copied = c.command == VBCMD_FORMAT_PATH && c.want && c.b;
+        // No format is loaded: the path copied is the empty one.
+        EXPECT_EQ(path[0], copied ? '\0' : 'x') << c.command << " " << c.a;
+    }
+}
+
 TEST_F(EngineHost, SlotsOutsideTheTableWriteNothing)
 {
     char buffer[32];

@@ -1,0 +1,206 @@
+// The engine's record of one labeller: the label format open for it (header
+// copy, item table, item data), every item's value, the two canvases, the
+// geometry of the last drawing and the labeller's state flags. Four static
+// records, one per labeller; temporary ones of the same type live on the
+// heap for one operation (NewMacRecordFnP).
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include "fmtfile.h"
+
+#define MAC_ITEMS_MAX    999
+#define MAC_DATA_SIZE    0x20000
+#define MAC_POOL_SIZE    32000
+#define MAC_TOTALS_MAX   16
+#define MAC_FNC1_MASK    300
+#define MAC_PATH_SIZE    256
+#define MAC_MESSAGE_SIZE 256
+#define MAC_COUNTER_SUBTYPES 7
+#define MAC_SLOT_ROWS    5
+#define MAC_BANDS        6
+#define MAC_VALUE_LEN_MAX 1000   // longest value a text-like item takes
+#define MAC_SHIFT_DAYS_LEN 5     // the day-offset part of a shifted date
+
+struct MacRectSt {
+    int32_t left, top, right, bottom;   // dots
+};
+
+struct MacTotalSt {
+    uint16_t wItem;
+    double   dSum;
+};
+
+// A working copy of one format counter.
+struct MacCounterSt {
+    int32_t lValue, lStep, lMin, lMax, lSpare;
+};
+
+// Parameters of the last creation of the preview (0) and print (1) canvas.
+struct CanvasCacheSt {
+    int32_t width[2];
+    int32_t height[2];
+    int32_t printerType[2];
+    double  zoom[2];
+};
+
+// Item geometry saved before a band shrink.
+struct SavedGeomSt {
+    uint8_t bytes[12];
+};
+
+struct MacRecSt {
+    char          FmtPath[MAC_PATH_SIZE];
+    char          FmtFolder[MAX_PATH];
+    HFILE         FmtHandle;
+    uint16_t      DirtyCount;
+    MacRectSt     DirtyRects[MAC_ITEMS_MAX];
+    MacRectSt     ItemRects[MAC_ITEMS_MAX];
+    char         *ValuePtr[MAC_ITEMS_MAX];
+    uint8_t       ValuePool[MAC_POOL_SIZE];
+    uint8_t       RedrawClass[MAC_ITEMS_MAX];
+    char          Fnc1Mask[MAC_ITEMS_MAX][MAC_FNC1_MASK];
+    uint16_t      FirstItem;
+    uint16_t      EndItem;
+    uint16_t      LabelWidthDots;
+    uint16_t      LabelLengthDots;
+    uint16_t      PoolUsed;
+    uint16_t      PreviewBoxWidth;
+    uint16_t      PreviewBoxHeight;
+    uint8_t       TotalCount;
+    MacTotalSt    Totals[MAC_TOTALS_MAX];
+    char          MacMessage[MAC_MESSAGE_SIZE];
+    char          MacAltMessage[MAC_MESSAGE_SIZE];
+    uint32_t      MacAltMessageOn;
+    uint32_t      IsOpen;
+    uint32_t      IsLoaded;
+    uint32_t      IsDisabled;
+    uint32_t      PartialMode;
+    uint32_t      CounterUsed[MAC_COUNTER_SUBTYPES];
+    uint32_t      HasChangingItems;
+    uint32_t      QtyFromItem;
+    int32_t       DbPrintQty;
+    uint32_t      MacEnabled;
+    uint32_t      LabellerIndex;
+    uint32_t      FeedFlag;
+    int32_t       Rotation;
+    int32_t       SavedRotation;
+    uint32_t      HeadCheckOk;
+    FmtHeaderSt   Header;
+    FmtItemSt     Items[MAC_ITEMS_MAX];
+    uint8_t       Data[MAC_DATA_SIZE];
+    MacCounterSt  FmtCounterA;
+    MacCounterSt  FmtCounterB;
+    char          PreviewFile[MAC_PATH_SIZE];
+    uint8_t       CounterSnapshots[128];
+    uint32_t      NeedsScroll;
+    double        Zoom;
+    double        FitZoom;
+    uint32_t      ZoomFitted;
+    uint32_t      ActivePrinter;
+    int32_t       SlotRows[MAC_SLOT_ROWS];
+    uint8_t       LabellerNo;
+    HDC           TargetDc;
+    HDC           PrintDc;
+    HDC           PreviewDc;
+    HBITMAP       PrintBitmap;
+    HBITMAP       PrintOldBitmap;
+    HBITMAP       PreviewBitmap;
+    HBITMAP       PreviewOldBitmap;
+    HBITMAP       StripeBitmap;
+    char          PrintBufFile[MAC_PATH_SIZE];
+    HANDLE        PrintFileHandle;
+    HANDLE        PrintMapping;
+    HANDLE        PreviewFileHandle;
+    HANDLE        PreviewMapping;
+    uint32_t      PrintMode;
+    uint32_t      StopOnError;
+    CanvasCacheSt CanvasCache;
+    uint8_t      *PrePrintBuf;
+    uint32_t      PrePrintSize;
+    int32_t       PrePrintLeft, PrePrintTop, PrePrintRight, PrePrintBottom;
+    uint32_t      BandOn[MAC_BANDS];
+    uint16_t      BandTop[MAC_BANDS];
+    uint16_t      BandBottom[MAC_BANDS];
+    uint8_t       BandDir[MAC_BANDS];
+    uint16_t      BandShrink[MAC_BANDS];
+    SavedGeomSt   SavedGeom[MAC_ITEMS_MAX];
+    uint16_t      BandsApplied;
+
+    // Lifecycle: an empty record; closing the format file at the end.
+    MacRecSt();
+    ~MacRecSt();
+    MacRecSt(const MacRecSt &) = delete;
+    MacRecSt &operator=(const MacRecSt &) = delete;
+    // The front end closed the labeller's format: back to empty. The open
+    // and disabled flags, the rotation, the preview box and the alternate
+    // message stay.
+    void ResetRecordFnV();
+
+    BOOL SetFormatPathFnBL(const char *path);
+    int CloseFormatFileFnI();
+    const char *CopyMacFormatNameFnP(char *buffer);
+    void SetMacEnableIndexFnV(uint32_t enable, uint32_t index);
+    void SetMacOpenFnV(uint32_t flag) { IsOpen = flag; }
+    int IsMacOpenFnI() const { return (int)IsOpen; }
+    void SetMacDisabledFnV(uint32_t flag);
+    int IsMacDisabledFnI() const { return (int)IsDisabled; }
+    BOOL IsFmtLoadedFnBL() const { return IsLoaded ? TRUE : FALSE; }
+    void SetMacZoomFnV(double zoom);
+    void StepRotationFnV(int direction, int reset);
+    int GetBmpAngleFnI() const;
+    void SetDbsSlotNameFnV(int slot, const char *name);
+    HBITMAP GetPrintBitmapFnH() const { return PrintBitmap; }
+
+    FmtHeaderSt *GetFmtHeaderFnP() { return &Header; }
+    FmtItemSt *GetItemEntryFnP(int i);
+    uint8_t *GetItemDataFnP(int i);
+    uint32_t GetItemTextOffsetFnU(int i) const;
+    char *GetItemTextFnP(int i);
+    char *GetItemValueFnP(int i);
+    int GetItemMaxLenFnI(int i);
+    void SetItemTextFnU(int i, const char *text);
+    void ClearItemTextFnV(int i);
+    BOOL SetItemTextFnBL(int i, const char *text);
+    int GetItemLabellerMaskFnI(int i) const;
+    const char *GetCallOutTextFnPCH(int i);
+    const char *GetCallOutNameFnPCH(int i);
+    const char *GetCallOutKeysFnPCH(int i, int *count);
+    void GetRefItemParamFnV(int i, char *open, char *close, char *separator, char *joiner);
+
+    void SetPartialModeFnV(uint32_t flag) { PartialMode = flag; }
+    void SetLabellerNoFnV(uint8_t n) { LabellerNo = n; }
+    BOOL HasDirtyItemsFnBL() const { return HasChangingItems ? TRUE : FALSE; }
+    const char *GetMacMessageFnPCH(char *buffer, int n) const;
+    void SetMacMessageFnV(const char *text, uint32_t alternate);
+    void SetStopOnErrorFnV(uint32_t flag) { StopOnError = flag; }
+    int GetDbsPrintNumFnI() const { return DbPrintQty; }
+    int GetFeedFlagFnI() const { return (int)FeedFlag; }
+    void SetFeedFlagFnV(uint32_t flag) { FeedFlag = flag; }
+    BOOL IsCounterUsedFnBL(int subtype) const;
+
+private:
+    // Everything the constructor and the reset clear alike.
+    void ClearFormatFnV();
+    bool ValidItemFnB(int i) const { return i >= 0 && i < MAC_ITEMS_MAX && i < Header.wItemCount; }
+    // The body of item i when its entry lies in the data area, else null.
+    uint8_t *BodyFnP(int i, uint32_t atLeast);
+};
+
+// Offset of the value text within a body of the item kind.
+uint32_t ValueTextOffsetByKindFnU(unsigned kind);
+// The same as MacRecSt::GetItemTextOffsetFnU on any item table.
+uint32_t ItemTextOffsetByKindFnUL(int i, const FmtItemSt *items);
+
+// The four labellers' records.
+extern MacRecSt g_MacRecords[4];
+// A temporary record on the heap (about half a megabyte); null when there
+// is no memory. DeleteMacRecordFnV frees it.
+MacRecSt *NewMacRecordFnP();
+void DeleteMacRecordFnV(MacRecSt *record);
+
+// Labeller tests: indices outside 0 to 3 are never active, open or loaded.
+BOOL IsMacOpenFnBL(int n);      // its record is open
+BOOL IsMacLoadedFnBL(int n);    // a format is loaded into it
+BOOL IsMacActiveFnBL(int n);    // open and loaded
+BOOL IsMacDisabledFnBL(int n);  // switched off by the front end
+BOOL IsMacPrintableFnBL(int n); // active and not switched off
