@@ -11,20 +11,38 @@ static void RestoreProcFnV(HWND window, WNDPROC saved)
         SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)saved);
 }
 
+// The two kinds of window the engine subclasses.
+struct SubclassedKind {
+    HWND *window;
+    WNDPROC *saved;
+};
+static const SubclassedKind NotifyKind = {&g_Engine.NotifyWindow, &g_Engine.NotifySavedProc};
+static const SubclassedKind AuxKind = {&g_Engine.AuxWindow, &g_Engine.AuxSavedProc};
+
 // Makes window the one of a subclassed kind: the previous one gets its
 // procedure back, the new one (when not null) runs NotifyWndProc first.
+// One window may be both kinds: it is subclassed once, and both kinds pass
+// on to the procedure it had before the engine (never to NotifyWndProc
+// itself, which would call itself without end); it keeps the engine's
+// procedure while the other kind still holds it.
 // false when window is already the registered one.
-static bool ReplaceSubclassedWindowFnB(HWND *registered, WNDPROC *saved, HWND window)
+static bool ReplaceSubclassedWindowFnB(const SubclassedKind &kind, const SubclassedKind &other,
+                                       HWND window)
 {
-    if (window == *registered)
+    if (window == *kind.window)
         return false;
-    if (*saved) {
-        RestoreProcFnV(*registered, *saved);
-        *saved = nullptr;
+    if (*kind.saved) {
+        if (*kind.window != *other.window)
+            RestoreProcFnV(*kind.window, *kind.saved);
+        *kind.saved = nullptr;
     }
-    *registered = window;
-    if (window)
-        *saved = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)NotifyWndProc);
+    *kind.window = window;
+    if (window) {
+        if (window == *other.window && *other.saved)
+            *kind.saved = *other.saved;
+        else
+            *kind.saved = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)NotifyWndProc);
+    }
     return true;
 }
 
@@ -50,7 +68,7 @@ QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)
         g_Engine.OwnerWindow = window;
         break;
     case VBW_NOTIFY:
-        if (ReplaceSubclassedWindowFnB(&g_Engine.NotifyWindow, &g_Engine.NotifySavedProc, window)) {
+        if (ReplaceSubclassedWindowFnB(NotifyKind, AuxKind, window)) {
             SetVBWndFnV(g_Engine.NotifyWindow, nullptr);
             SetVBMsgFnV(MessageSlotTable[9], MessageSlotTable[7], MessageSlotTable[8], VB_MESSAGE_SLOT_SIZE);
             QvVTSubBindMsg(g_Engine.NotifyWindow, WM_QVUSB);
@@ -72,7 +90,7 @@ QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)
         g_Engine.CtrlRelayWindow = window;
         break;
     case VBW_AUX:
-        ReplaceSubclassedWindowFnB(&g_Engine.AuxWindow, &g_Engine.AuxSavedProc, window);
+        ReplaceSubclassedWindowFnB(AuxKind, NotifyKind, window);
         break;
     default:
         break;

@@ -113,6 +113,39 @@ TEST_F(EngineHost, AuxiliaryWindowIsSubclassedWithoutTheControllerBinding)
     EXPECT_EQ(second.Text(), "");
 }
 
+TEST_F(EngineHost, OneWindowAsNotifyAndAuxiliaryIsSubclassedOnce)
+{
+    // Either order of registration; then either kind moves to another
+    // window first.
+    for (int first : {VBW_NOTIFY, VBW_AUX}) {
+        for (int movedFirst : {VBW_NOTIFY, VBW_AUX}) {
+            SCOPED_TRACE(testing::Message() << "first " << first << ", moved first " << movedFirst);
+            int second = first == VBW_NOTIFY ? VBW_AUX : VBW_NOTIFY;
+            int movedLast = movedFirst == VBW_NOTIFY ? VBW_AUX : VBW_NOTIFY;
+            FrontWindow both, elsewhere, last;
+            dll.SetWindow(both.hwnd, first);
+            LONG_PTR engineProc = both.CurrentProc();
+            dll.SetWindow(both.hwnd, second);
+            EXPECT_EQ(both.CurrentProc(), engineProc);
+            EXPECT_EQ(SendMessageA(both.hwnd, WM_TEST_PROBE, 1, 0), FrontWindow::kAnswer);
+            EXPECT_EQ(both.reached, (std::vector<Reached>{{WM_TEST_PROBE, 1, 0, ""}}));
+
+            dll.SetWindow(elsewhere.hwnd, movedFirst);
+            EXPECT_EQ(both.CurrentProc(), engineProc) << "the other kind still holds it";
+            both.reached.clear();
+            EXPECT_EQ(SendMessageA(both.hwnd, WM_TEST_PROBE, 2, 0), FrontWindow::kAnswer);
+            EXPECT_EQ(both.reached, (std::vector<Reached>{{WM_TEST_PROBE, 2, 0, ""}}));
+
+            dll.SetWindow(last.hwnd, movedLast);
+            EXPECT_TRUE(both.CarriesOwnProc());
+            dll.SetWindow(nullptr, VBW_NOTIFY);
+            dll.SetWindow(nullptr, VBW_AUX);
+            EXPECT_TRUE(elsewhere.CarriesOwnProc());
+            EXPECT_TRUE(last.CarriesOwnProc());
+        }
+    }
+}
+
 TEST_F(EngineHost, UnloadingGivesEveryWindowItsProcedureBack)
 {
     FrontWindow notify, aux;
