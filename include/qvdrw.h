@@ -10,3 +10,4 @@
 #include "qvdrw/datetime.h"
 #include "qvdrw/fontcat.h"
 #include "qvdrw/devfont.h"
+#include "qvdrw/text.h"
