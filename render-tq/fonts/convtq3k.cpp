@@ -43,7 +43,7 @@ BOOL RomanToPC(TqTextHeadSt *p, TextItemSt *pc, BYTE sizeKind, const FmtHeaderSt
 {
     int L = header ? header->wLabelLength : 0, D = density ? density : 1;
     short r = (short)density;
-    char name[TQFONT_NAME_SIZE];
+    char name[TQFONT_NAME_SIZE] = {};
     short size = 0;
     TransTQFontFnB(p->bFont, name, &size, nullptr, FALSE, type);
     SetFaceName(pc, name);
@@ -138,7 +138,7 @@ BOOL KanjiToPC(TqTextHeadSt *p, TextItemSt *pc, const FmtHeaderSt *header, WORD 
     int L = header ? header->wLabelLength : 0, D = density ? density : 1;
     short r = (short)density;
     p->bFont = KanjiNumberToCatalogue(p->bFont);
-    char name[TQFONT_NAME_SIZE];
+    char name[TQFONT_NAME_SIZE] = {};
     short cw = 0, ch = 0;
     TransTQFontFnB(p->bFont, name, &cw, &ch, TRUE, type);
     SetFaceName(pc, name);

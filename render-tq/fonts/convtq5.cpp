@@ -70,7 +70,7 @@ static BOOL RomanToPC(void *prt, TextItemSt *pc, BYTE sizeKind, const FmtHeaderS
 {
     RomanFieldsSt f = RomanFields(prt);
     int L = header ? header->wLabelLength : 0, D = density ? density : 1;
-    char name[TQFONT_NAME_SIZE];
+    char name[TQFONT_NAME_SIZE] = {};
     short size = 0;
     TransTQFontFnB(*f.font, name, &size, nullptr, FALSE, type);
     SetFaceName(pc, name);
@@ -127,7 +127,7 @@ static BOOL KanjiToPC(void *prt, TextItemSt *pc, const FmtHeaderSt *header, WORD
     KanjiFieldsSt f = KanjiFields(prt, tqc2);
     int L = header ? header->wLabelLength : 0, D = density ? density : 1;
     short r = (short)density;
-    char name[TQFONT_NAME_SIZE];
+    char name[TQFONT_NAME_SIZE] = {};
     short cw = 0, ch = 0;
     TransTQFontFnB(*f.font, name, &cw, &ch, TRUE, type);
     SetFaceName(pc, name);

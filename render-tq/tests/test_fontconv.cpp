@@ -46,6 +46,14 @@ protected:
     }
 };
 
+// Leaves the stack below the caller full of non-zero bytes, so that a
+// buffer the code under test forgets to fill shows.
+__attribute__((noinline)) static void DirtyStack()
+{
+    volatile char junk[8192];
+    for (size_t i = 0; i < sizeof junk; i++) junk[i] = 'Z';
+}
+
 TEST_F(FontConversions, RomanTq5AndTqc2ToPC)
 {
     ASSERT_EQ(GetFontFamiliesFnV(0), 1);
@@ -169,6 +177,15 @@ TEST_F(FontConversions, KanjiTq5AndTqc2BothWays)
     EXPECT_EQ(Face(pc), "未知フォント");
     EXPECT_EQ(pc.wWidthPercent, 0);
     EXPECT_EQ(pc.wHeightPercent, 0);
+
+    // A printer type without kanji fonts names none: the face comes out
+    // empty, not with whatever the stack held.
+    for (WORD type : {5, 10}) {
+        DirtyStack();
+        TextItemSt none = {};
+        TransferKjFontTQ5ToPCMc(&p, &none, 0, &head, type, 80);
+        EXPECT_EQ(Face(none), "") << type;
+    }
 }
 
 TEST_F(FontConversions, Tq3kKanjiNumbersAndToPC)
