@@ -1,0 +1,197 @@
+// Inside QVPRVTR.dll, the LM-510 labeller driver: the four labeller records,
+// their two links, the records that go to the labeller, and the functions
+// the driver's files share.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+#include <stdint.h>
+#include "fmtfile.h"
+#include "prdriver.h"
+
+#define PRVTR_SEND_SIZE   300000   // one whole label bitmap fits
+#define PRVTR_RECV_SIZE   512
+#define PRVTR_STATUS_READ 1024     // bytes a status read takes at most
+#define PRVTR_STATUS_KEEP 64       // a status frame being joined (the longest is 30)
+
+#define PRVTR_WAIT_MS          30000   // connect, accept and reply waits
+#define PRVTR_STATUS_TIMEOUT   10000   // send and receive limits of a status socket
+#define PRVTR_DEFAULT_CMD_PORT 20002
+#define PRVTR_DEFAULT_LISTEN   20003
+#define PRVTR_ERR_TIMEOUT      10060   // WSAETIMEDOUT
+
+// Last errors of a channel besides the Winsock codes.
+#define PRVTR_ERR_FAILED  (-1)
+#define PRVTR_ERR_CLOSED  (-2)
+#define PRVTR_ERR_SHORT   (-3)
+
+// The hidden window's class and its notice of a readable status socket.
+#define PRVTR_STATUS_CLASS "STATUSPORT123"
+#define WM_STATUSPORT_READ (WM_USER + 2)
+
+#pragma pack(push, 1)
+// The labeller's maintenance record, sent with the all-initial request:
+// fixed-width ASCII fields at the offsets MAINT_ names.
+struct MaintenanceSt {
+    char c[186];
+};
+// The liner-less labeller's two spec records.
+struct LinerLessSpecSt {
+    char c[66];
+};
+struct LinerLessSpec2St {
+    char c[14];
+};
+#pragma pack(pop)
+RECORD_SIZE(MaintenanceSt, 186);
+RECORD_SIZE(LinerLessSpecSt, 66);
+RECORD_SIZE(LinerLessSpec2St, 14);
+
+// Offsets of the maintenance record that the driver reads back.
+#define MAINT_MODE_K        0     // '3' in k mode, else '1'
+#define MAINT_STEP_SPEED    22    // 3 digits, set by the all-initial request
+#define MAINT_MAINT79       79
+#define MAINT_LABELLER_MODE 80
+#define MAINT_OPTION_95     95
+#define MAINT_ADDRESS       105   // four 3-digit groups
+#define MAINT_CMD_PORT      141   // 5 digits
+#define MAINT_LISTEN_PORT   146   // 5 digits
+#define MAINT_ALL_INITIAL   184
+#define MAINT_SENT_SIZE     185   // bytes of the record the labeller gets
+
+// Byte 12 of the second liner-less spec: the pre-print character.
+#define LLSPEC2_PREPRINT 12
+#define LLSPEC2_ERROR_DISTANCE 1  // 4 digits
+
+// One TCP connection to a labeller.
+struct ChannelSt {
+    SOCKET   sock;                         // INVALID_SOCKET when none
+    uint8_t  sendBuf[PRVTR_SEND_SIZE + 1];
+    uint8_t  recvBuf[PRVTR_RECV_SIZE + 1];
+    uint32_t sendSize;
+    uint32_t expectSize;
+    int32_t  lastError;
+    uint16_t port;      // command: the labeller's port; status: the listening port
+    uint32_t address;   // command: the labeller's IPv4 address, host byte order
+};
+
+// Status bytes received and not yet a whole frame.
+struct StatusJoinSt {
+    char bytes[PRVTR_STATUS_KEEP];
+    int  count;
+};
+
+// One labeller.
+struct PrvtrSt {
+    HWND      engineWnd;
+    UINT      engineMsg;
+    uint8_t   index;
+    uint8_t   connected;    // its status link was accepted and is up
+    uint8_t   ready;        // set-up done on links that are still up
+    char      stateChar;
+    uint8_t   dpi300;
+    uint8_t   enable;
+    ChannelSt cmd;
+    ChannelSt status;
+    StatusJoinSt join;
+    int32_t   statusFrameSize;
+    PrPara2St para;
+    MaintenanceSt maint;
+    int32_t   lastError;
+    char      formatPath[260];
+    int32_t   downloadStatus;
+    int32_t   replySwitch;
+    int32_t   testPrintAllowed;
+    uint8_t   linerLess;
+    LinerLessSpecSt llSpec;
+    LinerLessSpec2St llSpec2;
+    char      nearEnd;
+    uint8_t   rfidTagCheck;
+    uint8_t   rfidReaderCheck;
+};
+
+// ---- state (state.cpp) ----
+extern PrvtrSt g_Prvtr[PR_LABELLERS];
+extern CRITICAL_SECTION g_LabellerChannelLock[PR_LABELLERS];
+extern volatile LONG g_PrvtrOffline;
+extern SOCKET g_PrvtrListener;        // the shared listening socket, INVALID_SOCKET when none
+extern HWND g_PrvtrStatusWnd;
+extern HINSTANCE g_PrvtrInstance;
+
+// The labeller of an entry point's argument (its low byte), or NULL when
+// that is no labeller: every entry point then fails without touching state.
+PrvtrSt *PrvtrOf(int labeller);
+BOOL PrvtrAttachFnV(HINSTANCE instance);
+extern DoReply1Fn g_PrvtrDoReply1;   // the engine's, found at attach
+void PrvtrDetachFnV(void);
+void PrvtrResetLabellerFnV(PrvtrSt *p);
+
+// ---- log (log.cpp) ----
+void PrvtrLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- settings (settings.cpp) ----
+// A key of the settings file into buf (size bytes with its NUL): the number
+// of characters read, 0 when the key is missing or empty.
+int PrvtrReadKey(const char *section, const char *key, char *buf, int size);
+void PrvtrWriteKey(const char *section, const char *key, const char *value);
+// Writes labeller text (a reply's version, date or cassette id) as a key:
+// only when every byte is printable ASCII, else the key keeps its value and
+// the log says why. TRUE when written.
+BOOL PrvtrWriteLabellerText(int labeller, const char *key, const char *text, int len);
+BOOL PrvtrIsKMode(void);
+void PrvtrBuildMaintenance(int labeller, MaintenanceSt *m);
+void PrvtrApplyMaintenance(PrvtrSt *p, const MaintenanceSt *m);
+void PrvtrLoadLinerLessSpec(int labeller, LinerLessSpecSt *spec);
+void PrvtrLoadLinerLessSpec2(int labeller, LinerLessSpec2St *spec);
+void PrvtrApplyLabellerCondition(int labeller, FmtHeaderSt *header);
+int PrvtrCassetteType(int labeller);
+int PrvtrStepSpeed(void);
+int PrvtrConveySpeed(void);
+void PrvtrFillHeadCheck(HeadCheckSt *request);
+uint32_t PrvtrConfiguredAddress(int labeller);
+// The stored print parameters' format header.
+inline FmtHeaderSt *PrvtrHeader(PrvtrSt *p) { return reinterpret_cast<FmtHeaderSt *>(p->para.bHeader); }
+void PrvtrStoreDefaultPara(PrvtrSt *p);
+extern "C" void WINAPI QvPrParaToPrPara2(PrParaSt *para, PrPara2St *para2, int sizeOnly);
+extern "C" void WINAPI QvPrPara2ToPrPara(PrParaSt *para, PrPara2St *para2);
+
+// ---- fixed-width fields ----
+// value as exactly width decimal digits (a leading '-' for a negative one),
+// clamped to what the width holds.
+void PrvtrPutNumber(char *out, int width, long value);
+long PrvtrNumber(const char *text, int width);
+
+// ---- links and frames (link.cpp) ----
+void PrvtrBuildFrame(PrvtrSt *p, ChannelSt *ch, long length, const char *code);
+BOOL PrvtrSend(PrvtrSt *p, ChannelSt *ch);
+BOOL PrvtrRecv(PrvtrSt *p, ChannelSt *ch);
+BOOL PrvtrCheckReply(ChannelSt *ch, const char *code);
+void PrvtrLinkDown(void);
+void PrvtrCloseLinks(PrvtrSt *p);
+BOOL PrvtrHasSocket(SOCKET s);
+// One request and its reply: frame with the payload, send, receive
+// replySize bytes, check replyCode. The caller holds the labeller's lock.
+BOOL PrvtrTransact(PrvtrSt *p, const char *code, const void *payload, int payloadLen, const char *replyCode,
+                   int replySize);
+void PrvtrSendAck(PrvtrSt *p, const char *code);
+
+// ---- set-up (setup.cpp) and status window (statuswnd.cpp) ----
+BOOL PrvtrEnsureStatusWindow(void);
+void PrvtrDestroyStatusWindow(void);
+void PrvtrStatusRead(SOCKET s);
+void PrvtrStatusClosed(SOCKET s);
+// Makes s the labeller's status socket and has the window told of its frames.
+BOOL PrvtrAssignStatusSocket(PrvtrSt *p, SOCKET s);
+// Length of a status frame of the code, 0 for an unknown code.
+int PrvtrStatusFrameLength(const char *code);
+void PrvtrHandleStatusFrame(PrvtrSt *p);
+// ---- status frames (status.cpp) ----
+void PrvtrLabelPrinted(PrvtrSt *p);
+
+// ---- requests (requests.cpp) ----
+BOOL PrvtrRequestVersion(PrvtrSt *p);
+BOOL PrvtrRequestStart(PrvtrSt *p);
+BOOL PrvtrRequestAllInitial(PrvtrSt *p);
+BOOL PrvtrRequestPrintPara(PrvtrSt *p, const PrParaSt *para);
+BOOL PrvtrRequestSimple(PrvtrSt *p, const char *code, const char *replyCode);
+BOOL PrvtrRequestLinerLessSpec(PrvtrSt *p);
+BOOL PrvtrRequestLinerLessSpec2(PrvtrSt *p);

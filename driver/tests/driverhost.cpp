@@ -1,0 +1,205 @@
+#include "driverhost.h"
+#include <stdio.h>
+#include "testutil.h"
+
+std::string SettingsFile() { return ProgramFolder() + "ZoLabel.ini"; }
+
+void ClearSettings() { DeleteFileA(SettingsFile().c_str()); }
+
+void SetKey(const char *key, const std::string &value, const char *section)
+{
+    WritePrivateProfileStringA(section, key, value.c_str(), SettingsFile().c_str());
+}
+
+std::string GetKey(const char *key, const char *section)
+{
+    char buf[1024];
+    GetPrivateProfileStringA(section, key, "<missing>", buf, sizeof buf, SettingsFile().c_str());
+    return buf;
+}
+
+void ClearDriverLog() { DeleteFileA("C:\\PRVTR.LOG"); }
+
+std::string DriverLog()
+{
+    std::string bytes;
+    ReadBytes("C:\\PRVTR.LOG", &bytes);
+    return bytes;
+}
+
+void SetDriverLogSwitch(int on)
+{
+    WritePrivateProfileStringA("QVUSB", "LOG", on ? "1" : "0", "QVUSB.INI");
+}
+
+void Pump(DWORD ms)
+{
+    DWORD start = GetTickCount();
+    do {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (GetTickCount() - start >= ms) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    } while (GetTickCount() - start < ms);
+}
+
+static LRESULT CALLBACK EventProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    EventWindow *self = reinterpret_cast<EventWindow *>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (msg == WM_EX_PRTEVENT_MSG && self) {
+        DriverEvent e{wp, lp, std::string()};
+        if (wp != PRTEV_LINK_DOWN && wp != PRTEV_GET_BITMAP && wp != PRTEV_SHUTDOWN && lp)
+            e.text = reinterpret_cast<const PrEventSt *>(lp)->szText;
+        self->events.push_back(e);
+        if (wp == PRTEV_GET_BITMAP) return (LRESULT)CreateBitmap(64, 8, 1, 1, nullptr);
+        return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+EventWindow::EventWindow()
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = EventProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "DriverTestEngine";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowA("DriverTestEngine", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)this);
+}
+
+EventWindow::~EventWindow()
+{
+    Pump(0);
+    DestroyWindow(hwnd);
+}
+
+int EventWindow::Count(WPARAM code) const
+{
+    int n = 0;
+    for (const DriverEvent &e : events) n += e.code == code;
+    return n;
+}
+
+std::vector<PrintedInfoSt> StandInReports()
+{
+    HMODULE engine = GetModuleHandleA("QvPrtDll.dll");
+    auto count = (int(WINAPI *)(void))(void *)GetProcAddress(engine, "StandInReportCount");
+    auto get = (BOOL(WINAPI *)(int, PrintedInfoSt *))(void *)GetProcAddress(engine, "StandInGetReport");
+    std::vector<PrintedInfoSt> reports;
+    if (!count || !get) return reports;
+    for (int i = 0; i < count(); i++) {
+        PrintedInfoSt r;
+        get(i, &r);
+        reports.push_back(r);
+    }
+    return reports;
+}
+
+void StandInClear()
+{
+    HMODULE engine = GetModuleHandleA("QvPrtDll.dll");
+    auto reset = (void(WINAPI *)(void))(void *)GetProcAddress(engine, "StandInReset");
+    if (reset) reset();
+}
+
+std::string SimAddress(int labeller)
+{
+    char a[32];
+    snprintf(a, sizeof a, "127.0.0.%d", 11 + labeller);
+    return a;
+}
+
+std::string Rig::Groups(const std::string &dotted)
+{
+    unsigned a, b, c, d;
+    char out[16];
+    if (sscanf(dotted.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) return "";
+    snprintf(out, sizeof out, "%03u%03u%03u%03u", a, b, c, d);
+    return out;
+}
+
+Rig::Rig(int n, const std::string &host) : count(n)
+{
+    std::vector<std::string> addresses;
+    for (int i = 0; i < n; i++) addresses.push_back(SimAddress(i));
+    for (int attempt = 0; attempt < 5 && !sims[0]; attempt++) {
+        cmdPort = FreeLoopbackPort(addresses);
+        listenPort = FreeLoopbackPort({"0.0.0.0"});
+        bool all = true;
+        std::unique_ptr<LabellerSim> made[PR_LABELLERS];
+        for (int i = 0; i < n && all; i++) {
+            made[i].reset(new LabellerSim(i, SimAddress(i)));
+            made[i]->SetDriver(host, listenPort);
+            all = made[i]->Start(cmdPort);
+        }
+        if (all)
+            for (int i = 0; i < n; i++) sims[i] = std::move(made[i]);
+    }
+    SetKey("Tcpip", Tcpip());
+    QvPrSetMainWnd(window.hwnd, WM_EX_PRTEVENT_MSG);
+}
+
+Rig::~Rig()
+{
+    QvPrShutDown();
+    for (int i = 0; i < count; i++)
+        if (sims[i]) sims[i]->Stop();
+    QvPrSetSocketStauts(0);
+    QvPrSetMainWnd(nullptr, 0);
+    Pump(0);
+}
+
+std::string Rig::Tcpip() const
+{
+    char ports[32];
+    snprintf(ports, sizeof ports, "%05u,%05u", cmdPort, listenPort);
+    std::string v = Groups("127.0.0.1") + ",255255255000,000000000000," + ports;
+    for (int i = 0; i < PR_LABELLERS; i++) v += "," + Groups(SimAddress(i));
+    for (int i = 0; i < PR_LABELLERS; i++) v += "," + std::to_string(65532 + i);
+    return v;
+}
+
+// The log is on for the whole program (it is read once a process); the
+// switch goes back to what it was at the end.
+namespace {
+class LogSwitch : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        char was[16];
+        GetPrivateProfileStringA("QVUSB", "LOG", "", was, sizeof was, "QVUSB.INI");
+        was_ = was;
+        if (!ChildRun()) SetDriverLogSwitch(1);
+    }
+    void TearDown() override
+    {
+        if (ChildRun()) return;
+        WritePrivateProfileStringA("QVUSB", "LOG", was_.empty() ? nullptr : was_.c_str(), "QVUSB.INI");
+    }
+
+private:
+    std::string was_;
+};
+testing::Environment *const s_logSwitch = testing::AddGlobalTestEnvironment(new LogSwitch);
+}  // namespace
+
+bool ChildRun()
+{
+    char v[8];
+    return GetEnvironmentVariableA("DRIVER_TEST_CHILD", v, sizeof v) > 0;
+}
+
+int RunChildTest(const std::string &test, std::string *out)
+{
+    SetEnvironmentVariableA("DRIVER_TEST_CHILD", "1");
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string cmd = std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=" + test;
+    int rc = RunProcess(cmd, 120000, out);
+    SetEnvironmentVariableA("DRIVER_TEST_CHILD", nullptr);
+    return rc;
+}

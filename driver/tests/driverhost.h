@@ -1,0 +1,102 @@
+// The driver's test program as the engine that hosts it: settings of its
+// folder, the debug log, a window that records the driver's events, message
+// pumping for the status window, and a rig of simulated labellers.
+#pragma once
+#include "labellersim.h"
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include "prdriver.h"
+
+// Driver entry points the tests call that no shared header declares.
+extern "C" {
+__declspec(dllimport) int WINAPI QvPrGetDriverSpec(PrDriverSpecSt *spec);
+__declspec(dllimport) int WINAPI QvPrGetPrinterSpec(PrPrinterSpecSt *spec, int index);
+__declspec(dllimport) int WINAPI QvPrInitPrinter(int labeller, PrParaSt *para);
+__declspec(dllimport) int WINAPI QvPrSetMainWnd(HWND window, UINT message);
+__declspec(dllimport) int WINAPI QvPrGetPrintError(int labeller, int a, int b);
+__declspec(dllimport) int WINAPI QvPrPrintNotify(int labeller, int kind, const char *text);
+__declspec(dllimport) int WINAPI QvPrGetPrintData(int labeller, PrPrintDataSt *data);
+__declspec(dllimport) int WINAPI QvPrCondDlgCB(int a, UINT message, int b, int c, int d);
+__declspec(dllimport) int WINAPI QvPrIoControl(int labeller, int code, char *value, int ignored);
+__declspec(dllimport) void WINAPI QvPrParaToPrPara2(PrParaSt *para, PrPara2St *para2, int sizeOnly);
+__declspec(dllimport) void WINAPI QvPrPara2ToPrPara(PrParaSt *para, PrPara2St *para2);
+__declspec(dllimport) WORD WINAPI QvPrGetPrintType(int labeller);
+__declspec(dllimport) int WINAPI QvIsLinerLessMode(void);
+__declspec(dllimport) int WINAPI QvPrSetSocketStauts(int state);
+__declspec(dllimport) int WINAPI PRVTR_GetMacBySocket(SOCKET s, int which);
+__declspec(dllimport) int WINAPI QvPrSendSpecData(int labeller);
+__declspec(dllimport) int WINAPI QvPrSetLinerLessPrinterSpec(int labeller);
+__declspec(dllimport) int WINAPI QvPrSetLinerLessPrinterSpec2(int labeller);
+}
+
+#define WM_EX_PRTEVENT_MSG (WM_USER + 500)
+
+// The settings file of the host's folder ("ZoLabel.ini").
+std::string SettingsFile();
+void ClearSettings();
+void SetKey(const char *key, const std::string &value, const char *section = "Print Condition");
+std::string GetKey(const char *key, const char *section = "Print Condition");
+
+// "C:\PRVTR.LOG": emptied, and read back.
+void ClearDriverLog();
+std::string DriverLog();
+// [QVUSB] LOG of "QVUSB.INI" in the Windows folder.
+void SetDriverLogSwitch(int on);
+
+// Runs the thread's messages for ms, or until done() holds.
+void Pump(DWORD ms);
+template <typename F> bool PumpUntil(F done, DWORD ms)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Pump(10);
+    }
+    return true;
+}
+
+// The engine's window: records the driver's events and answers a bitmap
+// request with a 1-bit bitmap.
+struct DriverEvent {
+    WPARAM code;
+    LPARAM lParam;
+    std::string text;
+};
+class EventWindow {
+public:
+    EventWindow();
+    ~EventWindow();
+    HWND hwnd = nullptr;
+    std::vector<DriverEvent> events;
+    int Count(WPARAM code) const;
+};
+
+// What the stand-in engine's DoReply1 recorded.
+std::vector<PrintedInfoSt> StandInReports();
+void StandInClear();
+
+// One to four simulated labellers at 127.0.0.11 to .14 on a shared free
+// command port, the settings that name them, and the driver taken down
+// again at the end.
+class Rig {
+public:
+    explicit Rig(int count, const std::string &host = "127.0.0.1");
+    ~Rig();
+    LabellerSim &operator[](int i) { return *sims[i]; }
+    // The Tcpip value naming the labellers and ports.
+    std::string Tcpip() const;
+    static std::string Groups(const std::string &dotted);
+    std::unique_ptr<LabellerSim> sims[PR_LABELLERS];
+    int count;
+    uint16_t cmdPort = 0, listenPort = 0;
+    EventWindow window;
+};
+std::string SimAddress(int labeller);
+
+// Tests that need a process of their own (the log switch and k mode are
+// read once a process) are disabled tests that the parent runs in a child
+// of the same program; ChildRun() tells the child.
+bool ChildRun();
+int RunChildTest(const std::string &test, std::string *out);

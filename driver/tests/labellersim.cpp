@@ -1,0 +1,390 @@
+// The simulated labeller: one thread accepts and serves the command link,
+// one per status link reads the driver's acknowledgements.
+#include "labellersim.h"
+#include <ws2tcpip.h>
+#include <stdio.h>
+
+namespace {
+
+struct ReplySizeSt {
+    const char *code;
+    int size;
+};
+const ReplySizeSt kReplySizes[] = {
+    {"0010", 16}, {"0011", 12}, {"0012", 12}, {"0013", 13}, {"0014", 13}, {"0016", 12}, {"0017", 12},
+    {"0019", 12}, {"0020", 13}, {"0021", 13}, {"0025", 12}, {"0026", 12}, {"0027", 12}, {"0028", 12},
+    {"0031", 12}, {"0032", 29}, {"0041", 12}, {"0042", 24}, {"0051", 12}, {"0055", 30}, {"0061", 12},
+    {"0065", 15}, {"0070", 17}, {"0080", 42}, {"0081", 12}, {"0082", 12}, {"0083", 24}, {"0084", 12},
+    {"0085", 19}, {"0086", 19}, {"0087", 91}, {"0088", 100}, {"0090", 49}, {"0095", 12}, {"0097", 12},
+    {"0098", 12},
+};
+
+sockaddr_in Address(const std::string &address, uint16_t port)
+{
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr(address.c_str());
+    a.sin_port = htons(port);
+    return a;
+}
+
+bool SendAll(SOCKET s, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        int n = send(s, bytes.data() + done, (int)(bytes.size() - done), 0);
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+void Close(SOCKET *s)
+{
+    if (*s != INVALID_SOCKET) {
+        shutdown(*s, SD_BOTH);
+        closesocket(*s);
+    }
+    *s = INVALID_SOCKET;
+}
+
+struct WinsockUser {
+    WinsockUser()
+    {
+        WSADATA d;
+        WSAStartup(MAKEWORD(2, 2), &d);
+    }
+};
+WinsockUser s_winsock;
+
+}  // namespace
+
+std::string LabellerFrame(int index, const std::string &code, const std::string &payload)
+{
+    char head[16];
+    snprintf(head, sizeof head, "%02d%06d", index, (int)(4 + payload.size()));
+    return std::string(head) + code + payload;
+}
+
+int LabellerReplySize(const std::string &requestCode)
+{
+    for (const ReplySizeSt &r : kReplySizes)
+        if (requestCode == r.code) return r.size;
+    return 0;
+}
+
+uint16_t FreeLoopbackPort(const std::vector<std::string> &addresses)
+{
+    for (int attempt = 0; attempt < 20; attempt++) {
+        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a = Address(addresses.empty() ? "0.0.0.0" : addresses[0], 0);
+        int len = sizeof a;
+        uint16_t port = 0;
+        if (bind(probe, (sockaddr *)&a, sizeof a) == 0 && getsockname(probe, (sockaddr *)&a, &len) == 0)
+            port = ntohs(a.sin_port);
+        closesocket(probe);
+        bool free = port != 0;
+        for (size_t i = 1; i < addresses.size() && free; i++) {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in b = Address(addresses[i], port);
+            free = bind(s, (sockaddr *)&b, sizeof b) == 0;
+            closesocket(s);
+        }
+        if (free) return port;
+    }
+    return 0;
+}
+
+LabellerSim::LabellerSim(int index, const std::string &address)
+    : index_(index), address_(address), statusFrom_(address)
+{
+}
+
+LabellerSim::~LabellerSim() { Stop(); }
+
+bool LabellerSim::Start(uint16_t port)
+{
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    BOOL yes = TRUE;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, (const char *)&yes, sizeof yes);
+    sockaddr_in a = Address(address_, port);
+    if (bind(listener_, (sockaddr *)&a, sizeof a) != 0 || listen(listener_, 4) != 0) {
+        Close(&listener_);
+        return false;
+    }
+    stop_ = false;
+    acceptThread_ = std::thread(&LabellerSim::AcceptLoop, this);
+    return true;
+}
+
+void LabellerSim::Stop()
+{
+    stop_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        Close(&cmd_);
+        CloseStatusLocked();
+    }
+    if (acceptThread_.joinable()) acceptThread_.join();
+    Close(&listener_);
+    for (std::thread &t : readers_)
+        if (t.joinable()) t.join();
+    readers_.clear();
+}
+
+void LabellerSim::SetDriver(const std::string &address, uint16_t port)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    driverAddress_ = address;
+    driverPort_ = port;
+}
+
+void LabellerSim::SetStatusFrom(const std::string &address)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    statusFrom_ = address;
+}
+
+void LabellerSim::SetLinksStatus(bool on)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    linksStatus_ = on;
+}
+
+void LabellerSim::SetReplyPayload(const std::string &requestCode, const std::string &payload)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    payloads_[requestCode] = payload;
+}
+
+void LabellerSim::Script(const std::string &requestCode, Fault fault, int delayMs)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    faults_[requestCode] = {fault, delayMs};
+}
+
+void LabellerSim::CloseStatusLocked() { Close(&status_); }
+
+void LabellerSim::AcceptLoop()
+{
+    while (!stop_) {
+        fd_set r;
+        FD_ZERO(&r);
+        FD_SET(listener_, &r);
+        timeval tv = {0, 50000};
+        if (select(0, &r, nullptr, nullptr, &tv) <= 0) continue;
+        SOCKET cmd = accept(listener_, nullptr, nullptr);
+        if (cmd == INVALID_SOCKET) continue;
+        std::string from, driver;
+        uint16_t port;
+        bool links;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            cmd_ = cmd;
+            connections_++;
+            from = statusFrom_;
+            driver = driverAddress_;
+            port = driverPort_;
+            links = linksStatus_;
+        }
+        cv_.notify_all();
+        // The labeller links its status connection once its command link is up.
+        if (links && port) {
+            SOCKET st = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in local = Address(from, 0), to = Address(driver, port);
+            if (bind(st, (sockaddr *)&local, sizeof local) == 0 && connect(st, (sockaddr *)&to, sizeof to) == 0) {
+                std::lock_guard<std::mutex> lock(mu_);
+                status_ = st;
+                readers_.emplace_back(&LabellerSim::StatusReader, this, st);
+            } else {
+                closesocket(st);
+            }
+            cv_.notify_all();
+        }
+        Serve(cmd);
+        std::lock_guard<std::mutex> lock(mu_);
+        if (cmd_ == cmd) Close(&cmd_);
+        cv_.notify_all();
+    }
+}
+
+// Cuts what the driver sends into frames by their length field; a frame
+// whose length covers raw continuation blocks is taken whole.
+void LabellerSim::Serve(SOCKET cmd)
+{
+    std::string pending;
+    char block[65536];
+    while (!stop_) {
+        int n = recv(cmd, block, sizeof block, 0);
+        if (n <= 0) return;
+        pending.append(block, (size_t)n);
+        while (pending.size() >= 12) {
+            size_t length = strtoul(pending.substr(2, 6).c_str(), nullptr, 10);
+            if (pending.size() < 8 + length) break;
+            SimRecord r{GetTickCount(), pending.substr(0, 8 + length)};
+            pending.erase(0, 8 + length);
+            {
+                std::lock_guard<std::mutex> lock(mu_);
+                requests_.push_back(r);
+            }
+            cv_.notify_all();
+            if (!Reply(cmd, r)) return;
+        }
+    }
+}
+
+bool LabellerSim::Reply(SOCKET cmd, const SimRecord &request)
+{
+    const std::string code = request.Code();
+    int size = LabellerReplySize(code);
+    Fault fault = kAnswer;
+    int delay = 0;
+    std::string payload;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto f = faults_.find(code);
+        if (f != faults_.end()) {
+            fault = f->second.first;
+            delay = f->second.second;
+            faults_.erase(f);
+        }
+        auto p = payloads_.find(code);
+        if (p != payloads_.end()) payload = p->second;
+    }
+    if (size == 0 || code == "0019") return true;
+    payload.resize((size_t)size - 12, '0');
+    std::string replyCode = "1" + code.substr(1);
+    if (fault == kGarble) replyCode = "19" + code.substr(2);
+    std::string reply = LabellerFrame(index_, replyCode, payload);
+    switch (fault) {
+    case kSilent:
+        return true;
+    case kDropCommand: {
+        std::lock_guard<std::mutex> lock(mu_);
+        Close(&cmd_);
+        return false;
+    }
+    case kDropStatus: {
+        std::lock_guard<std::mutex> lock(mu_);
+        CloseStatusLocked();
+        break;
+    }
+    case kDelay:
+        Sleep((DWORD)delay);
+        break;
+    case kSplit: {
+        size_t half = reply.size() / 2;
+        if (!SendAll(cmd, reply.substr(0, half))) return false;
+        Sleep((DWORD)delay);
+        return SendAll(cmd, reply.substr(half));
+    }
+    default:
+        break;
+    }
+    return SendAll(cmd, reply);
+}
+
+void LabellerSim::StatusReader(SOCKET st)
+{
+    std::string pending;
+    char block[1024];
+    for (;;) {
+        int n = recv(st, block, sizeof block, 0);
+        if (n <= 0) break;
+        pending.append(block, (size_t)n);
+        while (pending.size() >= 12) {
+            std::lock_guard<std::mutex> lock(mu_);
+            acks_.push_back(SimRecord{GetTickCount(), pending.substr(0, 12)});
+            pending.erase(0, 12);
+        }
+        cv_.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    if (status_ == st) Close(&status_);
+    cv_.notify_all();
+}
+
+bool LabellerSim::SendStatus(const std::string &bytes, const std::vector<size_t> &cuts, int gapMs)
+{
+    SOCKET st;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        st = status_;
+    }
+    if (st == INVALID_SOCKET) return false;
+    size_t from = 0;
+    for (size_t cut : cuts) {
+        if (!SendAll(st, bytes.substr(from, cut - from))) return false;
+        from = cut;
+        Sleep((DWORD)gapMs);
+    }
+    return SendAll(st, bytes.substr(from));
+}
+
+void LabellerSim::DropCommand()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    Close(&cmd_);
+}
+
+void LabellerSim::DropStatus()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    CloseStatusLocked();
+}
+
+std::vector<SimRecord> LabellerSim::Requests()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return requests_;
+}
+
+std::vector<std::string> LabellerSim::RequestCodes()
+{
+    std::vector<std::string> codes;
+    for (const SimRecord &r : Requests()) codes.push_back(r.Code());
+    return codes;
+}
+
+std::vector<SimRecord> LabellerSim::Acks()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return acks_;
+}
+
+void LabellerSim::ClearRecords()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    requests_.clear();
+    acks_.clear();
+}
+
+bool LabellerSim::WaitRequests(size_t count, DWORD ms)
+{
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return requests_.size() >= count; });
+}
+
+bool LabellerSim::WaitAcks(size_t count, DWORD ms)
+{
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return acks_.size() >= count; });
+}
+
+bool LabellerSim::WaitStatusLinked(DWORD ms)
+{
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return status_ != INVALID_SOCKET; });
+}
+
+bool LabellerSim::WaitStatusClosed(DWORD ms)
+{
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return status_ == INVALID_SOCKET; });
+}
+
+int LabellerSim::CommandConnections()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return connections_;
+}

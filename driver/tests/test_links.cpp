@@ -1,0 +1,260 @@
+// Setting labellers up over their two links, against simulated labellers:
+// the requests in order, the status frames cut and acknowledged, and the
+// faults of the links.
+#include "driverhost.h"
+#include <string.h>
+#include "qvusb_hooks.h"
+
+namespace {
+
+const std::vector<std::string> kSetUp = {"0090", "0095", "0010", "0020", "0011"};
+const std::vector<std::string> kSetUpLinerLess = {"0090", "0095", "0010", "0020", "0011", "0016", "0017"};
+
+class Links : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearSettings();
+        ClearDriverLog();
+        QvUsbHookReset();
+        StandInClear();
+    }
+};
+
+// The frame of a code in a labeller's requests.
+std::string RequestOf(LabellerSim &sim, const std::string &code)
+{
+    for (const SimRecord &r : sim.Requests())
+        if (r.Code() == code) return r.bytes;
+    return std::string();
+}
+
+}  // namespace
+
+TEST_F(Links, OneLabellerSetUpSendsItsRequestsInOrder)
+{
+    Rig rig(1);
+    rig[0].SetReplyPayload("0090", "1.23420261201");
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    EXPECT_EQ(rig[0].RequestCodes(), kSetUp);
+    const std::vector<SimRecord> r = rig[0].Requests();
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].bytes, "000000040090");
+    EXPECT_EQ(r[1].bytes, "0000000500951");
+    EXPECT_EQ(r[2].bytes.substr(0, 12), "000001890010");
+    EXPECT_EQ(r[2].bytes.size(), 197u);
+    // Print parameters of a labeller set up without a record: 70 x 80 mm,
+    // 0 and 2 mm, no paste mode, no offsets, no cassette.
+    EXPECT_EQ(r[3].bytes, "00000024002007008000020000000002");
+    EXPECT_EQ(r[4].bytes, "000000040011");
+    EXPECT_EQ(GetKey("Version0"), "1.234");
+    EXPECT_EQ(GetKey("VersionDate0"), "20261201");
+    EXPECT_EQ(GetKey("CasseteID0"), "00");
+    EXPECT_EQ(QvPrGetPrintError(0, 0, 0), 0);
+
+    // With its links up a second initialisation sends nothing.
+    rig[0].ClearRecords();
+    EXPECT_EQ(QvPrInitPrinter(0, nullptr), 0);
+    Pump(100);
+    EXPECT_TRUE(rig[0].Requests().empty());
+    EXPECT_EQ(rig[0].CommandConnections(), 1);
+    EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 0);
+}
+
+TEST_F(Links, FourLabellersShareTheListener)
+{
+    Rig rig(4);
+    SetKey("Labeller3", std::string(30, ',') + "1");   // field 31: liner-less
+    for (int n = 0; n < 4; n++) ASSERT_EQ(QvPrInitPrinter(n, nullptr), 0) << n << DriverLog();
+    for (int n = 0; n < 4; n++) {
+        EXPECT_EQ(rig[n].RequestCodes(), n == 3 ? kSetUpLinerLess : kSetUp) << n;
+        EXPECT_EQ(rig[n].CommandConnections(), 1) << n;
+        const std::string m = RequestOf(rig[n], "0010").substr(12);
+        EXPECT_EQ(m.substr(105, 12), Rig::Groups(SimAddress(n))) << n;
+        EXPECT_EQ(m.substr(10, 5), std::to_string(65532 + n)) << n;
+        EXPECT_EQ(RequestOf(rig[n], "0090").substr(0, 2), "0" + std::to_string(n)) << n;
+    }
+    EXPECT_EQ(RequestOf(rig[3], "0016").substr(12),
+              "025022015002000025013010000000002100200180150250003609001001050500");
+    EXPECT_EQ(RequestOf(rig[3], "0017").substr(12), "10040111001000");
+    EXPECT_EQ(QvIsLinerLessMode(), 1);
+    EXPECT_EQ(QvPrGetLineLessPrePrint(3), '0');
+    char on = '1';
+    QvPrIoControl(3, PRIO_SET_300DPI, &on, 0);
+    EXPECT_EQ(QvPrGetPrintType(3), 263);
+    char off = '0';
+    QvPrIoControl(3, PRIO_SET_300DPI, &off, 0);
+    EXPECT_EQ(QvPrGetPrintType(3), 257) << "200 dpi even when liner-less";
+
+    // Each status link is its own labeller's.
+    for (int n = 0; n < 4; n++) {
+        ASSERT_TRUE(rig[n].SendStatus(LabellerFrame(n, "2030")));
+        EXPECT_TRUE(PumpUntil([&] { return rig[n].Acks().size() == 1; }, 5000)) << n;
+        EXPECT_EQ(rig[n].Acks()[0].bytes, "0" + std::to_string(n) + "0000043030") << n;
+    }
+}
+
+TEST_F(Links, StatusFramesSplitJoinedAndUnknown)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    const std::string printed = LabellerFrame(0, "2029", "0000960");
+    const std::string report = LabellerFrame(0, "2030");
+    const std::string cassette = LabellerFrame(0, "2040", "103");
+    struct {
+        const char *what;
+        std::string bytes;
+        std::vector<size_t> cuts;
+        std::vector<std::string> acks;
+    } cases[] = {
+        {"one frame in three reads", printed, {3, 10}, {"3029"}},
+        {"three frames in one read", report + printed + cassette, {}, {"3030", "3029", "3040"}},
+        {"a frame cut across two", report + printed, {15}, {"3030", "3029"}},
+        {"an unknown code drops what is buffered", LabellerFrame(0, "2777") + report, {}, {}},
+        {"a partial unknown code is dropped at once", std::string("000000042") + "9", {}, {}},
+        {"then frames are cut again", report, {}, {"3030"}},
+    };
+    for (auto &c : cases) {
+        rig[0].ClearRecords();
+        ASSERT_TRUE(rig[0].SendStatus(c.bytes, c.cuts, 60)) << c.what;
+        PumpUntil([&] { return rig[0].Acks().size() >= c.acks.size(); }, 3000);
+        Pump(200);
+        std::vector<std::string> got;
+        for (const SimRecord &a : rig[0].Acks()) got.push_back(a.Code());
+        EXPECT_EQ(got, c.acks) << c.what;
+    }
+    EXPECT_NE(DriverLog().find("[PRVTR][Unkn]lpPrvtrSt->labeller.lpRecvBuf: 000000042777"), std::string::npos);
+
+    // Every label-printed frame reached the engine, as stdcall.
+    const std::vector<PrintedInfoSt> reports = StandInReports();
+    ASSERT_EQ(reports.size(), 3u);
+    for (const PrintedInfoSt &r : reports) {
+        EXPECT_EQ(std::string((const char *)&r, 7), "0000960");
+        EXPECT_EQ(r.PrinterNo, 0);
+    }
+    EXPECT_EQ(GetKey("PrintedNum0"), "3");
+    EXPECT_EQ(GetKey("PrintedDis0"), "360") << "960 dots at 200 dpi are 120 mm each";
+}
+
+TEST_F(Links, ReplySplitAcrossSegmentsIsJoined)
+{
+    Rig rig(1);
+    rig[0].Script("0010", LabellerSim::kSplit, 300);
+    rig[0].Script("0090", LabellerSim::kSplit, 100);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    EXPECT_EQ(rig[0].RequestCodes(), kSetUp);
+    EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 0);
+}
+
+// A link that fails takes its labeller's links down, the engine hears of it
+// once, and after the driver is put back online the labeller is set up anew.
+TEST_F(Links, FailedLinksAreSetUpAgain)
+{
+    struct {
+        const char *what;
+        const char *code;
+        LabellerSim::Fault fault;
+        int lastError;
+    } cases[] = {
+        {"command link closed before the reply", "0020", LabellerSim::kDropCommand, -2},
+        {"reply of another code", "0011", LabellerSim::kGarble, 0},
+    };
+    for (auto &c : cases) {
+        Rig rig(1);
+        rig[0].Script(c.code, c.fault);
+        EXPECT_EQ(QvPrInitPrinter(0, nullptr), -1) << c.what;
+        Pump(50);
+        EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 1) << c.what;
+        EXPECT_EQ(QvPrGetPrintError(0, 0, 0), c.lastError) << c.what;
+        EXPECT_TRUE(rig[0].WaitStatusClosed(3000)) << c.what << ": the status link went too";
+
+        EXPECT_EQ(QvPrSetSocketStauts(0), 1);
+        rig[0].ClearRecords();
+        EXPECT_EQ(QvPrInitPrinter(0, nullptr), 0) << c.what << DriverLog();
+        EXPECT_EQ(rig[0].RequestCodes(), kSetUp) << c.what;
+        EXPECT_EQ(rig[0].CommandConnections(), 2) << c.what;
+    }
+}
+
+TEST_F(Links, StatusLinkClosedByTheLabeller)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    rig[0].DropStatus();
+    EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) == 1; }, 5000));
+    // Offline: the labeller is not reached and its requests report success.
+    rig[0].ClearRecords();
+    EXPECT_EQ(QvPrSendSpecData(0), 1);
+    EXPECT_TRUE(rig[0].Requests().empty());
+    // The engine's next bind links it again.
+    QvPrSetSocketStauts(0);
+    EXPECT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    EXPECT_EQ(rig[0].RequestCodes(), kSetUp);
+    EXPECT_EQ(rig[0].CommandConnections(), 2);
+}
+
+TEST_F(Links, ShutDownAndSetUpAgain)
+{
+    Rig rig(2);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    ASSERT_EQ(QvPrInitPrinter(1, nullptr), 0) << DriverLog();
+    EXPECT_EQ(QvPrShutDown(), 1);
+    for (int n = 0; n < 2; n++) {
+        ASSERT_TRUE(rig[n].WaitRequests(6, 2000)) << n;
+        EXPECT_EQ(rig[n].Requests()[5].bytes, "0" + std::to_string(n) + "0000040019") << n;
+        EXPECT_TRUE(rig[n].WaitStatusClosed(3000)) << n;
+    }
+    for (int n = 0; n < 2; n++) {
+        rig[n].ClearRecords();
+        EXPECT_EQ(QvPrInitPrinter(n, nullptr), 0) << n << DriverLog();
+        EXPECT_EQ(rig[n].RequestCodes(), kSetUp) << n;
+    }
+}
+
+// A status link from an address that is no labeller's is closed and the
+// wait goes on; one of another configured labeller becomes that labeller's.
+TEST_F(Links, StatusLinksFromStrangersAndOtherLabellers)
+{
+    Rig rig(2);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    auto linkFrom = [&](const char *address) {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in from = {}, to = {};
+        from.sin_family = to.sin_family = AF_INET;
+        from.sin_addr.s_addr = inet_addr(address);
+        to.sin_addr.s_addr = inet_addr("127.0.0.1");
+        to.sin_port = htons(rig.listenPort);
+        EXPECT_EQ(bind(s, (sockaddr *)&from, sizeof from), 0) << address;
+        EXPECT_EQ(connect(s, (sockaddr *)&to, sizeof to), 0) << address;
+        DWORD ms = 5000;
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&ms, sizeof ms);
+        return s;
+    };
+    // Before labeller 1's own status link: a stranger, then labeller 2.
+    SOCKET stranger = linkFrom("127.0.0.99");
+    SOCKET third = linkFrom("127.0.0.13");
+    Sleep(100);
+    ASSERT_EQ(QvPrInitPrinter(1, nullptr), 0) << DriverLog();
+    EXPECT_EQ(rig[1].RequestCodes(), kSetUp);
+
+    char buf[16];
+    EXPECT_LE(recv(stranger, buf, sizeof buf, 0), 0) << "the stranger's link was closed";
+    const std::string log = DriverLog();
+    EXPECT_NE(log.find("[ACC]status link from 127.0.0.99 is no labeller's, closed.\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ACC]status link of labeller 2 arrived while labeller 1 waits.\r\n"), std::string::npos) << log;
+
+    // Labeller 2's link is its status link: its frames are acknowledged as its.
+    const std::string report = LabellerFrame(2, "2030");
+    ASSERT_EQ(send(third, report.data(), (int)report.size(), 0), (int)report.size());
+    std::string ack;
+    PumpUntil([&] {
+        u_long ready = 0;
+        ioctlsocket(third, FIONREAD, &ready);
+        return ready >= 12;
+    }, 5000);
+    int n = recv(third, buf, 12, 0);
+    if (n > 0) ack.assign(buf, (size_t)n);
+    EXPECT_EQ(ack, "020000043030");
+    closesocket(stranger);
+    closesocket(third);
+}

@@ -1,0 +1,138 @@
+// What is decided once a process, in children of this program: the log
+// switch and k mode; and loading the driver in folders of its own.
+#include "driverhost.h"
+#include <string.h>
+#include "qvusb_hooks.h"
+#include "testutil.h"
+
+namespace {
+
+// Runs a disabled test of this program in a child; it passes when the child does.
+void ExpectChildPasses(const char *test)
+{
+    std::string out;
+    int rc = RunChildTest(test, &out);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+}  // namespace
+
+TEST(Process, LogOnWritesLinesWithTheirPrefix)
+{
+    ClearDriverLog();
+    ClearSettings();
+    {
+        Rig rig(1);
+        rig[0].Script("0095", LabellerSim::kDropCommand);
+        EXPECT_EQ(QvPrInitPrinter(0, nullptr), -1);
+    }
+    const std::string log = DriverLog();
+    EXPECT_NE(log.find("PRVTR_Send - sock("), std::string::npos) << log;
+    EXPECT_NE(log.find("sendsize(13), ret=13, WLE=0 -- 0000000500951\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("recvsize(12), ret=0, WLE=0 -- \r\n"), std::string::npos) << log;
+    // Every line starts with its time: "MM/DD hh:mm:ss.mmm: ".
+    ASSERT_GE(log.size(), 20u);
+    EXPECT_EQ(log[2], '/');
+    EXPECT_EQ(log[18], ':');
+    EXPECT_EQ(log[19], ' ');
+    EXPECT_EQ(QvPrGetPrintError(0, 0, 0), -2);
+}
+
+TEST(Process, LogOff) { ExpectChildPasses("Process.DISABLED_LogOffInChild"); }
+
+TEST(Process, DISABLED_LogOffInChild)
+{
+    SetDriverLogSwitch(0);
+    ClearDriverLog();
+    ClearSettings();
+    Rig rig(1);
+    EXPECT_EQ(QvPrInitPrinter(0, nullptr), 0);
+    SetDriverLogSwitch(1);
+    EXPECT_FALSE(FileExists("C:\\PRVTR.LOG"));
+}
+
+TEST(Process, KMode) { ExpectChildPasses("Process.DISABLED_KModeInChild"); }
+
+// "Machine" starting with "1" switches k mode on for good: every labeller's
+// record comes from Labellerk and Publick, with the k defaults.
+TEST(Process, DISABLED_KModeInChild)
+{
+    ClearSettings();
+    QvUsbHookReset();
+    Rig rig(2);
+    SetKey("Machine", "1,0");
+    SetKey("Labeller0", "2,222");
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0);
+    SetKey("Machine", "0");
+    SetKey("Labeller1", "2,222");
+    SetKey("Labellerk", "1,333");
+    ASSERT_EQ(QvPrInitPrinter(1, nullptr), 0);
+    struct {
+        int labeller, from;
+        const char *want;
+    } ranges[] = {
+        {0, 0, "3115045045"}, {0, 15, "111060"}, {0, 21, "1100"}, {0, 25, "0310"},
+        {0, 29, "2010000500003009000300100"}, {0, 54, "10968070"}, {0, 63, "0300001000100120"}, {0, 79, "001"},
+        {1, 0, "3333000000"}, {1, 16, "1"}, {1, 80, "1"},
+    };
+    for (auto r : ranges) {
+        std::string m;
+        for (const SimRecord &q : rig[r.labeller].Requests())
+            if (q.Code() == "0010") m = q.Payload();
+        ASSERT_EQ(m.size(), 185u) << r.labeller;
+        EXPECT_EQ(m.substr((size_t)r.from, strlen(r.want)), r.want) << r.labeller << ": bytes from " << r.from;
+    }
+}
+
+// The driver loads only beside its engine and that engine's DoReply1; the
+// engine and the driver load together in either order. Each case runs a
+// host in a scratch folder with the suite's libraries and no bin/ on its path.
+TEST(Process, LoadsOnlyWithItsEngine)
+{
+    const std::string bin = SuiteBinFolder(), here = ProgramFolder();
+    struct {
+        const char *what;
+        std::string engine;   // copied as QvPrtDll.dll, or none
+        const char *mode;
+        int want;
+    } cases[] = {
+        {"no engine", "", "driver", 1},
+        {"an engine without DoReply1", here + "variant\\QvPrtDll.dll", "driver", 1},
+        {"the stand-in engine", here + "QvPrtDll.dll", "driver", 0},
+        {"the engine first", bin + "QvPrtDll.dll", "engine-first", 0},
+        {"the driver first", bin + "QvPrtDll.dll", "driver-first", 0},
+    };
+    char path[32768];
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    std::string kept;
+    for (const char *p = path; *p;) {
+        const char *end = strchr(p, ';');
+        std::string part(p, end ? (size_t)(end - p) : strlen(p));
+        std::string binNoSlash = bin.substr(0, bin.size() - 1);
+        if (_stricmp(part.c_str(), binNoSlash.c_str()) != 0 && _stricmp(part.c_str(), bin.c_str()) != 0)
+            kept += (kept.empty() ? "" : ";") + part;
+        if (!end) break;
+        p = end + 1;
+    }
+    for (auto &c : cases) {
+        ScratchDir dir("drv");
+        WIN32_FIND_DATAA fd;
+        HANDLE find = FindFirstFileA((bin + "*.dll").c_str(), &fd);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE);
+        do {
+            if (_stricmp(fd.cFileName, "QvPrtDll.dll") != 0)
+                CopyFileA((bin + fd.cFileName).c_str(), dir.file(fd.cFileName).c_str(), FALSE);
+        } while (FindNextFileA(find, &fd));
+        FindClose(find);
+        ASSERT_TRUE(CopyFileA((here + "child\\driver_child.exe").c_str(), dir.file("driver_child.exe").c_str(), FALSE));
+        if (!c.engine.empty()) {
+            ASSERT_TRUE(CopyFileA(c.engine.c_str(), dir.file("QvPrtDll.dll").c_str(), FALSE)) << c.what;
+        }
+        SetEnvironmentVariableA("PATH", kept.c_str());
+        std::string out;
+        int rc = RunProcess("\"" + dir.file("driver_child.exe") + "\" " + c.mode, 60000, &out, dir.path().c_str());
+        SetEnvironmentVariableA("PATH", path);
+        EXPECT_EQ(rc, c.want) << c.what << "\n" << out;
+    }
+}
