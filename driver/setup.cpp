@@ -243,7 +243,8 @@ PRVTR_API int WINAPI QvPrInitPrinter(int labeller, PrParaSt *para)
     if (!PrvtrHasSocket(p->cmd.sock) && !Connect(p)) return SetUpFailed(p);
     if (!AcceptStatus(p)) return SetUpFailed(p);
     if (!SendInitialRequests(p)) return SetUpFailed(p);
-    p->ready = 1;
+    // Requests made offline reached nobody: the next initialisation sends them.
+    p->ready = !g_PrvtrOffline;
     return 0;
 }
 

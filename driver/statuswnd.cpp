@@ -115,6 +115,11 @@ void PrvtrStatusClosed(SOCKET s)
 {
     PrvtrSt *p = OwnerOfStatus(s);
     if (!p) return;
+    // A notice may outlive its socket, whose handle a new link can carry:
+    // a link that still holds or awaits bytes is alive.
+    char c;
+    int n = recv(s, &c, 1, MSG_PEEK);
+    if (n > 0 || (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)) return;
     PrvtrLog("[PRVTR]status link of labeller %d closed, WLE=%ld.\r\n", p->index, (long)WSAGetLastError());
     PrvtrCloseLinks(p);
     PrvtrLinkDown();

@@ -231,3 +231,21 @@ TEST(Interface, IndexAboveThreeFailsEverywhere)
     char zero = '0';
     QvPrIoControl(0, PRIO_SET_300DPI, &zero, 0);
 }
+
+// The engine links seven names at load time and looks up 33 by name.
+TEST(Interface, EngineFindsEveryName)
+{
+    const char *names[] = {
+        "QvPrPasteSetting", "SetMacnoForScanner", "QvPrIsNearEnd", "QvPrSendPasteSetting", "QvPrShutDown",
+        "QvPrGetLineLessPrePrint", "QvPrSetPrtPara", "QvPrGetDriverSpec", "QvPrGetPrinterSpec", "QvPrInitPrinter",
+        "QvPrClosePrinter", "QvPrIsPrintReady", "QvPrIsPrintFinished", "QvPrGetPrintError", "QvPrPrintNotify",
+        "QvPrGetPrintData", "QvPrCondDlgCB", "QvPrPrinterSetup", "QvPrWaitPrintFinished", "QvPrStartPrint",
+        "QvPrStopPrint", "QvPrFeedLabel", "QvPrIoControl", "QvPrPrintOneLabel", "QvPrSetMainWnd", "QvPrCallCode",
+        "QvPrSendBmpData", "QvPrSendLabelStartCommand", "QvPrSendTimeStartCommand", "QvPrSendClearDataCommand",
+        "QvPrSendStopPrintCommand", "QvPrPrintTestLabel", "QvPrThermalHeadCheck", "QvPrSetSocketStauts",
+        "QvPrGetPrintType", "QvSendLabelDataCommand", "QvPrGetErrorStatus", "QvPrClearErrorStatus",
+    };
+    HMODULE driver = GetModuleHandleA("QVPRVTR.dll");
+    ASSERT_NE(driver, nullptr);
+    for (const char *name : names) EXPECT_NE(GetProcAddress(driver, name), nullptr) << name;
+}

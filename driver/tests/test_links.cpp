@@ -59,12 +59,21 @@ TEST_F(Links, OneLabellerSetUpSendsItsRequestsInOrder)
     EXPECT_TRUE(rig[0].Requests().empty());
     EXPECT_EQ(rig[0].CommandConnections(), 1);
     EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 0);
+
+    // The format closes: the labeller's label start is switched off.
+    EXPECT_EQ(QvPrPrintNotify(0, 12, nullptr), 0);
+    ASSERT_EQ(rig[0].Requests().size(), 1u);
+    EXPECT_EQ(rig[0].Requests()[0].bytes, "0000000500270");
 }
 
 TEST_F(Links, FourLabellersShareTheListener)
 {
     Rig rig(4);
     SetKey("Labeller3", std::string(30, ',') + "1");   // field 31: liner-less
+    SetKey("SubjetOFFTime", "7", "PaperLessSpecInfo3");
+    SetKey("OilRemainWarningCount", "12345678", "PaperLessSpecInfo3");   // 7 characters read, 6 kept
+    SetKey("ErrorCheckDistance", "123456", "PaperLessSpecInfo3");       // 4 read
+    SetKey("PrePrint", "1", "PaperLessSpecInfo3");
     for (int n = 0; n < 4; n++) ASSERT_EQ(QvPrInitPrinter(n, nullptr), 0) << n << DriverLog();
     for (int n = 0; n < 4; n++) {
         EXPECT_EQ(rig[n].RequestCodes(), n == 3 ? kSetUpLinerLess : kSetUp) << n;
@@ -75,10 +84,10 @@ TEST_F(Links, FourLabellersShareTheListener)
         EXPECT_EQ(RequestOf(rig[n], "0090").substr(0, 2), "0" + std::to_string(n)) << n;
     }
     EXPECT_EQ(RequestOf(rig[3], "0016").substr(12),
-              "025022015002000025013010000000002100200180150250003609001001050500");
-    EXPECT_EQ(RequestOf(rig[3], "0017").substr(12), "10040111001000");
+              "000722015002000025013012345600002100200180150250003609001001050500");
+    EXPECT_EQ(RequestOf(rig[3], "0017").substr(12), "11234111001010");
     EXPECT_EQ(QvIsLinerLessMode(), 1);
-    EXPECT_EQ(QvPrGetLineLessPrePrint(3), '0');
+    EXPECT_EQ(QvPrGetLineLessPrePrint(3), '1');
     char on = '1';
     QvPrIoControl(3, PRIO_SET_300DPI, &on, 0);
     EXPECT_EQ(QvPrGetPrintType(3), 263);
@@ -182,15 +191,21 @@ TEST_F(Links, StatusLinkClosedByTheLabeller)
     ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
     rig[0].DropStatus();
     EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) == 1; }, 5000));
+    // While offline, the engine's window hears of it again when it is set.
+    QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT_MSG);
+    EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) == 2; }, 2000));
     // Offline: the labeller is not reached and its requests report success.
     rig[0].ClearRecords();
     EXPECT_EQ(QvPrSendSpecData(0), 1);
     EXPECT_TRUE(rig[0].Requests().empty());
-    // The engine's next bind links it again.
+    // Initialised while still offline, it links up but is told nothing;
+    // the first initialisation online sends the requests.
+    EXPECT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    EXPECT_EQ(rig[0].CommandConnections(), 2);
+    EXPECT_TRUE(rig[0].Requests().empty());
     QvPrSetSocketStauts(0);
     EXPECT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
     EXPECT_EQ(rig[0].RequestCodes(), kSetUp);
-    EXPECT_EQ(rig[0].CommandConnections(), 2);
 }
 
 TEST_F(Links, ShutDownAndSetUpAgain)
@@ -257,4 +272,34 @@ TEST_F(Links, StatusLinksFromStrangersAndOtherLabellers)
     EXPECT_EQ(ack, "020000043030");
     closesocket(stranger);
     closesocket(third);
+}
+
+// Set-up that finds no labeller: a refused connect, and a labeller that
+// never links its status connection (the accept waits its full time).
+TEST_F(Links, SetUpFailuresAreLoggedWithTheirCause)
+{
+    {
+        Rig rig(1);
+        rig[0].Stop();
+        EXPECT_EQ(QvPrInitPrinter(0, nullptr), -1);
+        EXPECT_EQ(QvPrGetPrintError(0, 0, 0), WSAECONNREFUSED);
+        const std::string log = DriverLog();
+        EXPECT_NE(log.find("[CNC]"), std::string::npos) << log;
+        EXPECT_NE(log.find("PRVTR_CreateSocket failed!\r\n"), std::string::npos) << log;
+        Pump(50);
+        EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 1);
+    }
+    ClearDriverLog();
+    {
+        Rig rig(1);
+        rig[0].SetLinksStatus(false);
+        DWORD start = GetTickCount();
+        EXPECT_EQ(QvPrInitPrinter(0, nullptr), -1);
+        EXPECT_GE(GetTickCount() - start, 29000u);
+        EXPECT_EQ(QvPrGetPrintError(0, 0, 0), 10060);
+        const std::string log = DriverLog();
+        EXPECT_NE(log.find("[ACC]select timeout, WLE="), std::string::npos) << log;
+        EXPECT_NE(log.find("PRVTR_AcceptSock failed!\r\n"), std::string::npos) << log;
+        EXPECT_TRUE(rig[0].Requests().empty());
+    }
 }
