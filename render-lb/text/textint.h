@@ -4,14 +4,20 @@
  * drawer, the barcode text band and the shape captions share. One copy per
  * process, no lock: the host calls the library from one thread. */
 #pragma once
-#include "qvdrw_internal.h"
-#include "itembody.h"
+#include "qvfont_internal.h"
 
 /* ---- Limits ------------------------------------------------------------ */
 
 #define TEXT_WORK_BYTES   4032   /* a text with its tags: at most 4031 bytes */
 #define TEXT_ATTR_WORDS   1000   /* a stripped text: at most 999 bytes */
 #define TEXT_MAX_LINES    1000
+#define TEXT_MODE_MASK    TXF_ALIGN_MASK  /* in-line placement */
+#define TEXT_MODE_CENTRE  0x08
+#define TEXT_MODE_END     0x0C
+#define TEXT_MODE_SPREAD  0x10
+#define TEXT_BLOCK_CENTRE     0x2000
+#define TEXT_BLOCK_END        0x4000
+#define TEXT_BLOCK_DISTRIBUTE 0x6000
 
 /* ---- Attribute words of TextAttrTable ---------------------------------- */
 
@@ -48,8 +54,9 @@ extern QvTextStateSt g_QvText;
 
 /* ---- The measuring seam ------------------------------------------------ */
 
-/* Every extent and font metric the layout reads comes through here, so that
- * splitting, wrapping and placement also run on fixed metrics. */
+/* Every extent and font metric the layout reads, and every TrueType unit it
+ * outputs, comes through here, so that splitting, wrapping and placement
+ * also run on fixed metrics and can be followed unit by unit. */
 struct TextMeasureSt {
     /* Extent of bytes of text in the font selected into dc. */
     BOOL (*pfnExtent)(HDC dc, const char *text, int bytes, SIZE *out);
@@ -58,6 +65,8 @@ struct TextMeasureSt {
     /* (height << 16) | width of bytes in the open device font, before the
      * display rate. */
     DWORD (*pfnDevSize)(const BYTE *text, WORD bytes);
+    /* Outputs bytes of text at (x, y) in the font selected into dc. */
+    BOOL (*pfnOutput)(HDC dc, int x, int y, const char *text, int bytes);
 };
 /* The seam in use; the library's own measures GDI and the device font. */
 extern const TextMeasureSt *g_pTextMeasure;
@@ -112,3 +121,45 @@ WORD DrwHyphenateWordFnUW(HDC dc, const char *text, int bytes, const TextItemSt 
  * *code 1 a byte that is no ASCII letter or digit, 2 a byte with a break
  * mark, 3 the end n. */
 WORD DrwNextWordBreakFnUW(const char *text, int p, int n, int *code);
+
+/* ---- Directions ----------------------------------------------------------- */
+
+/* Unit vectors of a text item in device coordinates: u along a line, v
+ * across to the next line. */
+struct TextDirSt {
+    int ux, uy, vx, vy;
+    BOOL alongIsWidth;  /* the along extent of a box is its w (else its h) */
+};
+TextDirSt TextDirOf(const TextItemSt *item);
+inline int AlongOf(const TextDirSt &d, int w, int h)
+{
+    return d.alongIsWidth ? w : h;
+}
+inline int AcrossOf(const TextDirSt &d, int w, int h)
+{
+    return d.alongIsWidth ? h : w;
+}
+
+/* ---- Fonts and output ------------------------------------------------------ */
+
+/* The TrueType font of the record, selected into dc and kept in the module
+ * state; -1 when it cannot be made (dc then holds what it held). */
+short DrwCreateGdiFontFnSW(HDC dc, const TextItemSt *item);
+/* The item's font made again from the record as it is now. */
+short DrwRemakeFont(HDC dc, TextItemSt *item);
+/* The font of the styles of stripped byte index (from the line base)
+ * selected into dc; returns the item's font to select back with
+ * DrwReleaseTagFont, or NULL when no tag font was made. */
+HFONT DrwSelectTagFontFnH(HDC dc, int index, TextItemSt item);
+void DrwReleaseTagFont(HDC dc, HFONT previous);
+/* Adds to the character pitch what makes the real font's line as long as
+ * its nominal extent along. */
+void DrwAdjustPitchToNominalFnV(HDC dc, TextItemSt *item, const char *line, int nominal);
+/* A line with the shadow and pattern effects. FALSE when the pattern's
+ * bitmaps cannot be made (the last error is set, nothing drawn). */
+BOOL DrwOutputLineEffectsFnV(HDC dc, TextItemSt *item, const char *line);
+/* A line unit by unit from the item's box corner. */
+void DrwOutputLineFnV(HDC dc, TextItemSt *item, const char *line);
+/* One unit of a TrueType line at (x, y) with its tag font and position. */
+void DrwOutputTaggedTextFnV(HDC dc, int x, int y, int cx, int cy, const char *text, int index, int bytes,
+                            TextItemSt *item);
