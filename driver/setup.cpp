@@ -266,5 +266,6 @@ PRVTR_API int WINAPI QvPrShutDown(void)
     }
     if (g_PrvtrListener != INVALID_SOCKET) closesocket(g_PrvtrListener);
     g_PrvtrListener = INVALID_SOCKET;
+    PrvtrDestroyStatusWindow();
     return 1;
 }

@@ -169,3 +169,12 @@ BOOL PrvtrEnsureStatusWindow(void)
     ShowWindow(g_PrvtrStatusWnd, SW_HIDE);
     return TRUE;
 }
+
+// The window and its class go with the links, so that nothing of the
+// library's stays with the host's thread once it is shut down.
+void PrvtrDestroyStatusWindow(void)
+{
+    if (g_PrvtrStatusWnd && IsWindow(g_PrvtrStatusWnd)) DestroyWindow(g_PrvtrStatusWnd);
+    g_PrvtrStatusWnd = nullptr;
+    UnregisterClassA(PRVTR_STATUS_CLASS, g_PrvtrInstance);
+}

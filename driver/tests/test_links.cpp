@@ -219,11 +219,45 @@ TEST_F(Links, ShutDownAndSetUpAgain)
         EXPECT_EQ(rig[n].Requests()[5].bytes, "0" + std::to_string(n) + "0000040019") << n;
         EXPECT_TRUE(rig[n].WaitStatusClosed(3000)) << n;
     }
+    EXPECT_EQ(FindWindowA("STATUSPORT123", nullptr), nullptr) << "the status window went with the links";
     for (int n = 0; n < 2; n++) {
         rig[n].ClearRecords();
         EXPECT_EQ(QvPrInitPrinter(n, nullptr), 0) << n << DriverLog();
         EXPECT_EQ(rig[n].RequestCodes(), kSetUp) << n;
     }
+    HWND status = FindWindowA("STATUSPORT123", "");
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(IsWindowVisible(status));
+    EXPECT_EQ(rig[1].SendStatus(LabellerFrame(1, "2030")), true);
+    EXPECT_TRUE(PumpUntil([&] { return rig[1].Acks().size() == 1; }, 5000)) << "the new window hears the links";
+}
+
+// A request whose link fails reports failure; once offline, requests
+// report success without reaching the labeller, until the driver is back.
+TEST_F(Links, RequestOnAFailingLink)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    rig[0].ClearRecords();
+    rig[0].Script("0010", LabellerSim::kDropCommand);
+    EXPECT_EQ(QvPrSendSpecData(0), 0);
+    EXPECT_EQ(rig[0].RequestCodes(), std::vector<std::string>{"0010"});
+    EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) == 1; }, 2000));
+    EXPECT_EQ(QvPrSendSpecData(0), 1);
+    EXPECT_EQ(QvPrSetLinerLessPrinterSpec(0), 1);
+    Pump(100);
+    EXPECT_EQ(rig[0].Requests().size(), 1u);
+    EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 1);
+    // A reply of another code fails its request and leaves the link up.
+    QvPrSetSocketStauts(0);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    rig[0].ClearRecords();
+    rig[0].Script("0010", LabellerSim::kGarble);
+    EXPECT_EQ(QvPrSendSpecData(0), 0);
+    EXPECT_EQ(QvPrSendSpecData(0), 1);
+    EXPECT_EQ(rig[0].Requests().size(), 2u);
+    Pump(50);
+    EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 1);
 }
 
 // A status link from an address that is no labeller's is closed and the
