@@ -49,7 +49,7 @@ void Pump(DWORD ms)
 static LRESULT CALLBACK EventProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     EventWindow *self = reinterpret_cast<EventWindow *>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    if (msg == WM_EX_PRTEVENT_MSG && self) {
+    if (msg == WM_EX_PRTEVENT && self) {
         DriverEvent e{wp, lp, std::string()};
         if (wp != PRTEV_LINK_DOWN && wp != PRTEV_GET_BITMAP && wp != PRTEV_SHUTDOWN && lp)
             e.text = reinterpret_cast<const PrEventSt *>(lp)->szText;
@@ -140,7 +140,7 @@ Rig::Rig(int n, const std::string &host) : count(n)
             for (int i = 0; i < n; i++) sims[i] = std::move(made[i]);
     }
     SetKey("Tcpip", Tcpip());
-    QvPrSetMainWnd(window.hwnd, WM_EX_PRTEVENT_MSG);
+    QvPrSetMainWnd(window.hwnd, WM_EX_PRTEVENT);
 }
 
 Rig::~Rig()

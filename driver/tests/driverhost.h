@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "prdriver.h"
+#include "qvprtdll.h"
 
 // Driver entry points the tests call that no shared header declares.
 extern "C" {
@@ -31,7 +32,6 @@ __declspec(dllimport) int WINAPI QvPrSetLinerLessPrinterSpec(int labeller);
 __declspec(dllimport) int WINAPI QvPrSetLinerLessPrinterSpec2(int labeller);
 }
 
-#define WM_EX_PRTEVENT_MSG (WM_USER + 500)
 
 // The settings file of the host's folder ("ZoLabel.ini").
 std::string SettingsFile();

@@ -192,7 +192,7 @@ TEST_F(Links, StatusLinkClosedByTheLabeller)
     rig[0].DropStatus();
     EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) == 1; }, 5000));
     // While offline, the engine's window hears of it again when it is set.
-    QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT_MSG);
+    QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
     EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) == 2; }, 2000));
     // Offline: the labeller is not reached and its requests report success.
     rig[0].ClearRecords();
