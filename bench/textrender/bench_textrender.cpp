@@ -142,12 +142,6 @@ void DrawBaseline(HDC dc, const std::vector<LabelItem> &items, const std::vector
     }
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char **argv)

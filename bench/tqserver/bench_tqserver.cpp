@@ -46,14 +46,6 @@ static std::string Address(int slot)
     return "127.0.0." + std::to_string(10 + slot);
 }
 
-static double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 /* ---- the protocol server ---- */
 
 struct ProtocolRun {

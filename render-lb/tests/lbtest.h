@@ -44,3 +44,100 @@ inline std::string HexOf(const std::string &s)
     }
     return h.empty() ? "-" : h;
 }
+
+// A white 1-bit DIB section in a memory DC (colour 0 black, 1 white), black
+// text on it; the labeller's label bitmaps are such bitmaps.
+class MonoCanvas {
+public:
+    MonoCanvas(int width, int height) : w_(width), h_(height), stride_((width + 31) / 32 * 4)
+    {
+        struct {
+            BITMAPINFOHEADER h;
+            RGBQUAD colours[2];
+        } info = {};
+        info.h.biSize = sizeof info.h;
+        info.h.biWidth = width;
+        info.h.biHeight = -height;
+        info.h.biPlanes = 1;
+        info.h.biBitCount = 1;
+        info.colours[1] = {255, 255, 255, 0};
+        dc_ = CreateCompatibleDC(nullptr);
+        bmp_ = CreateDIBSection(dc_, (BITMAPINFO *)&info, DIB_RGB_COLORS, (void **)&bits_, nullptr, 0);
+        old_ = SelectObject(dc_, bmp_);
+        Clear();
+    }
+    ~MonoCanvas()
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bmp_);
+        DeleteDC(dc_);
+    }
+    HDC dc() const { return dc_; }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    void Clear()
+    {
+        PatBlt(dc_, 0, 0, w_, h_, WHITENESS);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        SetBkColor(dc_, RGB(255, 255, 255));
+        GdiFlush();
+    }
+    bool Ink(int x, int y) const
+    {
+        GdiFlush();
+        return !((bits_[y * stride_ + x / 8] >> (7 - x % 8)) & 1);
+    }
+    void SetInk(int x, int y) { bits_[y * stride_ + x / 8] &= (BYTE) ~(0x80 >> (x % 8)); }
+    int InkCount() const
+    {
+        int n = 0;
+        for (int y = 0; y < h_; y++)
+            for (int x = 0; x < w_; x++) n += Ink(x, y);
+        return n;
+    }
+    // The smallest rectangle holding every black dot (empty: all 0).
+    RECT InkBox() const
+    {
+        RECT r = {w_, h_, 0, 0};
+        for (int y = 0; y < h_; y++)
+            for (int x = 0; x < w_; x++)
+                if (Ink(x, y)) {
+                    r.left = x < r.left ? x : r.left;
+                    r.top = y < r.top ? y : r.top;
+                    r.right = x + 1 > r.right ? x + 1 : r.right;
+                    r.bottom = y + 1 > r.bottom ? y + 1 : r.bottom;
+                }
+        if (r.right == 0) r = {0, 0, 0, 0};
+        return r;
+    }
+    // The canvas as a 1-bit BMP file.
+    bool Save(const std::string &path) const
+    {
+        GdiFlush();
+        std::string file(14 + 40 + 8, '\0');
+        BITMAPFILEHEADER fh = {};
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = 14 + 40 + 8;
+        fh.bfSize = (DWORD)(fh.bfOffBits + stride_ * h_);
+        BITMAPINFOHEADER ih = {};
+        ih.biSize = 40;
+        ih.biWidth = w_;
+        ih.biHeight = h_;
+        ih.biPlanes = 1;
+        ih.biBitCount = 1;
+        ih.biSizeImage = (DWORD)(stride_ * h_);
+        memcpy(&file[0], &fh, 14);
+        memcpy(&file[14], &ih, 40);
+        const BYTE colours[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+        memcpy(&file[54], colours, 8);
+        for (int y = h_ - 1; y >= 0; y--) file.append((const char *)bits_ + y * stride_, (size_t)stride_);
+        return WriteBytes(path, file);
+    }
+
+private:
+    int w_, h_, stride_;
+    HDC dc_;
+    HBITMAP bmp_;
+    HGDIOBJ old_;
+    BYTE *bits_ = nullptr;
+};

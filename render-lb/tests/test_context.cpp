@@ -174,41 +174,6 @@ TEST(ReturnContract, CornersBeyondSixteenBitsAreRefused)
 
 namespace {
 
-// A 1-bit DIB section target, all white, with the bits at hand.
-struct MonoTarget {
-    HDC dc = nullptr;
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    BYTE *bits = nullptr;
-    int width, height, stride;
-    MonoTarget(int w, int h) : width(w), height(h), stride((w + 31) / 32 * 4)
-    {
-        struct { BITMAPINFOHEADER h; RGBQUAD c[2]; } info = {};
-        info.h.biSize = sizeof info.h;
-        info.h.biWidth = w;
-        info.h.biHeight = -h;
-        info.h.biPlanes = 1;
-        info.h.biBitCount = 1;
-        info.c[1] = {255, 255, 255, 0};
-        dc = CreateCompatibleDC(nullptr);
-        bmp = CreateDIBSection(dc, (BITMAPINFO *)&info, DIB_RGB_COLORS, (void **)&bits, nullptr, 0);
-        old = SelectObject(dc, bmp);
-        memset(bits, 0xFF, (size_t)stride * h);
-    }
-    ~MonoTarget()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-    bool Black(int x, int y) const
-    {
-        GdiFlush();
-        return !(bits[y * stride + x / 8] & (0x80 >> (x % 8)));
-    }
-    void SetBlack(int x, int y) { bits[y * stride + x / 8] &= (BYTE)~(0x80 >> (x % 8)); }
-};
-
 // A monochrome item bitmap of w x h with a black left half.
 HBITMAP HalfBlackItem(int w, int h)
 {
@@ -231,16 +196,16 @@ TEST(CombineItemBitmap, AndsAtRateOneAndStretchesAtOtherRates)
     };
     for (const Case &c : cases) {
         ContextScope s(80, c.rate);
-        MonoTarget t(32, 16);
+        MonoCanvas t(32, 16);
         // A black dot of the label under the item's white half stays.
-        t.SetBlack(c.x1 + 1, c.y0);
+        t.SetInk(c.x1 + 1, c.y0);
         HBITMAP item = HalfBlackItem(8, 4);
-        ASSERT_TRUE(DrwCombineItemBitmap(t.dc, item, 4, 2, 8, 4, FALSE)) << c.rate;
+        ASSERT_TRUE(DrwCombineItemBitmap(t.dc(), item, 4, 2, 8, 4, FALSE)) << c.rate;
         DeleteObject(item);
-        for (int y = 0; y < t.height; y++) {
-            for (int x = 0; x < t.width; x++) {
+        for (int y = 0; y < t.height(); y++) {
+            for (int x = 0; x < t.width(); x++) {
                 bool want = (x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1) || (x == c.x1 + 1 && y == c.y0);
-                ASSERT_EQ(t.Black(x, y), want) << "rate " << c.rate << " at " << x << "," << y;
+                ASSERT_EQ(t.Ink(x, y), want) << "rate " << c.rate << " at " << x << "," << y;
             }
         }
     }
@@ -250,20 +215,20 @@ TEST(CombineItemBitmap, ToleranceOfTwoDimensionalCodesAndRefusals)
 {
     // Within the tolerance a 2-D code is copied one to one.
     ContextScope s(80, 1.000005);
-    MonoTarget t(32, 16);
+    MonoCanvas t(32, 16);
     HBITMAP item = HalfBlackItem(8, 4);
-    ASSERT_TRUE(DrwCombineItemBitmap(t.dc, item, 0, 0, 8, 4, TRUE));
-    EXPECT_TRUE(t.Black(3, 3));
-    EXPECT_FALSE(t.Black(4, 0));
+    ASSERT_TRUE(DrwCombineItemBitmap(t.dc(), item, 0, 0, 8, 4, TRUE));
+    EXPECT_TRUE(t.Ink(3, 3));
+    EXPECT_FALSE(t.Ink(4, 0));
     // A rate that is no number, or no bitmap, fails with the memory code.
     QvDrwContextSt saved = g_QvDrw;
     SetDispRateFnV(INFINITY);
     g_QvDrw.wLastError = 0;
-    EXPECT_FALSE(DrwCombineItemBitmap(t.dc, item, 0, 0, 8, 4, FALSE));
+    EXPECT_FALSE(DrwCombineItemBitmap(t.dc(), item, 0, 0, 8, 4, FALSE));
     EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
     g_QvDrw = saved;
     g_QvDrw.wLastError = 0;
-    EXPECT_FALSE(DrwCombineItemBitmap(t.dc, nullptr, 0, 0, 8, 4, FALSE));
+    EXPECT_FALSE(DrwCombineItemBitmap(t.dc(), nullptr, 0, 0, 8, 4, FALSE));
     EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
     g_QvDrw = saved;
     DeleteObject(item);
