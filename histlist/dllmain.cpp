@@ -1,0 +1,11 @@
+// Entry of Qvlist.dll. The loader lock is held here: attach keeps the
+// module handle and switches the utility library's path rule, nothing
+// more; the window class is registered by the first list shown.
+#include "histlist.h"
+#include "list.h"
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) ListDllAttach(instance);
+    return TRUE;
+}

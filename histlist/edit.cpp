@@ -1,0 +1,159 @@
+/* Cell edits: the text rules of the edit, and the commit into the data
+ * source of the history (an UPDATE through the ODBC library), the working
+ * copy and the shown row. */
+#include "list.h"
+#include "tqzoodbc.h"
+#include <string.h>
+
+std::string HistSqlLiteral(const std::string &text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string HistSqlName(const std::string &name)
+{
+    if (name.empty()) return "";
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        size_t dot = name.find('.', start);
+        std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        char buf[2 * 260 + 4];
+        if (part.empty() || part.size() >= 260) return "";
+        strcpy(buf, part.c_str());
+        CheckSqlNameFnV(buf, (WORD)sizeof buf);
+        if (!buf[0]) return "";
+        out += buf;
+        if (dot == std::string::npos) break;
+        out += '.';
+        start = dot + 1;
+    }
+    return out;
+}
+
+/* A text field of the header, ending within its block. */
+template <size_t N>
+static std::string Block(const char (&text)[N])
+{
+    return std::string(text, strnlen(text, N));
+}
+
+static std::string FieldName(const char (&name)[32])
+{
+    return Block(name);
+}
+
+bool HistBuildUpdate(const DbsHeaderSt &header, const DbsFieldSt &edited, const DbsFieldSt &keyField,
+                     const std::string &value, const std::string &key, const std::string &tempName,
+                     std::string *command, std::string *sql)
+{
+    std::string params[] = {tempName, Block(header.szDataSource), Block(header.szUserId), Block(header.szPassword),
+                            Block(header.u.szTable)};
+    /* The command's parameters are written between double quotes that the
+     * library does not escape. */
+    for (auto &p : params)
+        if (p.find('"') != std::string::npos) return false;
+    std::string table = HistSqlName(params[4]);
+    std::string column = HistSqlName(FieldName(edited.szSourceColumn));
+    std::string keyColumn = HistSqlName(FieldName(keyField.szSourceColumn));
+    if (table.empty() || column.empty() || keyColumn.empty()) return false;
+    *command = "7";
+    for (auto &p : params) *command += " \"" + p + "\"";
+    *sql = "UPDATE " + table + " SET " + column + " = " + HistSqlLiteral(value) + " WHERE " + keyColumn + " = " +
+           HistSqlLiteral(key);
+    return true;
+}
+
+std::string HistFilterEditText(const std::string &text, bool numberColumn, bool numeric)
+{
+    if (!numberColumn && !numeric) return text;
+    std::string kept;
+    for (char c : text) {
+        BYTE b = (BYTE)c;
+        if (numberColumn ? (b >= '0' && b <= '9') : isdigit2(b) != 0) kept += c;
+    }
+    return kept;
+}
+
+int HistEditKeyField(const std::vector<DbsFieldSt> &fields)
+{
+    char keyColumn[64] = "";
+    LoadStringFnI(IDS_HL_KEY_COLUMN, keyColumn, sizeof keyColumn);
+    for (size_t i = 0; i < fields.size(); i++)
+        if (keyColumn[0] && FieldName(fields[i].szSourceColumn) == keyColumn) return (int)i;
+    return -1;
+}
+
+/* The ODBC update of an edit; false (after saying why) when it was
+ * refused or failed. */
+static bool UpdateSource(const HistTable &work, int field, int keyField, const std::string &text,
+                         const std::string &key)
+{
+    const DbsHeaderSt &h = work.header;
+    if (!h.szDataSource[0] || !h.u.szTable[0]) return true;
+    if (!work.fields[(size_t)field].szSourceColumn[0]) return true; /* not a column of the source */
+    char temp[MAX_PATH + 16] = "";
+    GetTempFileNameFnPUB(temp);
+    std::string command, sql;
+    bool ok;
+    if (!HistBuildUpdate(h, work.fields[(size_t)field], work.fields[(size_t)keyField], text, key, temp, &command,
+                         &sql)) {
+        ErrorMessageFnV(GetFocus(), IDS_HL_CELL_SOURCE, NULL);
+        ok = false;
+    } else {
+        ok = ODBCMain(command.c_str(), sql.c_str()) != -1;
+        if (!ok) ShowODBCErrorFnBL();
+    }
+    if (temp[0]) DeleteFileA(temp);
+    return ok;
+}
+
+bool HistCommitEdit(HistTable *work, HistRows *rows, long row, int field, const std::string &text)
+{
+    if (row < 0 || row >= rows->table.Count() || field < 0 || field >= (int)work->fields.size()) return false;
+    int keyField = HistEditKeyField(work->fields);
+    if (keyField >= 0) {
+        std::string key = HistFieldValue(rows->table.fields[(size_t)keyField], rows->table.Record(row));
+        if (!UpdateSource(*work, field, keyField, text, key)) return false;
+        const DbsFieldSt &kf = work->fields[(size_t)keyField];
+        for (long r = 0; r < work->Count(); r++)
+            if (HistFieldValue(kf, work->Record(r)) == key)
+                HistSetFieldValue(work->fields[(size_t)field], work->Record(r), text);
+    }
+    HistSetFieldValue(rows->table.fields[(size_t)field], rows->table.Record(row), text);
+    return true;
+}
+
+void ListCommitCellEditFnV(int commit)
+{
+    HWND edit = g_list.edit;
+    if (!edit) return;
+    /* Taken first: the commit may show a message, whose loop comes back here. */
+    g_list.edit = NULL;
+    SetImeStateFnV(edit, 0);
+    if (commit && g_list.editChanged && g_list.editField >= 0) {
+        char text[1024] = "";
+        GetWindowTextA(edit, text, sizeof text);
+        std::string value = text;
+        size_t len = (size_t)g_list.rows.table.fields[(size_t)g_list.editField].lLength;
+        if (value.size() > len) value.resize(len);
+        if (HistCommitEdit(&g_list.work, &g_list.rows, g_list.editRow, g_list.editField, value)) {
+            if (!HistWriteTable(g_list.workPath.c_str(), g_list.work) ||
+                !HistWriteTable(g_list.shownPath.c_str(), g_list.rows.table))
+                ErrorMessageFnV(g_list.dialog, MSG_HL_WRITE_FAILED, NULL);
+        }
+    }
+    g_list.editRow = -1;
+    g_list.editField = -1;
+    g_list.editChanged = false;
+    DestroyWindow(edit);
+    if (g_list.grid) {
+        SetFocus(g_list.grid);
+        InvalidateRect(g_list.grid, NULL, FALSE);
+    }
+}

@@ -1,0 +1,105 @@
+/* The two exports of the list window: the entry that makes the working
+ * copy, runs the dialog and removes every temporary file again, and the
+ * question whether the grid is showing. */
+#include "list.h"
+#include <locale.h>
+#include <string.h>
+
+ListSt g_list;
+
+typedef HINSTANCE(WINAPI *ResInstanceFn)(void);
+
+void ListDllAttach(HINSTANCE self)
+{
+    g_list.self = self;
+    /* QvRes is linked at load time, so its handle is known already. */
+    g_list.res = GetModuleHandleA("QvRes.dll");
+    IfChangePathFnV(1);
+    setlocale(LC_ALL, "");
+}
+
+bool ListRegisterClass(void)
+{
+    if (g_list.classRegistered) return true;
+    HINSTANCE in = g_list.res ? g_list.res : g_list.self;
+    WNDCLASSA wc = {};
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = ListGridWndProc;
+    wc.hInstance = in;
+    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+    wc.lpszClassName = LIST_GRID_CLASS;
+    WNDCLASSA existing;
+    g_list.classRegistered = RegisterClassA(&wc) != 0 || GetClassInfoA(in, LIST_GRID_CLASS, &existing);
+    return g_list.classRegistered;
+}
+
+QVLIST_API BOOL WINAPI IsListWndinShowingFnBL(void)
+{
+    return g_list.grid != NULL;
+}
+
+long ListResultRow(long row)
+{
+    int key = HistKeyField(g_list.rows.table);
+    if (key < 0 || row < 0 || row >= g_list.rows.table.Count()) return -1;
+    std::string value = HistFieldValue(g_list.rows.table.fields[(size_t)key], g_list.rows.table.Record(row));
+    HistTable work;
+    if (!HistReadTable(g_list.workPath.c_str(), &work)) return -1;
+    for (long r = 0; r < work.Count(); r++)
+        if (HistFieldValue(work.fields[(size_t)key], work.Record(r)) == value) return r;
+    return -1;
+}
+
+static void ResetState(const char *path, HWND owner)
+{
+    HINSTANCE self = g_list.self, res = g_list.res;
+    bool registered = g_list.classRegistered;
+    g_list = ListSt();
+    g_list.self = self;
+    g_list.res = res;
+    g_list.classRegistered = registered;
+    g_list.owner = owner;
+    g_list.historyPath = path ? path : "";
+}
+
+static void RemoveTemporaries(void)
+{
+    if (!g_list.workPath.empty()) DeleteFileA(g_list.workPath.c_str());
+    if (!g_list.shownPath.empty()) DeleteFileA(g_list.shownPath.c_str());
+    g_list.work = HistTable();
+    g_list.rows = HistRows();
+}
+
+QVLIST_API LONG WINAPI ListHistoryItemFnSL(const char *path, HWND owner, LONG)
+{
+    /* One list at a time. */
+    if (g_list.grid || g_list.dialog) return -1;
+    if (!path || !path[0]) return -1;
+    ResetState(path, owner);
+
+    HistTable history;
+    if (!HistReadTable(path, &history)) return -1;
+    g_list.workPath = HistMakeTempFile("_temp.hdt");
+    g_list.shownPath = HistMakeTempFile("_temp.gsh");
+    long result = -1;
+    if (!g_list.workPath.empty() && !g_list.shownPath.empty()) {
+        HistTable work;
+        HistWidenSummed(history, &work);
+        if (HistWriteTable(g_list.workPath.c_str(), work) && HistReadTable(g_list.workPath.c_str(), &g_list.work)) {
+            g_list.layout = HistBuildLayout(g_list.work.fields);
+            if (ListRegisterClass()) {
+                g_list.hook = SetWindowsHookExA(WH_KEYBOARD, ListKeyHookProc, NULL, GetCurrentThreadId());
+                INT_PTR chosen = ListRunDialog();
+                if (g_list.hook) UnhookWindowsHookEx(g_list.hook);
+                g_list.hook = NULL;
+                if (chosen > 0) result = ListResultRow(g_list.current);
+            }
+        }
+    } else {
+        ErrorMessageFnV(owner, MSG_HL_NO_TEMP_FILE, NULL);
+    }
+    RemoveTemporaries();
+    g_list.dialog = NULL;
+    g_list.grid = NULL;
+    return result;
+}

@@ -1,0 +1,65 @@
+/* The module state of the list window, and the parts of the dialog and the
+ * grid that the entry and each other call. All of it lives on the caller's
+ * thread, inside one modal dialog at a time. */
+#pragma once
+#include "histlist.h"
+
+struct ListSt {
+    HINSTANCE self = nullptr;
+    HINSTANCE res = nullptr;
+    bool classRegistered = false;
+
+    HWND owner = nullptr;
+    HWND dialog = nullptr;
+    HWND grid = nullptr;
+    HWND edit = nullptr;          /* the cell edit, while one runs */
+    HHOOK hook = nullptr;
+
+    std::string historyPath;      /* as the caller gave it */
+    std::string workPath;         /* "_temp.hdt" */
+    std::string shownPath;        /* "_temp.gsh" */
+    HistTable work;               /* the working copy */
+    HistLayout layout;
+    HistRows rows;
+    HistView view;
+
+    long anchor = -1, current = -1; /* selection: rows anchor..current */
+    int column = -1;              /* current column: index into the layout's columns, -1 the numbers */
+    long firstRow = 0;            /* first row in view */
+    int firstColumn = 0;          /* first scrolling column in view */
+    int lastSortField = -1;
+    BYTE lastSortFlags = 0;
+    int rowLimitChoice = -1;      /* no change of the row limit combo yet */
+    int dialogHeight = 0;         /* client height of the template's own area */
+
+    long editRow = -1;
+    int editField = -1;
+    bool editChanged = false;
+};
+
+extern ListSt g_list;
+
+#define LIST_GRID_CLASS "HstDllListClass"
+
+void ListDllAttach(HINSTANCE self);
+/* Registers the grid's class in the resource library's instance. */
+bool ListRegisterClass(void);
+/* Runs "DIALOG_LIST_HISTORY"; its result. */
+INT_PTR ListRunDialog(void);
+/* The row of the working copy that the shown row `row` stands for. */
+long ListResultRow(long row);
+/* Rebuilds the shown rows from the conditions; 0 or -1. */
+short ListApplyConditionsFnSW(void);
+/* Ends a cell edit, committing its text when asked and changed. */
+void ListCommitCellEditFnV(int commit);
+void ListSortByColumnFnV(int field, long *current);
+void ListSortDialogFnV(void);
+short ListExportTextFnSW(void);
+short ListSaveViewFnSW(void);
+short ListLoadViewFnSW(void);
+short ListPrintRowsFnSW(long first, long last);
+void ListFillConditionsFnV(HWND dialog);
+/* Grid: after the rows changed. */
+void ListGridReset(void);
+LRESULT CALLBACK ListGridWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK ListKeyHookProc(int code, WPARAM wp, LPARAM lp);

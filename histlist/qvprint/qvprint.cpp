@@ -1,0 +1,274 @@
+/* The list printer: settings, the set-up dialog, and the printing of a
+ * delimited text file through a printer device context. */
+#include "qvprint.h"
+#include "qvprintres.h"
+#include <commdlg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PrintState {
+    HINSTANCE self = nullptr;
+    std::string title;
+    bool titleChanged = false;
+    bool printIndex = true;
+    bool columnNames = false;
+    BYTE delimiter = '\t';
+    std::string printer;    /* "" the default printer */
+    std::string output;     /* "" the printer's port */
+    std::string fontName = "ＭＳ ゴシック";
+    int fontSize = 10;      /* points */
+};
+
+PrintState s_print;
+
+std::string ReadKey(const char *section, const char *key, const char *fallback, const char *path)
+{
+    char text[512] = "";
+    GetPrivateProfileStringA(section, key, fallback, text, sizeof text, path);
+    return text;
+}
+
+std::string DefaultPrinter()
+{
+    char name[512] = "";
+    DWORD n = sizeof name;
+    return GetDefaultPrinterA(name, &n) ? name : "";
+}
+
+/* The printer the user picks through the common printer dialog. */
+void ChoosePrinter(HWND dlg)
+{
+    PRINTDLGA pd = {};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = dlg;
+    pd.Flags = PD_PRINTSETUP;
+    if (!PrintDlgA(&pd)) return;
+    if (pd.hDevNames) {
+        DEVNAMES *dn = (DEVNAMES *)GlobalLock(pd.hDevNames);
+        if (dn) {
+            s_print.printer = (const char *)dn + dn->wDeviceOffset;
+            GlobalUnlock(pd.hDevNames);
+        }
+        GlobalFree(pd.hDevNames);
+    }
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    SetDlgItemTextA(dlg, IDC_QP_PRINTER, s_print.printer.c_str());
+}
+
+INT_PTR CALLBACK SetupProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetDlgItemTextA(dlg, IDC_QP_TITLE, s_print.title.c_str());
+        CheckDlgButton(dlg, IDC_QP_INDEX, s_print.printIndex ? BST_CHECKED : BST_UNCHECKED);
+        SetDlgItemTextA(dlg, IDC_QP_PRINTER,
+                        (s_print.printer.empty() ? DefaultPrinter() : s_print.printer).c_str());
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wp)) {
+        case IDC_QP_CHOOSE:
+            ChoosePrinter(dlg);
+            return TRUE;
+        case IDOK: {
+            char title[256] = "";
+            GetDlgItemTextA(dlg, IDC_QP_TITLE, title, sizeof title);
+            if (s_print.title != title) {
+                s_print.title = title;
+                s_print.titleChanged = true;
+            }
+            s_print.printIndex = IsDlgButtonChecked(dlg, IDC_QP_INDEX) == BST_CHECKED;
+            EndDialog(dlg, IDOK);
+            return TRUE;
+        }
+        case IDCANCEL:
+            EndDialog(dlg, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+std::vector<std::string> Split(const std::string &line, char delimiter)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t at = line.find(delimiter, start);
+        fields.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return fields;
+}
+
+/* One page's layout in device units. */
+struct Page {
+    int left, top, right, bottom, lineHeight, charWidth;
+    std::vector<int> x, width;
+};
+
+void PrintLine(HDC dc, const Page &p, int y, const std::vector<std::string> &fields, const int *aligns, int count)
+{
+    for (int c = 0; c < count && c < (int)fields.size(); c++) {
+        RECT cell = {p.x[(size_t)c], y, p.x[(size_t)c] + p.width[(size_t)c], y + p.lineHeight};
+        UINT align = aligns[c] == QVPRINT_ALIGN_RIGHT ? DT_RIGHT : aligns[c] == QVPRINT_ALIGN_CENTRE ? DT_CENTER : DT_LEFT;
+        DrawTextA(dc, fields[(size_t)c].c_str(), (int)fields[(size_t)c].size(), &cell,
+                  DT_SINGLELINE | DT_NOPREFIX | align);
+    }
+}
+
+} // namespace
+
+BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        s_print.self = self;
+        DisableThreadLibraryCalls(self);
+    }
+    return TRUE;
+}
+
+QVPRINT_API void WINAPI LoadPrintConfigSFnV(const char *section, const char *settingsPath)
+{
+    if (!section || !settingsPath) return;
+    s_print.printer = ReadKey(section, "Printer", "", settingsPath);
+    s_print.output = ReadKey(section, "Output", "", settingsPath);
+    s_print.fontName = ReadKey(section, "FontName", "ＭＳ ゴシック", settingsPath);
+    s_print.fontSize = GetPrivateProfileIntA(section, "FontSize", 10, settingsPath);
+    if (s_print.fontSize < 4 || s_print.fontSize > 72) s_print.fontSize = 10;
+    s_print.printIndex = GetPrivateProfileIntA(section, "PrintIndex", 1, settingsPath) != 0;
+}
+
+QVPRINT_API BOOL WINAPI SavePrintConfigSFnB(const char *section, const char *settingsPath)
+{
+    if (!section || !settingsPath) return FALSE;
+    char size[16];
+    snprintf(size, sizeof size, "%d", s_print.fontSize);
+    return WritePrivateProfileStringA(section, "Printer", s_print.printer.c_str(), settingsPath) &&
+           WritePrivateProfileStringA(section, "FontName", s_print.fontName.c_str(), settingsPath) &&
+           WritePrivateProfileStringA(section, "FontSize", size, settingsPath) &&
+           WritePrivateProfileStringA(section, "PrintIndex", s_print.printIndex ? "1" : "0", settingsPath);
+}
+
+QVPRINT_API void WINAPI SetTitleFnV(const char *title)
+{
+    s_print.title = title ? title : "";
+    s_print.titleChanged = false;
+}
+
+QVPRINT_API BOOL WINAPI GetTitleFnV(char *buf, int size)
+{
+    if (buf && size > 0) lstrcpynA(buf, s_print.title.c_str(), size);
+    return s_print.titleChanged;
+}
+
+QVPRINT_API BOOL WINAPI PrintDllSetupSFnB(HWND owner)
+{
+    return DialogBoxParamA(s_print.self, "DIALOG_QVPRINT_SETUP", owner, SetupProc, 0) == IDOK;
+}
+
+QVPRINT_API BOOL WINAPI GetPrintIndexFnB(void)
+{
+    return s_print.printIndex;
+}
+
+QVPRINT_API void WINAPI EnableColumnNameFnV(int on)
+{
+    s_print.columnNames = on != 0;
+}
+
+QVPRINT_API BYTE WINAPI SetDelimiterFnUB(BYTE delimiter)
+{
+    BYTE old = s_print.delimiter;
+    s_print.delimiter = delimiter;
+    return old;
+}
+
+QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const int *aligns, int count)
+{
+    if (!path || !widths || !aligns || count <= 0) return FALSE;
+    FILE *f = fopen(path, "rb");
+    if (!f) return FALSE;
+    std::vector<std::vector<std::string>> lines;
+    char buf[8192];
+    while (fgets(buf, sizeof buf, f)) {
+        std::string line = buf;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        lines.push_back(Split(line, (char)s_print.delimiter));
+    }
+    fclose(f);
+    std::vector<std::string> names;
+    if (s_print.columnNames && !lines.empty()) {
+        names = lines.front();
+        lines.erase(lines.begin());
+    }
+
+    std::string device = s_print.printer.empty() ? DefaultPrinter() : s_print.printer;
+    HDC dc = CreateDCA(NULL, device.c_str(), NULL, NULL);
+    if (!dc) return FALSE;
+    int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    HFONT font = CreateFontA(-MulDiv(s_print.fontSize, dpiY, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                             0, FIXED_PITCH, s_print.fontName.c_str());
+    HFONT old = (HFONT)SelectObject(dc, font);
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    Page p;
+    p.left = dpiX / 2;
+    p.top = dpiY / 2;
+    p.right = GetDeviceCaps(dc, HORZRES) - dpiX / 2;
+    p.bottom = GetDeviceCaps(dc, VERTRES) - dpiY / 2;
+    p.lineHeight = tm.tmHeight + tm.tmExternalLeading + tm.tmHeight / 5;
+    p.charWidth = tm.tmAveCharWidth;
+    int x = p.left;
+    for (int c = 0; c < count; c++) {
+        p.x.push_back(x);
+        p.width.push_back(widths[c] * p.charWidth);
+        x += (widths[c] + 1) * p.charWidth;
+    }
+
+    DOCINFOA di = {};
+    di.cbSize = sizeof di;
+    di.lpszDocName = s_print.title.empty() ? "list" : s_print.title.c_str();
+    di.lpszOutput = s_print.output.empty() ? NULL : s_print.output.c_str();
+    bool ok = StartDocA(dc, &di) > 0;
+    size_t next = 0;
+    int page = 0;
+    /* Pages until every line is printed; a file without lines gives one. */
+    while (ok && (next < lines.size() || page == 0)) {
+        ok = StartPage(dc) > 0;
+        if (!ok) break;
+        page++;
+        SetBkMode(dc, TRANSPARENT);
+        int y = p.top;
+        if (!s_print.title.empty()) {
+            TextOutA(dc, p.left, y, s_print.title.c_str(), (int)s_print.title.size());
+            y += 2 * p.lineHeight;
+        }
+        if (!names.empty()) {
+            PrintLine(dc, p, y, names, aligns, count);
+            y += p.lineHeight;
+            MoveToEx(dc, p.left, y - p.lineHeight / 10, NULL);
+            LineTo(dc, p.right, y - p.lineHeight / 10);
+        }
+        int footer = p.bottom - p.lineHeight;
+        for (; next < lines.size() && y + p.lineHeight <= footer; next++, y += p.lineHeight)
+            PrintLine(dc, p, y, lines[next], aligns, count);
+        char number[32];
+        int n = snprintf(number, sizeof number, "- %d -", page);
+        SIZE sz;
+        GetTextExtentPoint32A(dc, number, n, &sz);
+        TextOutA(dc, (p.left + p.right - sz.cx) / 2, footer, number, n);
+        ok = EndPage(dc) > 0;
+    }
+    if (ok) ok = EndDoc(dc) > 0;
+    else AbortDoc(dc);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return ok;
+}

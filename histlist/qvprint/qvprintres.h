@@ -1,0 +1,6 @@
+/* Controls of the list printer's set-up dialog. */
+#pragma once
+#define IDC_QP_TITLE   101
+#define IDC_QP_INDEX   102
+#define IDC_QP_PRINTER 103
+#define IDC_QP_CHOOSE  104
