@@ -28,10 +28,11 @@ static INT32 GetI32(const std::string &b, size_t at)
     return v;
 }
 
-/* A text of its block, ending within it. */
+/* A text of its block, ending within it (the block's last byte is its
+ * terminator). */
 static std::string TextAt(const std::string &b, size_t at, size_t size)
 {
-    return std::string(b.data() + at, strnlen(b.data() + at, size));
+    return std::string(b.data() + at, strnlen(b.data() + at, size - 1));
 }
 
 static void PutText(std::string &b, size_t at, size_t size, const std::string &text)

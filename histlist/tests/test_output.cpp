@@ -1,0 +1,259 @@
+// Cell edit statements and text rules, the text export in every text
+// format, view-settings files, and the print file.
+#include "histfixture.h"
+#include "histlist.h"
+#include "testutil.h"
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace {
+
+HistTable Working(const ScratchDir &dir, const HistBytes &h)
+{
+    EXPECT_TRUE(WriteBytes(dir.file("h.hdt"), h.Bytes()));
+    HistTable in, out;
+    EXPECT_TRUE(HistReadTable(dir.file("h.hdt").c_str(), &in));
+    HistWidenSummed(in, &out);
+    return out;
+}
+
+std::string Text(UINT id)
+{
+    char text[256] = "";
+    LoadStringFnI(id, text, sizeof text);
+    return text;
+}
+
+TEST(CellEdits, ValuesGoInOnlyAsQuotedLiterals)
+{
+    struct { const char *value, *literal; } cases[] = {
+        {"plain", "'plain'"},
+        {"O'Brien", "'O''Brien'"},
+        {"x'; DROP TABLE Printed; --", "'x''; DROP TABLE Printed; --'"},
+        {"''", "''''''"},
+        {"", "''"},
+    };
+    for (auto c : cases) EXPECT_EQ(HistSqlLiteral(c.value), c.literal) << c.value;
+
+    DbsHeaderSt h;
+    memset(&h, 0, sizeof h);
+    strcpy(h.szDataSource, "HistSource");
+    strcpy(h.szUserId, "me");
+    strcpy(h.szPassword, "secret");
+    strcpy(h.u.szTable, "main.Printed");
+    DbsFieldSt edited, key;
+    memset(&edited, 0, sizeof edited);
+    memset(&key, 0, sizeof key);
+    strcpy(edited.szSourceColumn, "Lot No");
+    strcpy(key.szSourceColumn, "Prt_Index");
+    std::string command, sql;
+    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "it's", "7", "C:\\t\\x.tmp", &command, &sql));
+    EXPECT_EQ(command, "7 \"C:\\t\\x.tmp\" \"HistSource\" \"me\" \"secret\" \"main.Printed\"");
+    EXPECT_EQ(sql, "UPDATE main.Printed SET \"Lot No\" = 'it''s' WHERE Prt_Index = '7'");
+
+    // Names from the file are quoted part by part, inner quotes doubled.
+    strcpy(edited.szSourceColumn, "a\"b");
+    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", &command, &sql));
+    EXPECT_EQ(sql, "UPDATE main.Printed SET \"a\"\"b\" = 'v' WHERE Prt_Index = '1'");
+
+    // Command parameters are quoted without escapes: a '"' in any of them
+    // is refused.
+    const char *spoiled[] = {"szDataSource", "szUserId", "szPassword", "szTable"};
+    for (const char *which : spoiled) {
+        DbsHeaderSt bad = h;
+        char *p = !strcmp(which, "szDataSource") ? bad.szDataSource
+                  : !strcmp(which, "szUserId")   ? bad.szUserId
+                  : !strcmp(which, "szPassword") ? bad.szPassword
+                                                 : bad.u.szTable;
+        strcpy(p, "x\" \"y");
+        EXPECT_FALSE(HistBuildUpdate(bad, edited, key, "v", "1", "t", &command, &sql)) << which;
+    }
+}
+
+TEST(CellEdits, TextRulesAndTheCommitOnTheRows)
+{
+    struct { const char *in; bool number, numeric; const char *out; } rules[] = {
+        {"12a3", true, false, "123"},
+        {"-1.5e", false, true, "-1.5"},
+        {"あ12", false, true, "12"},
+        {"free あ", false, false, "free あ"},
+    };
+    for (auto r : rules) EXPECT_EQ(HistFilterEditText(r.in, r.number, r.numeric), r.out) << r.in;
+
+    // No data source: the working copy's records with the key and the
+    // shown row change.
+    HistBytes b;
+    b.Add({"Lot", 6, 1, 0, 1, 0, 0, "Lot"});
+    b.Add({"Idx", 4, 1, 0, 2, 0, 0, "Prt_Index"});
+    b.Row({"L1", "1"}).Row({"L2", "2"}).Row({"L3", "1"});
+    ScratchDir dir("hl");
+    HistTable work = Working(dir, b);
+    HistRows rows;
+    HistBuildRows(HistView(), work, &rows);
+    ASSERT_EQ(HistEditKeyField(work.fields), 1);
+    ASSERT_TRUE(HistCommitEdit(&work, &rows, 2, 0, "NEW"));
+    std::vector<std::string> lots;
+    for (long r = 0; r < work.Count(); r++) lots.push_back(HistFieldValue(work.fields[0], work.Record(r)));
+    EXPECT_EQ(lots, (std::vector<std::string>{"NEW", "L2", "NEW"}));
+    EXPECT_EQ(HistFieldValue(rows.table.fields[0], rows.table.Record(2)), "NEW");
+    EXPECT_EQ(HistFieldValue(rows.table.fields[0], rows.table.Record(0)), "L1"); // shown rows: only the edited one
+    // Cut to the field length on a character boundary.
+    ASSERT_TRUE(HistCommitEdit(&work, &rows, 1, 0, "ABCDEあ"));
+    EXPECT_EQ(HistFieldValue(rows.table.fields[0], rows.table.Record(1)), "ABCDE");
+}
+
+// Fields: a fixed code column, a name holding quotes and a date.
+struct ExportFixture {
+    ScratchDir dir{"hl"};
+    HistRows rows;
+    HistLayout layout;
+    ExportFixture()
+    {
+        HistBytes b;
+        b.Add({"Name", 8, 1, 0, 2});
+        b.Add({"Day", 10, 1, DBS_FF_DATE, 3});
+        b.Add({"Code", 3, 1, 0x0800, 1});
+        b.Row({"a\"b,c", "2024-1-2", "X1"}).Row({"漢字", "", "Y2"});
+        HistTable work = Working(dir, b);
+        HistBuildRows(HistView(), work, &rows);
+        rows.marks[1] = ROW_MARK_TOTAL; // labels of total rows too
+        layout = HistBuildLayout(work.fields);
+    }
+};
+
+TEST(TextExport, EverySeparatorAndQuoteKind)
+{
+    ExportFixture fx;
+    std::string total = Text(IDS_HL_TOTAL), number = Text(IDS_HL_NUMBER);
+    struct { const char *form; std::string want; } cases[] = {
+        // missing: TAB, double quotes, no heading
+        {nullptr, "\"00001\"\t\"X1\"\t\"a\"\"b,c\"\t\"2024/01/02\"\r\n\"" + total + "\"\t\"Y2\"\t\"漢字\"\t\"\"\r\n"},
+        {"0100,8000", "\"" + number + "\",\"Code[3B]\",\"Name[8B]\",\"Day[10B]\"\r\n"
+                      "\"00001\",\"X1\",\"a\"\"b,c\",\"2024/01/02\"\r\n\"" + total + "\",\"Y2\",\"漢字\",\"\"\r\n"},
+        {"0200,0100", "'00001';'X1';'a\"b,c';'2024/01/02'\r\n'" + total + "';'Y2';'漢字';''\r\n"},
+        {"0300,0300", "00001 X1 a\"b,c 2024/01/02\r\n" + total + " Y2 漢字 \r\n"},
+        {"063A,047C", "|00001|:|X1|:|a\"b,c|:|2024/01/02|\r\n|" + total + "|:|Y2|:|漢字|:||\r\n"},
+        // fixed widths with line ends: padded, quotes doubled
+        {"0400,0300", "00001X1 a\"b,c   2024/01/02\r\n" + total + "Y2 漢字    " + std::string(10, ' ') + "\r\n"},
+        // fixed widths without line ends: one stream, quotes kept single, no heading
+        {"0500,8000", "\"00001\"\"X1 \"\"a\"b,c   \"\"2024/01/02\"\"" + total + "\"\"Y2 \"\"漢字    \"\"" +
+                          std::string(10, ' ') + "\""},
+        {"garbage", "\"00001\"\t\"X1\"\t\"a\"\"b,c\"\t\"2024/01/02\"\r\n\"" + total + "\"\t\"Y2\"\t\"漢字\"\t\"\"\r\n"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(HistExportText(HistParseTextForm(c.form), fx.rows, fx.layout, 100000), c.want)
+            << (c.form ? c.form : "(none)");
+
+    // The row limit follows the combo's choice.
+    struct { int choice; long rows; } limits[] = {{-1, 100000}, {0, 100000}, {1, 10}, {2, 50}, {3, 100}};
+    for (auto l : limits) EXPECT_EQ(HistRowLimit(l.choice), l.rows) << l.choice;
+    EXPECT_EQ(HistExportText(HistParseTextForm(nullptr), fx.rows, fx.layout, 1),
+              "\"00001\"\t\"X1\"\t\"a\"\"b,c\"\t\"2024/01/02\"\r\n");
+}
+
+TEST(TextExport, PrintFileColumnsWidthsAndAlignments)
+{
+    ExportFixture fx;
+    fx.rows.table.fields[2].wFlags |= 2; // Code right-aligned
+    fx.rows.table.fields[0].wFlags |= 1; // Name centred
+    std::string text;
+    std::vector<int> widths, aligns;
+    HistPrintText(fx.rows, fx.layout, 0, 1, true, &text, &widths, &aligns);
+    EXPECT_EQ(text, Text(IDS_HL_PRINT_NUMBER) + "\aCode\aName\aDay\n00001\aX1\aa\"b,c\a2024/01/02\n" +
+                        Text(IDS_HL_TOTAL) + "\aY2\a漢字\a\n");
+    EXPECT_EQ(widths, (std::vector<int>{5, 3, 8, 10}));
+    EXPECT_EQ(aligns, (std::vector<int>{4, 4, 8, 0}));
+    HistPrintText(fx.rows, fx.layout, 1, 1, false, &text, &widths, &aligns);
+    EXPECT_EQ(text, "Code\aName\aDay\nY2\a漢字\a\n");
+    EXPECT_EQ(widths.size(), 3u);
+}
+
+TEST(ViewFiles, RoundTripAndFieldsFoundAgainByName)
+{
+    HistBytes b;
+    b.Add({"Line", 4, 1, 0, 1, 1});
+    b.Add({"Product", 6, 1, 0, 2, 2});
+    b.Add({"Weight", 8, 1, DBS_FF_NUMERIC, 3, 6});
+    ScratchDir dir("hl");
+    HistTable work = Working(dir, b);
+    HistView view;
+    HistAssignConditionFields(&view, work.fields);
+    view.cond[0].lower = "L1";
+    view.cond[1].upper = std::string(1000, 'z');
+    view.cond[1].subtotal = true;
+    view.keys[0] = 2;
+    view.flags[0] = SORT_KEY_NUMERIC | SORT_KEY_DESCENDING;
+    std::string bytes = HistEncodeView(view, "C:\\H\\HIST.hdt");
+    ASSERT_EQ(bytes.size(), 10505u);
+    EXPECT_EQ(bytes.substr(0, 13), "C:\\H\\HIST.hdt");
+    EXPECT_EQ((BYTE)bytes[280], 0xC0);
+    EXPECT_EQ(bytes.substr(10340, 4), std::string("Line"));
+    EXPECT_EQ(bytes[10320], 1); // field index + 1
+
+    // Read back into a history whose fields moved: found by name.
+    std::vector<DbsFieldSt> moved = {work.fields[1], work.fields[2], work.fields[0]};
+    for (auto &f : moved) f.wHistRole = f.wHistRole == 6 ? 6 : 0;
+    HistView back;
+    std::vector<std::string> missing;
+    ASSERT_EQ(HistDecodeView(bytes, "c:\\h\\hist.HDT", &moved, &back, &missing), HSP_OK);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_EQ(back.cond[0].field, 2);
+    EXPECT_EQ(back.cond[1].field, 0);
+    EXPECT_EQ(moved[2].wHistRole, 1);
+    EXPECT_EQ(moved[0].wHistRole, 2);
+    EXPECT_EQ(back.cond[0].lower, "L1");
+    EXPECT_EQ(back.cond[1].upper, std::string(1000, 'z'));
+    EXPECT_TRUE(back.cond[1].subtotal);
+    EXPECT_EQ(back.keys[0], 2);
+    EXPECT_EQ(back.flags[0], SORT_KEY_NUMERIC | SORT_KEY_DESCENDING);
+
+    // A field that is gone is reported by name and its row has none.
+    std::vector<DbsFieldSt> fewer = {work.fields[1], work.fields[2]};
+    ASSERT_EQ(HistDecodeView(bytes, "C:\\H\\HIST.hdt", &fewer, &back, &missing), HSP_OK);
+    EXPECT_EQ(missing, (std::vector<std::string>{"Line"}));
+    EXPECT_EQ(back.cond[0].field, -1);
+    EXPECT_EQ(back.keys[0], -1); // key 2 is out of range now
+}
+
+TEST(ViewFiles, RefusalsAndOutsideBytes)
+{
+    HistBytes b;
+    b.Add({"Line", 4, 1, 0, 1, 1});
+    ScratchDir dir("hl");
+    HistTable work = Working(dir, b);
+    HistView view;
+    HistAssignConditionFields(&view, work.fields);
+    std::string good = HistEncodeView(view, "C:\\H\\HIST.hdt");
+    std::vector<std::string> missing;
+    HistView out;
+    struct { std::string bytes; const char *path; HistViewResult want; } cases[] = {
+        {good.substr(0, 100), "C:\\H\\HIST.hdt", HSP_SHORT},
+        {good.substr(0, 5000), "C:\\H\\HIST.hdt", HSP_SHORT},
+        {good + "x", "C:\\H\\HIST.hdt", HSP_SHORT},
+        {good, "C:\\H\\OTHER.hdt", HSP_OTHER_HISTORY},
+    };
+    for (auto &c : cases) {
+        auto fields = work.fields;
+        EXPECT_EQ(HistDecodeView(c.bytes, c.path, &fields, &out, &missing), c.want) << c.bytes.size();
+    }
+    // Texts without an end within their blocks, indices far outside.
+    std::string wild = good;
+    std::memset(&wild[286], 'q', 10010);
+    std::memset(&wild[10340], 'n', 165);
+    INT32 huge = 0x7FFFFFFF, neg = -50;
+    std::memcpy(&wild[256], &huge, 4);
+    std::memcpy(&wild[260], &neg, 4);
+    std::memcpy(&wild[10320], &huge, 4);
+    auto fields = work.fields;
+    missing.clear();
+    ASSERT_EQ(HistDecodeView(wild, "C:\\H\\HIST.hdt", &fields, &out, &missing), HSP_OK);
+    EXPECT_EQ(out.cond[0].lower.size(), 1000u);
+    EXPECT_EQ(out.cond[4].upper.size(), 1000u);
+    EXPECT_EQ(out.keys[0], -1);
+    EXPECT_EQ(out.keys[1], -1);
+    EXPECT_EQ(out.cond[0].field, -1);
+    ASSERT_FALSE(missing.empty());
+    EXPECT_EQ(missing[0], std::string(32, 'n'));
+}
+
+} // namespace
