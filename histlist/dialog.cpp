@@ -173,8 +173,6 @@ static void OnCommand(HWND dlg, int id, int code, HWND ctl)
         break;
     case IDC_HL_SUBTOTAL:
         g_list.view.subtotalMode = !g_list.view.subtotalMode;
-        if (!g_list.view.subtotalMode)
-            for (int i = 0; i < HIST_SORT_SLOTS; i++) g_list.view.keys[i] = -1;
         ShowMode(dlg);
         Rebuild();
         break;

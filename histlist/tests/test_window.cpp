@@ -1,0 +1,175 @@
+// The list window under Wine, driven as a user would: conditions,
+// subtotals, header sorts, the sort dialog, a cell edit; the history file
+// stays as it was and no working file stays behind.
+#include "histfixture.h"
+#include "listdriver.h"
+#include <cstring>
+
+namespace {
+
+// Line and product group (roles 1, 2); weight and quantity are summed;
+// lot and key are columns of a data source.
+HistBytes Production()
+{
+    HistBytes h;
+    h.Add({"Line", 4, 1, 0, 1, 1});
+    h.Add({"Product", 6, 1, 0, 2, 2});
+    h.Add({"Weight", 8, 1, DBS_FF_NUMERIC, 3, 6});
+    h.Add({"Qty", 6, DBS_FK_QUANTITY, DBS_FF_NUMERIC, 4, 6});
+    h.Add({"Lot", 10, 1, 0, 5, 0, 0, "Lot"});
+    h.Add({"Key", 4, 1, 0, 6, 0, 0, "Prt_Index"});
+    h.Row({"L2", "B", "2", "     5", "LOT-E", "5"});
+    h.Row({"L1", "A", "1.5", "     1", "LOT-A", "1"});
+    h.Row({"L1", "B", "1", "     3", "LOT-C", "3"});
+    h.Row({"L1", "A", "2", "     2", "LOT-B", "2"});
+    h.Row({"L2", "A", "4", "     4", "LOT-D", "4"});
+    return h;
+}
+
+std::vector<std::string> Column(const HistTable &t, int field)
+{
+    std::vector<std::string> v;
+    for (long r = 0; r < t.Count(); r++) v.push_back(HistFieldValue(t.fields[(size_t)field], t.Record(r)));
+    return v;
+}
+
+std::string Text(UINT id)
+{
+    char text[256] = "";
+    LoadStringFnI(id, text, sizeof text);
+    return text;
+}
+
+typedef std::vector<std::string> V;
+
+TEST(ListWindow, ConditionsSubtotalsSortsAndAnEdit)
+{
+    ScratchDir dir("hw");
+    std::string path = dir.file("PROD20240301.hdt");
+    std::string bytes = Production().Bytes();
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    ListDriver d;
+    d.Measure(path);
+    enum { LINE, PRODUCT, WEIGHT, QTY, LOT, KEY };
+    LONG r = d.Run(path, {
+        [&](HWND dlg) {
+            EXPECT_TRUE(d.Showing());
+            EXPECT_EQ(ListDriver::TempFiles().size(), 2u);
+            EXPECT_EQ(WindowText(dlg), Text(IDS_HL_TITLE) + " - [" + path + "]");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_HL_SELECT)));
+            EXPECT_EQ(WindowText(GetDlgItem(dlg, IDC_HL_GROUP_FIRST)), "Line");
+            EXPECT_EQ(WindowText(GetDlgItem(dlg, IDC_HL_GROUP_FIRST + 1)), "Product");
+            EXPECT_EQ(WindowText(GetDlgItem(dlg, IDC_HL_NOTE)), Text(IDS_HL_NOTE_LIST));
+            EXPECT_EQ(Column(d.ShownRows(), KEY), (V{"5", "1", "3", "2", "4"}));
+            // One list at a time.
+            EXPECT_EQ(d.CallList(path), -1);
+        },
+        [&](HWND) {
+            d.Choose(IDC_HL_LOWER_FIRST, 2); // Line from "L2"
+            EXPECT_EQ(Column(d.ShownRows(), KEY), (V{"5", "4"}));
+            d.Choose(IDC_HL_UPPER_FIRST + 1, 1); // and Product up to "A"
+            EXPECT_EQ(Column(d.ShownRows(), KEY), (V{"4"}));
+            d.Choose(IDC_HL_LOWER_FIRST, 0);
+            d.Choose(IDC_HL_UPPER_FIRST + 1, 0);
+            EXPECT_EQ(d.ShownRows().Count(), 5);
+        },
+        [&](HWND dlg) {
+            d.Press(IDC_HL_GROUP_FIRST);
+            d.Press(IDC_HL_SUBTOTAL);
+            EXPECT_EQ(WindowText(GetDlgItem(dlg, IDC_HL_NOTE)), Text(IDS_HL_NOTE_SUBTOTAL));
+            EXPECT_EQ(WindowText(GetDlgItem(dlg, IDC_HL_SUBTOTAL)), Text(IDS_HL_SUBTOTAL_ON));
+            HistTable t = d.ShownRows();
+            EXPECT_EQ(Column(t, LINE), (V{"L1", "L1", "L1", "L1", "L2", "L2", "L2", ""}));
+            V qty = Column(t, QTY);
+            ASSERT_EQ(qty.size(), 8u);
+            EXPECT_EQ(qty[3], "6");
+            EXPECT_EQ(qty[6], "9");
+            EXPECT_EQ(qty[7], "15");
+            EXPECT_EQ(Column(t, WEIGHT)[3], "4.500000");
+        },
+        [&](HWND) {
+            d.Press(IDC_HL_DETAILS);
+            EXPECT_EQ(Column(d.ShownRows(), QTY), (V{"6", "9", "15"}));
+            d.Press(IDC_HL_DETAILS);
+            d.Press(IDC_HL_SUBTOTAL);
+            EXPECT_EQ(d.ShownRows().Count(), 5);
+        },
+        [&](HWND) {
+            d.DoubleClick(d.HeaderPoint(QTY));
+            EXPECT_EQ(Column(d.ShownRows(), KEY), (V{"1", "2", "3", "4", "5"}));
+            d.DoubleClick(d.HeaderPoint(QTY));
+            EXPECT_EQ(Column(d.ShownRows(), KEY), (V{"5", "4", "3", "2", "1"}));
+        },
+        [&](HWND) {
+            d.sortKeys = {{PRODUCT + 1, 0}, {LINE + 1, SORT_KEY_DESCENDING}, {KEY + 1, SORT_KEY_NUMERIC}};
+            d.Press(IDC_HL_SORT);
+            HistTable t = d.ShownRows();
+            EXPECT_EQ(Column(t, PRODUCT), (V{"A", "A", "A", "B", "B"}));
+            EXPECT_EQ(Column(t, KEY), (V{"4", "1", "2", "5", "3"}));
+        },
+        [&](HWND dlg) {
+            d.Click(d.HeaderPoint(LOT));
+            EXPECT_EQ(WindowText(GetDlgItem(dlg, IDC_HL_COLUMN_NAME)), Text(IDS_HL_COLUMN) + "Lot");
+            d.Click(d.HeaderPoint(-1));
+            EXPECT_EQ(WindowText(GetDlgItem(dlg, IDC_HL_COLUMN_NAME)), Text(IDS_HL_COLUMN) + Text(IDS_HL_NUMBER));
+            // A double click on a cell edits it; a click elsewhere commits.
+            d.DoubleClick(d.CellPoint(1, LOT));
+            HWND edit = FindWindowExA(d.grid, nullptr, "Edit", nullptr);
+            ASSERT_TRUE(edit != nullptr);
+            EXPECT_EQ(WindowText(edit), "LOT-A");
+            SetWindowTextA(edit, "X'1");
+            d.Click(d.CellPoint(3, KEY));
+            EXPECT_FALSE(IsWindow(edit));
+            EXPECT_EQ(Column(d.ShownRows(), LOT), (V{"LOT-D", "X'1", "LOT-B", "LOT-E", "LOT-C"}));
+            HistTable work = d.WorkingCopy();
+            V keys = Column(work, KEY), lots = Column(work, LOT);
+            for (size_t i = 0; i < keys.size(); i++)
+                EXPECT_EQ(lots[i] == "X'1", keys[i] == "1") << keys[i] << " " << lots[i];
+            // Escape leaves an edit without a change.
+            d.DoubleClick(d.CellPoint(0, LOT));
+            edit = FindWindowExA(d.grid, nullptr, "Edit", nullptr);
+            ASSERT_TRUE(edit != nullptr);
+            SetWindowTextA(edit, "DROPPED");
+            SendMessageA(d.dialog, WM_COMMAND, IDCANCEL, 0);
+            EXPECT_FALSE(IsWindow(edit));
+            EXPECT_TRUE(IsWindow(d.dialog));
+            EXPECT_EQ(Column(d.ShownRows(), LOT)[0], "LOT-D");
+        },
+        [&](HWND) {
+            // Keys move the current row; the list keeps running.
+            SetForegroundWindow(d.dialog);
+            SetFocus(d.grid);
+            d.Key(VK_DOWN);
+            d.Key(VK_UP);
+            d.Key(VK_LEFT);
+            EXPECT_TRUE(IsWindow(d.grid));
+            d.Choose(IDC_HL_LOWER_FIRST, 1);
+            d.Press(IDC_HL_GROUP_FIRST + 1);
+            d.Press(IDC_HL_SUBTOTAL);
+            d.Snapshot(ProgramFolder() + "histlist.bmp");
+        },
+    });
+    EXPECT_EQ(r, -1);
+    EXPECT_FALSE(d.Showing());
+    EXPECT_TRUE(ListDriver::TempFiles().empty());
+    std::string after;
+    ASSERT_TRUE(ReadBytes(path, &after));
+    EXPECT_TRUE(after == bytes) << "the history file changed";
+    EXPECT_TRUE(d.watch.Seen().empty()) << Describe(d.watch);
+}
+
+TEST(ListWindow, UnreadableHistoriesEndBeforeTheDialog)
+{
+    ScratchDir dir("hw");
+    HistBytes h = Production();
+    h.declaredCount = 9;
+    ASSERT_TRUE(WriteBytes(dir.file("bad.hdt"), h.Bytes()));
+    ListDriver d;
+    EXPECT_EQ(d.Run(dir.file("bad.hdt"), {}), -1);
+    EXPECT_EQ(d.watch.Seen().size(), 1u) << Describe(d.watch);
+    EXPECT_EQ(d.Run(dir.file("missing.hdt"), {}), -1);
+    EXPECT_EQ(d.dialog, nullptr);
+    EXPECT_TRUE(ListDriver::TempFiles().empty());
+}
+
+} // namespace
