@@ -1,0 +1,275 @@
+// What the list hands outside, run from its buttons: text exports (read
+// back afterwards by Python's csv module), view-settings files, cell edits
+// that reach a SQLite source through the ODBC library (checked afterwards
+// with the sqlite3 command line), and printing.
+#include "histfixture.h"
+#include "listdriver.h"
+#include <cstring>
+
+namespace {
+
+typedef std::vector<std::string> V;
+
+// Twelve rows: more than the smallest row limit. The name holds the
+// quote characters and separators the exports must keep.
+HistBytes Shipments(const std::string &dataSource = "", const std::string &table = "")
+{
+    HistBytes h;
+    h.dataSource = dataSource;
+    h.table = table;
+    h.Add({"Line", 4, 1, 0, 1, 1});
+    h.Add({"Name", 16, 1, 0, 2, 0, 0, "Lot"});
+    h.Add({"Day", 10, 1, DBS_FF_DATE, 3});
+    h.Add({"Qty", 6, DBS_FK_QUANTITY, DBS_FF_NUMERIC | 2, 4, 6});
+    h.Add({"Key", 4, 1, 0, 5, 0, 0, "Prt_Index"});
+    const char *names[] = {"say \"hi\"", "a,b;c", "it's", "漢字|x", "tab\there", "plain"};
+    for (int i = 0; i < 12; i++)
+        h.Row({i < 6 ? "L1" : "L2", names[i % 6], "2024-3-" + std::to_string(i + 1), std::to_string(i + 1),
+               std::to_string(i + 1)});
+    return h;
+}
+
+std::vector<std::string> Column(const HistTable &t, int field)
+{
+    std::vector<std::string> v;
+    for (long r = 0; r < t.Count(); r++) v.push_back(HistFieldValue(t.fields[(size_t)field], t.Record(r)));
+    return v;
+}
+
+std::string Text(UINT id)
+{
+    char text[256] = "";
+    LoadStringFnI(id, text, sizeof text);
+    return text;
+}
+
+void SetTextForm(const char *value)
+{
+    WritePrivateProfileStringA("System Data", "TextForm", value, ZOLGetIniFileName());
+}
+
+// The manifest for the csv check: "FILE" lines name an export, its
+// delimiter and quote (hex, 00 none); "ROW" lines hold the cells the file
+// must give back, separated by 0x1F.
+struct Manifest {
+    std::string text;
+    void File(const std::string &name, char delimiter, char quote)
+    {
+        char line[300];
+        snprintf(line, sizeof line, "FILE\t%s\t%02X\t%02X\n", name.c_str(), (BYTE)delimiter, (BYTE)quote);
+        text += line;
+    }
+    void Row(const std::vector<std::string> &cells)
+    {
+        text += "ROW\t";
+        for (size_t i = 0; i < cells.size(); i++) text += (i ? "\x1f" : "") + cells[i];
+        text += "\n";
+    }
+};
+
+TEST(ListOutputs, ExportsInTheTextFormatsAndTheRowLimit)
+{
+    ScratchDir dir("ho");
+    std::string path = dir.file("SHIP.hdt");
+    ASSERT_TRUE(WriteBytes(path, Shipments().Bytes()));
+    HistTable in, work;
+    ASSERT_TRUE(HistReadTable(path.c_str(), &in));
+    HistWidenSummed(in, &work);
+
+    struct Form {
+        const char *setting, *file;
+        char delimiter, quote;
+        bool heading;
+        int limitChoice;
+    } forms[] = {
+        {nullptr, "export-default.txt", '\t', '"', false, 0},
+        {"0100,8000", "export-comma.csv", ',', '"', true, 0},
+        {"0200,0100", "export-semicolon.txt", ';', '\'', false, 0},
+        {"063A,847C", "export-user.txt", ':', '|', true, 0},
+        {"0100,0000", "export-ten.csv", ',', '"', false, 1},
+    };
+    Manifest manifest;
+    std::string folder = ProgramFolder();
+    ListDriver d;
+    std::vector<ListDriver::Step> steps;
+    for (auto &f : forms) {
+        DeleteFileA((folder + f.file).c_str());
+        steps.push_back([&, f](HWND) {
+            SetTextForm(f.setting);
+            d.Choose(IDC_HL_ROW_LIMIT, f.limitChoice);
+            d.fileNames = {folder + f.file};
+            d.Press(IDC_HL_EXPORT);
+            EXPECT_TRUE(FileExists(folder + f.file)) << f.file;
+        });
+        manifest.File(f.file, f.delimiter, f.quote);
+        if (f.heading) {
+            std::vector<std::string> head = {Text(IDS_HL_NUMBER)};
+            for (auto &fld : work.fields) head.push_back(std::string(fld.szName) + "[" + std::to_string(fld.lLength) + "B]");
+            manifest.Row(head);
+        }
+        long rows = f.limitChoice == 1 ? 10 : 12;
+        for (long r = 0; r < rows; r++) {
+            char label[16];
+            snprintf(label, sizeof label, "%05ld", r + 1);
+            std::vector<std::string> cells = {label};
+            for (size_t i = 0; i < work.fields.size(); i++) {
+                std::string v = HistFieldValue(work.fields[i], work.Record(r));
+                if (i == 2) {
+                    char day[16];
+                    snprintf(day, sizeof day, "2024/03/%02ld", r + 1);
+                    v = day;
+                }
+                cells.push_back(v);
+            }
+            manifest.Row(cells);
+        }
+    }
+    // An export cancelled in its file dialog writes nothing.
+    steps.push_back([&](HWND) {
+        d.fileNames = {""};
+        d.Press(IDC_HL_EXPORT);
+    });
+    EXPECT_EQ(d.Run(path, steps), -1);
+    SetTextForm(nullptr);
+    EXPECT_TRUE(d.watch.Seen().empty()) << Describe(d.watch);
+    EXPECT_TRUE(WriteBytes(folder + "exports.txt", manifest.text));
+}
+
+TEST(ListOutputs, ViewFilesSavedAndLoadedFromTheButtons)
+{
+    ScratchDir dir("ho");
+    std::string path = dir.file("SHIP.hdt");
+    ASSERT_TRUE(WriteBytes(path, Shipments().Bytes()));
+    std::string view = dir.file("ship.hsp");
+    ListDriver d;
+    LONG r = d.Run(path, {
+        [&](HWND) {
+            d.Choose(IDC_HL_LOWER_FIRST, 2); // Line from "L2"
+            d.Press(IDC_HL_GROUP_FIRST);
+            d.fileNames = {view};
+            d.Press(IDC_HL_SAVE_VIEW);
+            std::string bytes;
+            ASSERT_TRUE(ReadBytes(view, &bytes));
+            EXPECT_EQ(bytes.size(), 10505u);
+            EXPECT_EQ(bytes.substr(0, path.size()), path);
+        },
+        [&](HWND dlg) {
+            d.Choose(IDC_HL_LOWER_FIRST, 0);
+            d.Press(IDC_HL_GROUP_FIRST);
+            EXPECT_EQ(d.ShownRows().Count(), 12);
+            d.fileNames = {view};
+            d.Press(IDC_HL_LOAD_VIEW);
+            EXPECT_EQ(WindowText(GetDlgItem(dlg, IDC_HL_LOWER_FIRST)), "L2");
+            EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_HL_GROUP_FIRST), BST_CHECKED);
+            EXPECT_EQ(d.ShownRows().Count(), 6);
+        },
+    });
+    EXPECT_EQ(r, -1);
+    // The load asks first (answered Yes).
+    ASSERT_EQ(d.watch.Seen().size(), 1u) << Describe(d.watch);
+
+    // A view file of another history is refused with its text, and one of
+    // the wrong size cannot be loaded.
+    std::string other = dir.file("OTHER.hdt");
+    ASSERT_TRUE(WriteBytes(other, Shipments().Bytes()));
+    std::string cut = dir.file("cut.hsp"), bytes;
+    ASSERT_TRUE(ReadBytes(view, &bytes));
+    std::string mine = bytes;
+    std::memset(&mine[0], 0, 256);
+    std::memcpy(&mine[0], other.c_str(), other.size());
+    ASSERT_TRUE(WriteBytes(cut, mine.substr(0, 3000)));
+    ListDriver e;
+    e.Run(other, {
+        [&](HWND) {
+            e.fileNames = {view};
+            e.Press(IDC_HL_LOAD_VIEW);
+            e.fileNames = {cut};
+            e.Press(IDC_HL_LOAD_VIEW);
+            EXPECT_EQ(e.ShownRows().Count(), 12);
+        },
+    });
+    auto seen = e.watch.Seen();
+    ASSERT_EQ(seen.size(), 4u) << Describe(e.watch);
+    EXPECT_EQ(seen[1].caption, "ERROR");
+    EXPECT_EQ(seen[1].text, "The hsp file is not correspondence current hst file!");
+    EXPECT_EQ(seen[3].text, "Load file fail!");
+}
+
+// The data source of the edits: edits.db beside the program, made by the
+// test run's set-up step with the sqlite3 command line, in the program's
+// own data-source list.
+std::string DataFolderUnix()
+{
+    char ini[MAX_PATH] = "";
+    GetEnvironmentVariableA("ODBCINI", ini, sizeof ini);
+    std::string u = ini;
+    size_t slash = u.rfind('/');
+    return slash == std::string::npos ? "" : u.substr(0, slash);
+}
+
+bool WriteDataSource()
+{
+    char ini[MAX_PATH] = "";
+    GetEnvironmentVariableA("ODBCINI", ini, sizeof ini);
+    if (!ini[0]) return false;
+    std::string win = std::string("Z:") + ini;
+    for (char &c : win)
+        if (c == '/') c = '\\';
+    return WriteBytes(win, "[HistEdits]\nDescription=history list edits\nDriver=SQLite3\nDatabase=" +
+                               DataFolderUnix() + "/edits.db\n");
+}
+
+TEST(ListOutputs, EditsReachTheDataSourceAsLiteralsOnly)
+{
+    if (!WriteDataSource()) GTEST_SKIP() << "ODBCINI is not set: run the test through cmake/wine-run";
+    ScratchDir dir("ho");
+    std::string path = dir.file("SHIP.hdt");
+    std::string bytes = Shipments("HistEdits", "Printed").Bytes();
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    ListDriver d;
+    d.Measure(path);
+    enum { NAME = 1 };
+    auto edit = [&](long row, const std::string &text) {
+        d.DoubleClick(d.CellPoint(row, NAME));
+        HWND e = FindWindowExA(d.grid, nullptr, "Edit", nullptr);
+        ASSERT_TRUE(e != nullptr);
+        SetWindowTextA(e, text.c_str());
+        d.Click(d.CellPoint(row, -1));
+    };
+    LONG r = d.Run(path, {
+        [&](HWND) {
+            edit(1, "it''s \"ok\"");
+            edit(3, "x'); DROP TABLE");
+            V names = Column(d.ShownRows(), NAME);
+            EXPECT_EQ(names[1], "it''s \"ok\"");
+            EXPECT_EQ(names[3], "x'); DROP TABLE");
+        },
+    });
+    EXPECT_EQ(r, -1);
+    EXPECT_TRUE(d.watch.Seen().empty()) << Describe(d.watch);
+    std::string after;
+    ASSERT_TRUE(ReadBytes(path, &after));
+    EXPECT_TRUE(after == bytes) << "the history file changed";
+
+    // A failing update (no such table) shows the ODBC error and keeps the
+    // row; a data source name with a double quote is refused before the
+    // ODBC library sees it.
+    for (auto spoiled : {Shipments("HistEdits", "NoSuchTable"), Shipments("Hist\"Edits", "Printed")}) {
+        ASSERT_TRUE(WriteBytes(path, spoiled.Bytes()));
+        ListDriver e;
+        e.Measure(path);
+        e.Run(path, {
+            [&](HWND) {
+                e.DoubleClick(e.CellPoint(0, NAME));
+                HWND ed = FindWindowExA(e.grid, nullptr, "Edit", nullptr);
+                ASSERT_TRUE(ed != nullptr);
+                SetWindowTextA(ed, "never");
+                e.Click(e.CellPoint(0, -1));
+                EXPECT_EQ(Column(e.ShownRows(), NAME)[0], "say \"hi\"");
+            },
+        });
+        EXPECT_EQ(e.watch.Seen().size(), 1u) << Describe(e.watch);
+    }
+}
+
+} // namespace
