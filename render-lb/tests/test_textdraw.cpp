@@ -140,6 +140,19 @@ TEST(TextPlace, BlocksAcrossTheBox)
     EXPECT_EQ(ys, (std::vector<int>{-7, 7, 21, 35, 35, 35, 35, 35}));
 }
 
+TEST(TextPlace, VerticalWritingDrawsTheMinusAsABar)
+{
+    FixedMetrics metrics;
+    ContextScope context(80, 1.0);
+    const char *text = "1\x81\x7C" "2";  // 1－2
+    struct { DWORD flags; const char *unit; } cases[] = {{0, "\x81\x7C"}, {TXF_VERTICAL, "\x81\x5C"}};
+    for (auto c : cases) {
+        Drawn d = DrawFixed(Record("Fixed", text, 4, 0, c.flags), text);
+        ASSERT_EQ(d.units.size(), 3u);
+        EXPECT_EQ(d.units[1].text, c.unit) << c.flags;
+    }
+}
+
 // (a, b) of direction 0 turned by d quarter turns counter-clockwise.
 std::pair<int, int> Turned(int a, int b, int d)
 {

@@ -3,6 +3,7 @@
 // centre, end, distribute, fit), each line drawn, and the extent returned
 // with the signs of the item's direction.
 #include "textint.h"
+#include "textrules.h"
 #include <string.h>
 
 namespace {
@@ -21,19 +22,6 @@ BOOL HasLeadByte(const char *text, UINT charset)
     for (int i = 0; text[i]; i++)
         if (iskanjiex((BYTE)text[i], charset)) return TRUE;
     return FALSE;
-}
-
-// Vertical lines draw the full-width minus as the full-width bar.
-void VerticalBars(char *text, UINT charset)
-{
-    for (int i = 0; text[i];) {
-        if (iskanjiex((BYTE)text[i], charset) && text[i + 1]) {
-            if ((BYTE)text[i] == 0x81 && (BYTE)text[i + 1] == 0x7C) text[i + 1] = 0x5C;
-            i += 2;
-        } else {
-            i++;
-        }
-    }
 }
 
 // The box of the declared cells ('#' faces: always).
@@ -145,7 +133,7 @@ QVDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, const char *text
     }
 
     // 11. Vertical writing's minus.
-    if (item->dwFlags & TXF_VERTICAL) VerticalBars(work, item->bCharset);
+    if (item->dwFlags & TXF_VERTICAL) VerticalBarsOf(work, item->bCharset, iskanjiex);
 
     // 12 to 14. The lines.
     if (!item->wCharsPerLine) {

@@ -4,6 +4,7 @@
 #include "textint.h"
 #include "dib/dibhelpers.h"
 #include "pictures/dibmessages.h"
+#include "glyphs/textrules.h"
 #include <string.h>
 
 BOOL IsNumericCharFnB(BYTE c)
@@ -42,13 +43,7 @@ static void PrepareText(TextItemSt *item, char *text, int n, short padKind, BOOL
 
 void VerticalBars(char *text, BYTE charset)
 {
-    for (int i = 0; text[i];) {
-        if (iskanjiex((BYTE)text[i], charset) && text[i + 1]) {
-            if ((BYTE)text[i] == 0x81 && (BYTE)text[i + 1] == 0x7C) text[i + 1] = 0x5C;
-            i += 2;
-        } else
-            i++;
-    }
+    VerticalBarsOf(text, charset, iskanjiex);
 }
 
 int TrimTextBlanks(TextItemSt *item, char *text, int n, BOOL wide)
