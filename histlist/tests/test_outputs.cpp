@@ -273,3 +273,67 @@ TEST(ListOutputs, EditsReachTheDataSourceAsLiteralsOnly)
 }
 
 } // namespace
+
+namespace {
+
+// A list long enough for several pages, in a Latin face so that the
+// rendered job can be read back as text.
+HistBytes LongList()
+{
+    HistBytes h;
+    h.Add({"Line", 4, 1, 0, 1, 1});
+    h.Add({"Name", 12});
+    h.Add({"Qty", 6, DBS_FK_QUANTITY, DBS_FF_NUMERIC | 2, 3});
+    h.Add({"Key", 4});
+    for (int i = 1; i <= 120; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "Item%03d", i);
+        h.Row({i <= 60 ? "L1" : "L2", name, std::to_string(i * 3), std::to_string(i)});
+    }
+    return h;
+}
+
+TEST(ListOutputs, PrintsThroughTheListPrinter)
+{
+    ScratchDir dir("ho");
+    std::string path = dir.file("LONG.hdt");
+    ASSERT_TRUE(WriteBytes(path, LongList().Bytes()));
+    std::string folder = ProgramFolder(), job = folder + "print-list.ps", cancelled = folder + "print-cancel.ps";
+    DeleteFileA(job.c_str());
+    DeleteFileA(cancelled.c_str());
+    const char *ini = ZOLGetIniFileName();
+    WritePrivateProfileStringA("QVPRINT", "Printer", "Suite PostScript", ini);
+    WritePrivateProfileStringA("QVPRINT", "FontName", "DejaVu Sans Mono", ini);
+    WritePrivateProfileStringA("QVPRINT", "FontSize", "10", ini);
+    WritePrivateProfileStringA("QVPRINT", "PrintIndex", "1", ini);
+    WritePrivateProfileStringA("QVHST", "HistoryTitle", "Shipments March", ini);
+    ListDriver d;
+    LONG r = d.Run(path, {
+        [&](HWND) {
+            WritePrivateProfileStringA("QVPRINT", "Output", job.c_str(), ini);
+            d.Press(IDC_HL_PRINT);
+            EXPECT_EQ(d.printTitleSeen, "Shipments March");
+            EXPECT_TRUE(FileExists(job));
+        },
+        [&](HWND) {
+            // Cancelled in its set-up, nothing is printed.
+            WritePrivateProfileStringA("QVPRINT", "Output", cancelled.c_str(), ini);
+            d.printSetups = {false};
+            d.Press(IDC_HL_PRINT);
+            EXPECT_FALSE(FileExists(cancelled));
+        },
+    });
+    EXPECT_EQ(r, -1);
+    WritePrivateProfileStringA("QVPRINT", "Output", nullptr, ini);
+    EXPECT_TRUE(d.watch.Seen().empty()) << Describe(d.watch);
+    // The check reads the job back: every row in order under its headings.
+    std::string manifest = "print-list.ps\tShipments March\tNo. Line Name Qty Key\n";
+    for (int i = 1; i <= 120; i++) {
+        char line[64];
+        snprintf(line, sizeof line, "%05d %s Item%03d %d %d\n", i, i <= 60 ? "L1" : "L2", i, i * 3, i);
+        manifest += line;
+    }
+    EXPECT_TRUE(WriteBytes(folder + "print.txt", manifest));
+}
+
+} // namespace
