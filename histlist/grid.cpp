@@ -296,13 +296,7 @@ static void MouseDown(HWND wnd, int x, int y, WPARAM keys)
     long r = RowAt(y);
     if (r < 0) return;
     bool onlyShift = (keys & MK_SHIFT) && !(keys & (MK_CONTROL | MK_RBUTTON | MK_MBUTTON));
-    if (onlyShift && g_list.anchor >= 0) {
-        g_list.current = r;
-    } else if (r == g_list.current && r == g_list.anchor) {
-        g_list.current = g_list.anchor = -1;
-    } else {
-        g_list.current = g_list.anchor = r;
-    }
+    HistPressRow(r, onlyShift, &g_list.anchor, &g_list.current);
     InvalidateRect(wnd, NULL, FALSE);
 }
 

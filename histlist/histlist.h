@@ -107,6 +107,10 @@ struct HistGridMetrics {
 HistGridMetrics HistMeasureGrid(const HistLayout &layout, const std::vector<DbsFieldSt> &fields, int cw, int ch);
 /* A cell's text in lines of 80 bytes, 81 where the 80th is a lead byte. */
 std::vector<std::string> HistCellLines(const std::string &text);
+/* The selection (rows anchor..current, -1 none) after a press on row:
+ * with Shift alone it reaches from the anchor to the row; a press on the
+ * only selected row clears it; any other press selects that row. */
+void HistPressRow(long row, bool shiftOnly, long *anchor, long *current);
 /* Rows per vertical scroll position for a row count. */
 int HistScrollUnit(long rows);
 /* The label of a shown row: "%05ld" of its ordinal among ordinary rows,

@@ -73,6 +73,13 @@ std::vector<std::string> HistCellLines(const std::string &text)
     return lines;
 }
 
+void HistPressRow(long row, bool shiftOnly, long *anchor, long *current)
+{
+    if (shiftOnly && *anchor >= 0) *current = row;
+    else if (row == *current && row == *anchor) *anchor = *current = -1;
+    else *anchor = *current = row;
+}
+
 int HistScrollUnit(long rows)
 {
     if (rows <= 32000) return 1;

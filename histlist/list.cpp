@@ -7,13 +7,14 @@
 
 ListSt g_list;
 
-typedef HINSTANCE(WINAPI *ResInstanceFn)(void);
+/* The resource library's own answer to who it is. */
+extern "C" __declspec(dllimport) HINSTANCE WINAPI GetResInstance(void);
 
 void ListDllAttach(HINSTANCE self)
 {
     g_list.self = self;
-    /* QvRes is linked at load time, so its handle is known already. */
-    g_list.res = GetModuleHandleA("QvRes.dll");
+    /* QvRes is linked at load time, so it is attached already. */
+    g_list.res = GetResInstance();
     IfChangePathFnV(1);
     setlocale(LC_ALL, "");
 }

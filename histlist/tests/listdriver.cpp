@@ -112,6 +112,7 @@ void CALLBACK ListDriver::PrintTick(HWND dlg, UINT, UINT_PTR id, DWORD)
     bool ok = true;
     if (d) {
         d->printTitleSeen = WindowText(GetDlgItem(dlg, QVPRINT_TITLE));
+        if (!d->newPrintTitle.empty()) SetDlgItemTextA(dlg, QVPRINT_TITLE, d->newPrintTitle.c_str());
         if (!d->printSetups.empty()) {
             ok = d->printSetups.front();
             d->printSetups.erase(d->printSetups.begin());

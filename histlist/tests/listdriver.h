@@ -38,6 +38,7 @@ public:
     // Answers of the print set-up: OK (true) or cancel.
     std::vector<bool> printSetups;
     std::string printTitleSeen;
+    std::string newPrintTitle; // typed into the set-up when not empty
 
     // The working files of the running list in the library's temp folder.
     static std::vector<std::string> TempFiles();

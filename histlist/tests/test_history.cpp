@@ -199,7 +199,7 @@ TEST(Grid, ColumnWidthsLinesAndCellPieces)
     }
 }
 
-TEST(Grid, RowLabelsAndScrollSteps)
+TEST(Grid, RowLabelsSelectionAndScrollSteps)
 {
     std::vector<BYTE> marks = {0, 0, 2, 1, 0, 2, 1, 6};
     auto labels = HistRowLabels(marks);
@@ -214,6 +214,19 @@ TEST(Grid, RowLabelsAndScrollSteps)
     EXPECT_EQ(labels[2], std::string(sub) + "2");
     EXPECT_EQ(labels[3], std::string(sub) + "1");
     EXPECT_EQ(labels[7], std::string(total));
+
+    // Presses on rows: select, extend with Shift from the anchor, clear by
+    // pressing the only selected row.
+    struct { long row; bool shift; long anchor, current; } presses[] = {
+        {3, false, 3, 3}, {6, true, 3, 6}, {1, true, 3, 1}, {5, false, 5, 5}, {5, false, -1, -1},
+        {2, true, 2, 2}, {2, false, -1, -1},
+    };
+    long anchor = -1, current = -1;
+    for (auto p : presses) {
+        HistPressRow(p.row, p.shift, &anchor, &current);
+        EXPECT_EQ(anchor, p.anchor) << p.row << (p.shift ? " with Shift" : "");
+        EXPECT_EQ(current, p.current) << p.row << (p.shift ? " with Shift" : "");
+    }
 
     struct { long rows; int unit; } steps[] = {
         {0, 1}, {32000, 1}, {32001, 2}, {64000, 2}, {64001, 3}, {96000, 3}, {96001, 4}, {500000, 4},

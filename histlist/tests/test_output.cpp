@@ -1,28 +1,12 @@
 // Cell edit statements and text rules, the text export in every text
 // format, view-settings files, and the print file.
-#include "histfixture.h"
+#include "histhelpers.h"
 #include "histlist.h"
 #include "testutil.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
 namespace {
-
-HistTable Working(const ScratchDir &dir, const HistBytes &h)
-{
-    EXPECT_TRUE(WriteBytes(dir.file("h.hdt"), h.Bytes()));
-    HistTable in, out;
-    EXPECT_TRUE(HistReadTable(dir.file("h.hdt").c_str(), &in));
-    HistWidenSummed(in, &out);
-    return out;
-}
-
-std::string Text(UINT id)
-{
-    char text[256] = "";
-    LoadStringFnI(id, text, sizeof text);
-    return text;
-}
 
 TEST(CellEdits, ValuesGoInOnlyAsQuotedLiterals)
 {

@@ -2,7 +2,7 @@
 // back afterwards by Python's csv module), view-settings files, cell edits
 // that reach a SQLite source through the ODBC library (checked afterwards
 // with the sqlite3 command line), and printing.
-#include "histfixture.h"
+#include "histhelpers.h"
 #include "listdriver.h"
 #include <cstring>
 
@@ -27,20 +27,6 @@ HistBytes Shipments(const std::string &dataSource = "", const std::string &table
         h.Row({i < 6 ? "L1" : "L2", names[i % 6], "2024-3-" + std::to_string(i + 1), std::to_string(i + 1),
                std::to_string(i + 1)});
     return h;
-}
-
-std::vector<std::string> Column(const HistTable &t, int field)
-{
-    std::vector<std::string> v;
-    for (long r = 0; r < t.Count(); r++) v.push_back(HistFieldValue(t.fields[(size_t)field], t.Record(r)));
-    return v;
-}
-
-std::string Text(UINT id)
-{
-    char text[256] = "";
-    LoadStringFnI(id, text, sizeof text);
-    return text;
 }
 
 void SetTextForm(const char *value)
@@ -321,6 +307,15 @@ TEST(ListOutputs, PrintsThroughTheListPrinter)
             d.printSetups = {false};
             d.Press(IDC_HL_PRINT);
             EXPECT_FALSE(FileExists(cancelled));
+        },
+        [&](HWND) {
+            // A title changed in the set-up is kept for the next print.
+            WritePrivateProfileStringA("QVPRINT", "Output", (folder + "print-april.ps").c_str(), ini);
+            d.newPrintTitle = "Shipments April";
+            d.Press(IDC_HL_PRINT);
+            char title[80] = "";
+            GetPrivateProfileStringA("QVHST", "HistoryTitle", "", title, sizeof title, ini);
+            EXPECT_STREQ(title, "Shipments April");
         },
     });
     EXPECT_EQ(r, -1);

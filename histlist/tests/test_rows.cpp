@@ -1,20 +1,11 @@
 // The shown rows: conditions, subtotal groups and their sums, the sorts.
 #include "boxwatch.h"
-#include "histfixture.h"
+#include "histhelpers.h"
 #include "histlist.h"
 #include "testutil.h"
 #include <gtest/gtest.h>
 
 namespace {
-
-HistTable Working(const ScratchDir &dir, const HistBytes &h, const char *name = "h.hdt")
-{
-    EXPECT_TRUE(WriteBytes(dir.file(name), h.Bytes()));
-    HistTable in, out;
-    EXPECT_TRUE(HistReadTable(dir.file(name).c_str(), &in));
-    HistWidenSummed(in, &out);
-    return out;
-}
 
 // Line and product group the rows (roles 1 and 2); weight and quantity
 // are summed; note has no role; key is the last field.
@@ -38,14 +29,6 @@ std::vector<std::string> Row(const HistRows &rows, long r)
 {
     std::vector<std::string> v;
     for (auto &f : rows.table.fields) v.push_back(HistFieldValue(f, rows.table.Record(r)));
-    return v;
-}
-
-std::vector<std::string> Column(const HistRows &rows, int field)
-{
-    std::vector<std::string> v;
-    for (long r = 0; r < rows.table.Count(); r++)
-        v.push_back(HistFieldValue(rows.table.fields[(size_t)field], rows.table.Record(r)));
     return v;
 }
 
@@ -85,7 +68,7 @@ TEST(Conditions, BoundsOnNumbersDatesAndText)
         view.cond[c.row].upper = c.upper;
         HistRows rows;
         HistBuildRows(view, work, &rows);
-        EXPECT_EQ(Column(rows, 0), c.keys) << "row " << c.row << " [" << c.lower << ", " << c.upper << "]";
+        EXPECT_EQ(Column(rows.table, 0), c.keys) << "row " << c.row << " [" << c.lower << ", " << c.upper << "]";
         EXPECT_EQ(rows.marks, std::vector<BYTE>(c.keys.size(), 0));
     }
 }
@@ -157,7 +140,7 @@ TEST(Subtotals, LevelsCloseInnerGroupsFirstWithTheirSums)
     view.cond[0].subtotal = false;
     HistBuildRows(view, work, &rows);
     EXPECT_EQ(rows.marks, (std::vector<BYTE>{2, 2, 6}));
-    EXPECT_EQ(Column(rows, 3), (std::vector<std::string>{"3", "5", "8"}));
+    EXPECT_EQ(Column(rows.table, 3), (std::vector<std::string>{"3", "5", "8"}));
     // Nothing passes: no subtotal and no total.
     view.cond[0].lower = "L9";
     HistBuildRows(view, work, &rows);
@@ -179,8 +162,8 @@ TEST(Subtotals, RebuildFromFilesSortsTheWorkingCopyByTheGroups)
     HistRows rows;
     ASSERT_EQ(HistApplyConditions(&view, dir.file("_temp.hdt").c_str(), dir.file("_temp.gsh").c_str(), &rows), 0);
     EXPECT_EQ(rows.marks, (std::vector<BYTE>{1, 1, 6}));
-    EXPECT_EQ(Column(rows, 0), (std::vector<std::string>{"L1", "L2", ""}));
-    EXPECT_EQ(Column(rows, 3), (std::vector<std::string>{"4", "     4", "8"})); // a group of one keeps its record
+    EXPECT_EQ(Column(rows.table, 0), (std::vector<std::string>{"L1", "L2", ""}));
+    EXPECT_EQ(Column(rows.table, 3), (std::vector<std::string>{"4", "     4", "8"})); // a group of one keeps its record
     // The sort keys became the group fields.
     EXPECT_EQ(view.keys[0], 0);
     EXPECT_EQ(view.keys[1], -1);
@@ -194,7 +177,7 @@ TEST(Subtotals, RebuildFromFilesSortsTheWorkingCopyByTheGroups)
     view.keys[0] = 5;
     view.flags[0] = SORT_KEY_DESCENDING;
     ASSERT_EQ(HistApplyConditions(&view, dir.file("_temp.hdt").c_str(), dir.file("_temp.gsh").c_str(), &rows), 0);
-    EXPECT_EQ(Column(rows, 5), (std::vector<std::string>{"k4", "k3", "k2", "k1"}));
+    EXPECT_EQ(Column(rows.table, 5), (std::vector<std::string>{"k4", "k3", "k2", "k1"}));
     EXPECT_EQ(HistApplyConditions(&view, "", dir.file("_temp.gsh").c_str(), &rows), -1);
 }
 
@@ -230,7 +213,7 @@ TEST(Sorting, HeaderSortsToggleAndKeepBadDatesLast)
         ASSERT_TRUE(HistSortByColumn(&rows, s.field, flags, &current));
         lastField = s.field;
         lastFlags = flags;
-        EXPECT_EQ(Column(rows, 0), s.days) << s.field << " flags " << (int)flags;
+        EXPECT_EQ(Column(rows.table, 0), s.days) << s.field << " flags " << (int)flags;
         EXPECT_EQ(current, s.current) << s.field;
     }
 }

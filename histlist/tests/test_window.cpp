@@ -1,7 +1,7 @@
 // The list window under Wine, driven as a user would: conditions,
 // subtotals, header sorts, the sort dialog, a cell edit; the history file
 // stays as it was and no working file stays behind.
-#include "histfixture.h"
+#include "histhelpers.h"
 #include "listdriver.h"
 #include <cstring>
 
@@ -24,20 +24,6 @@ HistBytes Production()
     h.Row({"L1", "A", "2", "     2", "LOT-B", "2"});
     h.Row({"L2", "A", "4", "     4", "LOT-D", "4"});
     return h;
-}
-
-std::vector<std::string> Column(const HistTable &t, int field)
-{
-    std::vector<std::string> v;
-    for (long r = 0; r < t.Count(); r++) v.push_back(HistFieldValue(t.fields[(size_t)field], t.Record(r)));
-    return v;
-}
-
-std::string Text(UINT id)
-{
-    char text[256] = "";
-    LoadStringFnI(id, text, sizeof text);
-    return text;
 }
 
 typedef std::vector<std::string> V;
