@@ -174,8 +174,12 @@ static void Paint(HWND wnd)
     }
 
     const HistTable &t = g_list.rows.table;
-    std::vector<std::string> labels = HistRowLabels(g_list.rows.marks);
     long count = t.Count();
+    /* Labels number the ordinary rows: counted up to the first row in view,
+     * then made for the rows in view only. */
+    long ordinal = 0;
+    for (long r = 0; r < g_list.firstRow && r < count; r++)
+        if (g_list.rows.marks[(size_t)r] == ROW_MARK_RECORD) ordinal++;
     SetBkMode(dc, TRANSPARENT);
     for (long r = g_list.firstRow; r < count; r++) {
         int top = s_m.headerHeight + (int)(r - g_list.firstRow) * s_m.rowHeight;
@@ -186,7 +190,8 @@ static void Paint(HWND wnd)
         FillRect(dc, &row, total ? grey : (HBRUSH)GetStockObject(WHITE_BRUSH));
         SelectObject(dc, total ? s_heavy : s_font);
         SetTextColor(dc, RGB(0, 0, 0));
-        DrawCell(dc, {0, top, s_m.numberWidth, row.bottom}, labels[(size_t)r], DT_RIGHT);
+        if (mark == ROW_MARK_RECORD) ordinal++;
+        DrawCell(dc, {0, top, s_m.numberWidth, row.bottom}, HistRowLabel(mark, ordinal), DT_RIGHT);
         for (size_t i = 0; i < cols.size(); i++) {
             if (lefts[i] < 0) continue;
             const DbsFieldSt &f = t.fields[(size_t)cols[i]];

@@ -144,6 +144,47 @@ TEST(ListWindow, ConditionsSubtotalsSortsAndAnEdit)
     EXPECT_TRUE(d.watch.Seen().empty()) << Describe(d.watch);
 }
 
+TEST(ListWindow, LongListsScrollSeveralRowsAStep)
+{
+    // Above 32000 rows a scroll position stands for two rows.
+    ScratchDir dir("hw");
+    HistBytes h;
+    h.Add({"Name", 8});
+    for (int i = 0; i < 40000; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "R%05d", i);
+        h.Row({name});
+    }
+    std::string path = dir.file("LONG.hdt");
+    ASSERT_TRUE(WriteBytes(path, h.Bytes()));
+    ListDriver d;
+    d.Measure(path);
+    d.Run(path, {
+        [&](HWND) {
+            SendMessageA(d.grid, WM_VSCROLL, SB_LINEDOWN, 0);
+            SendMessageA(d.grid, WM_VSCROLL, SB_LINEDOWN, 0);
+            SCROLLINFO si = {};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_ALL;
+            GetScrollInfo(d.grid, SB_VERT, &si);
+            EXPECT_EQ(si.nPos, 2);
+            RECT rc;
+            GetClientRect(d.grid, &rc);
+            POINT below = d.CellPoint(1, 0);
+            int rowHeight = below.y - d.CellPoint(0, 0).y;
+            int visible = (rc.bottom - d.HeaderPoint(0).y * 2) / rowHeight;
+            EXPECT_EQ(si.nMax, (40000 - visible + 1) / 2);
+            // The first row in view is the fifth: its cell edits with its value.
+            d.DoubleClick(d.CellPoint(0, 0));
+            HWND edit = FindWindowExA(d.grid, nullptr, "Edit", nullptr);
+            ASSERT_TRUE(edit != nullptr);
+            EXPECT_EQ(WindowText(edit), "R00004");
+            SendMessageA(d.dialog, WM_COMMAND, IDCANCEL, 0);
+        },
+    });
+    EXPECT_TRUE(ListDriver::TempFiles().empty());
+}
+
 TEST(ListWindow, UnreadableHistoriesEndBeforeTheDialog)
 {
     ScratchDir dir("hw");
