@@ -38,6 +38,7 @@ void PrvtrCloseLinks(PrvtrSt *p)
     p->join.count = 0;
     p->connected = 0;
     p->ready = 0;
+    p->linkEpoch++;
 }
 
 static BOOL HasSocket(const ChannelSt *ch) { return ch->sock != INVALID_SOCKET && ch->sock != 0; }

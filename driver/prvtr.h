@@ -107,6 +107,11 @@ struct PrvtrSt {
     char      nearEnd;
     uint8_t   rfidTagCheck;
     uint8_t   rfidReaderCheck;
+    uint32_t  linkEpoch;        // counts the closings of its links
+    uint8_t   cassettePrint;    // cleared for good by an error frame's condition 6
+    uint8_t   nonCassette;      // SetIsCassette: selects message texts
+    uint8_t   rfidReaderError;
+    uint8_t   rfidTagError;
 };
 
 // ---- state (state.cpp) ----
@@ -185,7 +190,24 @@ BOOL PrvtrAssignStatusSocket(PrvtrSt *p, SOCKET s);
 int PrvtrStatusFrameLength(const char *code);
 void PrvtrHandleStatusFrame(PrvtrSt *p);
 // ---- status frames (status.cpp) ----
-void PrvtrLabelPrinted(PrvtrSt *p);
+// Handles the frame in the status channel's buffer (after its code was
+// recognised); the frame may take the links down through the engine.
+void PrvtrDispatchStatus(PrvtrSt *p);
+// The feed-check mode's look at a label-printed frame before it is handled.
+void PrvtrFeedCheck(const char *frame);
+// Millimetres of one dot at the labeller's density.
+double PrvtrMmPerDot(const PrvtrSt *p);
+
+// ---- message texts and events (events.cpp) ----
+// Text id of QvRes with its %d directives replaced by args in order (other
+// directives are kept as they are), cut to fit size bytes; a missing text
+// gives an empty one. The length written.
+int PrvtrMessage(char *out, int size, UINT id, int argc, const long *args);
+// The labeller's text id formatted with its number (index + 1).
+int PrvtrLabellerMessage(PrvtrSt *p, char *out, int size, UINT id);
+// WM_EX_PRTEVENT sent to the labeller's engine window; the engine's answer.
+LRESULT PrvtrSendEvent(PrvtrSt *p, WPARAM code, LPARAM lParam);
+void PrvtrEventRecord(PrEventSt *ev, uint8_t code, const char *text);
 
 // ---- requests (requests.cpp) ----
 BOOL PrvtrRequestVersion(PrvtrSt *p);
@@ -195,3 +217,20 @@ BOOL PrvtrRequestPrintPara(PrvtrSt *p, const PrParaSt *para);
 BOOL PrvtrRequestSimple(PrvtrSt *p, const char *code, const char *replyCode);
 BOOL PrvtrRequestLinerLessSpec(PrvtrSt *p);
 BOOL PrvtrRequestLinerLessSpec2(PrvtrSt *p);
+// Payload bytes 0 to 18 of the print parameters (0020, 0031, 0041).
+void PrvtrPutPrintPara(char *out, const PrParaSt *para);
+// One request under the labeller's lock; 1 or 0.
+int PrvtrLockedTransact(PrvtrSt *p, const char *code, const void *payload, int payloadLen, int replySize);
+// The feed status (0032) or cassette status (0042) poll: 1 for status '0',
+// 2 for '1', 0 for another, -1 when the transaction failed; the reply's
+// payload (replySize - 12 bytes) into out when it came.
+int PrvtrStatusPoll(PrvtrSt *p, const char *code, char *out);
+
+// ---- bitmaps and printing (bitmap.cpp) ----
+// 0021 for the whole label (rects NULL) or each rectangle; the caller holds
+// the lock. TRUE when every request went out and passed.
+BOOL PrvtrSendBitmap(PrvtrSt *p, HBITMAP bitmap, const PrRectListSt *rects);
+// 0025 from its arguments and the labeller's cassette print flag.
+BOOL PrvtrRequestPrint(PrvtrSt *p, int type, BOOL a, char c, char d, BOOL b);
+// The four 0025 characters.
+void PrvtrPrintChars(char out[4], int type, BOOL a, char c, char d, BOOL b, BOOL cassettePrint);

@@ -62,7 +62,7 @@ BOOL PrvtrRequestAllInitial(PrvtrSt *p)
 
 // Payload bytes 0 to 18 of the print parameters, shared with the feed and
 // cassette requests.
-static void PutPrintPara(char *out, const PrParaSt *para)
+void PrvtrPutPrintPara(char *out, const PrParaSt *para)
 {
     const FmtHeaderSt *h = para->pHeader;
     PrvtrPutNumber(out + 0, 3, h ? h->wLabelWidth / 10 : 0);
@@ -77,7 +77,7 @@ static void PutPrintPara(char *out, const PrParaSt *para)
 BOOL PrvtrRequestPrintPara(PrvtrSt *p, const PrParaSt *para)
 {
     char payload[20];
-    PutPrintPara(payload, para);
+    PrvtrPutPrintPara(payload, para);
     PrvtrPutNumber(payload + 19, 1, PrvtrCassetteType(p->index));
     if (!PrvtrTransact(p, "0020", payload, sizeof payload, "1020", 13)) return FALSE;
     return g_PrvtrOffline || p->cmd.recvBuf[12] == '0';

@@ -56,6 +56,8 @@ BOOL PrvtrAttachFnV(HINSTANCE instance)
         p->cmd.sock = INVALID_SOCKET;
         p->status.sock = INVALID_SOCKET;
         memset(p->maint.c, '0', sizeof p->maint.c);
+        p->cassettePrint = 1;
+        p->nonCassette = 1;
         PrvtrResetLabellerFnV(p);
         InitializeCriticalSection(&g_LabellerChannelLock[i]);
     }

@@ -37,14 +37,11 @@ static BOOL CanBeginCode(const char *code, int have)
 void PrvtrHandleStatusFrame(PrvtrSt *p)
 {
     ChannelSt *ch = &p->status;
+    PrvtrFeedCheck((const char *)ch->recvBuf);
     PrvtrLog("PRVTR_SRcv - sock(%08lx), Buf(%p), recvsize(%i), ret=%i, WLE=%i -- %.128s\r\n", (unsigned long)ch->sock,
              (void *)ch->recvBuf, p->statusFrameSize, p->statusFrameSize, 0, (const char *)ch->recvBuf);
     if (g_PrvtrOffline) return;
-    const StatusCodeSt *c = FindCode((const char *)ch->recvBuf + 8);
-    if (c && memcmp(c->code, "2029", 4) == 0)
-        PrvtrLabelPrinted(p);
-    else if (c && c->ack)
-        PrvtrSendAck(p, c->ack);
+    PrvtrDispatchStatus(p);
 }
 
 static PrvtrSt *OwnerOfStatus(SOCKET s)
@@ -59,7 +56,7 @@ static PrvtrSt *OwnerOfStatus(SOCKET s)
 static void CutFrames(PrvtrSt *p)
 {
     StatusJoinSt *j = &p->join;
-    const SOCKET s = p->status.sock;
+    const uint32_t epoch = p->linkEpoch;
     while (j->count > 8) {
         int have = j->count - 8 < 4 ? j->count - 8 : 4;
         if (!CanBeginCode(j->bytes + 8, have)) {
@@ -79,8 +76,10 @@ static void CutFrames(PrvtrSt *p)
         j->count -= length;
         memmove(j->bytes, j->bytes + length, (size_t)j->count);
         PrvtrHandleStatusFrame(p);
-        // The engine's answer to an event may have taken the link down.
-        if (p->status.sock != s) return;
+        // The engine's answer to an event, or the frame itself, may have
+        // taken the links down (and up again): the rest of the read is
+        // dropped.
+        if (p->linkEpoch != epoch) return;
     }
 }
 
@@ -99,7 +98,8 @@ void PrvtrStatusRead(SOCKET s)
         PrvtrLog("[PRVTR]WSA_READ - ReadEvent, socket not matched.\r\n");
         return;
     }
-    for (int used = 0; used < n && p->status.sock == s;) {
+    const uint32_t epoch = p->linkEpoch;
+    for (int used = 0; used < n && p->linkEpoch == epoch;) {
         int take = (int)sizeof p->join.bytes - p->join.count;
         if (take > n - used) take = n - used;
         memcpy(p->join.bytes + p->join.count, block + used, (size_t)take);

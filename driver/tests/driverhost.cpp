@@ -1,5 +1,6 @@
 #include "driverhost.h"
 #include <stdio.h>
+#include <string.h>
 #include "testutil.h"
 
 std::string SettingsFile() { return ProgramFolder() + "ZoLabel.ini"; }
@@ -51,10 +52,16 @@ static LRESULT CALLBACK EventProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     EventWindow *self = reinterpret_cast<EventWindow *>(GetWindowLongPtrA(w, GWLP_USERDATA));
     if (msg == WM_EX_PRTEVENT && self) {
         DriverEvent e{wp, lp, std::string()};
-        if (wp != PRTEV_LINK_DOWN && wp != PRTEV_GET_BITMAP && wp != PRTEV_SHUTDOWN && lp)
-            e.text = reinterpret_cast<const PrEventSt *>(lp)->szText;
+        if (wp == PRTEV_ALARM_4 && lp) {
+            e.text = reinterpret_cast<const char *>(lp);
+        } else if (wp != PRTEV_LINK_DOWN && wp != PRTEV_GET_BITMAP && wp != PRTEV_SHUTDOWN && lp) {
+            const PrEventSt *ev = reinterpret_cast<const PrEventSt *>(lp);
+            e.text = std::string(ev->szText, strnlen(ev->szText, sizeof ev->szText));
+            e.labeller = ev->bCode;
+        }
         self->events.push_back(e);
         if (wp == PRTEV_GET_BITMAP) return (LRESULT)CreateBitmap(64, 8, 1, 1, nullptr);
+        if (wp == PRTEV_SHUTDOWN && self->shutDownOnRequest) QvPrShutDown();
         return 0;
     }
     return DefWindowProcA(w, msg, wp, lp);

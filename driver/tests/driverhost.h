@@ -30,6 +30,44 @@ __declspec(dllimport) int WINAPI PRVTR_GetMacBySocket(SOCKET s, int which);
 __declspec(dllimport) int WINAPI QvPrSendSpecData(int labeller);
 __declspec(dllimport) int WINAPI QvPrSetLinerLessPrinterSpec(int labeller);
 __declspec(dllimport) int WINAPI QvPrSetLinerLessPrinterSpec2(int labeller);
+__declspec(dllimport) int WINAPI QvPrStopPrint(int labeller);
+__declspec(dllimport) int WINAPI QvPrSendStopPrintCommand(int labeller);
+__declspec(dllimport) int WINAPI QvPrSendClearDataCommand(int labeller);
+__declspec(dllimport) int WINAPI QvPrSendTimeStartCommand(int labeller);
+__declspec(dllimport) int WINAPI QvPrSendLabelStartCommand(int labeller, int flag);
+__declspec(dllimport) int WINAPI QvSendLabelDataCommand(int labeller, PrParaSt *para);
+__declspec(dllimport) int WINAPI QvPrFeed(int labeller, int flag);
+__declspec(dllimport) int WINAPI QvPrGetLinerLessSensorData(int labeller, LinerLessSensorSt *out);
+__declspec(dllimport) int WINAPI QvPrSetLinerLessAction(int labeller, uint8_t *action);
+__declspec(dllimport) int WINAPI QvPrGetCuttingCount(int labeller, CounterRequestSt *request);
+__declspec(dllimport) int WINAPI QvPrGetOilScrawlCount(int labeller, CounterRequestSt *request);
+__declspec(dllimport) int WINAPI QvPrGetRFIDData(int labeller, RfidDataSt *out);
+__declspec(dllimport) int WINAPI QvPrPasteTest(int labeller, int kind);
+__declspec(dllimport) int WINAPI QvPrOutTest(int labeller, int output, int kind);
+__declspec(dllimport) int WINAPI QvPrOutputTest(int labeller);
+__declspec(dllimport) int WINAPI QvPrPlatAdjust(int labeller, uint8_t *position);
+__declspec(dllimport) int WINAPI QvPrGetPlatStatus(int labeller, char *out);
+__declspec(dllimport) int WINAPI QvPrSensorLevel(int labeller, uint8_t *data);
+__declspec(dllimport) int WINAPI QvPrGetSensorData(int labeller, SensorDataSt *out);
+__declspec(dllimport) int WINAPI QvPrHasRemainedLabel(int labeller);
+__declspec(dllimport) int WINAPI QvPrAllSensor(int labeller, uint8_t *out);
+__declspec(dllimport) int WINAPI QvPrHeadCheck(int labeller, HeadCheckSt *request);
+__declspec(dllimport) int WINAPI QvPrDownLoadCommand(int labeller, const char *path, char *text);
+__declspec(dllimport) int WINAPI QvPrGetDownLoadStatus(int labeller);
+__declspec(dllimport) int WINAPI QvPrSendBmpData(int labeller, HBITMAP bitmap, int ignored, PrRectListSt *rects,
+                                                 int print);
+__declspec(dllimport) int WINAPI QvPrGetErrorStatus(int kind);
+__declspec(dllimport) void WINAPI QvPrClearErrorStatus(int kind);
+__declspec(dllimport) void WINAPI QvPrClearNearEnd(int labeller);
+__declspec(dllimport) int WINAPI QvPrClearPrintedInfo(int labeller, int kind);
+__declspec(dllimport) int WINAPI QvPrReplyLabeller(int flag);
+__declspec(dllimport) int WINAPI SetCheckFlag(int flag);
+__declspec(dllimport) HWND WINAPI VB_SetWindowHandle(HWND window);
+__declspec(dllimport) int WINAPI GetFeedCountValue(void);
+__declspec(dllimport) void WINAPI QvResetFeedCount(void);
+__declspec(dllimport) int WINAPI QvGetFeedCount(void);
+__declspec(dllimport) int WINAPI QvSetFeedCount(int value);
+__declspec(dllimport) int WINAPI SetIsCassette(int labeller, int cassette);
 }
 
 
@@ -63,6 +101,7 @@ struct DriverEvent {
     WPARAM code;
     LPARAM lParam;
     std::string text;
+    int labeller = -1;   // the record's code-labeller byte, -1 without one
 };
 class EventWindow {
 public:
@@ -71,6 +110,8 @@ public:
     HWND hwnd = nullptr;
     std::vector<DriverEvent> events;
     int Count(WPARAM code) const;
+    // The engine's answer to the labeller's shutdown frame: QvPrShutDown.
+    bool shutDownOnRequest = false;
 };
 
 // What the stand-in engine's DoReply1 recorded.

@@ -163,6 +163,46 @@ void LabellerSim::Script(const std::string &requestCode, Fault fault, int delayM
     faults_[requestCode] = {fault, delayMs};
 }
 
+void LabellerSim::SetReplies(const std::string &requestCode, const std::vector<std::string> &payloads)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    sequences_[requestCode] = payloads;
+}
+
+void LabellerSim::SetImageFolder(const std::string &folder)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    imageFolder_ = folder;
+    images_ = 0;
+}
+
+// The request's rows as a P4 image of the rectangle it names; a whole
+// label's rows are as wide as they came when that differs from x2 + 1.
+void LabellerSim::WriteImage(const SimRecord &r)
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (imageFolder_.empty()) return;
+        path = imageFolder_ + "\\sim" + std::to_string(index_) + "_" + std::to_string(images_++) + ".pbm";
+    }
+    const std::string p = r.Payload();
+    if (p.size() < 17) return;
+    const long x1 = strtol(p.substr(0, 4).c_str(), nullptr, 10), y1 = strtol(p.substr(4, 4).c_str(), nullptr, 10);
+    const long x2 = strtol(p.substr(8, 4).c_str(), nullptr, 10), y2 = strtol(p.substr(12, 4).c_str(), nullptr, 10);
+    const std::string data = p.substr(17);
+    const long height = y2 - y1 + 1;
+    if (height <= 0) return;
+    const long rowBytes = (long)data.size() / height;
+    long width = x2 - x1 + 1;
+    if ((width + 7) / 8 != rowBytes) width = rowBytes * 8;
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) return;
+    fprintf(f, "P4\n%ld %ld\n", width, height);
+    fwrite(data.data(), 1, (size_t)(rowBytes * height), f);
+    fclose(f);
+}
+
 void LabellerSim::CloseStatusLocked() { Close(&status_); }
 
 void LabellerSim::AcceptLoop()
@@ -214,15 +254,19 @@ void LabellerSim::Serve(SOCKET cmd)
 {
     std::string pending;
     char block[65536];
+    DWORD started = 0;
     while (!stop_) {
         int n = recv(cmd, block, sizeof block, 0);
         if (n <= 0) return;
+        if (pending.empty()) started = GetTickCount();
         pending.append(block, (size_t)n);
         while (pending.size() >= 12) {
             size_t length = strtoul(pending.substr(2, 6).c_str(), nullptr, 10);
             if (pending.size() < 8 + length) break;
-            SimRecord r{GetTickCount(), pending.substr(0, 8 + length)};
+            SimRecord r{GetTickCount(), pending.substr(0, 8 + length), started};
+            started = GetTickCount();
             pending.erase(0, 8 + length);
+            if (r.Code() == "0021") WriteImage(r);
             {
                 std::lock_guard<std::mutex> lock(mu_);
                 requests_.push_back(r);
@@ -240,6 +284,7 @@ bool LabellerSim::Reply(SOCKET cmd, const SimRecord &request)
     Fault fault = kAnswer;
     int delay = 0;
     std::string payload;
+    std::vector<std::string> sequence;
     {
         std::lock_guard<std::mutex> lock(mu_);
         auto f = faults_.find(code);
@@ -250,8 +295,21 @@ bool LabellerSim::Reply(SOCKET cmd, const SimRecord &request)
         }
         auto p = payloads_.find(code);
         if (p != payloads_.end()) payload = p->second;
+        auto q = sequences_.find(code);
+        if (q != sequences_.end()) {
+            sequence = q->second;
+            sequences_.erase(q);
+        }
     }
     if (size == 0 || code == "0019") return true;
+    if (!sequence.empty()) {
+        std::string all;
+        for (std::string one : sequence) {
+            one.resize((size_t)size - 12, '0');
+            all += LabellerFrame(index_, "1" + code.substr(1), one);
+        }
+        return SendAll(cmd, all);
+    }
     payload.resize((size_t)size - 12, '0');
     std::string replyCode = "1" + code.substr(1);
     if (fault == kGarble) replyCode = "19" + code.substr(2);

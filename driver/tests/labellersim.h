@@ -23,8 +23,9 @@ int LabellerReplySize(const std::string &requestCode);
 uint16_t FreeLoopbackPort(const std::vector<std::string> &addresses);
 
 struct SimRecord {
-    DWORD ms;            // GetTickCount when it arrived
+    DWORD ms;            // GetTickCount when its last byte arrived
     std::string bytes;   // the whole frame
+    DWORD startMs = 0;   // when its first byte arrived
     std::string Code() const { return bytes.size() >= 12 ? bytes.substr(8, 4) : std::string(); }
     std::string Payload() const { return bytes.size() > 12 ? bytes.substr(12) : std::string(); }
 };
@@ -60,6 +61,12 @@ public:
     // The reply payload of a request code (default: zeros of the reply's size;
     // cut or padded with '0' to fit).
     void SetReplyPayload(const std::string &requestCode, const std::string &payload);
+    // The next request of the code is answered with one reply per payload
+    // given, in order (once).
+    void SetReplies(const std::string &requestCode, const std::vector<std::string> &payloads);
+    // Each bitmap request received from now on is also written as a PBM
+    // file (P4, a set bit black) folder\sim<index>_<n>.pbm, n from 0.
+    void SetImageFolder(const std::string &folder);
     // The next request of the code meets the fault (once).
     void Script(const std::string &requestCode, Fault fault, int delayMs = 0);
 
@@ -106,6 +113,10 @@ private:
     std::condition_variable cv_;
     std::map<std::string, std::string> payloads_;
     std::map<std::string, std::pair<Fault, int>> faults_;
+    std::map<std::string, std::vector<std::string>> sequences_;
+    std::string imageFolder_;
+    int images_ = 0;
+    void WriteImage(const SimRecord &r);
     std::vector<SimRecord> requests_;
     std::vector<SimRecord> acks_;
     int connections_ = 0;
