@@ -1,6 +1,7 @@
 #include "driverhost.h"
 #include <stdio.h>
 #include <string.h>
+#include "qvusb_hooks.h"
 #include "testutil.h"
 
 std::string SettingsFile() { return ProgramFolder() + "ZoLabel.ini"; }
@@ -89,6 +90,28 @@ int EventWindow::Count(WPARAM code) const
     int n = 0;
     for (const DriverEvent &e : events) n += e.code == code;
     return n;
+}
+
+std::string ResText(UINT id, const std::vector<long> &args)
+{
+    HMODULE res = LoadLibraryExA("QvRes.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    char text[1024] = "";
+    if (res) {
+        LoadStringA(res, id, text, sizeof text);
+        FreeLibrary(res);
+    }
+    std::string out;
+    size_t used = 0;
+    for (const char *t = text; *t; t++) {
+        if (t[0] == '%' && t[1] == 'd') {
+            out += std::to_string(used < args.size() ? args[used] : 0);
+            used++;
+            t++;
+        } else {
+            out += *t;
+        }
+    }
+    return out;
 }
 
 std::vector<PrintedInfoSt> StandInReports()
@@ -209,4 +232,12 @@ int RunChildTest(const std::string &test, std::string *out)
     int rc = RunProcess(cmd, 120000, out);
     SetEnvironmentVariableA("DRIVER_TEST_CHILD", nullptr);
     return rc;
+}
+
+void DriverTest::SetUp()
+{
+    ClearSettings();
+    ClearDriverLog();
+    QvUsbHookReset();
+    StandInClear();
 }

@@ -114,6 +114,10 @@ public:
     bool shutDownOnRequest = false;
 };
 
+// A QvRes text with its %d directives replaced by the values given, as the
+// driver formats its texts.
+std::string ResText(UINT id, const std::vector<long> &args);
+
 // What the stand-in engine's DoReply1 recorded.
 std::vector<PrintedInfoSt> StandInReports();
 void StandInClear();
@@ -135,6 +139,13 @@ public:
     EventWindow window;
 };
 std::string SimAddress(int labeller);
+
+// A test of the driver: no settings, no log, no controller calls and no
+// reports left from the one before.
+class DriverTest : public testing::Test {
+protected:
+    void SetUp() override;
+};
 
 // Tests that need a process of their own (the log switch and k mode are
 // read once a process) are disabled tests that the parent runs in a child

@@ -12,16 +12,7 @@
 
 namespace {
 
-class Bitmaps : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearSettings();
-        ClearDriverLog();
-        QvUsbHookReset();
-        StandInClear();
-    }
-};
+class Bitmaps : public DriverTest {};
 
 // The test picture: diagonal stripes, a frame on the last column and row.
 bool Black(int x, int y, int w, int h) { return (x * 7 + y * 3) % 5 == 0 || x == w - 1 || y == h - 1; }
@@ -265,26 +256,6 @@ std::string FirmwareFile(const std::string &name, size_t size)
     return path;
 }
 
-// A QvRes text formatted with the values given, as the labeller's texts are.
-std::string ResText(UINT id, std::vector<long> args)
-{
-    HMODULE res = LoadLibraryExA("QvRes.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    char text[1024] = "";
-    if (res) LoadStringA(res, id, text, sizeof text);
-    if (res) FreeLibrary(res);
-    std::string out;
-    size_t used = 0;
-    for (const char *t = text; *t; t++) {
-        if (t[0] == '%' && t[1] == 'd') {
-            out += std::to_string(used < args.size() ? args[used] : 0);
-            used++;
-            t++;
-        } else {
-            out += *t;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 

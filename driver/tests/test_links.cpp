@@ -10,16 +10,7 @@ namespace {
 const std::vector<std::string> kSetUp = {"0090", "0095", "0010", "0020", "0011"};
 const std::vector<std::string> kSetUpLinerLess = {"0090", "0095", "0010", "0020", "0011", "0016", "0017"};
 
-class Links : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearSettings();
-        ClearDriverLog();
-        QvUsbHookReset();
-        StandInClear();
-    }
-};
+class Links : public DriverTest {};
 
 // The frame of a code in a labeller's requests.
 std::string RequestOf(LabellerSim &sim, const std::string &code)

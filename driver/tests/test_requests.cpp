@@ -9,16 +9,7 @@
 
 namespace {
 
-class Requests : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearSettings();
-        ClearDriverLog();
-        QvUsbHookReset();
-        StandInClear();
-    }
-};
+class Requests : public DriverTest {};
 
 std::vector<std::string> Frames(LabellerSim &sim)
 {

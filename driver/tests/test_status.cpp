@@ -10,36 +10,7 @@
 
 namespace {
 
-class Status : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearSettings();
-        ClearDriverLog();
-        QvUsbHookReset();
-        StandInClear();
-    }
-};
-
-std::string ResText(UINT id, std::vector<long> args)
-{
-    HMODULE res = LoadLibraryExA("QvRes.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    char text[1024] = "";
-    if (res) LoadStringA(res, id, text, sizeof text);
-    if (res) FreeLibrary(res);
-    std::string out;
-    size_t used = 0;
-    for (const char *t = text; *t; t++) {
-        if (t[0] == '%' && t[1] == 'd') {
-            out += std::to_string(used < args.size() ? args[used] : 0);
-            used++;
-            t++;
-        } else {
-            out += *t;
-        }
-    }
-    return out;
-}
+class Status : public DriverTest {};
 
 // An event as the table names it: code, code-labeller byte, text.
 struct Ev {
