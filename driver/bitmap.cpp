@@ -23,11 +23,24 @@ struct BitsSt {
     uint8_t At(int row, int col) const { return col < stride ? bytes[(size_t)row * stride + col] : 0; }
 };
 
-BOOL ReadBits(HBITMAP bitmap, BitsSt *bits)
+// The whole label's rows must fit the send buffer.
+BOOL WholeFits(int width, int height)
+{
+    return BMP_HEADER_SIZE + (long long)((width + 7) / 8) * height <= PRVTR_SEND_SIZE;
+}
+
+// The bitmap's bits; a whole label too large to send is refused before
+// they are fetched.
+BOOL ReadBits(HBITMAP bitmap, BOOL whole, BitsSt *bits)
 {
     BITMAP bm = {};
     if (!GetObjectA(bitmap, sizeof bm, &bm) || bm.bmPlanes != 1 || bm.bmBitsPixel != 1) {
         OutputDebugStringA("Color Bitmap is passed into PRVTR_SendBitmapCommandBL.\n");
+        return FALSE;
+    }
+    if (whole && !WholeFits(bm.bmWidth, bm.bmHeight)) {
+        PrvtrLog("[PRVTR]bitmap of %ldx%ld dots does not fit the send buffer.\r\n", (long)bm.bmWidth,
+                 (long)bm.bmHeight);
         return FALSE;
     }
     bits->width = bm.bmWidth;
@@ -84,10 +97,6 @@ BOOL SendWhole(PrvtrSt *p, const BitsSt &bits)
 {
     const int rowBytes = (bits.width + 7) / 8;
     const long size = (long)rowBytes * bits.height;
-    if (BMP_HEADER_SIZE + size > PRVTR_SEND_SIZE) {
-        PrvtrLog("[PRVTR]bitmap of %ld bytes does not fit the send buffer.\r\n", size);
-        return FALSE;
-    }
     PutHeader(p, size, 0, 0, LabelWidthDots(p) - 1, bits.height - 1, BMP_MODE_WHOLE);
     uint8_t *out = p->cmd.sendBuf + BMP_HEADER_SIZE;
     for (int y = 0; y < bits.height; y++)
@@ -120,7 +129,7 @@ BOOL SendRect(PrvtrSt *p, const BitsSt &bits, const PrRectSt &r)
 BOOL PrvtrSendBitmap(PrvtrSt *p, HBITMAP bitmap, const PrRectListSt *rects)
 {
     BitsSt bits;
-    if (!ReadBits(bitmap, &bits)) return FALSE;
+    if (!ReadBits(bitmap, rects == nullptr, &bits)) return FALSE;
     if (!rects) return SendWhole(p, bits);
     if (rects->lCount < 0 || (rects->lCount > 0 && !rects->pRects)) return FALSE;
     // Every rectangle is checked before the first goes out.

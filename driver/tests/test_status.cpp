@@ -396,3 +396,21 @@ TEST_F(Status, ShutDownInsideAHandler)
         EXPECT_EQ(rig[0].RequestCodes().size(), 5u) << c.what;
     }
 }
+
+// Error 6 ends printing from the cassette for good: the print request's
+// last character falls back to '1'.
+TEST_F(Status, CassettePrintEndsWithError6)
+{
+    Rig rig(2);
+    SetKey("OptionMachine", ",,,,,,,,,2");   // option switch 10: the print request's d
+    ASSERT_EQ(QvPrInitPrinter(1, nullptr), 0) << DriverLog();
+    HBITMAP bmp = CreateBitmap(16, 4, 1, 1, nullptr);
+    for (const char *want : {"0012", "0011"}) {
+        rig[1].ClearRecords();
+        EXPECT_EQ(QvPrSendBmpData(1, bmp, 0, nullptr, 1), 1);
+        ASSERT_EQ(rig[1].Requests().size(), 2u);
+        EXPECT_EQ(rig[1].Requests()[1].bytes, LabellerFrame(1, "0025", want));
+        Deliver(rig, 1, LabellerFrame(1, "2096", "0000200000"), 1);
+    }
+    DeleteObject(bmp);
+}
