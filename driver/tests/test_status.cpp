@@ -414,3 +414,31 @@ TEST_F(Status, CassettePrintEndsWithError6)
     }
     DeleteObject(bmp);
 }
+
+// Every text of the driver is in QvRes with as many values as its callers
+// give it (the labeller number last).
+TEST_F(Status, DriverTextsTakeTheirValues)
+{
+    auto directives = [](UINT id) {
+        HMODULE res = LoadLibraryExA("QvRes.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        char text[1024] = "";
+        if (res) {
+            LoadStringA(res, id, text, sizeof text);
+            FreeLibrary(res);
+        }
+        int n = 0;
+        for (const char *t = text; (t = strchr(t, '%')) != nullptr; t += 2) n += t[1] == 'd';
+        return text[0] ? n : -1;
+    };
+    struct {
+        UINT first, last;
+        int values;
+    } ranges[] = {
+        {60112, 60116, 1}, {60117, 60117, 3}, {60119, 60121, 1}, {60122, 60122, 2}, {60123, 60127, 1},
+        {60129, 60131, 1}, {60132, 60133, 4}, {60134, 60135, 1}, {60136, 60136, 3}, {60137, 60137, 1},
+        {60143, 60144, 1}, {60145, 60145, 3}, {60146, 60146, 2}, {60148, 60150, 1}, {60152, 60158, 1},
+        {60628, 60628, 1}, {60631, 60635, 1},
+    };
+    for (auto &r : ranges)
+        for (UINT id = r.first; id <= r.last; id++) EXPECT_EQ(directives(id), r.values) << id;
+}
