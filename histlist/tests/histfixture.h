@@ -6,27 +6,9 @@
 // sequence byte 402, role 404, date word 406, list output word 408), records.
 #pragma once
 #include <windows.h>
+#include "bytes.h"
 #include <string>
 #include <vector>
-
-inline void PutU16(std::string &b, size_t at, unsigned v)
-{
-    if (b.size() < at + 2) b.resize(at + 2, '\0');
-    b[at] = (char)(v & 0xFF);
-    b[at + 1] = (char)((v >> 8) & 0xFF);
-}
-
-inline void PutU32(std::string &b, size_t at, unsigned long v)
-{
-    PutU16(b, at, (unsigned)(v & 0xFFFF));
-    PutU16(b, at + 2, (unsigned)((v >> 16) & 0xFFFF));
-}
-
-inline void PutText(std::string &b, size_t at, const std::string &text)
-{
-    if (b.size() < at + text.size()) b.resize(at + text.size(), '\0');
-    b.replace(at, text.size(), text);
-}
 
 struct HistField {
     std::string name;
