@@ -1,0 +1,675 @@
+// Picture items and their loaders through the exports: BMP files written
+// here from their layouts, made monochrome by grey thresholds and halftone
+// cells, turned and mirrored; colour loads; the fits of the drawer on 1-bit
+// DIB sections; the scaling utility; the refusals of damaged files. JPEG and
+// GIF files that Pillow made before the program runs are decoded into
+// pictures_out/ for the outside check against Pillow's decoding.
+#include "lbtest.h"
+#include "itembody.h"
+#include "qvdecoders.h"
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    BYTE r, g, b;
+};
+
+// A BMP file: value(x, y) is the colour-table index (1 to 8 bits) or
+// 0xRRGGBB (24 and 32 bits) of the pixel at x, y counted from the top.
+std::string Bmp(int w, int h, int bits, const std::vector<Rgb> &table, std::function<DWORD(int, int)> value,
+                int gap = 0)
+{
+    const int row = (w * bits + 31) / 32 * 4;
+    std::string pixels;
+    for (int y = h - 1; y >= 0; y--) {
+        std::string r((size_t)row, '\0');
+        for (int x = 0; x < w; x++) {
+            DWORD v = value(x, y);
+            switch (bits) {
+            case 1: r[(size_t)x / 8] = (char)(r[(size_t)x / 8] | (v & 1) << (7 - x % 8)); break;
+            case 4: r[(size_t)x / 2] = (char)(r[(size_t)x / 2] | (v & 15) << (x % 2 ? 0 : 4)); break;
+            case 8: r[(size_t)x] = (char)v; break;
+            default:
+                r[(size_t)x * (bits / 8)] = (char)(v & 255);
+                r[(size_t)x * (bits / 8) + 1] = (char)(v >> 8 & 255);
+                r[(size_t)x * (bits / 8) + 2] = (char)(v >> 16 & 255);
+            }
+        }
+        pixels += r;
+    }
+    std::string colours;
+    for (const Rgb &c : table) colours += std::string{(char)c.b, (char)c.g, (char)c.r, '\0'};
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = (DWORD)(14 + 40 + colours.size() + gap);
+    fh.bfSize = (DWORD)(fh.bfOffBits + pixels.size());
+    ih.biSize = 40;
+    ih.biWidth = w;
+    ih.biHeight = h;
+    ih.biPlanes = 1;
+    ih.biBitCount = (WORD)bits;
+    ih.biClrUsed = (DWORD)table.size();
+    ih.biSizeImage = (DWORD)pixels.size();
+    return std::string((const char *)&fh, 14) + std::string((const char *)&ih, 40) + colours +
+           std::string((size_t)gap, '\x55') + pixels;
+}
+
+std::string Grey24(int w, int h, BYTE grey)
+{
+    return Bmp(w, h, 24, {}, [&](int, int) { return (DWORD)grey * 0x010101; });
+}
+
+// The header fields of a written file, to damage them.
+BITMAPFILEHEADER *FileHeader(std::string &bmp) { return (BITMAPFILEHEADER *)&bmp[0]; }
+BITMAPINFOHEADER *InfoHeader(std::string &bmp) { return (BITMAPINFOHEADER *)&bmp[14]; }
+
+std::string Put(const std::string &name, const std::string &bytes)
+{
+    std::string path = ProgramFolder() + "\\" + name;
+    EXPECT_TRUE(WriteBytes(path, bytes)) << path;
+    return path;
+}
+
+// A bitmap's dots, '#' black, '.' white, row 0 at the top.
+std::vector<std::string> Dots(HBITMAP bitmap)
+{
+    BITMAP bm;
+    if (!GetObjectA(bitmap, sizeof bm, &bm)) return {};
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } info = {};
+    info.h.biSize = 40;
+    info.h.biWidth = bm.bmWidth;
+    info.h.biHeight = -bm.bmHeight;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 32;
+    std::vector<DWORD> px((size_t)bm.bmWidth * bm.bmHeight);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, bitmap, 0, (UINT)bm.bmHeight, px.data(), (BITMAPINFO *)&info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    std::vector<std::string> rows;
+    for (int y = 0; y < bm.bmHeight; y++) {
+        std::string r;
+        for (int x = 0; x < bm.bmWidth; x++) r += (px[(size_t)y * bm.bmWidth + x] & 0xFFFFFF) ? '.' : '#';
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// A colour bitmap's pixel as 0xRRGGBB.
+DWORD PixelOf(HBITMAP bitmap, int x, int y)
+{
+    BITMAP bm;
+    GetObjectA(bitmap, sizeof bm, &bm);
+    BITMAPINFOHEADER h = {};
+    h.biSize = 40;
+    h.biWidth = bm.bmWidth;
+    h.biHeight = -bm.bmHeight;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    std::vector<DWORD> px((size_t)bm.bmWidth * bm.bmHeight);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, bitmap, 0, (UINT)bm.bmHeight, px.data(), (BITMAPINFO *)&h, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    return px[(size_t)y * bm.bmWidth + x] & 0xFFFFFF;
+}
+
+std::vector<std::string> LoadMono(const std::string &path, WORD direction, WORD flags, WORD mode)
+{
+    HBITMAP b = LoadImageFnHB(path.c_str(), direction, flags, mode);
+    if (!b) return {"NULL"};
+    std::vector<std::string> dots = Dots(b);
+    DeleteObject(b);
+    return dots;
+}
+
+TEST(PictureMono, GreyThresholdsByDepth)
+{
+    // Mode 0: a colour table's grey is black below 127, a true colour's at
+    // 144 or below.
+    struct {
+        int bits;
+        BYTE grey;
+        bool black;
+    } cases[] = {
+        {24, 144, true}, {24, 145, false}, {32, 144, true}, {32, 145, false}, {8, 126, true},
+        {8, 127, false}, {4, 126, true},   {4, 127, false}, {24, 0, true},    {8, 255, false},
+    };
+    for (auto c : cases) {
+        std::string bmp = c.bits > 8 ? Bmp(3, 2, c.bits, {}, [&](int, int) { return (DWORD)c.grey * 0x010101; })
+                                     : Bmp(3, 2, c.bits, {{255, 255, 255}, {c.grey, c.grey, c.grey}},
+                                           [](int, int) { return 1u; });
+        auto dots = LoadMono(Put("grey.bmp", bmp), 0, 0, 0);
+        std::vector<std::string> want(2, std::string(3, c.black ? '#' : '.'));
+        EXPECT_EQ(dots, want) << c.bits << " bits, grey " << (int)c.grey;
+    }
+}
+
+TEST(PictureMono, HalftoneCells)
+{
+    // Each pixel becomes the n x n cell of its level's pattern, set bits
+    // white, bit k at row k / n and column k % n.
+    struct {
+        WORD mode;
+        BYTE grey;
+        std::vector<std::string> cell;
+    } cases[] = {
+        {1, 0, {"##", "##"}},
+        {1, 255, {"..", ".."}},
+        {1, 100, {".#", ".#"}},                          // level 2: 0x5, bits 0 and 2
+        {2, 110, {"#.#", ".#.", "#.#"}},                 // level 4: 0x0AA
+        {2, 127, {"#.#", ".#.", "#.#"}},
+        {3, 128, {".#.#", "#.#.", ".#.#", "#.#."}},      // level 8: 0xA5A5
+        {3, 16, {"####", "####", "##.#", "####"}},       // level 1: 0x0400, bit 10
+    };
+    for (auto &c : cases)
+        for (int bits : {24, 8}) {
+            std::string bmp = bits == 24 ? Grey24(2, 1, c.grey)
+                                         : Bmp(2, 1, 8, {{c.grey, c.grey, c.grey}}, [](int, int) { return 0u; });
+            auto dots = LoadMono(Put("cell.bmp", bmp), 0, 0, c.mode);
+            std::vector<std::string> want;
+            for (const std::string &r : c.cell) want.push_back(r + r);
+            EXPECT_EQ(dots, want) << "mode " << c.mode << " grey " << (int)c.grey << " at " << bits << " bits";
+        }
+}
+
+TEST(PictureMono, OneBitPicturesPrintTheirBlack)
+{
+    // Copied dot for dot whatever the halftone; a table of white then
+    // black is the other way round, and its black pixels still print.
+    auto pattern = [](int x, int y) { return (DWORD)((x + y) % 3 == 0); };
+    std::vector<std::string> blackWhere = {"#..#.", "..#..", ".#..#"};
+    std::vector<std::string> whiteWhere = {".##.#", "##.##", "#.##."};
+    struct {
+        std::vector<Rgb> table;
+        WORD mode;
+        const std::vector<std::string> *want;
+    } cases[] = {
+        {{{0, 0, 0}, {255, 255, 255}}, 0, &whiteWhere},
+        {{{0, 0, 0}, {255, 255, 255}}, 3, &whiteWhere},
+        {{{255, 255, 255}, {0, 0, 0}}, 0, &blackWhere},
+        {{{255, 255, 255}, {0, 0, 0}}, 2, &blackWhere},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(LoadMono(Put("one.bmp", Bmp(5, 3, 1, c.table, pattern)), 0, 0, c.mode), *c.want)
+            << "first colour " << (int)c.table[0].r << ", mode " << c.mode;
+}
+
+TEST(PictureMono, TurnsThenMirrors)
+{
+    // Quarter turns counter-clockwise as seen, then the mirrors of the
+    // turned picture; the rows are read at the file's pixel offset, past a
+    // gap after the colour table.
+    const std::vector<std::string> source = {"#..", "##."};
+    auto black = [&](int x, int y) { return source[(size_t)y][(size_t)x] == '#' ? 0u : 0xFFFFFFu; };
+    struct {
+        WORD direction, flags;
+        std::vector<std::string> want;
+    } cases[] = {
+        {0, 0, {"#..", "##."}},
+        {1, 0, {"..", ".#", "##"}},
+        {2, 0, {".##", "..#"}},
+        {3, 0, {"##", "#.", ".."}},
+        {0, IMF_MIRROR_H, {"..#", ".##"}},
+        {0, IMF_MIRROR_V, {"##.", "#.."}},
+        {1, IMF_MIRROR_V, {"##", ".#", ".."}},
+        {3, IMF_MIRROR_H | IMF_MIRROR_V, {"..", ".#", "##"}},
+    };
+    const std::string files[] = {Put("turn24.bmp", Bmp(3, 2, 24, {}, black)),
+                                 Put("turn8gap.bmp", Bmp(3, 2, 8, {{0, 0, 0}, {255, 255, 255}},
+                                                         [&](int x, int y) { return black(x, y) ? 1u : 0u; }, 37))};
+    for (auto &c : cases)
+        for (const std::string &f : files)
+            EXPECT_EQ(LoadMono(f, c.direction, c.flags, 0), c.want)
+                << f << " direction " << c.direction << " flags " << c.flags;
+    // Enlarged cells turn with the picture: 3 x 2 pixels of mode 1 at
+    // direction 1 make 4 x 6 dots.
+    auto big = LoadMono(files[0], 1, 0, 1);
+    ASSERT_EQ(big.size(), 6u);
+    EXPECT_EQ(big[0].size(), 4u);
+    EXPECT_EQ(big[5], "####");
+}
+
+TEST(PictureMono, DamagedFilesRefused)
+{
+    const std::string good = Bmp(4, 3, 8, {{0, 0, 0}, {255, 255, 255}}, [](int x, int) { return (DWORD)(x & 1); });
+    struct {
+        const char *what;
+        std::function<void(std::string &)> damage;
+        WORD code;
+    } cases[] = {
+        {"not a BMP", [](std::string &b) { b[0] = 'X'; }, QVERR_NOT_BMP},
+        {"core header", [](std::string &b) { InfoHeader(b)->biSize = 12; }, QVERR_NOT_BMP},
+        {"run-length rows", [](std::string &b) { InfoHeader(b)->biCompression = BI_RLE8; }, QVERR_COMPRESSED},
+        {"negative height", [](std::string &b) { InfoHeader(b)->biHeight = -3; }, QVERR_NOT_BMP},
+        {"no width", [](std::string &b) { InfoHeader(b)->biWidth = 0; }, QVERR_NOT_BMP},
+        {"overflowing width", [](std::string &b) { InfoHeader(b)->biWidth = 0x7FFFFFFF; }, QVERR_NOT_BMP},
+        {"table past 2^bits", [](std::string &b) { InfoHeader(b)->biClrUsed = 257; }, QVERR_NOT_BMP},
+        {"table past the file", [](std::string &b) { InfoHeader(b)->biClrUsed = 200; }, QVERR_NOT_BMP},
+        {"rows inside the headers", [](std::string &b) { FileHeader(b)->bfOffBits = 30; }, QVERR_NOT_BMP},
+        {"rows past the end", [](std::string &b) { FileHeader(b)->bfOffBits += 4; }, QVERR_NOT_BMP},
+        {"short file", [](std::string &b) { b.resize(b.size() - 3); }, QVERR_NOT_BMP},
+        {"headers cut", [](std::string &b) { b.resize(30); }, QVERR_NOT_BMP},
+        {"bit count 2", [](std::string &b) { InfoHeader(b)->biBitCount = 2; }, QVERR_NOT_BMP},
+    };
+    for (auto &c : cases) {
+        std::string bmp = good;
+        c.damage(bmp);
+        std::string path = Put("damaged.bmp", bmp);
+        SetDrwLastError(0);
+        EXPECT_EQ(LoadImageFnHB(path.c_str(), 1, 0, 2), nullptr) << c.what;
+        EXPECT_EQ(GetErrorCodeFnUW(), c.code) << c.what;
+        SetDrwLastError(0);
+        EXPECT_EQ(DrwLoadImageFileFnHB(path.c_str(), 1, 0), nullptr) << c.what;
+        EXPECT_EQ(GetErrorCodeFnUW(), c.code) << c.what;
+    }
+    SetDrwLastError(0);
+    EXPECT_EQ(LoadImageFnHB((ProgramFolder() + "\\none.bmp").c_str(), 0, 0, 0), nullptr);
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_FILE_OPEN);
+    // A halftone mode past the table is refused; a 16-bit picture has no
+    // converter and leaves the last error as it was.
+    std::string path = Put("good.bmp", good);
+    EXPECT_EQ(LoadImageFnHB(path.c_str(), 0, 0, 4), nullptr);
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NOT_BMP);
+    std::string sixteen = Bmp(4, 2, 16, {}, [](int, int) { return 0u; });
+    SetDrwLastError(QVERR_GIF);
+    EXPECT_EQ(LoadImageFnHB(Put("sixteen.bmp", sixteen).c_str(), 0, 0, 0), nullptr);
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_GIF);
+}
+
+TEST(PictureColour, LoadsTurnedWithColours)
+{
+    // Corners of four colours; direction d turns them d quarter turns
+    // counter-clockwise, the 8-bit file through its palette.
+    const DWORD red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF, white = 0xFFFFFF;
+    auto colour = [&](int x, int y) { return x == 0 && y == 0 ? red : x == 4 && y == 0 ? green : x == 0 && y == 2 ? blue : white; };
+    std::vector<Rgb> table = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    auto index = [&](int x, int y) {
+        DWORD c = colour(x, y);
+        return c == red ? 0u : c == green ? 1u : c == blue ? 2u : 3u;
+    };
+    const std::string files[] = {Put("c24.bmp", Bmp(5, 3, 24, {}, colour)), Put("c8.bmp", Bmp(5, 3, 8, table, index)),
+                                 Put("c4.bmp", Bmp(5, 3, 4, table, index))};
+    struct {
+        WORD direction;
+        int w, h;
+        POINT red, green, blue;
+    } cases[] = {
+        {0, 5, 3, {0, 0}, {4, 0}, {0, 2}},
+        {1, 3, 5, {0, 4}, {0, 0}, {2, 4}},
+        {2, 5, 3, {4, 2}, {0, 2}, {4, 0}},
+        {3, 3, 5, {2, 0}, {2, 4}, {0, 0}},
+    };
+    for (const std::string &f : files)
+        for (auto &c : cases) {
+            HBITMAP b = DrwLoadImageFileFnHB(f.c_str(), c.direction, 0);
+            ASSERT_NE(b, nullptr) << f;
+            BITMAP bm;
+            GetObjectA(b, sizeof bm, &bm);
+            EXPECT_EQ(bm.bmWidth, c.w) << f << " direction " << c.direction;
+            EXPECT_EQ(bm.bmHeight, c.h) << f << " direction " << c.direction;
+            EXPECT_EQ(PixelOf(b, c.red.x, c.red.y), red) << f << " direction " << c.direction;
+            EXPECT_EQ(PixelOf(b, c.green.x, c.green.y), green) << f << " direction " << c.direction;
+            EXPECT_EQ(PixelOf(b, c.blue.x, c.blue.y), blue) << f << " direction " << c.direction;
+            DeleteObject(b);
+        }
+}
+
+TEST(PictureColour, KindsAndDecoderFailures)
+{
+    struct {
+        const char *name;
+        std::string bytes;
+        WORD code;
+    } cases[] = {
+        {"text.bmp", "plain text, no picture", QVERR_NOT_BMP},
+        {"short.bmp", "BM", QVERR_FILE_OPEN},
+        {"bad.jpg", std::string("\xFF\xD8\xFF\xC3\x00\x02", 6) + std::string(40, '\0'), QVERR_JPEG},
+        {"cut.jpg", std::string("\xFF\xD8\xFF\xDB\x00\x43\x00", 7) + std::string(20, '\x01'), QVERR_JPEG},
+        {"bad.gif", std::string("GIF89a\x02\x00\x02\x00\x00\x00\x00;", 14), QVERR_GIF},
+    };
+    for (auto &c : cases) {
+        SetDrwLastError(0);
+        EXPECT_EQ(DrwLoadImageFileFnHB(Put(c.name, c.bytes).c_str(), 0, 0), nullptr) << c.name;
+        EXPECT_EQ(GetErrorCodeFnUW(), c.code) << c.name;
+    }
+}
+
+// A picture item drawn at (10, 10) dots (one dot a tenth of a millimetre at
+// density 100) into a box of box dots.
+struct DrawCase {
+    const char *what;
+    std::string picture;
+    SIZE box;
+    DWORD flags;
+    WORD direction;
+    POINT anchor;
+    RECT ink;
+};
+
+TEST(PictureDraw, FitsInTheBox)
+{
+    ContextScope scope(100, 1.0);
+    auto black = [](int w, int h) { return Bmp(w, h, 24, {}, [](int, int) { return 0u; }); };
+    // A dot at the top-left and the bottom-right pixel only.
+    auto corners = [](int w, int h) {
+        return Bmp(w, h, 24, {}, [=](int x, int y) { return (x == 0 && y == 0) || (x == w - 1 && y == h - 1) ? 0u : 0xFFFFFFu; });
+    };
+    DrawCase cases[] = {
+        {"own size", black(20, 10), {0, 0}, 0, 0, {10, 10}, {10, 10, 30, 20}},
+        {"stretch", black(20, 10), {100, 60}, IMF_STRETCH, 0, {10, 10}, {10, 10, 110, 70}},
+        {"proportional at the top", black(200, 100), {100, 100}, IMF_KEEP_ASPECT, 0, {10, 10}, {10, 10, 110, 60}},
+        {"proportional at the bottom", black(200, 100), {100, 100}, IMF_KEEP_ASPECT, 2, {150, 150}, {50, 100, 150, 150}},
+        {"proportional turned", black(200, 100), {100, 100}, IMF_KEEP_ASPECT, 1, {10, 150}, {10, 50, 60, 150}},
+        {"natural cut at the top-left", corners(40, 40), {30, 30}, 0, 0, {10, 10}, {10, 10, 11, 11}},
+        {"natural cut at the bottom-right", corners(40, 40), {30, 30}, 0, 2, {150, 150}, {149, 149, 150, 150}},
+        {"inverted", Grey24(10, 10, 255), {0, 0}, IMF_INVERT, 0, {10, 10}, {10, 10, 20, 20}},
+    };
+    for (auto &c : cases) {
+        MonoCanvas canvas(200, 200);
+        ImageItemSt item = {};
+        item.dwFlags = c.flags;
+        item.sX = (int16_t)c.anchor.x;
+        item.sY = (int16_t)c.anchor.y;
+        item.sBoxWidth = (int16_t)c.box.cx;
+        item.sBoxHeight = (int16_t)c.box.cy;
+        item.wDirection = c.direction;
+        std::string path = Put("draw.bmp", c.picture);
+        ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)path.c_str(), 0), 0) << c.what;
+        RECT r = canvas.InkBox();
+        EXPECT_EQ(r.left, c.ink.left) << c.what;
+        EXPECT_EQ(r.top, c.ink.top) << c.what;
+        EXPECT_EQ(r.right, c.ink.right) << c.what;
+        EXPECT_EQ(r.bottom, c.ink.bottom) << c.what;
+        EXPECT_EQ(item.sX, c.anchor.x) << c.what;
+        EXPECT_EQ(item.sY, c.anchor.y) << c.what;
+    }
+}
+
+TEST(PictureDraw, TilesAndExtents)
+{
+    ContextScope scope(100, 1.0);
+    // 40 x 40 tiles with one dot at their top-left: 3 x 3 copies in a
+    // 100 x 100 box, the last ones cut to 20 dots.
+    std::string tile = Bmp(40, 40, 24, {}, [](int x, int y) { return x == 0 && y == 0 ? 0u : 0xFFFFFFu; });
+    std::string path = Put("tile.bmp", tile);
+    MonoCanvas canvas(200, 200);
+    ImageItemSt item = {};
+    item.dwFlags = IMF_FIT;
+    item.sX = 10;
+    item.sY = 10;
+    item.sBoxWidth = 100;
+    item.sBoxHeight = 100;
+    ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)path.c_str(), 0), 0);
+    EXPECT_EQ(canvas.InkCount(), 9);
+    for (int ty : {10, 50, 90})
+        for (int tx : {10, 50, 90}) EXPECT_TRUE(canvas.Ink(tx, ty)) << tx << "," << ty;
+
+    // The signed extent of the box by direction: a 30 x 20 box.
+    struct {
+        WORD direction;
+        int16_t w, h;
+    } cases[] = {{0, 30, 20}, {1, 20, -30}, {2, -30, -20}, {3, -20, 30}};
+    for (auto c : cases) {
+        MonoCanvas small(100, 100);
+        ImageItemSt it = {};
+        it.sX = 50;
+        it.sY = 50;
+        it.sBoxWidth = 30;
+        it.sBoxHeight = 20;
+        it.dwFlags = IMF_STRETCH;
+        it.wDirection = c.direction;
+        ASSERT_EQ(DrawImageFnSW(small.dc(), &it, (const BYTE *)path.c_str(), 0), 0);
+        EXPECT_EQ(it.sWidth, c.w) << "direction " << c.direction;
+        EXPECT_EQ(it.sHeight, c.h) << "direction " << c.direction;
+    }
+}
+
+TEST(PictureDraw, PreviewRateAndGreyText)
+{
+    ContextScope scope(100, 0.5);
+    MonoCanvas canvas(100, 100);
+    ImageItemSt item = {};
+    item.dwFlags = IMF_STRETCH;
+    item.sX = 10;
+    item.sY = 10;
+    item.sBoxWidth = 100;
+    item.sBoxHeight = 60;
+    std::string path = Put("rate.bmp", Grey24(20, 10, 0));
+    ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)path.c_str(), 1), 0);
+    RECT r = canvas.InkBox();
+    EXPECT_EQ(r.left, 5);
+    EXPECT_EQ(r.top, 5);
+    EXPECT_EQ(r.right, 55);
+    EXPECT_EQ(r.bottom, 35);
+    EXPECT_EQ(GetTextColor(canvas.dc()), RGB(0x80, 0x80, 0x80));
+}
+
+TEST(PictureDraw, HostBitmapTakenOver)
+{
+    ContextScope scope(100, 1.0);
+    MonoCanvas canvas(50, 50);
+    ImageItemSt item = {};
+    item.sX = 5;
+    item.sY = 5;
+    HBITMAP host = CreateBitmap(8, 8, 1, 1, nullptr);
+    {
+        HDC mem = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(mem, host);
+        PatBlt(mem, 0, 0, 8, 8, BLACKNESS);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    BYTE data[1 + sizeof(HBITMAP)] = {IMAGE_HANDLE_MARK};
+    memcpy(data + 1, &host, sizeof host);
+    ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, data, 0), 0);
+    EXPECT_EQ(canvas.InkCount(), 64);
+    EXPECT_EQ(GetObjectType(host), 0u) << "the bitmap passed is deleted";
+
+    // A handle that is no bitmap: refused, and left alone.
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    memcpy(data + 1, &brush, sizeof brush);
+    SetDrwLastError(0);
+    EXPECT_EQ(DrawImageFnSW(canvas.dc(), &item, data, 0), -1);
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_FILE_OPEN);
+    EXPECT_EQ(GetObjectType(brush), (DWORD)OBJ_BRUSH);
+    DeleteObject(brush);
+}
+
+// Width, height and the pixel bytes of a BMP file.
+struct BmpRead {
+    int w = 0, h = 0, bits = 0, row = 0;
+    std::string pixels;
+};
+BmpRead ReadBmp(const std::string &path)
+{
+    std::string f;
+    BmpRead r;
+    if (!ReadBytes(path, &f) || f.size() < 54) return r;
+    BITMAPFILEHEADER *fh = FileHeader(f);
+    BITMAPINFOHEADER *ih = InfoHeader(f);
+    r.w = ih->biWidth;
+    r.h = ih->biHeight;
+    r.bits = ih->biBitCount;
+    r.row = (r.w * r.bits + 31) / 32 * 4;
+    r.pixels = f.substr(fh->bfOffBits);
+    EXPECT_EQ(fh->bfSize, f.size()) << path;
+    EXPECT_EQ(ih->biSizeImage, (DWORD)(r.row * r.h)) << path;
+    return r;
+}
+
+TEST(PictureStretch, ScalesEveryDepth)
+{
+    // Each new pixel (i, j) takes the source pixel (i / factor, j /
+    // factor), truncated.
+    for (int bits : {1, 4, 8, 24, 32})
+        for (double factor : {0.5, 1.5}) {
+            std::vector<Rgb> table;
+            if (bits <= 8)
+                for (int i = 0; i < (1 << bits); i++) table.push_back({(BYTE)i, (BYTE)i, (BYTE)i});
+            auto value = [&](int x, int y) {
+                DWORD v = (DWORD)(x * 7 + y * 3);
+                return bits <= 8 ? v % (1u << bits) : v * 0x010203u;
+            };
+            std::string src = Put("stretch_src.bmp", Bmp(101, 51, bits, table, value));
+            std::string dst = ProgramFolder() + "\\stretch_dst.bmp";
+            DeleteFileA(dst.c_str());
+            ASSERT_EQ(StrentchBitmapFnUW(src.c_str(), dst.c_str(), factor), 0) << bits << " bits x" << factor;
+            BmpRead s = ReadBmp(src), d = ReadBmp(dst);
+            EXPECT_EQ(d.w, (int)(101 * factor)) << bits;
+            EXPECT_EQ(d.h, (int)(51 * factor)) << bits;
+            // Rows as the files store them, bottom row first.
+            auto at = [](const BmpRead &b, int x, int j) {
+                const BYTE *row = (const BYTE *)b.pixels.data() + (size_t)b.row * j;
+                switch (b.bits) {
+                case 1: return (DWORD)(row[x / 8] >> (7 - x % 8) & 1);
+                case 4: return (DWORD)(row[x / 2] >> (x % 2 ? 0 : 4) & 15);
+                case 8: return (DWORD)row[x];
+                default: return (DWORD)(row[x * b.bits / 8] | row[x * b.bits / 8 + 1] << 8 | row[x * b.bits / 8 + 2] << 16);
+                }
+            };
+            int wrong = 0;
+            for (int j = 0; j < d.h; j++)
+                for (int i = 0; i < d.w; i++) wrong += at(d, i, j) != at(s, (int)(i / factor), (int)(j / factor));
+            EXPECT_EQ(wrong, 0) << bits << " bits x" << factor;
+        }
+}
+
+TEST(PictureStretch, CodesAsResults)
+{
+    std::string good = Put("scale_good.bmp", Grey24(101, 51, 9));
+    std::string rle = Bmp(4, 2, 8, {{0, 0, 0}}, [](int, int) { return 0u; });
+    InfoHeader(rle)->biCompression = BI_RLE8;
+    std::string rlePath = Put("scale_rle.bmp", rle);
+    std::string taken = Put("scale_taken.bmp", "x");
+    std::string fresh = ProgramFolder() + "\\scale_new.bmp";
+    struct {
+        const char *what;
+        std::string source, target;
+        double factor;
+        WORD code;
+    } cases[] = {
+        {"factor 0", good, fresh, 0.0, QVERR_NOT_BMP},
+        {"negative factor", good, fresh, -2.0, QVERR_NOT_BMP},
+        {"no source", ProgramFolder() + "\\none.bmp", fresh, 1.0, QVERR_FILE_OPEN},
+        {"compressed", rlePath, fresh, 1.0, QVERR_COMPRESSED},
+        {"not a BMP", taken, fresh, 1.0, QVERR_NOT_BMP},
+        {"target exists", good, taken, 1.0, QVERR_INCLUDE_MISSING},
+    };
+    for (auto &c : cases) {
+        DeleteFileA(fresh.c_str());
+        SetDrwLastError(0);
+        EXPECT_EQ(StrentchBitmapFnUW(c.source.c_str(), c.target.c_str(), c.factor), c.code) << c.what;
+        EXPECT_EQ(GetErrorCodeFnUW(), 0) << c.what << ": the last error is not set";
+        EXPECT_FALSE(c.target == fresh && FileExists(fresh)) << c.what;
+    }
+}
+
+TEST(PictureUtility, ReplaceColor)
+{
+    HBITMAP b = CreateBitmap(7, 5, 1, 1, nullptr);
+    HBITMAP r = ReplaceColor(b, RGB(10, 20, 30));
+    ASSERT_NE(r, nullptr);
+    BITMAP bm;
+    GetObjectA(r, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 7);
+    EXPECT_EQ(bm.bmHeight, 5);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
+    EXPECT_EQ(PixelOf(r, 6, 4), 0x0A141Eu);
+    DeleteObject(r);
+    DeleteObject(b);
+    EXPECT_EQ(ReplaceColor(nullptr, 0), nullptr);
+}
+
+// A packed DIB of a decoder as a BMP file.
+bool SaveDib(HGLOBAL dib, const std::string &path)
+{
+    const BYTE *p = (const BYTE *)GlobalLock(dib);
+    std::string body((const char *)p, GlobalSize(dib));
+    GlobalUnlock(dib);
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = 54;
+    fh.bfSize = (DWORD)(14 + body.size());
+    return WriteBytes(path, std::string((const char *)&fh, 14) + body);
+}
+
+std::vector<std::string> FilesIn(const std::string &folder, const char *pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\" + pattern).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+TEST(PictureDecoders, PillowFilesForTheOutsideCheck)
+{
+    // Each decoded picture, and each drawn black and white at direction 1
+    // through the item drawer (a temporary BMP on the way), for the check
+    // against Pillow's decoding.
+    ContextScope scope(100, 1.0);
+    const std::string in = ProgramFolder() + "\\pictures_in", out = ProgramFolder() + "\\pictures_out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    std::vector<std::string> names = FilesIn(in, "*.jpg"), gifs = FilesIn(in, "*.gif");
+    names.insert(names.end(), gifs.begin(), gifs.end());
+    ASSERT_GE(names.size(), 2u) << "the pictures are made before the program runs";
+    for (const std::string &name : names) {
+        std::string path = in + "\\" + name;
+        bool gif = name.find(".gif") != std::string::npos;
+        HGLOBAL dib = gif ? LoadGifImageMemFnHB(path.c_str(), 1, 0x18) : ReadJPEGFile(path.c_str());
+        ASSERT_NE(dib, nullptr) << name;
+        EXPECT_TRUE(SaveDib(dib, out + "\\" + name + ".bmp")) << name;
+        GlobalFree(dib);
+
+        ImageItemSt item = {};
+        item.dwFlags = IMF_MONO;
+        item.wDirection = 1;
+        item.sX = 0;
+        item.sY = 100;
+        MonoCanvas canvas(100, 100);
+        ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)path.c_str(), 0), 0) << name;
+        RECT r = {0, 100 + item.sHeight, item.sWidth, 100};
+        MonoCanvas cut(r.right - r.left, r.bottom - r.top);
+        BitBlt(cut.dc(), 0, 0, cut.width(), cut.height(), canvas.dc(), r.left, r.top, SRCCOPY);
+        EXPECT_TRUE(cut.Save(out + "\\" + name + ".mono_d1.bmp")) << name;
+    }
+}
+
+TEST(PictureDecoders, DamagedFilesNeverReadOutside)
+{
+    // Every file cut short at many lengths, and with bytes overwritten
+    // through its headers, decodes to a picture or to NULL, never beyond
+    // its bytes.
+    const std::string in = ProgramFolder() + "\\pictures_in";
+    std::vector<std::string> names = FilesIn(in, "*.jpg"), gifs = FilesIn(in, "*.gif");
+    names.insert(names.end(), gifs.begin(), gifs.end());
+    ASSERT_FALSE(names.empty());
+    std::string damaged = ProgramFolder() + "\\damaged_picture";
+    for (const std::string &name : names) {
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(in + "\\" + name, &bytes));
+        bool gif = name.find(".gif") != std::string::npos;
+        auto decode = [&](const std::string &b) {
+            WriteBytes(damaged, b);
+            HGLOBAL dib = gif ? LoadGifImageMemFnHB(damaged.c_str(), 0, 0) : ReadJPEGFile(damaged.c_str());
+            if (dib) GlobalFree(dib);
+        };
+        for (size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 40) decode(bytes.substr(0, cut));
+        for (size_t at = 2; at < bytes.size() && at < 700; at += 7) {
+            std::string b = bytes;
+            b[at] = (char)(b[at] ^ 0xA5);
+            decode(b);
+        }
+    }
+    DeleteFileA(damaged.c_str());
+}
+
+}  // namespace
