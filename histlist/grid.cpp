@@ -305,7 +305,45 @@ static void MouseDown(HWND wnd, int x, int y, WPARAM keys)
     InvalidateRect(wnd, NULL, FALSE);
 }
 
-/* An edit over the cell of an ordinary row, with the field's raw text. */
+/* The edit's procedure before it was subclassed. */
+static WNDPROC s_editProc;
+
+/* A cell edit of several lines leaves Enter and Esc to the dialog, which
+   commits or drops it, as with an edit of one line. */
+static LRESULT CALLBACK CellEditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    LRESULT r = CallWindowProcA(s_editProc, wnd, msg, wp, lp);
+    if (msg == WM_GETDLGCODE) r &= ~(LRESULT)DLGC_WANTALLKEYS;
+    return r;
+}
+
+/* Lines a cell edit of the given width needs for text in the grid's font:
+   1 unless the text is wider than the visible grid, then as many as the text
+   takes when wrapped at the cell's width. */
+static int CellEditLines(HWND wnd, const std::string &text, int width)
+{
+    RECT grid;
+    GetClientRect(wnd, &grid);
+    HDC dc = GetDC(wnd);
+    HFONT old = (HFONT)SelectObject(dc, s_font);
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, text.c_str(), (int)text.size(), &size);
+    int lines = 1;
+    if (size.cx > grid.right - grid.left) {
+        // The edit's border and margins take about a character's width.
+        RECT rc = {0, 0, std::max(width - 2 * s_cw, s_cw), 0};
+        DrawTextA(dc, text.c_str(), (int)text.size(), &rc,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+        lines = std::max(1, (int)((rc.bottom - rc.top + s_ch - 1) / s_ch));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(wnd, dc);
+    return lines;
+}
+
+/* An edit over the cell of an ordinary row, with the field's raw text: one
+   row high, or as many lines as the text needs when it is wider than the
+   visible grid. */
 static void StartEdit(HWND wnd, int x, int y)
 {
     long r = RowAt(y);
@@ -319,11 +357,22 @@ static void StartEdit(HWND wnd, int x, int y)
     g_list.editField = field;
     g_list.editChanged = false;
     g_list.current = g_list.anchor = r;
-    g_list.edit = CreateWindowExA(0, "EDIT", HistFieldValue(f, g_list.rows.table.Record(r)).c_str(),
-                                  WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, lefts[(size_t)c], top,
-                                  s_m.widths[(size_t)c], std::min(s_m.rowHeight, s_ch + 10), wnd,
+    std::string value = HistFieldValue(f, g_list.rows.table.Record(r));
+    int width = s_m.widths[(size_t)c];
+    int lines = CellEditLines(wnd, value, width);
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER;
+    int height = std::min(s_m.rowHeight, s_ch + 10);
+    if (lines > 1) {
+        style |= ES_MULTILINE | ES_AUTOVSCROLL;
+        height = lines * s_ch + 10;
+    } else {
+        style |= ES_AUTOHSCROLL;
+    }
+    g_list.edit = CreateWindowExA(0, "EDIT", value.c_str(), style, lefts[(size_t)c], top, width, height, wnd,
                                   (HMENU)(INT_PTR)EDIT_CONTROL_ID, g_list.res, NULL);
     if (!g_list.edit) return;
+    if (lines > 1)
+        s_editProc = (WNDPROC)SetWindowLongPtrA(g_list.edit, GWLP_WNDPROC, (LONG_PTR)CellEditProc);
     SendMessageA(g_list.edit, WM_SETFONT, (WPARAM)s_font, 0);
     SendMessageA(g_list.edit, EM_LIMITTEXT, (WPARAM)f.lLength, 0);
     SendMessageA(g_list.edit, EM_SETSEL, 0, -1);

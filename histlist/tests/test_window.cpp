@@ -185,6 +185,61 @@ TEST(ListWindow, LongListsScrollSeveralRowsAStep)
     EXPECT_TRUE(ListDriver::TempFiles().empty());
 }
 
+TEST(ListWindow, ALongValueIsEditedOverAsManyLinesAsItNeeds)
+{
+    ScratchDir dir("hw");
+    HistBytes h;
+    h.Add({"Code", 4});
+    h.Add({"Note", 400});
+    std::string note;
+    for (int i = 0; i < 60; i++) note += "word" + std::to_string(i % 10) + " ";
+    h.Row({"A1", note});
+    std::string path = dir.file("NOTES.hdt");
+    ASSERT_TRUE(WriteBytes(path, h.Bytes()));
+    ListDriver d;
+    d.Measure(path);
+    d.Run(path, {
+        [&](HWND) {
+            // A short value: one row high, scrolling sideways.
+            d.DoubleClick(d.CellPoint(0, 0));
+            HWND edit = FindWindowExA(d.grid, nullptr, "Edit", nullptr);
+            ASSERT_TRUE(edit != nullptr);
+            EXPECT_FALSE(GetWindowLongA(edit, GWL_STYLE) & ES_MULTILINE);
+            SendMessageA(d.dialog, WM_COMMAND, IDCANCEL, 0);
+        },
+        [&](HWND dlg) {
+            // A value wider than the grid: every line of it in view.
+            d.DoubleClick(d.CellPoint(0, 1));
+            HWND edit = FindWindowExA(d.grid, nullptr, "Edit", nullptr);
+            ASSERT_TRUE(edit != nullptr);
+            EXPECT_EQ(WindowText(edit), note);
+            ASSERT_TRUE(GetWindowLongA(edit, GWL_STYLE) & ES_MULTILINE);
+            LRESULT lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+            EXPECT_GT(lines, 1);
+            HDC dc = GetDC(edit);
+            HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(edit, WM_GETFONT, 0, 0));
+            TEXTMETRICA tm = {};
+            GetTextMetricsA(dc, &tm);
+            SelectObject(dc, old);
+            ReleaseDC(edit, dc);
+            RECT rc;
+            GetClientRect(edit, &rc);
+            EXPECT_GE(rc.bottom - rc.top, lines * tm.tmHeight) << lines << " lines";
+            // Typed over (an edit of several lines tells no change of a
+            // text set as a whole), then Enter commits through the dialog,
+            // as for an edit of one line.
+            SendMessageA(edit, EM_SETSEL, 0, -1);
+            for (char c : std::string("short note")) SendMessageA(edit, WM_CHAR, (WPARAM)(BYTE)c, 1);
+            MSG enter = {edit, WM_KEYDOWN, VK_RETURN, 0x001C0001, 0, {0, 0}};
+            EXPECT_TRUE(IsDialogMessageA(dlg, &enter));
+            EXPECT_FALSE(IsWindow(edit));
+
+            EXPECT_EQ(Column(d.ShownRows(), 1), (V{"short note"}));
+        },
+    });
+    EXPECT_TRUE(ListDriver::TempFiles().empty());
+}
+
 TEST(ListWindow, UnreadableHistoriesEndBeforeTheDialog)
 {
     ScratchDir dir("hw");
