@@ -26,18 +26,3 @@ PRVTR_API void WINAPI CheckScannerConnect(int) {}
 PRVTR_API int WINAPI QvPrPing(const char *, const char *) { return 0; }
 PRVTR_API int WINAPI MessageBeepEx(int) { return 0; }
 PRVTR_API HWND WINAPI FindWindowExFn(const char *) { return nullptr; }
-
-// Position-offset records and firmware files.
-PRVTR_API int WINAPI PastePosAdjustOffset(int, const char *, const char *, const char *, long *, int) { return 0; }
-PRVTR_API int WINAPI PRVTR_GetPastePosAdjustOffset(int, const char *, const char *, const char *, long *)
-{
-    return 0;
-}
-PRVTR_API int WINAPI PRVTR_SetPastePosAdjustOffset(int, const char *, const char *, const char *, long *)
-{
-    return 0;
-}
-PRVTR_API int WINAPI PrintPosAdjustOffset(int, const char *, long *, long *, int) { return 0; }
-PRVTR_API int WINAPI PRVTR_GetPrintPosAdjustOffset(int, const char *, long *, long *) { return 0; }
-PRVTR_API int WINAPI PRVTR_SetPrintPosAdjustOffset(int, const char *, long *, long *) { return 0; }
-PRVTR_API int WINAPI PRVTR_GetFileInfo(const char *, char *, char *, int) { return 0; }

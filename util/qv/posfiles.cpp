@@ -4,6 +4,7 @@
  * both read and write them through these two functions. */
 #include "internal.h"
 #include "recordio.h"
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -90,8 +91,10 @@ struct PosFile {
         if (!IsFileExistFnBL(path)) return false;
         file = LoadDbsInfoFnHF(path, &header, write ? 1 : 0);
         if (file == HFILE_ERROR) return false;
-        if (header.lRecordSize <= 0) return false;
+        /* The loader has checked the counts against the file's size; a record
+         * size that no buffer can take with the field table is refused. */
         INT32 tableBytes = (INT32)header.wFieldCount * DBS_FIELD_SIZE;
+        if (header.lRecordSize <= 0 || header.lRecordSize > INT32_MAX - tableBytes - 8) return false;
         BYTE *buf = (BYTE *)GetTmpBufFnPV(tableBytes + header.lRecordSize + 8);
         if (!buf) return false;
         fields = (DbsFieldSt *)buf;
@@ -154,11 +157,14 @@ struct PosFile {
         memcpy(p, text, n < Width(f) ? n : Width(f));
     }
 
-    void PutNumber(int f, long v)
+    /* A number whose text does not fit the field is refused, not cut. */
+    bool PutNumber(int f, long v)
     {
         char text[24];
-        snprintf(text, sizeof text, "%li", v);
+        int n = snprintf(text, sizeof text, "%li", v);
+        if (n < 0 || (size_t)n > Width(f)) return false;
         Put(f, text);
+        return true;
     }
 
     /* The first record whose key fields hold the texts and whose "Mac" field
@@ -248,17 +254,14 @@ TQLIB_API BOOL WINAPI PastePosRecordIO(const char *format, const char *database,
         if (speed && fSpeed >= 0 && f.Number(fSpeed, 15, &s)) *speed = s;
         return TRUE;
     }
-    if (r >= 0) {
-        f.PutNumber(fPaste, *pasteOffset);
-        if (speed && fSpeed >= 0) f.PutNumber(fSpeed, *speed);
-        return f.WriteRecord(r);
+    if (r < 0) {
+        f.ClearRecord();
+        if (!f.PutNumber(fMac, labeller)) return FALSE;
+        for (int k = 0; k < 3; k++) f.Put(keyFields[k], keys[k]);
     }
-    f.ClearRecord();
-    f.PutNumber(fMac, labeller);
-    for (int k = 0; k < 3; k++) f.Put(keyFields[k], keys[k]);
-    f.PutNumber(fPaste, *pasteOffset);
-    if (speed && fSpeed >= 0) f.PutNumber(fSpeed, *speed);
-    return f.Append();
+    if (!f.PutNumber(fPaste, *pasteOffset)) return FALSE;
+    if (speed && fSpeed >= 0 && !f.PutNumber(fSpeed, *speed)) return FALSE;
+    return r >= 0 ? f.WriteRecord(r) : f.Append();
 }
 
 TQLIB_API BOOL WINAPI PrintPosRecordIO(const char *format, int labeller, long *printOffset, long *stopOffset, int mode)
@@ -290,10 +293,9 @@ TQLIB_API BOOL WINAPI PrintPosRecordIO(const char *format, int labeller, long *p
     }
     if (r < 0) {
         f.ClearRecord();
-        f.PutNumber(fMac, labeller);
+        if (!f.PutNumber(fMac, labeller)) return FALSE;
         f.Put(fFormat, key);
     }
-    f.PutNumber(fPrint, *printOffset);
-    f.PutNumber(fStop, *stopOffset);
+    if (!f.PutNumber(fPrint, *printOffset) || !f.PutNumber(fStop, *stopOffset)) return FALSE;
     return r >= 0 ? f.WriteRecord(r) : f.Append();
 }

@@ -431,6 +431,57 @@ TEST_F(PositionFiles, PrintOffsetsByFormatAndLabeller)
     EXPECT_EQ(gs, 77);
 }
 
+// Position files are outside data: a broken file gives 0 and is left as it
+// was; a number too long for its field is refused rather than cut.
+TEST_F(PositionFiles, BrokenFilesAndLongNumbersChangeNothing)
+{
+    pasteFx.Record({"1", "A.FMT", "P", "D", "7"});
+    struct {
+        const char *what;
+        std::string bytes;
+    } broken[] = {{"fine", pasteFx.Bytes()}, {"", ""}, {"", ""}, {"", ""}};
+    DbsFixture outside = pasteFx;
+    outside.fields[4].lLength = 9;  // leaves the record
+    broken[1] = {"field outside the record", outside.Bytes()};
+    DbsFixture pastEnd = pasteFx;
+    std::string b = pastEnd.Bytes();
+    DbsHeaderSt h = HeaderOf(b);
+    h.lRecordCount = 3;
+    h.lFileSize += 2 * h.lRecordSize;
+    broken[2] = {"records counted past the end", std::string((const char *)&h, sizeof h) + b.substr(sizeof h)};
+    h = HeaderOf(b);
+    h.wFieldCount = 40;
+    broken[3] = {"more fields than the file holds", std::string((const char *)&h, sizeof h) + b.substr(sizeof h)};
+
+    for (auto &c : broken) {
+        ASSERT_TRUE(WriteBytes(paste, c.bytes));
+        BoxWatch watch;
+        long v = 5, got = 0;
+        BOOL ok = PastePosRecordIO("A.FMT", "D", "P", 1, &got, nullptr, POSFILE_READ);
+        EXPECT_EQ(ok, c.what == std::string("fine")) << c.what;
+        EXPECT_EQ(PastePosRecordIO("B.FMT", "D", "P", 1, &v, nullptr, POSFILE_WRITE), ok) << c.what;
+        if (!ok) {
+            EXPECT_TRUE(Read(paste) == c.bytes) << c.what;
+        }
+    }
+
+    // "PastePos" is 8 wide: 8 characters fit, 9 are refused with nothing written.
+    ASSERT_TRUE(WriteBytes(paste, pasteFx.Bytes()));
+    const std::string before = Read(paste);
+    long v = -1234567;
+    ASSERT_TRUE(PastePosRecordIO("A.FMT", "D", "P", 1, &v, nullptr, POSFILE_WRITE));
+    v = -12345678;
+    EXPECT_FALSE(PastePosRecordIO("A.FMT", "D", "P", 1, &v, nullptr, POSFILE_WRITE));
+    EXPECT_FALSE(PastePosRecordIO("N.FMT", "D", "P", 1, &v, nullptr, POSFILE_WRITE));
+    std::string file = Read(paste);
+    EXPECT_EQ(HeaderOf(file).lRecordCount, 1);
+    EXPECT_EQ(FieldText(file, 0, pasteFx, 4), "-1234567");
+    ASSERT_TRUE(WriteBytes(print, printFx.Bytes()));
+    long p = 1, s = 123456789;
+    EXPECT_FALSE(PrintPosRecordIO("Box.fmt", 1, &p, &s, POSFILE_WRITE));
+    EXPECT_EQ(HeaderOf(Read(print)).lRecordCount, 0);
+}
+
 TEST(LabellerEngine, PrintStatusIsThisProcessWhilePrinting)
 {
     char id[16];
