@@ -421,17 +421,22 @@ const uint8_t *JpegDecoder::ReadScan(const uint8_t *p, unsigned len, const uint8
     return bits.After();
 }
 
-/* The inverse transform of every block, separable, in floating point. */
+/* The inverse transform of every block: separable, in fixed point (the
+ * cosines scaled by 2^12, two fraction bits kept between the passes), with
+ * every intermediate clamped so that damaged coefficients cannot overflow. */
 void JpegDecoder::InverseTransform()
 {
-    static float cosines[8][8];
+    const int COS_BITS = 12, PASS_BITS = 2;
+    static int cosines[8][8];
     static bool ready = false;
     if (!ready) {
         for (int x = 0; x < 8; x++)
             for (int u = 0; u < 8; u++)
-                cosines[x][u] = (float)((u == 0 ? sqrt(0.5) : 1.0) * 0.5 * cos((2 * x + 1) * u * M_PI / 16.0));
+                cosines[x][u] = (int)lrint((u == 0 ? sqrt(0.5) : 1.0) * 0.5 * cos((2 * x + 1) * u * M_PI / 16.0) *
+                                           (1 << COS_BITS));
         ready = true;
     }
+    auto clampTo = [](int v, int limit) { return v < -limit ? -limit : v > limit ? limit : v; };
     for (Component &c : comps_) {
         const int stride = c.blocksW * 8;
         c.plane.assign((size_t)stride * c.blocksH * 8, 0);
@@ -439,32 +444,42 @@ void JpegDecoder::InverseTransform()
         for (int by = 0; by < c.blocksH; by++)
             for (int bx = 0; bx < c.blocksW; bx++) {
                 const int16_t *coef = &c.coefs[((size_t)by * c.blocksW + bx) * 64];
-                float tmp[64];
+                /* Only the frequencies up to the last coefficient that is
+                 * not zero take part: most blocks hold few. */
+                int tmp[64];
+                int lastU = -1;
                 for (int u = 0; u < 8; u++) { /* columns: vertical frequency v into rows y */
-                    float col[8];
-                    bool zero = true;
+                    int col[8], lastV = -1;
                     for (int v = 0; v < 8; v++) {
-                        col[v] = (float)coef[v * 8 + u] * q[v * 8 + u];
-                        if (v && col[v] != 0.0f) zero = false;
+                        col[v] = clampTo(coef[v * 8 + u] * q[v * 8 + u], 32767);
+                        if (col[v]) lastV = v;
+                    }
+                    if (lastV < 0) {
+                        for (int y = 0; y < 8; y++) tmp[y * 8 + u] = 0;
+                        continue;
+                    }
+                    lastU = u;
+                    if (lastV == 0) {
+                        int dc = clampTo((col[0] * cosines[0][0]) >> (COS_BITS - PASS_BITS), 65535);
+                        for (int y = 0; y < 8; y++) tmp[y * 8 + u] = dc;
+                        continue;
                     }
                     for (int y = 0; y < 8; y++) {
-                        float s;
-                        if (zero) {
-                            s = col[0] * cosines[0][0];
-                        } else {
-                            s = 0;
-                            for (int v = 0; v < 8; v++) s += cosines[y][v] * col[v];
-                        }
-                        tmp[y * 8 + u] = s;
+                        const int *cy = cosines[y];
+                        int s = 0;
+                        for (int v = 0; v <= lastV; v++) s += cy[v] * col[v];
+                        tmp[y * 8 + u] = clampTo(s >> (COS_BITS - PASS_BITS), 65535);
                     }
                 }
                 uint8_t *out = &c.plane[(size_t)by * 8 * stride + (size_t)bx * 8];
+                const int shift = COS_BITS + PASS_BITS, round = 1 << (shift - 1), bias = 128 << shift;
                 for (int y = 0; y < 8; y++) {
-                    const float *row = &tmp[y * 8];
+                    const int *row = &tmp[y * 8];
                     for (int x = 0; x < 8; x++) {
-                        float s = 0;
-                        for (int u = 0; u < 8; u++) s += cosines[x][u] * row[u];
-                        int v = (int)lrintf(s + 128.0f);
+                        const int *cx = cosines[x];
+                        int s = 0;
+                        for (int u = 0; u <= lastU; u++) s += cx[u] * row[u];
+                        int v = (s + bias + round) >> shift;
                         out[y * stride + x] = (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
                     }
                 }
@@ -473,11 +488,22 @@ void JpegDecoder::InverseTransform()
     }
 }
 
-inline uint8_t Clamp(float v)
-{
-    int i = (int)lrintf(v);
-    return (uint8_t)(i < 0 ? 0 : i > 255 ? 255 : i);
-}
+inline uint8_t Clamp(int v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+/* YCbCr to RGB in 16-bit fixed point, rounded. */
+struct YccTables {
+    int crR[256], cbB[256], crG[256], cbG[256];
+    YccTables()
+    {
+        for (int i = 0; i < 256; i++) {
+            int x = i - 128;
+            crR[i] = (int)((91881 * x + 32768) >> 16);   /* 1.402 */
+            cbB[i] = (int)((116130 * x + 32768) >> 16);  /* 1.772 */
+            crG[i] = -46802 * x;                        /* 0.714136 */
+            cbG[i] = -22554 * x + 32768;                /* 0.344136, with the rounding */
+        }
+    }
+};
 
 /* A component's samples at the picture's size. Halved chroma is brought
  * back with the triangle filter common decoders use (3/4 of the nearer
@@ -530,6 +556,7 @@ HGLOBAL JpegDecoder::Colours()
     }
     const bool rgb = n == 3 && adobe_ && adobeTransform_ == 0;
     const bool ycck = n == 4 && adobe_ && adobeTransform_ == 2;
+    static const YccTables ycc;
     for (int y = 0; y < height_; y++) {
         const uint8_t *rows[4];
         for (int i = 0; i < n; i++) rows[i] = &full[i][(size_t)y * width_];
@@ -539,14 +566,14 @@ HGLOBAL JpegDecoder::Colours()
                 out[0] = out[1] = out[2] = rows[0][x];
                 continue;
             }
-            float a = rows[0][x], b = rows[1][x], d = rows[2][x];
-            float r, g, bl;
+            const int a = rows[0][x], b = rows[1][x], d = rows[2][x];
+            int r, g, bl;
             if (rgb) {
                 r = a, g = b, bl = d;
             } else {
-                r = a + 1.402f * (d - 128);
-                g = a - 0.344136f * (b - 128) - 0.714136f * (d - 128);
-                bl = a + 1.772f * (b - 128);
+                r = a + ycc.crR[d];
+                g = a + ((ycc.cbG[b] + ycc.crG[d]) >> 16);
+                bl = a + ycc.cbB[b];
             }
             if (n == 4) {
                 /* Ink amounts: the Adobe form stores them inverted, YCCK
