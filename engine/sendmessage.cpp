@@ -1,5 +1,6 @@
 // VB_SendMessage: the front end's multi-purpose command.
 #include "engine.h"
+#include "driver.h"
 #include "engineres.h"
 #include "macrec.h"
 #include "tqlib.h"
@@ -22,6 +23,10 @@ QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b)
             return 0;
         g_MacRecords[a].SetMacOpenFnV((uint32_t)b);
         return 1;
+    case VBCMD_BIND_DRIVER:
+        return BindDriverCommandFnI(a, (int)b);
+    case VBCMD_SEND_SIZES:
+        return SendLabelSizesCommandFnI(a);
     case VBCMD_FORMAT_PATH:
         if (!IsMacOpenFnBL(a))
             return 0;

@@ -59,6 +59,9 @@
  * check". */
 #define FMT_PF_PRINTER_BYTE   0x00FF
 #define FMT_PF_MACHINE_CHECK  0x0003
+/* The same two bits as the labeller driver reads them: the paste mode. */
+#define FMT_PF_PASTE_1        0x0001
+#define FMT_PF_PASTE_2        0x0002
 #define FMT_PF_SETTING_800    0x0800
 #define FMT_PF_SETTING_1000   0x1000
 

@@ -1,5 +1,6 @@
 #include "host.h"
 #include <stdio.h>
+#include "prdriver.h"
 
 std::ostream &operator<<(std::ostream &os, const Reached &r)
 {
@@ -66,4 +67,74 @@ std::string BindCall(HWND window)
     char call[64];
     snprintf(call, sizeof call, "QvVTSubBindMsg(%lu,%d)", (unsigned long)(ULONG_PTR)window, WM_QVUSB);
     return call;
+}
+
+FakeDriver::FakeDriver()
+{
+    module_ = LoadLibraryA("QVPRVTR.dll");
+    if (module_)
+        Reset();
+}
+
+FakeDriver::~FakeDriver()
+{
+    if (module_)
+        FreeLibrary(module_);
+}
+
+void FakeDriver::Reset() const
+{
+    Get<void(WINAPI *)()>("FakeDrvReset")();
+}
+
+std::vector<std::string> FakeDriver::Calls() const
+{
+    std::vector<std::string> calls;
+    int n = Get<int(WINAPI *)()>("FakeDrvCallCount")();
+    for (int i = 0; i < n; i++) {
+        char line[1024];
+        if (Get<int(WINAPI *)(int, char *, int)>("FakeDrvGetCall")(i, line, sizeof line))
+            calls.push_back(line);
+    }
+    return calls;
+}
+
+std::vector<std::string> FakeDriver::CallsOf(const std::string &prefix) const
+{
+    std::vector<std::string> some;
+    for (auto &c : Calls())
+        if (c.compare(0, prefix.size(), prefix) == 0)
+            some.push_back(c);
+    return some;
+}
+
+void FakeDriver::ClearCalls() const
+{
+    // The script stays; only the record goes.
+    Get<void(WINAPI *)()>("FakeDrvClearCalls")();
+}
+
+void FakeDriver::SetTypes(const char *list, int reported) const
+{
+    Get<void(WINAPI *)(const char *, int)>("FakeDrvSetTypes")(list, reported);
+}
+
+void FakeDriver::SetPrintData(int answer, const PrPrintDataSt *data) const
+{
+    Get<void(WINAPI *)(int, const PrPrintDataSt *)>("FakeDrvSetPrintData")(answer, data);
+}
+
+void FakeDriver::SetResult(const char *entry, int value) const
+{
+    Get<void(WINAPI *)(const char *, int)>("FakeDrvSetResult")(entry, value);
+}
+
+int FakeDriver::CallDoReply1(const PrintedInfoSt *info) const
+{
+    return Get<int(WINAPI *)(const PrintedInfoSt *)>("FakeDrvCallDoReply1")(info);
+}
+
+LRESULT FakeDriver::SendEvent(int code, LPARAM lParam) const
+{
+    return Get<LRESULT(WINAPI *)(int, LPARAM)>("FakeDrvSendEvent")(code, lParam);
 }

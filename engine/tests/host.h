@@ -46,6 +46,35 @@ private:
     HMODULE module_ = nullptr;
 };
 
+// The stand-in driver QVPRVTR.dll beside the test program: its record of
+// calls and its script, reached by name.
+class FakeDriver {
+public:
+    FakeDriver();
+    ~FakeDriver();
+    FakeDriver(const FakeDriver &) = delete;
+    FakeDriver &operator=(const FakeDriver &) = delete;
+
+    bool Loaded() const { return module_ != nullptr; }
+    void Reset() const;
+    std::vector<std::string> Calls() const;
+    // The calls whose text begins with prefix.
+    std::vector<std::string> CallsOf(const std::string &prefix) const;
+    void ClearCalls() const;
+    void SetTypes(const char *list, int reported = -1) const;
+    void SetPrintData(int answer, const struct PrPrintDataSt *data) const;
+    void SetResult(const char *entry, int value) const;
+    int CallDoReply1(const struct PrintedInfoSt *info) const;
+    LRESULT SendEvent(int code, LPARAM lParam) const;
+
+private:
+    template <typename Fn> Fn Get(const char *name) const
+    {
+        return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(module_, name)));
+    }
+    HMODULE module_ = nullptr;
+};
+
 // One message that reached a front-end window's own procedure.
 struct Reached {
     UINT msg;
