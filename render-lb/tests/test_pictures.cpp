@@ -339,6 +339,20 @@ TEST(PictureColour, KindsAndDecoderFailures)
     }
 }
 
+// A picture item record: flags, anchor and box in tenths of a millimetre
+// (dots at density 100), direction.
+ImageItemSt Item(DWORD flags, int x, int y, int boxW, int boxH, WORD direction = 0)
+{
+    ImageItemSt item = {};
+    item.dwFlags = flags;
+    item.sX = (int16_t)x;
+    item.sY = (int16_t)y;
+    item.sBoxWidth = (int16_t)boxW;
+    item.sBoxHeight = (int16_t)boxH;
+    item.wDirection = direction;
+    return item;
+}
+
 // A picture item drawn at (10, 10) dots (one dot a tenth of a millimetre at
 // density 100) into a box of box dots.
 struct DrawCase {
@@ -371,13 +385,7 @@ TEST(PictureDraw, FitsInTheBox)
     };
     for (auto &c : cases) {
         MonoCanvas canvas(200, 200);
-        ImageItemSt item = {};
-        item.dwFlags = c.flags;
-        item.sX = (int16_t)c.anchor.x;
-        item.sY = (int16_t)c.anchor.y;
-        item.sBoxWidth = (int16_t)c.box.cx;
-        item.sBoxHeight = (int16_t)c.box.cy;
-        item.wDirection = c.direction;
+        ImageItemSt item = Item(c.flags, c.anchor.x, c.anchor.y, c.box.cx, c.box.cy, c.direction);
         std::string path = Put("draw.bmp", c.picture);
         ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)path.c_str(), 0), 0) << c.what;
         RECT r = canvas.InkBox();
@@ -398,12 +406,7 @@ TEST(PictureDraw, TilesAndExtents)
     std::string tile = Bmp(40, 40, 24, {}, [](int x, int y) { return x == 0 && y == 0 ? 0u : 0xFFFFFFu; });
     std::string path = Put("tile.bmp", tile);
     MonoCanvas canvas(200, 200);
-    ImageItemSt item = {};
-    item.dwFlags = IMF_FIT;
-    item.sX = 10;
-    item.sY = 10;
-    item.sBoxWidth = 100;
-    item.sBoxHeight = 100;
+    ImageItemSt item = Item(IMF_FIT, 10, 10, 100, 100);
     ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)path.c_str(), 0), 0);
     EXPECT_EQ(canvas.InkCount(), 9);
     for (int ty : {10, 50, 90})
@@ -416,13 +419,7 @@ TEST(PictureDraw, TilesAndExtents)
     } cases[] = {{0, 30, 20}, {1, 20, -30}, {2, -30, -20}, {3, -20, 30}};
     for (auto c : cases) {
         MonoCanvas small(100, 100);
-        ImageItemSt it = {};
-        it.sX = 50;
-        it.sY = 50;
-        it.sBoxWidth = 30;
-        it.sBoxHeight = 20;
-        it.dwFlags = IMF_STRETCH;
-        it.wDirection = c.direction;
+        ImageItemSt it = Item(IMF_STRETCH, 50, 50, 30, 20, c.direction);
         ASSERT_EQ(DrawImageFnSW(small.dc(), &it, (const BYTE *)path.c_str(), 0), 0);
         EXPECT_EQ(it.sWidth, c.w) << "direction " << c.direction;
         EXPECT_EQ(it.sHeight, c.h) << "direction " << c.direction;
@@ -433,12 +430,7 @@ TEST(PictureDraw, PreviewRateAndGreyText)
 {
     ContextScope scope(100, 0.5);
     MonoCanvas canvas(100, 100);
-    ImageItemSt item = {};
-    item.dwFlags = IMF_STRETCH;
-    item.sX = 10;
-    item.sY = 10;
-    item.sBoxWidth = 100;
-    item.sBoxHeight = 60;
+    ImageItemSt item = Item(IMF_STRETCH, 10, 10, 100, 60);
     std::string path = Put("rate.bmp", Grey24(20, 10, 0));
     ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)path.c_str(), 1), 0);
     RECT r = canvas.InkBox();
@@ -453,9 +445,7 @@ TEST(PictureDraw, HostBitmapTakenOver)
 {
     ContextScope scope(100, 1.0);
     MonoCanvas canvas(50, 50);
-    ImageItemSt item = {};
-    item.sX = 5;
-    item.sY = 5;
+    ImageItemSt item = Item(0, 5, 5, 0, 0);
     HBITMAP host = CreateBitmap(8, 8, 1, 1, nullptr);
     {
         HDC mem = CreateCompatibleDC(nullptr);
@@ -629,11 +619,7 @@ TEST(PictureDecoders, PillowFilesForTheOutsideCheck)
         EXPECT_TRUE(SaveDib(dib, out + "\\" + name + ".bmp")) << name;
         GlobalFree(dib);
 
-        ImageItemSt item = {};
-        item.dwFlags = IMF_MONO;
-        item.wDirection = 1;
-        item.sX = 0;
-        item.sY = 100;
+        ImageItemSt item = Item(IMF_MONO, 0, 100, 0, 0, 1);
         MonoCanvas canvas(100, 100);
         ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)path.c_str(), 0), 0) << name;
         RECT r = {0, 100 + item.sHeight, item.sWidth, 100};
