@@ -12,7 +12,6 @@
 #define BMP_MODE_RECT   1
 #define DENSITY_200     80          // dots per 10 mm
 #define DENSITY_300     120
-#define MAINT_PRINT_D   86
 
 namespace {
 
@@ -167,7 +166,7 @@ PRVTR_API int WINAPI QvPrSendBmpData(int labeller, HBITMAP bitmap, int, PrRectLi
     if (!p || !bitmap) return 0;
     EnterCriticalSection(&g_LabellerChannelLock[p->index]);
     BOOL ok = PrvtrSendBitmap(p, bitmap, rects);
-    if (ok && print) ok = PrvtrRequestPrint(p, 0, TRUE, '0', p->maint.c[MAINT_PRINT_D], FALSE);
+    if (ok && print) ok = PrvtrPrintRow(p, PRINT_AFTER_BITMAP, nullptr);
     LeaveCriticalSection(&g_LabellerChannelLock[p->index]);
     return ok ? 1 : 0;
 }

@@ -232,5 +232,15 @@ int PrvtrStatusPoll(PrvtrSt *p, const char *code, char *out);
 BOOL PrvtrSendBitmap(PrvtrSt *p, HBITMAP bitmap, const PrRectListSt *rects);
 // 0025 from its arguments and the labeller's cassette print flag.
 BOOL PrvtrRequestPrint(PrvtrSt *p, int type, BOOL a, char c, char d, BOOL b);
+// The print requests of the sequences, each with its arguments from one
+// table (sequences.cpp).
+enum PrintRowEn {
+    PRINT_ONE_CONTINUOUS, PRINT_ONE, PRINT_TEST0_FIRST, PRINT_TEST0_SECOND, PRINT_TEST99_FIRST,
+    PRINT_TEST99_SECOND, PRINT_TEST_BITMAP, PRINT_AFTER_BITMAP, PRINT_CALL_PASTE, PRINT_CALL_CODE,
+    PRINT_PREPRINT_FIRST, PRINT_PREPRINT_SECOND, PRINT_AFTER_CASSETTE, PRINT_SCANNER, PRINT_ROWS
+};
+// 0025 of the row; para gives the offsets where the row asks for them.
+// The caller holds the lock.
+BOOL PrvtrPrintRow(PrvtrSt *p, PrintRowEn row, const PrParaSt *para);
 // The four 0025 characters.
 void PrvtrPrintChars(char out[4], int type, BOOL a, char c, char d, BOOL b, BOOL cassettePrint);
