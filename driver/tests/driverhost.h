@@ -77,6 +77,9 @@ void ClearSettings();
 void SetKey(const char *key, const std::string &value, const char *section = "Print Condition");
 std::string GetKey(const char *key, const char *section = "Print Condition");
 
+// An empty record file with the named fields and widths, in the order given.
+std::string RecordFile(const std::vector<std::pair<const char *, int>> &fields);
+
 // "C:\PRVTR.LOG": emptied, and read back.
 void ClearDriverLog();
 std::string DriverLog();

@@ -25,29 +25,6 @@ __declspec(dllimport) int WINAPI PRVTR_GetFileInfo(const char *path, char *versi
 
 namespace {
 
-// An empty record file with the named fields, in the order given.
-std::string RecordFile(const std::vector<std::pair<const char *, int>> &fields)
-{
-    DbsHeaderSt h;
-    memset(&h, 0, sizeof h);
-    h.cSign = 'D';
-    h.cVersion = '3';
-    std::string table;
-    for (auto &f : fields) {
-        DbsFieldSt d;
-        memset(&d, 0, sizeof d);
-        d.wKind = DBS_FK_DATA;
-        d.lOffset = h.lRecordSize;
-        d.lLength = f.second;
-        strncpy(d.szName, f.first, sizeof d.szName - 1);
-        table.append((const char *)&d, sizeof d);
-        h.lRecordSize += f.second;
-    }
-    h.wFieldCount = (WORD)fields.size();
-    h.lFileSize = (INT32)(sizeof h + table.size());
-    return std::string((const char *)&h, sizeof h) + table;
-}
-
 class PositionOffsets : public DriverTest {
 protected:
     ScratchDir dir{"prvtrpos"};
