@@ -58,3 +58,11 @@ QVPRTDLL_API int WINAPI QvPrtStart(void);
 /* The driver's label-printed report (prdriver.h: PrintedInfoSt, DoReply1Fn). */
 struct PrintedInfoSt;
 QVPRTDLL_API void WINAPI DoReply1(struct PrintedInfoSt *info);
+
+/* One line of the host's text (taken as text) into the engine's trace,
+ * when the labeller side's log switch is on. */
+QVPRTDLL_API void WINAPI VB_WriteLogFnV(const char *text);
+/* Rotates the labeller side's three logs on drive C ("PRVTR", "QVUSB",
+ * "VUDozu": each log to backup 1, backups one further, backup 5 goes); the
+ * last rotation's result. */
+QVPRTDLL_API int WINAPI VB_DeleteLogFile(void);
