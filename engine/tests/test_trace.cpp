@@ -81,18 +81,24 @@ TEST(TraceLog, TheSwitchDecidesForEachProcess)
     }
 }
 
+// The log of a name (k 0) or its backup k.
+std::string LogPath(const char *name, int k)
+{
+    char path[MAX_PATH];
+    if (k == 0)
+        snprintf(path, sizeof path, "c:\\%s.log", name);
+    else
+        snprintf(path, sizeof path, "c:\\%s.bak%d", name, k);
+    return path;
+}
+
 // Contents of the log files of one name, "-" for a missing one.
 std::string LogSet(const char *name)
 {
     std::string set;
     for (int k = 0; k <= 5; k++) {
-        char path[MAX_PATH];
-        if (k == 0)
-            snprintf(path, sizeof path, "c:\\%s.log", name);
-        else
-            snprintf(path, sizeof path, "c:\\%s.bak%d", name, k);
         std::string bytes;
-        set += (ReadBytes(path, &bytes) ? bytes : std::string("-")) + (k < 5 ? " " : "");
+        set += (ReadBytes(LogPath(name, k), &bytes) ? bytes : std::string("-")) + (k < 5 ? " " : "");
     }
     return set;
 }
@@ -104,12 +110,8 @@ void MakeLogSet(const char *name, const char *contents)
     ASSERT_EQ(sscanf(contents, "%15s %15s %15s %15s %15s %15s", word[0], word[1], word[2], word[3], word[4], word[5]),
               6);
     for (int k = 0; k <= 5; k++) {
-        char path[MAX_PATH];
-        if (k == 0)
-            snprintf(path, sizeof path, "c:\\%s.log", name);
-        else
-            snprintf(path, sizeof path, "c:\\%s.bak%d", name, k);
-        DeleteFileA(path);
+        std::string path = LogPath(name, k);
+        DeleteFileA(path.c_str());
         if (strcmp(word[k], "-") != 0) {
             ASSERT_TRUE(WriteBytes(path, word[k]));
         }
