@@ -159,7 +159,9 @@ TQLIB_API short WINAPI InputFileNameFnSW(OPENFILENAMEA *ofn, int open)
     ofn->nMaxFile = sizeof name;
     if (folder[0]) ofn->lpstrInitialDir = folder;
 
-    BOOL chosen = open ? GetOpenFileNameA(ofn) : GetSaveFileNameA(ofn);
+    auto dialog = open ? UtilSystemFunction<decltype(&GetOpenFileNameA)>(UTIL_COMDLG32, "GetOpenFileNameA")
+                       : UtilSystemFunction<decltype(&GetSaveFileNameA)>(UTIL_COMDLG32, "GetSaveFileNameA");
+    BOOL chosen = dialog ? dialog(ofn) : FALSE;
     ofn->lpstrFile = callerPath;
     if (!chosen) return SW_ERROR;
 
@@ -258,10 +260,13 @@ TQLIB_API short WINAPI GetDirNameFnSW(char *path)
     bi.hwndOwner = UtilFocusOwner();
     bi.pszDisplayName = display;
     bi.ulFlags = BIF_RETURNONLYFSDIRS;
-    LPITEMIDLIST pidl = SHBrowseForFolderA(&bi);
+    auto browse = UtilSystemFunction<decltype(&SHBrowseForFolderA)>(UTIL_SHELL32, "SHBrowseForFolderA");
+    auto pathOf = UtilSystemFunction<decltype(&SHGetPathFromIDListA)>(UTIL_SHELL32, "SHGetPathFromIDListA");
+    if (!browse || !pathOf) return 0;
+    LPITEMIDLIST pidl = browse(&bi);
     if (!pidl) return 0;
     char chosen[MAX_PATH];
-    BOOL ok = SHGetPathFromIDListA(pidl, chosen);
+    BOOL ok = pathOf(pidl, chosen);
     CoTaskMemFree(pidl);
     if (!ok || !chosen[0]) return 0;
     size_t n = strlen(chosen);

@@ -174,5 +174,15 @@ void UtilThreadStateFree(void);
 /* Frees the calling thread's block and the slot; the library unloads. */
 void UtilThreadStateRelease(void);
 
+/* A function of the common dialogs or of the shell, loaded at its first
+ * call (sysdlls.cpp); NULL when it cannot be had. Fn is the function's
+ * type, e.g. decltype(&GetOpenFileNameA). */
+enum UtilSystemDll { UTIL_COMDLG32, UTIL_SHELL32, UTIL_SYSTEM_DLL_COUNT };
+FARPROC UtilSystemEntry(UtilSystemDll which, const char *name);
+template <class Fn> Fn UtilSystemFunction(UtilSystemDll which, const char *name)
+{
+    return (Fn)(void *)UtilSystemEntry(which, name);
+}
+
 /* A charset argument with TQ_CHARSET_UI replaced by the interface's own. */
 UINT UtilResolveCharset(UINT charset);

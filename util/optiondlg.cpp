@@ -133,7 +133,8 @@ TQLIB_API BOOL WINAPI SetDisplayOptionFnBL(HWND owner, INT32 lockChoice)
     cf.lpTemplateName = "DIALOG_OPTION";
     cf.lpfnHook = DisplayOptionHookProc;
     cf.lCustData = (LPARAM)&opt;
-    if (!ChooseFontA(&cf) || !font.lfFaceName[0]) return FALSE;
+    auto chooseFont = UtilSystemFunction<decltype(&ChooseFontA)>(UTIL_COMDLG32, "ChooseFontA");
+    if (!chooseFont || !chooseFont(&cf) || !font.lfFaceName[0]) return FALSE;
 
     char text[160];
     UtilIniWriteString(kSection, "FontName", font.lfFaceName);

@@ -18,8 +18,16 @@ enum { LOCALE_DEFAULT_FOR_FONTS = 2048, DEFAULT_FONT_SIZE = 11, DEFAULT_DIALOG_F
 static LangEntrySt s_languages[LANG_MAX_ENTRIES];
 static WORD s_languageCount;
 static volatile WORD s_current;
+/* The fonts are made at their first use rather than while the library
+ * loads: making them asks the screen for its resolution, which reaches the
+ * display driver, and that must not happen under the loader lock (see
+ * sysdlls.cpp). */
+static SRWLOCK s_fontLock = SRWLOCK_INIT;
+static bool s_fontsMade;
 static HFONT s_mainFont;
 static HFONT s_dialogFont;
+
+static void EnsureLangFonts(void);
 
 WORD LangCurrentIndex(void)
 {
@@ -28,6 +36,7 @@ WORD LangCurrentIndex(void)
 
 HFONT LangDialogFont(void)
 {
+    EnsureLangFonts();
     return s_dialogFont;
 }
 
@@ -103,7 +112,6 @@ int LoadLanguageListFnV(void)
             break;
         }
     }
-    CreateLangFontFnV();
     return 1;
 }
 
@@ -204,7 +212,7 @@ static void DeleteFonts(void)
     s_mainFont = s_dialogFont = NULL;
 }
 
-void CreateLangFontFnV(void)
+static void MakeLangFonts(void)
 {
     DeleteFonts();
     char face[LF_FACESIZE] = "";
@@ -226,16 +234,33 @@ void CreateLangFontFnV(void)
     BYTE charset = (BYTE)ConvLocale2Charset(locale);
     s_mainFont = MakeFont(face, mainSize, dpi, charset);
     s_dialogFont = MakeFont(face, dialogSize, dpi, charset);
+    s_fontsMade = true;
+}
+
+static void EnsureLangFonts(void)
+{
+    AcquireSRWLockExclusive(&s_fontLock);
+    if (!s_fontsMade) MakeLangFonts();
+    ReleaseSRWLockExclusive(&s_fontLock);
+}
+
+void CreateLangFontFnV(void)
+{
+    AcquireSRWLockExclusive(&s_fontLock);
+    MakeLangFonts();
+    ReleaseSRWLockExclusive(&s_fontLock);
 }
 
 TQLIB_API HFONT WINAPI GetLangFontFnH(void)
 {
+    EnsureLangFonts();
     return s_mainFont;
 }
 
 void UtilLangRelease(void)
 {
     DeleteFonts();
+    s_fontsMade = false;
 }
 
 /* ---- the language menu ---- */

@@ -201,3 +201,45 @@ INSTANTIATE_TEST_SUITE_P(Builds, FrameProcess, testing::ValuesIn(kBuilds),
                          [](const testing::TestParamInfo<Build> &i) {
                              return std::string(i.param.probe).substr(11, 2);
                          });
+
+// Hosts often run a thread that polls windows while their main thread loads
+// libraries. The load of the utility library must not reach the window
+// system under the loader lock: when the thread's first window call is
+// loading the display driver at that moment, both wait for each other for
+// ever. Fifty hosts, five at a time, with pauses before the load from 0 to
+// 180 ms so that the load meets the thread at different points of its first
+// calls, must each load all three builds and end (a few seconds each on a
+// quiet machine; a minute leaves room for a loaded one).
+TEST(FrameLoad, HostsPollingWindowsLoadEveryBuild)
+{
+    const std::string exe = ProgramFolder() + "util_loadhost.exe";
+    std::string libraries;
+    for (const Build &b : kBuilds) libraries += std::string(" ") + b.library;
+    const int kHosts = 50, kAtOnce = 5;
+    const DWORD kLimit = 60000;
+    for (int first = 0; first < kHosts; first += kAtOnce) {
+        PROCESS_INFORMATION pi[kAtOnce] = {};
+        DWORD start = GetTickCount();
+        for (int i = 0; i < kAtOnce; i++) {
+            STARTUPINFOA si = {};
+            si.cb = sizeof si;
+            std::string cmd = "\"" + exe + "\" " + std::to_string((first + i) % 10 * 20) + libraries;
+            ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi[i]))
+                << cmd;
+        }
+        for (int i = 0; i < kAtOnce; i++) {
+            DWORD spent = GetTickCount() - start;
+            DWORD code = 1;
+            if (WaitForSingleObject(pi[i].hProcess, spent < kLimit ? kLimit - spent : 0) == WAIT_OBJECT_0) {
+                GetExitCodeProcess(pi[i].hProcess, &code);
+                EXPECT_EQ(code, 0u) << "host " << first + i << " could not load every build";
+            } else {
+                ADD_FAILURE() << "host " << first + i << " still loading after " << kLimit / 1000 << " s";
+                TerminateProcess(pi[i].hProcess, 1);
+                WaitForSingleObject(pi[i].hProcess, 10000);
+            }
+            CloseHandle(pi[i].hProcess);
+            CloseHandle(pi[i].hThread);
+        }
+    }
+}
