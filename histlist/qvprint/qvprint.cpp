@@ -39,6 +39,29 @@ std::string DefaultPrinter()
     return GetDefaultPrinterA(name, &n) ? name : "";
 }
 
+/* The common printer dialog, bound at its first call instead of imported:
+ * loading the common dialogs brings in the common controls, whose start-up
+ * reaches the display driver. Imported, that would happen inside the host's
+ * load of this library, under the loader lock, and hang against a host
+ * thread that is loading the display driver at that moment. The calling
+ * thread takes the driver first, outside the loader lock. The library stays
+ * loaded for the life of the process. */
+BOOL ShowPrintDialog(PRINTDLGA *pd)
+{
+    typedef BOOL(WINAPI * PrintDlgFn)(PRINTDLGA *);
+    static PrintDlgFn s_printDlg;
+    if (!s_printDlg) {
+        HDC screen = GetDC(NULL);
+        if (screen) {
+            GetDeviceCaps(screen, LOGPIXELSY);
+            ReleaseDC(NULL, screen);
+        }
+        HMODULE dll = LoadLibraryA("comdlg32.dll");
+        s_printDlg = dll ? (PrintDlgFn)(void *)GetProcAddress(dll, "PrintDlgA") : nullptr;
+    }
+    return s_printDlg ? s_printDlg(pd) : FALSE;
+}
+
 /* The printer the user picks through the common printer dialog. */
 void ChoosePrinter(HWND dlg)
 {
@@ -46,7 +69,7 @@ void ChoosePrinter(HWND dlg)
     pd.lStructSize = sizeof pd;
     pd.hwndOwner = dlg;
     pd.Flags = PD_PRINTSETUP;
-    if (!PrintDlgA(&pd)) return;
+    if (!ShowPrintDialog(&pd)) return;
     if (pd.hDevNames) {
         DEVNAMES *dn = (DEVNAMES *)GlobalLock(pd.hDevNames);
         if (dn) {
