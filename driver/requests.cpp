@@ -1,5 +1,5 @@
 // The requests that set a labeller up: version, start, all-initial, print
-// parameters, the liner-less specs; and the entry points that send them.
+// parameters, the liner-less settings records; and the entry points that send them.
 #include "prvtr.h"
 #include <stdio.h>
 #include <string.h>
