@@ -34,7 +34,7 @@
 struct MaintenanceSt {
     char c[186];
 };
-// The liner-less labeller's two spec records.
+// The liner-less labeller's two printer-description records.
 struct LinerLessSpecSt {
     char c[66];
 };
@@ -58,7 +58,7 @@ RECORD_SIZE(LinerLessSpec2St, 14);
 #define MAINT_ALL_INITIAL   184
 #define MAINT_SENT_SIZE     185   // bytes of the record the labeller gets
 
-// Byte 12 of the second liner-less spec: the pre-print character.
+// Byte 12 of the second liner-less description record: the pre-print character.
 #define LLSPEC2_PREPRINT 12
 #define LLSPEC2_ERROR_DISTANCE 1  // 4 digits
 

@@ -1,6 +1,6 @@
 // The labeller's settings: keys of the settings file with their defaults,
 // and the fixed-width records built from them (maintenance record, the two
-// liner-less spec records), the header fields, cassette type and head-check
+// liner-less description records), the header fields, cassette type and head-check
 // values the requests take.
 #include "prvtr.h"
 #include <stdio.h>
@@ -272,7 +272,7 @@ void PrvtrApplyMaintenance(PrvtrSt *p, const MaintenanceSt *m)
     p->status.port = (uint16_t)PrvtrNumber(m->c + MAINT_LISTEN_PORT, 5);
 }
 
-// ---- liner-less spec records ----
+// ---- liner-less description records ----
 
 struct SpecKeySt {
     const char *key;

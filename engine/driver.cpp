@@ -52,7 +52,7 @@ BOOL UnbindPrinterDriverFnBL(PrDriverSt *table)
 }
 
 // The printer types a bound candidate offers, asked one by one; the index
-// of the first of type t, or -1. A missing driver spec, an insane count or
+// of the first of type t, or -1. A missing driver description, an insane count or
 // a failed allocation count as offering nothing.
 static int FindPrinterTypeFnI(PrDriverSt *w, uint32_t t)
 {

@@ -29,7 +29,7 @@ struct PrDriverSt {
     FARPROC          entries[DRV_SLOTS];     // slot s at entries[s - 1]; null when not exported
     uint32_t         printerType;            // the type it was bound for
     PrDriverSpecSt   driverSpec;
-    PrPrinterSpecSt *printerSpecs;           // element 0: the chosen printer's spec
+    PrPrinterSpecSt *printerSpecs;           // element 0: the chosen printer's description
 };
 
 extern PrDriverSt g_Driver;
@@ -42,7 +42,7 @@ extern PrPrintDataSt g_PrintDataB;
 const char *DriverSlotNameFnPCH(int slot);
 BOOL BindPrinterDriverFnBL(PrDriverSt *table);
 BOOL FindPrinterDriverFnBL(uint32_t printerType, PrDriverSt *table);
-// Frees the spec array and the library, and clears the entry slots so that
+// Frees the description array and the library, and clears the entry slots so that
 // no stale address can be called.
 BOOL UnbindPrinterDriverFnBL(PrDriverSt *table);
 // Command 6: the driver for printer type t, labeller n set up; always 1.
