@@ -4,3 +4,30 @@
 
 #define IDS_QVE_NEAR_END          40994  /* a labeller is running out of labels */
 #define IDS_QVE_MACHINE_WORKING   60636  /* a labeller's notice while the machine works */
+
+/* Loading formats and setting up their values. */
+#define IDS_QVE_GENERAL           1      /* a problem named by the extra text */
+#define IDS_QVE_RECORD_NUMBER     30111  /* the record-number column's name */
+#define IDS_QVE_NO_CANVAS         40003  /* no memory for a canvas */
+#define IDS_QVE_DATA_TOO_LARGE    40013  /* item data or values beyond their areas */
+#define IDS_QVE_FMT_LOAD_FAILED   40015  /* a format file cannot be read */
+#define IDS_QVE_FMT_BROKEN        40017  /* not a format file, or its sizes disagree */
+#define IDS_QVE_TOO_MANY_ITEMS    40021  /* more items than the table holds */
+#define IDS_QVE_PICTURE_TEMP      40044  /* a temporary file cannot be made (histlist has it too) */
+#define IDS_QVE_NO_COLUMN         40104  /* a database has no such column */
+#define IDS_QVE_BAD_KEY_ITEM      40117  /* a look-up key names no item */
+#define IDS_QVE_NO_KEY_COLUMN     40121  /* a look-up key has no column */
+#define IDS_QVE_WRONG_PRINTER     40199  /* the format is for another printer */
+#define IDS_QVE_FMT_VERSION1      40285  /* a format of version 1 */
+#define IDS_QVE_FMT_VERSION2      40294  /* a format of version 2 */
+#define IDS_QVE_WIDTH_RANGE       40881
+#define IDS_QVE_LENGTH_RANGE      40882
+#define IDS_QVE_PREPRINT_RANGE    40883
+#define IDS_QVE_SIDE84_RANGE      40884
+#define IDS_QVE_LOOKUP_KEY_HIGH   40996  /* a look-up's second key number is too large */
+#define IDS_QVE_NO_PREPRINT       41012  /* liner-less pre-print without a pre-print area */
+#define IDS_QVE_SIZE_DIFFERS      50066  /* width and length of another format (two %f) */
+#define IDS_QVE_WIDTH_RANGE_4IN   60640
+#define IDS_QVE_LENGTH_RANGE_4IN  60641
+#define IDS_QVE_MACHINE_REFUSED   60642  /* the format needs another machine */
+#define IDS_QVE_SUBFMT_NESTED     41013  /* a sub-format includes itself or nests too deep */

@@ -1,0 +1,21 @@
+// The engine's one way of opening a record file that must already exist
+// (formats, sub-formats, databases it reads and updates): the utility
+// library's read-write opens create a missing file, which would leave an
+// empty format behind wherever a wrong path was given.
+#pragma once
+#include <windows.h>
+
+enum ExistingOpenKind {
+    EXISTING_READ_WRITE = 0,   // opened for reading and writing
+    EXISTING_READ_ONLY  = 1,   // the file refuses writing: opened for reading
+    EXISTING_MISSING    = 2,   // no such file; nothing was created
+    EXISTING_FAILED     = 3,   // there, but it cannot be opened at all
+};
+
+// Opens path for reading and writing when it exists, for reading only when
+// it exists but refuses writing, and never creates it. A missing file is
+// reported through the utility library's read-only open (its message names
+// the file) when reportMissing is non-zero, otherwise skipped silently; a
+// file that cannot be opened at all is always reported. *kind (optional)
+// tells the cases apart. HFILE_ERROR unless opened.
+HFILE OpenExistingFileFnHF(const char *path, int reportMissing, int *kind);
