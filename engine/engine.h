@@ -68,6 +68,8 @@ extern char MessageSlotTable[VB_MESSAGE_SLOTS][VB_MESSAGE_SLOT_SIZE];
 void CopyTextCutFnV(char *dest, size_t size, const char *text);
 // The one writer of message slots (slots outside 0 to 22 are ignored).
 void SetMessageSlotFnV(int slot, const char *text);
+// Resource text id of QvRes into a slot, its %d replaced by number.
+void SetMessageSlotResFnV(int slot, UINT id, int number);
 
 // The one notify writer: "%02d%02d%01d" (source, event, flag) as the notify
 // window's text; dropped while no notify window is registered.

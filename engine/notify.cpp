@@ -1,6 +1,7 @@
 // Notify codes and the notify window's procedure.
 #include "engine.h"
 #include <stdio.h>
+#include "events.h"
 #include "qvusb.h"
 
 void NotifyFnV(int source, int event, int flag)
@@ -27,15 +28,19 @@ LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_EX_PRINT:
         // Print requests are the engine's own: answered, never passed on.
         return 1;
+    case WM_EX_PRTEVENT: {
+        bool answered = false;
+        LRESULT answer = HandlePrtEventFnL(window, (int)LOWORD(wParam), lParam, &answered);
+        return answered ? answer : PassOnFnL(window, msg, wParam, lParam);
+    }
     case WM_QVUSB: {
-        // The bound window owns the controller's block: the front end sees
-        // it while the message is passed on, then it goes back.
+        HandleQvUsbFnV(window, wParam, lParam);
+        // The front end sees the controller's block while the message is
+        // passed on; then it goes back.
         LRESULT result = PassOnFnL(window, msg, wParam, lParam);
-        if (wParam == QVUSB_NOTICE_MESSAGE && lParam)
-            DelQvVTMsg((void *)lParam);
+        ReleaseQvUsbBlockFnV(wParam, lParam);
         return result;
     }
-    case WM_EX_PRTEVENT:
     default:
         return PassOnFnL(window, msg, wParam, lParam);
     }

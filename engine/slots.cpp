@@ -2,6 +2,7 @@
 // them with VB_GetMessageString when a notify code names a slot.
 #include "engine.h"
 #include <string.h>
+#include <string>
 #include "tqlib.h"
 
 char MessageSlotTable[VB_MESSAGE_SLOTS][VB_MESSAGE_SLOT_SIZE];
@@ -39,4 +40,26 @@ QVPRTDLL_API int WINAPI VB_GetMessageString(int slot, char *buffer, int size)
     if (size > 0)
         strncpy(buffer, MessageSlotTable[slot], size);
     return 1;
+}
+
+void SetMessageSlotResFnV(int slot, UINT id, int number)
+{
+    char format[VB_MESSAGE_SLOT_SIZE];
+    if (LoadStringFnI(id, format, sizeof format) <= 0)
+        format[0] = '\0';
+    format[sizeof format - 1] = '\0';
+    // Only %d takes the number: whatever a text holds, nothing else is read.
+    std::string text;
+    for (const char *t = format; *t; t++) {
+        if (t[0] == '%' && t[1] == 'd') {
+            text += std::to_string(number);
+            t++;
+        } else if (t[0] == '%' && t[1] == '%') {
+            text += '%';
+            t++;
+        } else {
+            text += *t;
+        }
+    }
+    SetMessageSlotFnV(slot, text.c_str());
 }

@@ -247,15 +247,27 @@ RECORD_SIZE(PrRectListSt, 8);
 #define PRTEV_SHUTDOWN          4   /* lParam 0 */
 #define PRTEV_NOTICE            5
 #define PRTEV_LABELLER_MESSAGE  6
+#define PRTEV_SLOT9_TEXT        7
 #define PRTEV_WARNING           8
 #define PRTEV_NOTIFY13          9   /* lParam points to a 32-bit labeller index */
+#define PRTEV_SLOT14_TEXT       10
+#define PRTEV_PRINT_START       11
 #define PRTEV_LINK_DOWN         12  /* lParam 0; posted to labeller 0's window */
+#define PRTEV_OFFLINE           13  /* lParam 0 */
+#define PRTEV_PRINT_END         14
 #define PRTEV_FEED_DONE         15
+#define PRTEV_AUX_OFF           16
+#define PRTEV_AUX_ON            17
 #define PRTEV_ALARM_1           18
+#define PRTEV_ALARM_2           19  /* alarms 2 to 7: lParam a record, or 0 */
 #define PRTEV_ALARM_3           20
 #define PRTEV_ALARM_4           21  /* lParam points to the head-check request values */
 #define PRTEV_ALARM_5           22
+#define PRTEV_ALARM_6           23
+#define PRTEV_ALARM_7           24
+#define PRTEV_PASTE_LEVEL       25  /* lParam the conveyor speed level 1 to 5 */
 #define PRTEV_NEED_FEED         26
+#define PRTEV_MESSAGE_60142     27
 #define PRTEV_NOTIFY52          28
 #define PRTEV_NOTIFY53          29
 #define PRTEV_LINERLESS_STOP    30

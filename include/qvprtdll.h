@@ -66,3 +66,13 @@ QVPRTDLL_API void WINAPI VB_WriteLogFnV(const char *text);
  * "VUDozu": each log to backup 1, backups one further, backup 5 goes); the
  * last rotation's result. */
 QVPRTDLL_API int WINAPI VB_DeleteLogFile(void);
+
+/* Resets the print state after an error (kind 2), a warning (kind 8) or an
+ * end (kind 0, reason 1 to 4 choosing the text); event is the driver's
+ * record of the error or warning, labeller the code its notice carries.
+ * Returns 1. */
+struct PrEventSt;
+QVPRTDLL_API int WINAPI VB_ClearFlag(int reason, int kind, struct PrEventSt *event, int labeller);
+/* The cassette feed was done: clears the request of every labeller and of
+ * labeller lab. Returns 0. */
+QVPRTDLL_API int WINAPI VB_SetFeedFlag(int lab);

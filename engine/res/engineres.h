@@ -31,3 +31,18 @@
 #define IDS_QVE_LENGTH_RANGE_4IN  60641
 #define IDS_QVE_MACHINE_REFUSED   60642  /* the format needs another machine */
 #define IDS_QVE_SUBFMT_NESTED     41013  /* a sub-format includes itself or nests too deep */
+
+/* Events, controller notices, the print state and the history. */
+#define IDS_QVE_NO_ROW_SELECTED   40830  /* a database has no selected row */
+#define IDS_QVE_NOTHING_LEFT      40851  /* nothing left to print */
+#define IDS_QVE_HISTORY_DEF       40991  /* link items without a history definition */
+#define IDS_QVE_SHUTDOWN          40995  /* the labeller was shut down */
+#define IDS_QVE_FEED_FIRST        60142  /* a labeller must feed first: its number */
+#define IDS_QVE_LINERLESS_STOP    60151  /* the liner-less labeller stopped */
+#define IDS_QVE_CTRL_FAULT_0      60990  /* controller faults */
+#define IDS_QVE_CTRL_FAULT_1      60991
+#define IDS_QVE_CTRL_FAULT_2      60992
+#define IDS_QVE_CLEAR_REASON1     61000  /* why printing stopped */
+#define IDS_QVE_CLEAR_REASON2     61001
+#define IDS_QVE_CLEAR_REASON3     61002
+#define IDS_QVE_CLEAR_REASON4     61010

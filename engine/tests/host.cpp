@@ -42,6 +42,8 @@ LRESULT CALLBACK FrontWindow::OwnProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_SETTEXT:
         self->reached.push_back({msg, 0, 0, (const char *)lp});
+        if (self->onText)
+            self->onText((const char *)lp);
         return DefWindowProcA(w, msg, wp, lp);
     case WM_QVUSB: {
         std::string text;
@@ -50,7 +52,7 @@ LRESULT CALLBACK FrontWindow::OwnProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             text.assign(block->szText, block->dwTextLen);
         }
         self->reached.push_back({msg, wp, lp, text});
-        return kAnswer;
+        return self->qvusbAnswer;
     }
     case WM_EX_PRINT:
     case WM_EX_PRTEVENT:

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "qvprtdll.h"
@@ -101,6 +102,11 @@ public:
 
     HWND hwnd = nullptr;
     std::vector<Reached> reached;
+    // The answer to WM_QVUSB (a controller relay that answers 0 leaves its
+    // copy to the engine).
+    LRESULT qvusbAnswer = kAnswer;
+    // Called with every text the window is given, after it is recorded.
+    std::function<void(const std::string &)> onText;
     // The procedure the window was made with.
     static LRESULT CALLBACK OwnProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
     LONG_PTR CurrentProc() const { return GetWindowLongPtrA(hwnd, GWLP_WNDPROC); }

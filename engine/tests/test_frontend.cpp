@@ -186,8 +186,10 @@ TEST_F(EngineHost, MessagesArePassedOnToTheFrontEnd)
         {WM_EX_PRTEVENT, 5, 0, FrontWindow::kAnswer, true},
         {WM_EX_PRTEVENT, 99, 7, FrontWindow::kAnswer, true},
         {WM_QVUSB, QVUSB_NOTICE_MESSAGE, 0, FrontWindow::kAnswer, true},
-        {WM_QVUSB, QVUSB_NOTICE_LINK_LOST, 0, FrontWindow::kAnswer, true},
-        {WM_QVUSB, QVUSB_NOTICE_FAULT, -1, FrontWindow::kAnswer, true},
+        // (The link-lost and fault notices raise an event or show a box
+        // first: the controller tests follow them.)
+        {WM_QVUSB, QVUSB_NOTICE_ERROR, 0, FrontWindow::kAnswer, true},
+        {WM_QVUSB, 9, -1, FrontWindow::kAnswer, true},
         {WM_TEST_PROBE, 1, 2, FrontWindow::kAnswer, true},
     };
     for (FrontWindow *w : {&notify, &aux}) {

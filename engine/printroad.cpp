@@ -1,0 +1,189 @@
+// The least of the print road the events and the history rows stand on:
+// the labeller queue, the print counts, the print-state reset after an
+// error or warning, and the display of a labeller's message.
+#include "printroad.h"
+#include <stdio.h>
+#include <string.h>
+#include "engine.h"
+#include "engineres.h"
+#include "events.h"
+#include "macrec.h"
+#include "qvusb.h"
+#include "tqlib.h"
+#include "trace.h"
+
+PrinterQueueSt FirstPrinterQueue = {{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, 0};
+static PrintCountSt s_Count;
+
+// The lock for one scope.
+namespace {
+struct StateLock {
+    StateLock() { EnterCriticalSection(&PrintStateLock); }
+    ~StateLock() { LeaveCriticalSection(&PrintStateLock); }
+    StateLock(const StateLock &) = delete;
+    StateLock &operator=(const StateLock &) = delete;
+};
+} // namespace
+
+BOOL PushFirstPrinterFnBL(int labeller)
+{
+    StateLock lock;
+    if (FirstPrinterQueue.count < 0 || FirstPrinterQueue.count >= PRINT_QUEUE_SIZE)
+        return FALSE;
+    FirstPrinterQueue.entries[FirstPrinterQueue.count++] = labeller;
+    QueueTraceFnV("Push FirstPrinter, i=%d; iPrintCount=%d", labeller, FirstPrinterQueue.count);
+    return TRUE;
+}
+
+int FirstPrinterFnI()
+{
+    StateLock lock;
+    return FirstPrinterQueue.count > 0 ? FirstPrinterQueue.entries[0] : -1;
+}
+
+void ShiftFirstPrinterFnV()
+{
+    StateLock lock;
+    if (FirstPrinterQueue.count <= 0)
+        return;
+    FirstPrinterQueue.count--;
+    QueueTraceFnV("Shift FirstPrinter iPrintCount=%d", FirstPrinterQueue.count);
+    memmove(&FirstPrinterQueue.entries[0], &FirstPrinterQueue.entries[1],
+            sizeof FirstPrinterQueue.entries[0] * (PRINT_QUEUE_SIZE - 1));
+    FirstPrinterQueue.entries[PRINT_QUEUE_SIZE - 1] = -1;
+}
+
+void PublishPrintCountFnV()
+{
+    StateLock lock;
+    char text[40];
+    snprintf(text, sizeof text, "%01u%06u%06u", s_Count.countUp ? 1u : 0u, s_Count.remaining, s_Count.quantity);
+    SetMessageSlotFnV(2, text);
+    NotifyFnV(6, 2, 0);
+}
+
+void ResetPrintCountFnV()
+{
+    StateLock lock;
+    // Batch printing, which keeps quantity mode here, comes with the batch
+    // files.
+    s_Count = PrintCountSt{1, 0, 0, 0};
+    PublishPrintCountFnV();
+}
+
+void SetPrintCountFnV(uint32_t n, uint32_t m)
+{
+    StateLock lock;
+    s_Count.countUp = n == 0;
+    s_Count.quantity = n;
+    s_Count.remaining = s_Count.toRequest = m >= 1 ? m : n;
+    g_Engine.PrintNum = (int32_t)n;
+    PublishPrintCountFnV();
+}
+
+void SavePreCntFnV()
+{
+    StateLock lock;
+    if (s_Count.countUp)
+        return;
+    s_Count.toRequest = s_Count.remaining;
+    char text[16];
+    snprintf(text, sizeof text, "%u", s_Count.remaining);
+    WritePrivateProfileStringA("Print Condition", "PreCnt", text, ZOLGetIniFileName());
+}
+
+BOOL CountPrintedLabelFnBL()
+{
+    StateLock lock;
+    BOOL counted = FALSE;
+    if (s_Count.countUp) {
+        s_Count.remaining++;
+        counted = TRUE;
+    } else if (s_Count.remaining > 0) {
+        counted = TRUE;
+        --s_Count.remaining;
+    }
+    PublishPrintCountFnV();
+    return counted;
+}
+
+void GetPrintCountFnV(PrintCountSt *out)
+{
+    StateLock lock;
+    if (out)
+        *out = s_Count;
+}
+
+int ResetPrintStateFnI()
+{
+    StateLock lock;
+    FirstPrinterQueue.count = 0;
+    for (auto &entry : FirstPrinterQueue.entries)
+        entry = -1;
+    return 1;
+}
+
+void ShowMacMessageFnV(int n)
+{
+    if (n < 0 || n >= ENGINE_LABELLERS)
+        return;
+    char text[MAC_MESSAGE_SIZE];
+    g_MacRecords[n].GetMacMessageFnPCH(text, sizeof text);
+    SetVBErrorTypeFnV(0);
+    SetMessageSlotFnV(11, MessageSlotTable[0]);
+    SetVBMsgFnV(MessageSlotTable[11], MessageSlotTable[7], MessageSlotTable[8], VB_MESSAGE_SLOT_SIZE);
+    int alarm = g_Engine.AlarmCode[n];
+    RaiseEventFnV(alarm ? alarm : PRTEV_ALARM_7, 0);
+    ErrorMessageFnV(g_Engine.OwnerWindow, 0, text);
+    SetVBMsgFnV(MessageSlotTable[9], MessageSlotTable[7], MessageSlotTable[8], VB_MESSAGE_SLOT_SIZE);
+    SetVBErrorTypeFnV(1);
+}
+
+// The front end's buttons stay off while the engine's message is written.
+static void SetDisableButtonFnV(const char *value)
+{
+    WritePrivateProfileStringA("Print Condition", "DisableButton", value, ZOLGetIniFileName());
+}
+
+QVPRTDLL_API int WINAPI VB_ClearFlag(int reason, int kind, PrEventSt *event, int labeller)
+{
+    static const UINT kReasonText[] = {IDS_QVE_CLEAR_REASON1, IDS_QVE_CLEAR_REASON2, IDS_QVE_CLEAR_REASON3,
+                                       IDS_QVE_CLEAR_REASON4};
+    bool message = kind == 0 || ((kind == 2 || kind == 8) && event);
+    if (message) {
+        SetDisableButtonFnV("1");
+        if (g_Engine.MachineMode)
+            NotifyFnV(0, 25, 1);
+    }
+    switch (kind) {
+    case 0:
+        if (reason >= 1 && reason <= 4)
+            SetMessageSlotResFnV(0, kReasonText[reason - 1], 0);
+        NotifyFnV(0, 0, 0);
+        break;
+    case 2:
+        if (!event)
+            break;
+        SetMessageSlotFnV(0, event->szText);
+        // A code byte that names no labeller stores no labeller message.
+        if (event->bCode < ENGINE_LABELLERS)
+            g_MacRecords[event->bCode].SetMacMessageFnV(MessageSlotTable[0], 0);
+        NotifyFnV(labeller, 0, 1);
+        break;
+    case 8:
+        if (!event)
+            break;
+        SetMessageSlotFnV(10, event->szText);
+        NotifyFnV(labeller, 10, labeller >= 0 && labeller < 5 ? 1 : 0);
+        QvBusyStatusFnV(0);
+        break;
+    default:
+        break;
+    }
+    if (message)
+        SetDisableButtonFnV("0");
+    SavePreCntFnV();
+    ResetPrintStateFnI();
+    g_Engine.InPrinting = FALSE;
+    return 1;
+}

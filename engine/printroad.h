@@ -1,0 +1,51 @@
+// The print state the events, the driver's reports and the history rows
+// share: the labeller queue, the print counts, the reset of the print
+// state after an error, and the display of a labeller's message.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include "prdriver.h"
+#include "qvprtdll.h"
+
+#define PRINT_QUEUE_SIZE 16
+
+// Labellers whose next "label printed" report is counted, oldest first;
+// guarded by PrintStateLock.
+struct PrinterQueueSt {
+    int32_t entries[PRINT_QUEUE_SIZE];   // -1 when empty
+    int32_t count;                       // 0 to 16
+};
+extern PrinterQueueSt FirstPrinterQueue;
+
+// Puts a labeller that a production request printed on at the end of the
+// queue; FALSE (nothing queued) when the queue is full.
+BOOL PushFirstPrinterFnBL(int labeller);
+// The labeller at the head of the queue, -1 when it is empty.
+int FirstPrinterFnI();
+// Takes the head off the queue (nothing when it is empty).
+void ShiftFirstPrinterFnV();
+
+// The job's print counts; guarded by PrintStateLock.
+struct PrintCountSt {
+    uint32_t countUp;     // 1: no quantity set; remaining counts printed labels up
+    uint32_t remaining;   // quantity mode: printed reports still awaited
+    uint32_t toRequest;   // quantity mode: labels still to request
+    uint32_t quantity;
+};
+// Publishes the counts: slot 2 and notify 06020.
+void PublishPrintCountFnV();
+void ResetPrintCountFnV();
+void SetPrintCountFnV(uint32_t n, uint32_t m);
+// Quantity mode: the labels still to request become the ones still
+// awaited, and [Print Condition] PreCnt keeps them.
+void SavePreCntFnV();
+// One printed label; 1 when it was counted.
+BOOL CountPrintedLabelFnBL();
+void GetPrintCountFnV(PrintCountSt *out);
+
+// Empties the queue (the counters' roll-back and the previews come with the
+// print requests).
+int ResetPrintStateFnI();
+// Shows labeller n's message in a box owned by the owner window, raising
+// its stored alarm (or event 24) first.
+void ShowMacMessageFnV(int n);
