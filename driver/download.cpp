@@ -12,11 +12,10 @@
 #define DOWNLOAD_PAUSE_MS   30
 #define DOWNLOAD_MAX_SIZE   99999999L    // what the 8-digit size field holds
 #define DOWNLOAD_END_POLLS  36
-#define DOWNLOAD_TEXT_SIZE  256          // the caller's text buffer
 
 static void CallerText(PrvtrSt *p, char *text, UINT id)
 {
-    if (text) PrvtrLabellerMessage(p, text, DOWNLOAD_TEXT_SIZE, id);
+    if (text) PrvtrLabellerMessage(p, text, PRVTR_CALLER_TEXT_SIZE, id);
 }
 
 // The file's bytes after download start; the first block in the framed

@@ -55,3 +55,11 @@ LRESULT PrvtrSendEvent(PrvtrSt *p, WPARAM code, LPARAM lParam)
     if (!p->engineWnd) return 0;
     return SendMessageA(p->engineWnd, p->engineMsg, code, lParam);
 }
+
+HBITMAP PrvtrEngineBitmap(PrvtrSt *p)
+{
+    // The engine answers with 1 for a labeller it has no bitmap for; only a
+    // bitmap handle is used, and it is never deleted here.
+    HGDIOBJ h = (HGDIOBJ)PrvtrSendEvent(p, PRTEV_GET_BITMAP, (LPARAM)p->index);
+    return h && GetObjectType(h) == OBJ_BITMAP ? (HBITMAP)h : nullptr;
+}

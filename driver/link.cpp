@@ -116,9 +116,14 @@ BOOL PrvtrRecv(PrvtrSt *p, ChannelSt *ch)
     return TRUE;
 }
 
+// A reply of another code fails its request without taking the link down;
+// the channel's last error then says the request failed, so that no cause
+// of an earlier failure, or none at all, is reported for it.
 BOOL PrvtrCheckReply(ChannelSt *ch, const char *code)
 {
-    return g_PrvtrOffline || memcmp(ch->recvBuf + 8, code, 4) == 0;
+    if (g_PrvtrOffline || memcmp(ch->recvBuf + 8, code, 4) == 0) return TRUE;
+    ch->lastError = PRVTR_ERR_FAILED;
+    return FALSE;
 }
 
 BOOL PrvtrTransact(PrvtrSt *p, const char *code, const void *payload, int payloadLen, const char *replyCode,

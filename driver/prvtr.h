@@ -20,9 +20,14 @@
 #define PRVTR_ERR_TIMEOUT      10060   // WSAETIMEDOUT
 
 // Last errors of a channel besides the Winsock codes.
-#define PRVTR_ERR_FAILED  (-1)
+#define PRVTR_ERR_FAILED  (-1)   // a receive failed, or the reply was of another code
 #define PRVTR_ERR_CLOSED  (-2)
 #define PRVTR_ERR_SHORT   (-3)
+
+// The most a caller's text buffer takes.
+#define PRVTR_CALLER_TEXT_SIZE 256
+// Between the two prints of a test, call-code or pre-print sequence.
+#define PRVTR_PRINT_PAUSE_MS   1000
 
 // The hidden window's class and its notice of a readable status socket.
 #define PRVTR_STATUS_CLASS "STATUSPORT123"
@@ -129,6 +134,18 @@ BOOL PrvtrAttachFnV(HINSTANCE instance);
 extern DoReply1Fn g_PrvtrDoReply1;   // the engine's, found at attach
 void PrvtrDetachFnV(void);
 void PrvtrResetLabellerFnV(PrvtrSt *p);
+
+// Holds a labeller's channel lock for a scope.
+class PrvtrChannelLock {
+public:
+    explicit PrvtrChannelLock(const PrvtrSt *p) : cs_(&g_LabellerChannelLock[p->index]) { EnterCriticalSection(cs_); }
+    ~PrvtrChannelLock() { LeaveCriticalSection(cs_); }
+    PrvtrChannelLock(const PrvtrChannelLock &) = delete;
+    PrvtrChannelLock &operator=(const PrvtrChannelLock &) = delete;
+
+private:
+    CRITICAL_SECTION *cs_;
+};
 
 // ---- log (log.cpp) ----
 void PrvtrLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -242,5 +259,10 @@ enum PrintRowEn {
 // 0025 of the row; para gives the offsets where the row asks for them.
 // The caller holds the lock.
 BOOL PrvtrPrintRow(PrvtrSt *p, PrintRowEn row, const PrParaSt *para);
+// Label start (0027) on or off; the caller holds the lock.
+BOOL PrvtrLabelStart(PrvtrSt *p, BOOL on);
+// The engine's label bitmap for the labeller (PRTEV_GET_BITMAP), NULL when
+// its answer is no bitmap. The handle stays the engine's.
+HBITMAP PrvtrEngineBitmap(PrvtrSt *p);
 // The four 0025 characters.
 void PrvtrPrintChars(char out[4], int type, BOOL a, char c, char d, BOOL b, BOOL cassettePrint);

@@ -16,7 +16,6 @@
 #define MAINT_M29 29
 #define MAINT_M86 86
 
-#define PRVTR_PRINT_PAUSE_MS   1000   // between the two prints of a test or call-code print
 #define PRVTR_SCANNER_PAUSE_MS 250
 
 // ---- the print request's arguments, by sequence ----
@@ -75,7 +74,7 @@ BOOL PrvtrPrintRow(PrvtrSt *p, PrintRowEn row, const PrParaSt *para)
 
 // ---- helpers ----
 
-static BOOL LabelStart(PrvtrSt *p, BOOL on)
+BOOL PrvtrLabelStart(PrvtrSt *p, BOOL on)
 {
     const char c = on ? '1' : '0';
     return PrvtrTransact(p, "0027", &c, 1, "1027", 12);
@@ -88,15 +87,6 @@ static WORD PrintResult(PrvtrSt *p, BOOL ok)
     p->lastError = p->cmd.lastError;
     return PRRES_FAILED;
 }
-
-class ChannelLock {
-public:
-    explicit ChannelLock(const PrvtrSt *p) : cs_(&g_LabellerChannelLock[p->index]) { EnterCriticalSection(cs_); }
-    ~ChannelLock() { LeaveCriticalSection(cs_); }
-
-private:
-    CRITICAL_SECTION *cs_;
-};
 
 // An offset as the paste request's sign and magnitude.
 static void SignAndValue(long v, int32_t *sign, int32_t *value)
@@ -115,7 +105,7 @@ PRVTR_API WORD WINAPI QvPrPrintOneLabel(int labeller, int, int, PrParaSt *para)
 {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !para) return PRRES_FAILED;
-    ChannelLock lock(p);
+    PrvtrChannelLock lock(p);
     return PrintResult(p, PrvtrPrintRow(p, para->bContinuous ? PRINT_ONE_CONTINUOUS : PRINT_ONE, para));
 }
 
@@ -124,13 +114,13 @@ PRVTR_API WORD WINAPI QvPrPrintTestLabel(int labeller, int mode, HBITMAP bitmap,
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return PRRES_FAILED;
     if (!p->testPrintAllowed) return PRRES_TEST_REFUSED;
-    ChannelLock lock(p);
+    PrvtrChannelLock lock(p);
     if (mode == 0 || mode == 99) {
         const BOOL zero = mode == 0;
-        BOOL ok = LabelStart(p, FALSE) && PrvtrPrintRow(p, zero ? PRINT_TEST0_FIRST : PRINT_TEST99_FIRST, para);
+        BOOL ok = PrvtrLabelStart(p, FALSE) && PrvtrPrintRow(p, zero ? PRINT_TEST0_FIRST : PRINT_TEST99_FIRST, para);
         if (ok) {
             Sleep(PRVTR_PRINT_PAUSE_MS);
-            ok = PrvtrPrintRow(p, zero ? PRINT_TEST0_SECOND : PRINT_TEST99_SECOND, para) && LabelStart(p, TRUE);
+            ok = PrvtrPrintRow(p, zero ? PRINT_TEST0_SECOND : PRINT_TEST99_SECOND, para) && PrvtrLabelStart(p, TRUE);
         }
         return PrintResult(p, ok);
     }
@@ -153,8 +143,8 @@ PRVTR_API int WINAPI QvPrCallCode(int labeller, PrParaSt *para, HBITMAP bitmap, 
 {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !para || !bitmap) return 0;
-    ChannelLock lock(p);
-    if (!LabelStart(p, FALSE)) return 0;
+    PrvtrChannelLock lock(p);
+    if (!PrvtrLabelStart(p, FALSE)) return 0;
     QvPrParaToPrPara2(para, &p->para, 0);
     if (!PrvtrRequestPrintPara(p, para)) return 0;
 
@@ -175,7 +165,7 @@ PRVTR_API int WINAPI QvPrCallCode(int labeller, PrParaSt *para, HBITMAP bitmap, 
         if (!PrvtrPrintRow(p, PRINT_CALL_PASTE, para)) return 0;
         Sleep(PRVTR_PRINT_PAUSE_MS);
     }
-    return PrvtrPrintRow(p, PRINT_CALL_CODE, para) && LabelStart(p, TRUE) ? 1 : 0;
+    return PrvtrPrintRow(p, PRINT_CALL_CODE, para) && PrvtrLabelStart(p, TRUE) ? 1 : 0;
 }
 
 PRVTR_API int WINAPI QvPrSendPasteSetting(int labeller, const char *format, const char *database,
@@ -210,7 +200,7 @@ PRVTR_API void WINAPI CheckScannerConnect(int labeller)
         if ((labeller != SCANNER_ALL && labeller != i) || !g_ScannerFlags[i]) continue;
         PrvtrSt *p = &g_Prvtr[i];
         {
-            ChannelLock lock(p);
+            PrvtrChannelLock lock(p);
             PrvtrPrintRow(p, PRINT_SCANNER, nullptr);
         }
         Sleep(PRVTR_SCANNER_PAUSE_MS);

@@ -1,8 +1,9 @@
 /* Numbers of the labeller driver's texts in QvRes (60xxx labeller and
  * driver messages). Each takes the labeller number (index + 1) as its last
  * %d; the ones with more values say so. The engine's own texts that the
- * driver also shows (a labeller's message after a cassette insertion, the
- * liner-less warning of an RFID frame) are defined with the engine's. */
+ * driver also shows (a labeller's message after a cassette insertion or a
+ * wrong label length, the liner-less warning of an RFID frame) are defined
+ * with the engine's. */
 #pragma once
 
 /* Error frame conditions */
@@ -49,6 +50,7 @@
 #define IDS_PRV_FEED_LABEL_OUT_EV   60143
 #define IDS_PRV_FEED_RIBBON_EV      60144
 #define IDS_PRV_FEED_REMAIN_EV      60145  /* remaining mm, label mm, labeller */
+#define IDS_PRV_LABELLER_CHECK      60142  /* the engine's text, shown as it is */
 
 /* RFID and liner-less frames */
 #define IDS_PRV_LL_CUTTER           60149

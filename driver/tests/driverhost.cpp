@@ -56,13 +56,26 @@ static LRESULT CALLBACK EventProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         DriverEvent e{wp, lp, std::string()};
         if (wp == PRTEV_ALARM_4 && lp) {
             e.text = reinterpret_cast<const char *>(lp);
-        } else if (wp != PRTEV_LINK_DOWN && wp != PRTEV_GET_BITMAP && wp != PRTEV_SHUTDOWN && lp) {
+        } else if (wp == PRTEV_NOTIFY13 && lp) {
+            e.labeller = *reinterpret_cast<const int32_t *>(lp);
+        } else if (wp == PRTEV_GET_BITMAP) {
+            e.labeller = (int)lp;
+        } else if (wp != PRTEV_LINK_DOWN && wp != PRTEV_SHUTDOWN && lp) {
             const PrEventSt *ev = reinterpret_cast<const PrEventSt *>(lp);
             e.text = std::string(ev->szText, strnlen(ev->szText, sizeof ev->szText));
             e.labeller = ev->bCode;
         }
         self->events.push_back(e);
-        if (wp == PRTEV_GET_BITMAP) return (LRESULT)CreateBitmap(64, 8, 1, 1, nullptr);
+        if (wp == PRTEV_GET_BITMAP) {
+            switch (self->bitmapAnswer) {
+            case EventWindow::kLabel:
+                return (LRESULT)self->label;
+            case EventWindow::kNotBitmap:
+                return 1;
+            default:
+                return 0;
+            }
+        }
         if (wp == PRTEV_SHUTDOWN && self->shutDownOnRequest) QvPrShutDown();
         return 0;
     }
@@ -78,12 +91,20 @@ EventWindow::EventWindow()
     RegisterClassA(&wc);
     hwnd = CreateWindowA("DriverTestEngine", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)this);
+    // Rows of alternating bytes, so that the image the labeller gets shows
+    // whether the bitmap went out.
+    static const uint16_t rows[8] = {0x0FF0, 0xF00F, 0x0FF0, 0xF00F, 0x0FF0, 0xF00F, 0x0FF0, 0xF00F};
+    uint16_t bits[8 * 4];
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 4; x++) bits[y * 4 + x] = rows[y];
+    label = CreateBitmap(64, 8, 1, 1, bits);
 }
 
 EventWindow::~EventWindow()
 {
     Pump(0);
     DestroyWindow(hwnd);
+    DeleteObject(label);
 }
 
 int EventWindow::Count(WPARAM code) const
@@ -233,6 +254,27 @@ int RunChildTest(const std::string &test, std::string *out)
     int rc = RunProcess(cmd, 120000, out);
     SetEnvironmentVariableA("DRIVER_TEST_CHILD", nullptr);
     return rc;
+}
+
+void InitWith(Rig &rig, char m29, char m86, const std::string &labellerTail)
+{
+    SetKey("Labeller0", std::string(12, ',') + m29 + labellerTail);
+    SetKey("OptionMachine", std::string(9, ',') + m86);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    std::string maint;
+    for (const SimRecord &r : rig[0].Requests())
+        if (r.Code() == "0010") maint = r.Payload();
+    ASSERT_GT(maint.size(), 86u);
+    ASSERT_EQ(maint[29], m29);
+    ASSERT_EQ(maint[86], m86);
+    rig[0].ClearRecords();
+}
+
+std::vector<std::string> Frames(LabellerSim &sim)
+{
+    std::vector<std::string> out;
+    for (const SimRecord &r : sim.Requests()) out.push_back(r.Code() + ":" + r.Payload());
+    return out;
 }
 
 void DriverTest::SetUp()

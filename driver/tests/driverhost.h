@@ -68,6 +68,7 @@ __declspec(dllimport) void WINAPI QvResetFeedCount(void);
 __declspec(dllimport) int WINAPI QvGetFeedCount(void);
 __declspec(dllimport) int WINAPI QvSetFeedCount(int value);
 __declspec(dllimport) int WINAPI SetIsCassette(int labeller, int cassette);
+__declspec(dllimport) int WINAPI QvPrPing(const char *program, const char *commandLine);
 }
 
 
@@ -111,6 +112,11 @@ public:
     EventWindow();
     ~EventWindow();
     HWND hwnd = nullptr;
+    // What a bitmap request is answered with: the window's own label
+    // bitmap (64 x 8, 1 bit), no bitmap, or a handle that is no bitmap.
+    enum BitmapAnswer { kLabel, kNone, kNotBitmap };
+    BitmapAnswer bitmapAnswer = kLabel;
+    HBITMAP label = nullptr;
     std::vector<DriverEvent> events;
     int Count(WPARAM code) const;
     // The engine's answer to the labeller's shutdown frame: QvPrShutDown.
@@ -142,6 +148,13 @@ public:
     EventWindow window;
 };
 std::string SimAddress(int labeller);
+
+// Labeller 0's settings for m29 (its field 13) and m86 (option switch 10),
+// then set-up; the maintenance record it sent is checked to hold them, and
+// the simulator's records are cleared.
+void InitWith(Rig &rig, char m29, char m86, const std::string &labellerTail = std::string());
+// The requests a labeller received, each as "code:payload".
+std::vector<std::string> Frames(LabellerSim &sim);
 
 // A test of the driver: no settings, no log, no controller calls and no
 // reports left from the one before.

@@ -169,6 +169,13 @@ void LabellerSim::SetReplies(const std::string &requestCode, const std::vector<s
     sequences_[requestCode] = payloads;
 }
 
+void LabellerSim::QueueReplyPayloads(const std::string &requestCode, const std::vector<std::string> &payloads)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<std::string> &queue = queued_[requestCode];
+    queue.insert(queue.end(), payloads.begin(), payloads.end());
+}
+
 void LabellerSim::SetImageFolder(const std::string &folder)
 {
     std::lock_guard<std::mutex> lock(mu_);
@@ -295,6 +302,11 @@ bool LabellerSim::Reply(SOCKET cmd, const SimRecord &request)
         }
         auto p = payloads_.find(code);
         if (p != payloads_.end()) payload = p->second;
+        auto queued = queued_.find(code);
+        if (queued != queued_.end() && !queued->second.empty()) {
+            payload = queued->second.front();
+            queued->second.erase(queued->second.begin());
+        }
         auto q = sequences_.find(code);
         if (q != sequences_.end()) {
             sequence = q->second;

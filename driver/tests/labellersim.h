@@ -61,6 +61,9 @@ public:
     // The reply payload of a request code (default: zeros of the reply's size;
     // cut or padded with '0' to fit).
     void SetReplyPayload(const std::string &requestCode, const std::string &payload);
+    // The next requests of the code are answered one payload each, in the
+    // order given; after them the payload set before.
+    void QueueReplyPayloads(const std::string &requestCode, const std::vector<std::string> &payloads);
     // The next request of the code is answered with one reply per payload
     // given, in order (once).
     void SetReplies(const std::string &requestCode, const std::vector<std::string> &payloads);
@@ -114,6 +117,7 @@ private:
     std::map<std::string, std::string> payloads_;
     std::map<std::string, std::pair<Fault, int>> faults_;
     std::map<std::string, std::vector<std::string>> sequences_;
+    std::map<std::string, std::vector<std::string>> queued_;
     std::string imageFolder_;
     int images_ = 0;
     void WriteImage(const SimRecord &r);

@@ -157,7 +157,7 @@ TEST_F(Links, FailedLinksAreSetUpAgain)
         int lastError;
     } cases[] = {
         {"command link closed before the reply", "0020", LabellerSim::kDropCommand, -2},
-        {"reply of another code", "0011", LabellerSim::kGarble, 0},
+        {"reply of another code", "0011", LabellerSim::kGarble, -1},
     };
     for (auto &c : cases) {
         Rig rig(1);

@@ -136,3 +136,22 @@ TEST(Process, LoadsOnlyWithItsEngine)
         EXPECT_EQ(rc, c.want) << c.what << "\n" << out;
     }
 }
+
+// A program run for the host goes hidden; only its exit code 0 counts as
+// success, and a program that cannot start is a failure.
+TEST(Process, PingRunsAProgramHidden)
+{
+    const std::string child = ProgramFolder() + "child\\driver_child.exe";
+    struct {
+        std::string program;
+        const char *line;
+        int want;
+    } cases[] = {
+        {child, "hidden 0", 1},
+        {child, "hidden 7", 0},
+        {child, nullptr, 0},   // no mode: exit code 2
+        {ProgramFolder() + "child\\missing.exe", "hidden 0", 0},
+    };
+    for (auto &c : cases) EXPECT_EQ(QvPrPing(c.program.c_str(), c.line), c.want) << c.program << " " << (c.line ? c.line : "-");
+    EXPECT_EQ(QvPrPing(nullptr, "hidden 0"), 0);
+}

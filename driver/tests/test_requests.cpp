@@ -11,7 +11,7 @@ namespace {
 
 class Requests : public DriverTest {};
 
-std::vector<std::string> Frames(LabellerSim &sim)
+std::vector<std::string> FrameBytes(LabellerSim &sim)
 {
     std::vector<std::string> frames;
     for (const SimRecord &r : sim.Requests()) frames.push_back(r.bytes);
@@ -179,7 +179,7 @@ TEST_F(Requests, EachRequestItsBytesAndItsReply)
         rig[0].ClearRecords();
         if (!c.replyTo.empty()) rig[0].SetReplyPayload(c.replyTo, c.reply);
         EXPECT_EQ(c.call(), c.result) << c.what;
-        EXPECT_EQ(Frames(rig[0]), c.sent) << c.what;
+        EXPECT_EQ(FrameBytes(rig[0]), c.sent) << c.what;
         if (c.check) {
             EXPECT_TRUE(c.check()) << c.what;
         }

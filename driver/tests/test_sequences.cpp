@@ -27,29 +27,6 @@ namespace {
 
 class Sequences : public DriverTest {};
 
-// Labeller 0's settings for m29 (its field 13) and m86 (option switch 10),
-// then set-up; the maintenance record it sent is checked to hold them.
-void InitWith(Rig &rig, char m29, char m86, const std::string &labellerTail = std::string())
-{
-    SetKey("Labeller0", std::string(12, ',') + m29 + labellerTail);
-    SetKey("OptionMachine", std::string(9, ',') + m86);
-    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
-    std::string maint;
-    for (const SimRecord &r : rig[0].Requests())
-        if (r.Code() == "0010") maint = r.Payload();
-    ASSERT_GT(maint.size(), 86u);
-    ASSERT_EQ(maint[29], m29);
-    ASSERT_EQ(maint[86], m86);
-    rig[0].ClearRecords();
-}
-
-std::vector<std::string> Frames(LabellerSim &sim)
-{
-    std::vector<std::string> out;
-    for (const SimRecord &r : sim.Requests()) out.push_back(r.Code() + ":" + r.Payload());
-    return out;
-}
-
 }  // namespace
 
 // One label's print request: its characters from m29, m86, the offsets
