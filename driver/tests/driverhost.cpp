@@ -1,5 +1,6 @@
 #include "driverhost.h"
 #include "dbsfile.h"
+#include "filebytes.h"
 #include <stdio.h>
 #include <string.h>
 #include "qvusb_hooks.h"
@@ -287,22 +288,7 @@ void DriverTest::SetUp()
 
 std::string RecordFile(const std::vector<std::pair<const char *, int>> &fields)
 {
-    DbsHeaderSt h;
-    memset(&h, 0, sizeof h);
-    h.cSign = 'D';
-    h.cVersion = '3';
-    std::string table;
-    for (auto &f : fields) {
-        DbsFieldSt d;
-        memset(&d, 0, sizeof d);
-        d.wKind = DBS_FK_DATA;
-        d.lOffset = h.lRecordSize;
-        d.lLength = f.second;
-        strncpy(d.szName, f.first, sizeof d.szName - 1);
-        table.append((const char *)&d, sizeof d);
-        h.lRecordSize += f.second;
-    }
-    h.wFieldCount = (WORD)fields.size();
-    h.lFileSize = (INT32)(sizeof h + table.size());
-    return std::string((const char *)&h, sizeof h) + table;
+    DbsBytes file;
+    for (auto &f : fields) file.Add(f.first, f.second, DBS_FK_DATA);
+    return file.Bytes();
 }

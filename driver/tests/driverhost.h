@@ -69,6 +69,12 @@ __declspec(dllimport) int WINAPI QvGetFeedCount(void);
 __declspec(dllimport) int WINAPI QvSetFeedCount(int value);
 __declspec(dllimport) int WINAPI SetIsCassette(int labeller, int cassette);
 __declspec(dllimport) int WINAPI QvPrPing(const char *program, const char *commandLine);
+__declspec(dllimport) int WINAPI QvPrFeedLabel(int labeller, PrParaSt *para, int noNotice);
+__declspec(dllimport) int WINAPI QvPrGetFeedResult(int labeller, char *text);
+__declspec(dllimport) int WINAPI QvPrCasseteOut(int labeller, int ignored);
+__declspec(dllimport) int WINAPI QvPrCasseteInsert(int labeller, int ignored);
+__declspec(dllimport) int WINAPI QvPrGetCasseteOutResult(int labeller, char *text);
+__declspec(dllimport) int WINAPI QvPrGetCasseteInsertResult(int labeller, char *text);
 }
 
 

@@ -12,10 +12,6 @@
 #include "testutil.h"
 #include "tqdrw/dibfile.h"
 
-extern "C" {
-__declspec(dllimport) int WINAPI QvPrGetCasseteInsertResult(int labeller, char *text);
-}
-
 namespace {
 
 // A window of the host's: the engine subclasses it and passes on what it

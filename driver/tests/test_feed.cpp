@@ -11,12 +11,6 @@
 #include "testutil.h"
 
 extern "C" {
-__declspec(dllimport) int WINAPI QvPrFeedLabel(int labeller, PrParaSt *para, int noNotice);
-__declspec(dllimport) int WINAPI QvPrGetFeedResult(int labeller, char *text);
-__declspec(dllimport) int WINAPI QvPrCasseteOut(int labeller, int ignored);
-__declspec(dllimport) int WINAPI QvPrCasseteInsert(int labeller, int ignored);
-__declspec(dllimport) int WINAPI QvPrGetCasseteOutResult(int labeller, char *text);
-__declspec(dllimport) int WINAPI QvPrGetCasseteInsertResult(int labeller, char *text);
 __declspec(dllimport) WORD WINAPI QvPrPrintOneLabel(int labeller, int a, int b, PrParaSt *para);
 }
 

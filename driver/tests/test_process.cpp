@@ -155,3 +155,41 @@ TEST(Process, PingRunsAProgramHidden)
     for (auto &c : cases) EXPECT_EQ(QvPrPing(c.program.c_str(), c.line), c.want) << c.program << " " << (c.line ? c.line : "-");
     EXPECT_EQ(QvPrPing(nullptr, "hidden 0"), 0);
 }
+
+TEST(Process, FeedAndCassetteTextsInKMode) { ExpectChildPasses("Process.DISABLED_FeedAndCassetteTextsInKModeInChild"); }
+
+// In k mode the ribbon and cassette texts are the k forms, a labeller
+// without cassette included.
+TEST(Process, DISABLED_FeedAndCassetteTextsInKModeInChild)
+{
+    ClearSettings();
+    QvUsbHookReset();
+    Rig rig(1);
+    SetKey("Machine", "1,0");
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    SetIsCassette(0, 0);
+    struct {
+        const char *what;
+        int(WINAPI *call)(int, char *);
+        const char *code, *status;
+        UINT caller;
+        WPARAM event;
+        UINT eventText;
+    } cases[] = {
+        {"feed ribbon", QvPrGetFeedResult, "0032", "1001", 60628, PRTEV_LABELLER_MESSAGE, 60628},
+        {"out", QvPrGetCasseteOutResult, "0042", "0", 60634, PRTEV_LABELLER_MESSAGE, 60628},
+        {"out failed", QvPrGetCasseteOutResult, "0042", "1", 60635, PRTEV_LABELLER_MESSAGE, 60628},
+        {"in", QvPrGetCasseteInsertResult, "0042", "0", 60631, PRTEV_CLEAR_MESSAGE, 60631},
+        {"in failed", QvPrGetCasseteInsertResult, "0042", "1", 60632, PRTEV_LABELLER_MESSAGE, 60142},
+    };
+    for (auto &c : cases) {
+        rig[0].SetReplyPayload(c.code, c.status);
+        rig.window.events.clear();
+        char text[256] = "";
+        EXPECT_EQ(c.call(0, text), 1) << c.what;
+        EXPECT_EQ(std::string(text), ResText(c.caller, {1})) << c.what;
+        ASSERT_FALSE(rig.window.events.empty()) << c.what;
+        EXPECT_EQ(rig.window.events[0].code, c.event) << c.what;
+        EXPECT_EQ(rig.window.events[0].text, ResText(c.eventText, {1})) << c.what;
+    }
+}
