@@ -14,28 +14,13 @@
 
 namespace {
 
-// A window of the host's: the engine subclasses it and passes on what it
-// does not answer itself.
-class HostWindow {
-public:
-    HostWindow()
-    {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "EndToEndHost";
-        RegisterClassA(&wc);
-        hwnd = CreateWindowA("EndToEndHost", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    }
-    ~HostWindow() { DestroyWindow(hwnd); }
-    std::string Text() const
-    {
-        char t[64] = "";
-        GetWindowTextA(hwnd, t, sizeof t);
-        return t;
-    }
-    HWND hwnd;
-};
+// The text of the host's notify window: the engine's notify code.
+std::string WindowText(HWND w)
+{
+    char t[64] = "";
+    GetWindowTextA(w, t, sizeof t);
+    return t;
+}
 
 // A label of 480 x 96 dots: a frame, a bar code of stripes and a line of
 // text, drawn by GDI into a 1-bit DIB section.
@@ -85,7 +70,9 @@ TEST_F(EngineAndDriver, CommandSixSetsUpALabellerThatPrintsAndCounts)
     CreateDirectoryA(folder.c_str(), nullptr);
     DeleteFileA((folder + "\\sim0_0.pbm").c_str());
     rig[0].SetImageFolder(folder);
-    HostWindow notify, aux;
+    // The host's windows, which the engine subclasses; they record what
+    // the engine passes on.
+    EventWindow notify, aux;
     ASSERT_EQ(VB_SetWindow(notify.hwnd, VBW_NOTIFY), 1);
     ASSERT_EQ(VB_SetWindow(aux.hwnd, VBW_AUX), 1);
 
@@ -130,7 +117,8 @@ TEST_F(EngineAndDriver, CommandSixSetsUpALabellerThatPrintsAndCounts)
     char text[256] = "";
     EXPECT_EQ(QvPrGetCasseteInsertResult(0, text), 1);
     EXPECT_EQ(std::string(text), ResText(60129, {1}));
-    EXPECT_EQ(notify.Text(), "00130");
+    EXPECT_EQ(WindowText(notify.hwnd), "00130");
+    EXPECT_EQ(notify.Count(PRTEV_GET_BITMAP), 0) << "the engine answers it";
     EXPECT_EQ(Frames(rig[0]), (std::vector<std::string>{"0042:", "0027:1"}));
 
     VB_SetWindow(nullptr, VBW_NOTIFY);

@@ -115,7 +115,6 @@ TEST_F(Feed, FeedLabelPollsAndTellsTheOutcome)
     for (auto &c : cases) {
         Rig rig(1);
         InitWith(rig, '1', '0');
-        QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
         StoreLabel(0);
         SetIsCassette(0, c.cassette);
         rig[0].QueueReplyPayloads("0032", c.polls);
@@ -172,7 +171,6 @@ TEST_F(Feed, FeedLabelPrintsThePrePrintArea)
     for (auto &c : cases) {
         Rig rig(1);
         InitMode(rig, c.m80);
-        QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
         StoreLabel(c.area);
         rig.window.bitmapAnswer = c.answer;
         rig[0].SetReplyPayload("0032", FeedStatus(c.status, "100"));
@@ -209,7 +207,6 @@ TEST_F(Feed, FeedLabelEndsWithoutADecision)
     for (auto kind : kinds) {
         Rig rig(1);
         InitWith(rig, '1', '0');
-        QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
         rig[0].SetReplyPayload("0032", FeedStatus('2', "000"));
         if (kind == kGarbledStart) rig[0].Script("0031", LabellerSim::kGarble);
         rig.window.events.clear();
@@ -311,7 +308,6 @@ TEST_F(Feed, FeedResultTexts)
     for (auto &c : cases) {
         Rig rig(1);
         InitWith(rig, '1', '0');
-        QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
         StoreLabel(0);
         SetIsCassette(0, c.cassette);
         QvPrIoControl(0, PRIO_SET_ENABLE, &c.enable, 0);
@@ -338,7 +334,6 @@ TEST_F(Feed, FeedResultAlarmOfTheFourthLabeller)
 {
     Rig rig(4);
     ASSERT_EQ(QvPrInitPrinter(3, nullptr), 0) << DriverLog();
-    QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
     SetIsCassette(3, 1);
     rig[3].SetReplyPayload("0032", FeedStatus('1', "010"));
     rig.window.events.clear();
@@ -368,7 +363,6 @@ TEST_F(Feed, FeedResultPrintsThePrePrintArea)
     for (auto &c : cases) {
         Rig rig(1);
         InitWith(rig, '1', '0');
-        QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
         StoreLabel(1);
         if (c.format) QvPrPrintNotify(0, 1, c.format);
         rig.window.bitmapAnswer = c.answer;
@@ -441,7 +435,6 @@ TEST_F(Feed, CassetteOutResult)
     for (auto &c : cases) {
         Rig rig(1);
         InitWith(rig, '1', '0');
-        QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
         SetIsCassette(0, c.cassette);
         if (c.poll)
             rig[0].SetReplyPayload("0042", c.poll);
@@ -493,7 +486,6 @@ TEST_F(Feed, CassetteInsertResult)
     for (auto &c : cases) {
         Rig rig(1);
         InitWith(rig, '1', '0');
-        QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
         SetIsCassette(0, c.cassette);
         QvPrIoControl(0, PRIO_SET_ENABLE, &c.enable, 0);
         rig.window.bitmapAnswer = c.answer;
@@ -516,7 +508,6 @@ TEST_F(Feed, CassetteInsertResult)
     // Undecided, and a failed poll.
     Rig rig(1);
     InitWith(rig, '1', '0');
-    QvPrSetMainWnd(rig.window.hwnd, WM_EX_PRTEVENT);
     rig[0].SetReplyPayload("0042", "2");
     char text[CALLER_TEXT] = "";
     EXPECT_EQ(QvPrGetCasseteInsertResult(0, text), 0);
