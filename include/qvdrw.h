@@ -7,6 +7,7 @@
 #include "qvdrw/context.h"
 #include "qvdrw/pictures.h"
 #include "qvdrw/barcode.h"
+#include "qvdrw/codes2d.h"
 #include "qvdrw/datetime.h"
 #include "qvdrw/fontcat.h"
 #include "qvdrw/devfont.h"

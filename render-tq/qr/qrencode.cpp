@@ -340,7 +340,9 @@ private:
     }
 };
 
-int SegmentAutomatically(int length)
+// kanji: double-byte characters are kept together and go to kanji mode
+// where it can carry them; without it every byte stands alone.
+int SegmentAutomatically(int length, bool kanji = true)
 {
     Segmenter s;
     const uint8_t *d = g_qr.data;
@@ -349,7 +351,7 @@ int SegmentAutomatically(int length)
         int mode, size = 1;
         if (b >= '0' && b <= '9') {
             mode = QR_MODE_NUMERIC;
-        } else if (((b >= 0x80 && b <= 0xA0) || b >= 0xE0) && i + 1 < length && d[i + 1] >= 0x3F) {
+        } else if (kanji && ((b >= 0x80 && b <= 0xA0) || b >= 0xE0) && i + 1 < length && d[i + 1] >= 0x3F) {
             // A double-byte character; pairs that kanji mode cannot carry
             // travel as bytes, still kept together.
             size = 2;
@@ -493,16 +495,17 @@ int StreamBits(int lengthClass, bool append)
     return bits;
 }
 
-// The smallest version whose data capacity holds the stream, with the
-// stream measured in that version's own count-indicator lengths.
-int ChooseVersion(int level, bool append)
+// The smallest version from minVersion up whose data capacity holds the
+// stream, with the stream measured in that version's own count-indicator
+// lengths.
+int ChooseVersion(int level, bool append, int minVersion)
 {
     int bits = StreamBits(0, append);
     if (bits / 8 > DataCodewords(9, level)) {
         bits = StreamBits(1, append);
         if (bits / 8 > DataCodewords(26, level)) bits = StreamBits(2, append);
     }
-    int version = 1;
+    int version = minVersion < 1 ? 1 : minVersion;
     while (version <= 40 && DataCodewords(version, level) < (bits + 7) / 8) version++;
     for (; version <= 40; version++) {
         int own = StreamBits(LengthClass(version), append);
@@ -871,14 +874,41 @@ int ChooseMask(int level)
     return chosen;
 }
 
-}  // namespace
-
-int QrEncodeCommand(int length, const uint8_t *command)
+void ResetWorkArea()
 {
     g_qr.size = 0;
     g_qr.version = 0;
     g_qr.segmentCount = 0;
     memset(g_qr.codewords, 0, sizeof g_qr.codewords);
+}
+
+// From the segments of the work area to the finished matrix: version,
+// stream, error correction, layout and mask.
+int BuildSymbol(int level, int mask, int minVersion, bool append, int position, int total, int parity)
+{
+    int version = ChooseVersion(level, append, minVersion);
+    if (version == 0) return QR_ERR_TOO_LONG;
+    WriteStream(version, level, append, position, total, parity);
+    int rc = BuildCodewords(version, level);
+    if (rc != QR_OK) return rc;
+
+    g_qr.size = 17 + 4 * version;
+    g_qr.version = version;
+    g_qr.level = level;
+    DrawFunctionPatterns(version, level);
+    PlaceCodewords(TotalCodewords(version));
+    if (mask < 0) mask = ChooseMask(level);
+    ApplyMask(g_qr.matrix, mask);
+    DrawFormat(g_qr.matrix, level, mask, false);
+    g_qr.mask = mask;
+    return QR_OK;
+}
+
+}  // namespace
+
+int QrEncodeCommand(int length, const uint8_t *command)
+{
+    ResetWorkArea();
     if (!command || length < 0) return QR_ERR_COMMAND;
     PrepareTables();
 
@@ -922,20 +952,27 @@ int QrEncodeCommand(int length, const uint8_t *command)
         return rc;
     }
 
-    int version = ChooseVersion(level, append);
-    if (version == 0) return QR_ERR_TOO_LONG;
-    WriteStream(version, level, append, position, total, parity);
-    rc = BuildCodewords(version, level);
-    if (rc != QR_OK) return rc;
+    return BuildSymbol(level, mask, 1, append, position, total, parity);
+}
 
-    g_qr.size = 17 + 4 * version;
-    g_qr.version = version;
-    g_qr.level = level;
-    DrawFunctionPatterns(version, level);
-    PlaceCodewords(TotalCodewords(version));
-    if (mask < 0) mask = ChooseMask(level);
-    ApplyMask(g_qr.matrix, mask);
-    DrawFormat(g_qr.matrix, level, mask, false);
-    g_qr.mask = mask;
-    return QR_OK;
+int QrEncodeData(int level, int mask, int minVersion, int segmentation, int length, const uint8_t *data)
+{
+    ResetWorkArea();
+    if (level < QR_LEVEL_L || level > QR_LEVEL_H || mask < -1 || mask > 7 || minVersion < 1 || minVersion > 40 ||
+        length < 0 || (length > 0 && !data))
+        return QR_ERR_COMMAND;
+    if (length > QR_MAX_DATA) return QR_ERR_AUTO_DATA;
+    PrepareTables();
+    if (length > 0) memcpy(g_qr.data, data, length);
+    int rc = QR_OK;
+    if (segmentation == QR_SEGMENT_BYTES) {
+        if (length > 0) g_qr.segments[g_qr.segmentCount++] = {uint8_t(QR_MODE_BYTE), uint16_t(length), 0};
+    } else {
+        rc = SegmentAutomatically(length, segmentation != QR_SEGMENT_NO_KANJI);
+    }
+    if (rc != QR_OK) {
+        g_qr.segmentCount = 0;
+        return rc;
+    }
+    return BuildSymbol(level, mask, minVersion, false, 0, 0, 0);
 }

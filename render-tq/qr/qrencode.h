@@ -57,6 +57,20 @@ extern QrWorkArea g_qr;
 // QR_OK or one of the negative codes; after a failure g_qr.size is 0.
 int QrEncodeCommand(int length, const uint8_t *command);
 
+// How QrEncodeData splits the data into segments.
+enum {
+    QR_SEGMENT_AUTO = 0,       // numeric, alphanumeric, byte and kanji runs as the data suits
+    QR_SEGMENT_BYTES = 1,      // the whole data as one byte-mode segment
+    QR_SEGMENT_NO_KANJI = 2,   // numeric, alphanumeric and byte runs; no kanji mode
+};
+
+// Encodes length bytes of data, every byte value included, at the level
+// (QR_LEVEL_) in the smallest version from minVersion (1-40) up that holds
+// them; mask 0-7, or -1 to choose the best. Returns QR_OK or a negative
+// code (QR_ERR_COMMAND for an argument out of range); after a failure
+// g_qr.size is 0.
+int QrEncodeData(int level, int mask, int minVersion, int segmentation, int length, const uint8_t *data);
+
 inline bool QrModuleDark(int x, int y)
 {
     return (g_qr.matrix[y][x >> 3] >> (x & 7)) & 1;
