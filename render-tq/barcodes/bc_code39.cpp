@@ -1,35 +1,13 @@
 // Code 39.
 #include "barcode.h"
+#include "barcore.h"
 
 namespace {
 
-// Nine elements a character (bar, space, ... bar), bit 8 first, 1 wide;
-// values 0-43, 43 being the start and stop character "*".
-const WORD kPatterns[44] = {
-    0x034, 0x121, 0x061, 0x160, 0x031, 0x130, 0x070, 0x025, 0x124, 0x064,   // 0-9
-    0x109, 0x049, 0x148, 0x019, 0x118, 0x058, 0x00D, 0x10C, 0x04C, 0x01C,   // A-J
-    0x103, 0x043, 0x142, 0x013, 0x112, 0x052, 0x007, 0x106, 0x046, 0x016,   // K-T
-    0x181, 0x0C1, 0x1C0, 0x091, 0x190, 0x0D0,                               // U-Z
-    0x085, 0x184, 0x0C4, 0x0A8, 0x0A2, 0x08A, 0x02A, 0x094,                 // - . space $ / + % *
-};
-const int START_STOP = 43;
+using barcore::kCode39Patterns;
+const int START_STOP = barcore::CODE39_START_STOP;
 
-int Value(BYTE c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    switch (c) {
-    case '-': return 36;
-    case '.': return 37;
-    case ' ': return 38;
-    case '$': case '\\': return 39;
-    case '/': return 40;
-    case '+': return 41;
-    case '%': return 42;
-    }
-    return -1;
-}
+int Value(BYTE c) { return barcore::Code39Value(c); }
 
 // The first character from 0x20 upward whose value it is.
 char TextOf(int value)
@@ -94,7 +72,7 @@ void DrawCode39Bars(const BarcodeItemSt *item, const BarPatternSt *p, BarList *b
     int pos = 10 * n;
     for (int i = 0; i < p->n; i++) {
         pos += n;   // the narrow space before every character
-        WORD pattern = kPatterns[p->codes[i]];
+        WORD pattern = kCode39Patterns[p->codes[i]];
         for (int e = 8; e >= 0; e--) {
             int width = ((pattern >> e) & 1) ? w : n;
             if (e % 2 == 0) bars->Add(pos, width, 0, h);

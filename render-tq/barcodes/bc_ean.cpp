@@ -1,17 +1,17 @@
 // EAN-13, EAN-8, UPC-A, UPC-E and the in-store price EAN-13 codes.
 #include "barcode.h"
 #include "pricecheck.h"
+#include "barcore.h"
 
 namespace {
 
-// Module patterns of the digit sets, seven modules each, first module in
-// bit 6, 1 for a bar.
-const BYTE kSetA[10] = {0x0D, 0x19, 0x13, 0x3D, 0x23, 0x31, 0x2F, 0x3B, 0x37, 0x0B};
-const BYTE kSetB[10] = {0x27, 0x33, 0x1B, 0x21, 0x1D, 0x39, 0x05, 0x11, 0x09, 0x17};
-const BYTE kSetC[10] = {0x72, 0x66, 0x6C, 0x42, 0x5C, 0x4E, 0x50, 0x44, 0x48, 0x74};
-// Sets of the left half of EAN-13 by its first digit, and of UPC-E by its
-// check digit: bit 5 for the first digit, 1 for set B.
-const BYTE kEan13Parity[10] = {0x00, 0x0B, 0x0D, 0x0E, 0x13, 0x19, 0x1C, 0x15, 0x16, 0x1A};
+const uint8_t *const kSetA = barcore::kEanSetA;
+const uint8_t *const kSetB = barcore::kEanSetB;
+const uint8_t *const kSetC = barcore::kEanSetC;
+using barcore::kEan13Parity;
+
+// Sets of the six digits of UPC-E by its check digit: bit 5 for the first
+// digit, 1 for set B.
 const BYTE kUpcEParity[10] = {0x38, 0x34, 0x32, 0x31, 0x2C, 0x26, 0x23, 0x2A, 0x29, 0x25};
 
 constexpr int QUIET = 11;

@@ -1,36 +1,15 @@
 // NW-7 (Codabar).
 #include "barcode.h"
+#include "barcore.h"
 
 namespace {
 
-// Seven elements a character, bar first, bit 6 first, 1 wide; values 0-19
-// ("0"-"9", "-", "$", ":", "/", ".", "+", A, B, C, D).
-const BYTE kPatterns[20] = {
-    0x03, 0x06, 0x09, 0x60, 0x12, 0x42, 0x21, 0x24, 0x30, 0x48,
-    0x0C, 0x18, 0x45, 0x51, 0x54, 0x15, 0x1A, 0x29, 0x0B, 0x0E,
-};
-const char kText[21] = "0123456789-$:/.+ABCD";
+using barcore::kNw7Patterns;
+using barcore::kNw7Text;
 
-int Value(BYTE c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    switch (c) {
-    case '-': return 10;
-    case '$': return 11;
-    case ':': return 12;
-    case '/': return 13;
-    case '.': return 14;
-    case '+': return 15;
-    case 'A': case 'a': return 16;
-    case 'B': case 'b': return 17;
-    case 'C': case 'c': return 18;
-    case 'D': case 'd': return 19;
-    }
-    return -1;
-}
-
-bool StartStop(int v) { return v >= 16; }
-bool ThreeWide(int v) { return v >= 12; }
+int Value(BYTE c) { return barcore::Nw7Value(c); }
+bool StartStop(int v) { return barcore::Nw7StartStop(v); }
+bool ThreeWide(int v) { return barcore::Nw7ThreeWide(v); }
 
 }  // namespace
 
@@ -68,7 +47,7 @@ int EncodeNw7(BarcodeItemSt *item, const BYTE *data, int n, BarPatternSt *p)
             cv = (16 - sum % 16) % 16;
         }
         k = PlaceCheckValue(item, values, k, (BYTE)cv);
-        p->check = kText[cv];
+        p->check = kNw7Text[cv];
     }
     p->codes[0] = (BYTE)start;
     memcpy(p->codes + 1, values, k);
@@ -91,7 +70,7 @@ void DrawNw7Bars(const BarcodeItemSt *item, const BarPatternSt *p, BarList *bars
     int pos = 10 * n;
     for (int i = 0; i < p->n; i++) {
         pos += n;
-        BYTE pattern = kPatterns[p->codes[i]];
+        BYTE pattern = kNw7Patterns[p->codes[i]];
         for (int e = 6; e >= 0; e--) {
             int width = ((pattern >> e) & 1) ? w : n;
             if (e % 2 == 0) bars->Add(pos, width, 0, h);

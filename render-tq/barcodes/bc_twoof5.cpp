@@ -1,10 +1,10 @@
 // Interleaved 2 of 5 and 2 of 5 with three bars (matrix form).
 #include "barcode.h"
+#include "barcore.h"
 
 namespace {
 
-// Five elements a digit, bit 4 first, 1 for a wide element.
-const BYTE kDigits[10] = {0x06, 0x11, 0x09, 0x18, 0x05, 0x14, 0x0C, 0x03, 0x12, 0x0A};
+const uint8_t *const kDigits = barcore::kTwoOfFiveDigits;
 const BYTE kMatrixStartStop = 0x10;   // W n n n n
 
 }  // namespace
