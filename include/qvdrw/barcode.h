@@ -33,3 +33,15 @@ enum QvBarcodeType {
 #define CHKDGT_MOD7        2   /* sum mod 7 */
 #define CHKDGT_LUHN        3   /* doubled digit sums from the rightmost */
 #define CHKDGT_MOD10_W12   4   /* weights 1, 2 from the left; s mod 10 */
+
+struct BarcodeItemSt;
+/* Draws a 1-D barcode or GS1 DataBar item (x, y in 0.1 mm, module in
+ * micrometres, bar height in 0.1 mm; the record is scratch) into dc with
+ * its human-readable text band, or with dc NULL only measures it. data
+ * holds wDataLength bytes (zero-terminated for Code 128 and GS1-128); for
+ * every code but those two the check characters computed are written back
+ * into it (room for two more bytes). control: Code 128's control string,
+ * "" or NULL to take the escapes from the data. 0 with x, y the anchor and
+ * w, h the signed extent in dots (measuring: the unsigned bar extent), or
+ * -1 with QVERR_CODE_FAILED. */
+QVDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, struct BarcodeItemSt *item, char *data, const char *control);

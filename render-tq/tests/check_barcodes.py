@@ -8,6 +8,9 @@ customer barcode, which no decoder here reads, are compared with what
 zint's command line makes of the same data: the narrow/wide sequence of
 2 of 5, the bar kinds of the postal code. A name ending in "text" is the
 symbology of the rest of the name drawn with its human-readable text.
+With --labeller the folder holds the labeller-side renderer's symbols,
+which include the price and inner check digit codes (read as EAN-13) and
+Code 128 in code set A, and no UPC-E.
 """
 import glob
 import os
@@ -21,7 +24,15 @@ ZXING_FORMATS = {
     "ean13": "EAN13", "ean8": "EAN8", "upca": "UPCA", "upce": "UPCE", "itf": "ITF",
     "code39": "Code39", "nw7": "Codabar", "code128": "Code128", "code128c": "Code128",
     "code128flagclear": "Code128", "gs1128": "Code128",
+    "ean13price4": "EAN13", "ean13price5": "EAN13", "ean13inner": "EAN13", "code128seta": "Code128",
 }
+# The names each renderer's tests must leave, "text" included where they draw
+# the symbology with its human-readable text.
+PRINTER_NAMES = ["ean13", "ean8", "upca", "upce", "itf", "code39", "nw7", "code128", "code128c",
+                 "code128flagclear", "gs1128", "matrix2of5", "postal"]
+LABELLER_NAMES = ["ean13", "ean13text", "ean8", "ean8text", "upcatext", "ean13price4", "ean13price5",
+                  "ean13inner", "itf", "code39text", "nw7", "code128", "code128text", "code128seta",
+                  "gs1128text", "matrix2of5", "postal"]
 # Direction d turned the upright symbol d quarter turns counter-clockwise.
 UPRIGHT = {0: None, 1: Image.Transpose.ROTATE_270, 2: Image.Transpose.ROTATE_180,
            3: Image.Transpose.ROTATE_90}
@@ -142,12 +153,12 @@ def check_postal(path, d, want):
     return bars == zbars
 
 
-def main(folder):
+def main(folder, names):
     failures = []
     files = sorted(glob.glob(os.path.join(folder, "bar_*_dir[0-3].bmp")))
     # Every symbology the tests draw, in its four directions.
     missing = ["bar_%s_dir%d.bmp" % (name, d)
-               for name in list(ZXING_FORMATS) + ["matrix2of5", "postal"] for d in range(4)
+               for name in names for d in range(4)
                if not os.path.exists(os.path.join(folder, "bar_%s_dir%d.bmp" % (name, d)))]
     if missing:
         print("missing in", folder, ":", " ".join(missing))
@@ -183,4 +194,6 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    if sys.argv[1] == "--labeller":
+        sys.exit(main(sys.argv[2], LABELLER_NAMES))
+    sys.exit(main(sys.argv[1], PRINTER_NAMES))

@@ -1,5 +1,7 @@
-"""Recomputes the check digits that render_tq_tests wrote with Python's
-stdnum: method 1 is the EAN check digit, method 5 the Luhn check digit."""
+"""Recomputes the check digits that render_tq_tests (and render_lb_tests)
+wrote with Python's stdnum: lines of digits, the EAN check digit (method 1
+on both sides) and the Luhn check digit (method 5 of the printer family,
+method 3 of the labeller side)."""
 import sys
 from stdnum import ean, luhn
 
