@@ -3,7 +3,8 @@
 // by the width rules, refusals, Code 128 symbol values, the GS1-128
 // preparation, the text band's geometry, reverse items and GS1 DataBar
 // pictures. Every symbology is also drawn in four directions into
-// barcodes_out/ for the outside check with zbarimg, zxing-cpp and zint.
+// barcodes_out/ (GS1 DataBar: databar_out/) for the outside check with
+// zbarimg, zxing-cpp and zint.
 #include "lbtest.h"
 #include "boxwatch.h"
 #include "barcodes/bcint.h"
@@ -483,6 +484,60 @@ TEST(BarcodeDraw, SymbologiesForOutsideCheck)
             std::string base = out + "\\bar_" + c.name + "_dir" + std::to_string(dir);
             ASSERT_TRUE(cut.Save(base + ".bmp")) << c.name;
             ASSERT_TRUE(WriteBytes(base + ".data", *c.reads ? std::string(c.reads) : data.text())) << c.name;
+        }
+    }
+}
+
+// The six GS1 DataBar codes in four directions, cut out with a white margin,
+// for the outside check: item_<form>_80_dir<d>.bmp with the item number
+// (GTIN-14) in .data, or for the expanded form its element string in .data
+// and the item's data in .hri.
+TEST(BarcodeDraw, DataBarFormsForOutsideCheck)
+{
+    ContextScope scope(80, 1.0);
+    std::string out = ProgramFolder() + "\\databar_out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    struct {
+        const char *form;
+        BYTE type;
+        const char *data;
+        int modulesWide;
+    } cases[] = {
+        {"omni", BT_DATABAR, "(01)04912345678904", 96},
+        {"truncated", BT_DATABAR_ALT, "04912345678904", 96},
+        {"stacked", BT_DATABAR_STACKED, "0491234567890", 50},
+        {"stackedomni", BT_DATABAR_STACKED_OMNI, "(01)0491234567890", 50},
+        {"limited", BT_DATABAR_LIMITED, "(01)14912345678901", 79},
+        {"expanded", BT_DATABAR_EXPANDED, "(01)04912345678904(10)ABC123", 0},
+    };
+    for (const auto &c : cases) {
+        for (WORD dir = 0; dir < 4; dir++) {
+            MonoCanvas canvas(1200, 1200);
+            BarcodeItemSt item = Item(c.type);
+            item.sDataBarParam1 = 25;   // 0.25 mm: 2 dots
+            item.wDirection = dir;
+            item.sX = item.sY = 750;    // 600 dots
+            DataBuf data(c.data);
+            ASSERT_EQ(Draw(canvas.dc(), &item, &data), 0) << c.form << " " << dir;
+            EXPECT_EQ(data.text(), c.data) << "DataBar data is written back as it was";
+            int along = dir & 1 ? abs(item.sHeight) : abs(item.sWidth);
+            if (c.modulesWide) {
+                EXPECT_EQ(along, 2 * c.modulesWide) << c.form << " " << dir;
+            }
+            int x0 = item.sX + (item.sWidth < 0 ? item.sWidth : 0), y0 = item.sY + (item.sHeight < 0 ? item.sHeight : 0);
+            int w = abs(item.sWidth), h = abs(item.sHeight);
+            ASSERT_GT(w, 0) << c.form;
+            ASSERT_GT(h, 0) << c.form;
+            MonoCanvas cut(w + 60, h + 60);
+            BitBlt(cut.dc(), 30, 30, w, h, canvas.dc(), x0, y0, SRCCOPY);
+            std::string base = out + "\\item_" + c.form + "_80_dir" + std::to_string(dir);
+            ASSERT_TRUE(cut.Save(base + ".bmp")) << c.form;
+            if (c.type == BT_DATABAR_EXPANDED) {
+                ASSERT_TRUE(WriteBytes(base + ".data", "010491234567890410ABC123"));
+                ASSERT_TRUE(WriteBytes(base + ".hri", c.data));
+            } else {
+                ASSERT_TRUE(WriteBytes(base + ".data", c.type == BT_DATABAR_LIMITED ? "14912345678901" : "04912345678904"));
+            }
         }
     }
 }

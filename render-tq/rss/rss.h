@@ -3,8 +3,9 @@
  * Every maker takes the barcode item, the path of the picture file to
  * write over, the picture kind (1, an uncompressed BMP; nothing else is
  * made) and the zero-terminated data, and returns one of the RSS_ results.
- * The item's symbology byte is not read: each entry point makes its own
- * form.
+ * Each entry point makes its own form; only RSS14FnSW reads the item's
+ * symbology byte: 16 (the labeller's code) asks for the truncated form, the
+ * omnidirectional symbol with a least row of 13 modules.
  *
  * The item's sizes, in dots:
  *   sDataBarParam1    the module width, 1 to RSS_MAX_MODULE.
@@ -22,12 +23,15 @@
  *
  * Data: the four fixed forms take the 13 digits of an item number without
  * its check digit (the maker computes it; the limited form takes only
- * indicator digits 0 and 1). The expanded form takes an element string:
- * application identifiers and their values, with a GS byte (0x1D) where a
- * value of variable length ends before another identifier. An item number
- * (01) at its start is compressed without its check digit, which must
- * therefore be right: an item number that is not 14 digits with their
- * check digit is refused as data the form cannot take. */
+ * indicator digits 0 and 1), or the 14 digits with their check digit, which
+ * must be right; either may follow "(01)". The expanded form takes an
+ * element string: application identifiers and their values, with a GS byte
+ * (0x1D) where a value of variable length ends before another identifier;
+ * data starting with '(' is read as identifiers in parentheses ("(01)...
+ * (10)...") and made into that element string. An item number (01) at its
+ * start is compressed without its check digit, which must therefore be
+ * right: an item number that is not 14 digits with their check digit is
+ * refused as data the form cannot take. */
 #pragma once
 #include <windows.h>
 #include "itembody.h"

@@ -5,7 +5,8 @@ Expanded pictures of the maker with a .zint file (zint's symbology and
 columns, then the element string with its identifiers in brackets) are
 compared with zint module for module.
 maker_<form>_<module>.bmp are pictures written by Rss.dll, upright and
-without a margin; item_<form>_<density>_dir<d>.bmp are items drawn through
+without a margin (the truncated form too, compared with zint's
+omnidirectional rows, which it shares); item_<form>_<density>_dir<d>.bmp are items drawn through
 DrawBarcodeFnSW in direction d on a white canvas. Each .data file of the
 fixed forms holds the item number (GTIN-14, check digit included) the
 symbol must read as; for the expanded form it holds the element string
@@ -24,7 +25,9 @@ same data the same way, both readings non-empty (printed as a note).
 Two element strings that a decoder here misreads in zint's symbols as
 well are listed in BLIND: that decoder is not asked, and the module
 comparison with zint judges the symbol alone (printed as a note).
-Every form the tests draw must be there: a missing picture fails.
+Every form the tests draw must be there: a missing picture fails. With
+--labeller the folder holds the labeller-side renderer's items: every form,
+the truncated one too, in four directions at 8 dots/mm.
 """
 import glob
 import os
@@ -36,7 +39,7 @@ import zxingcpp
 from PIL import Image, ImageOps
 
 NOTES = []  # decoders' readings of zint's symbols, printed at the end
-ZINT = {"omni": 29, "stacked": 79, "stackedomni": 80, "limited": 30}
+ZINT = {"omni": 29, "truncated": 29, "stacked": 79, "stackedomni": 80, "limited": 30}
 # Forms no decoder here reads: compared with zint only.
 UNREAD = {"limited"}
 # Direction d turned the upright symbol d quarter turns counter-clockwise.
@@ -93,11 +96,16 @@ BLIND = {
 }
 
 
-def missing_files(folder):
+def missing_files(folder, labeller):
     """The pictures the tests always write, by name, that are not there."""
+    if labeller:
+        # The labeller-side renderer's items: every form, the truncated one
+        # too, in four directions at 8 dots/mm.
+        want = ["item_%s_80_dir%d.bmp" % (f, d) for f in FORMS + ("truncated",) for d in range(4)]
+        return [n for n in want if not os.path.exists(os.path.join(folder, n))]
     want = ["item_%s_%d_dir%d.bmp" % (f, density, d)
             for f in FORMS for density in (80, 120) for d in range(4)]
-    want += ["maker_%s_%d.bmp" % (f, m) for f in FORMS if f != "expanded" for m in (2, 3)]
+    want += ["maker_%s_%d.bmp" % (f, m) for f in FORMS + ("truncated",) if f != "expanded" for m in (2, 3)]
     missing = [n for n in want if not os.path.exists(os.path.join(folder, n))]
     for pattern in ("maker_expandedstacked_*.zint", "maker_expandedmethod_*.zint"):
         if not glob.glob(os.path.join(folder, pattern)):
@@ -193,9 +201,9 @@ def distinct(rows):
     return out
 
 
-def main(folder):
+def main(folder, labeller=False):
     failures, checked = [], 0
-    missing = missing_files(folder)
+    missing = missing_files(folder, labeller)
     if missing:
         failures.append("missing in %s: %s" % (folder, " ".join(missing)))
     for path in sorted(glob.glob(os.path.join(folder, "*.zint"))):
@@ -268,7 +276,7 @@ def main(folder):
             texts = zbar_read(img)
             if not (reading_ok(texts, zbar_want, hri, zbar_read) if expanded else texts == [zbar_want]):
                 failures.append("%s: zbarimg read %r, want %r" % (name, texts, zbar_want))
-        if form in ("omni", "expanded") and "zxing-cpp" not in blind:
+        if form in ("omni", "truncated", "expanded") and "zxing-cpp" not in blind:
             # zxing-cpp aborts on symbols taller than about a hundred
             # scanned lines; it reads a band across the middle of the bars.
             left, top, right, bottom = ImageOps.invert(img).getbbox()
@@ -292,4 +300,6 @@ def main(folder):
 if __name__ == "__main__":
     if sys.argv[1] == "--zxing":
         sys.exit(zxing_child(sys.argv[2]))
+    if sys.argv[1] == "--labeller":
+        sys.exit(main(sys.argv[2], labeller=True))
     sys.exit(main(sys.argv[1]))

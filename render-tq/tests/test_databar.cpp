@@ -190,6 +190,56 @@ TEST(DataBarMaker, PictureFileOfEachForm)
     DeleteFileA(path.c_str());
 }
 
+// The labeller's forms of the same data make the same picture: 14 digits
+// ending in their check digit, either after "(01)", and for the expanded
+// form identifiers in parentheses. Code 16 in the item makes the truncated
+// form, written for the comparison with zint.
+TEST(DataBarMaker, LabellerDataAndTruncatedForm)
+{
+    std::string dir = OutFolder();
+    auto picture = [&](Maker maker, BYTE type, const char *data) {
+        BarcodeItemSt item = {};
+        item.bBarcodeType = type;
+        item.sDataBarParam1 = 2;
+        std::string path = dir + "\\maker_same.bmp", bytes;
+        short r = maker(&item, path.c_str(), 1, data);
+        if (r != 0 || !ReadBytes(path, &bytes)) bytes = "refused " + std::to_string(r);
+        DeleteFileA(path.c_str());
+        return bytes;
+    };
+    for (const Form &f : kForms) {
+        if (f.type == BT_DATABAR_EXPANDED) continue;
+        std::string want = picture(f.maker, 0, "0491234567890");
+        ASSERT_NE(want.compare(0, 7, "refused"), 0) << f.name << ": " << want.substr(0, 12);
+        for (const char *data : {"04912345678904", "(01)0491234567890", "(01)04912345678904"})
+            EXPECT_EQ(picture(f.maker, 0, data), want) << f.name << " " << data;
+    }
+    struct { const char *raw, *parenthesised; } expanded[] = {
+        {"0104912345678904" "10ABC", "(01)04912345678904(10)ABC"},
+        {"10AB\x1d" "21X", "(10)AB(21)X"},
+    };
+    for (const auto &e : expanded)
+        EXPECT_EQ(picture(RSSExpFnSW, 20, e.parenthesised), picture(RSSExpFnSW, 20, e.raw)) << e.parenthesised;
+
+    for (short module : {2, 3}) {
+        BarcodeItemSt item = {};
+        item.bBarcodeType = 16;
+        item.sDataBarParam1 = module;
+        std::string base = dir + "\\maker_truncated_" + std::to_string(module);
+        ASSERT_EQ(RSS14FnSW(&item, (base + ".bmp").c_str(), 1, "(01)04912345678904"), 0);
+        int w = 0, h = 0;
+        ASSERT_TRUE(BmpSize(base + ".bmp", &w, &h));
+        EXPECT_EQ(w, 96 * module);
+        EXPECT_EQ(h, 13 * module) << "the truncated form's least row";
+        ASSERT_TRUE(WriteBytes(base + ".data", "04912345678904"));
+        item.sDataBarParam2 = 40;
+        ASSERT_EQ(RSS14FnSW(&item, (base + "_tall.bmp").c_str(), 1, "0491234567890"), 0);
+        ASSERT_TRUE(BmpSize(base + "_tall.bmp", &w, &h));
+        EXPECT_EQ(h, 40) << "a taller row";
+        DeleteFileA((base + "_tall.bmp").c_str());
+    }
+}
+
 // The expanded form stacked by its segments per row: every row count and
 // the short last rows, left for a module-by-module comparison with zint.
 // Settings other than an even 2-22 make one row.
@@ -288,7 +338,14 @@ TEST(DataBarMaker, Errors)
     std::string nowhere = dir + "\\no such folder\\x.bmp";
     struct Case { const char *what; Maker maker; short module, rowHeight; const char *path; short kind; const char *data; short want; } cases[] = {
         {"12 digits", RSS14FnSW, 2, 0, good.c_str(), 1, "049123456789", RSS_BAD_DATA},
-        {"14 digits", RSS14SFnSW, 2, 0, good.c_str(), 1, "04912345678904", RSS_BAD_DATA},
+        {"14 digits with a wrong check digit", RSS14SFnSW, 2, 0, good.c_str(), 1, "04912345678905", RSS_BAD_DATA},
+        {"(01) and 14 digits with a wrong check digit", RSS14FnSW, 2, 0, good.c_str(), 1, "(01)04912345678905",
+         RSS_BAD_DATA},
+        {"another identifier before the item number", RSSLimFnSW, 2, 0, good.c_str(), 1, "(02)0491234567890",
+         RSS_BAD_DATA},
+        {"15 digits", RSS14FnSW, 2, 0, good.c_str(), 1, "049123456789040", RSS_BAD_DATA},
+        {"expanded: identifiers in parentheses of a wrong length", RSSExpFnSW, 2, 0, good.c_str(), 1,
+         "(01)0491234567890", RSS_BAD_DATA},
         {"a letter", RSS14SOFnSW, 2, 0, good.c_str(), 1, "049123456789X", RSS_BAD_DATA},
         {"limited indicator 2", RSSLimFnSW, 2, 0, good.c_str(), 1, "2491234567890", RSS_OUT_OF_RANGE},
         {"module width 0", RSS14FnSW, 0, 0, good.c_str(), 1, "0491234567890", RSS_BAD_SIZE},
