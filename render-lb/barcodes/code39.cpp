@@ -34,6 +34,25 @@ bool SetWidth(BarcodeItemSt *item, long width)
     return true;
 }
 
+// Characters of `count` elements each (bar first, the highest bit first, 1
+// wide) after the quiet zone, a narrow space before each.
+template <typename Pattern>
+void PaintCharacters(const BarcodeItemSt *item, const BYTE *d, const DrwBarPainter &p, const Pattern *patterns,
+                     int count)
+{
+    int m = item->wNarrowWidth, c = item->wRatio, h = item->wBarHeight;
+    int pos = 10 * m;
+    for (int i = 0; i < item->wDataLength; i++) {
+        pos += m;
+        unsigned pattern = patterns[d[i]];
+        for (int e = count - 1; e >= 0; e--) {
+            int width = ((pattern >> e) & 1) ? c : m;
+            if (e % 2 == 0) p.Bar(pos, width, 0, h);
+            pos += width;
+        }
+    }
+}
+
 }  // namespace
 
 int DrwEncodeCode39(BarcodeItemSt *item, const BYTE *data, int n, BYTE *elements)
@@ -81,17 +100,7 @@ int DrwEncodeCode39(BarcodeItemSt *item, const BYTE *data, int n, BYTE *elements
 
 void DrwPaintCode39(const BarcodeItemSt *item, const BYTE *d, const DrwBarPainter &p)
 {
-    int m = item->wNarrowWidth, c = item->wRatio, h = item->wBarHeight;
-    int pos = 10 * m;
-    for (int i = 0; i < item->wDataLength; i++) {
-        pos += m;   // the narrow space before every character
-        WORD pattern = barcore::kCode39Patterns[d[i]];
-        for (int e = 8; e >= 0; e--) {
-            int width = ((pattern >> e) & 1) ? c : m;
-            if (e % 2 == 0) p.Bar(pos, width, 0, h);
-            pos += width;
-        }
-    }
+    PaintCharacters(item, d, p, barcore::kCode39Patterns, 9);
 }
 
 int DrwEncodeNw7(BarcodeItemSt *item, const BYTE *data, int n, BYTE *elements)
@@ -145,15 +154,5 @@ int DrwEncodeNw7(BarcodeItemSt *item, const BYTE *data, int n, BYTE *elements)
 
 void DrwPaintNw7(const BarcodeItemSt *item, const BYTE *d, const DrwBarPainter &p)
 {
-    int m = item->wNarrowWidth, c = item->wRatio, h = item->wBarHeight;
-    int pos = 10 * m;
-    for (int i = 0; i < item->wDataLength; i++) {
-        pos += m;
-        BYTE pattern = barcore::kNw7Patterns[d[i]];
-        for (int e = 6; e >= 0; e--) {
-            int width = ((pattern >> e) & 1) ? c : m;
-            if (e % 2 == 0) p.Bar(pos, width, 0, h);
-            pos += width;
-        }
-    }
+    PaintCharacters(item, d, p, barcore::kNw7Patterns, 7);
 }

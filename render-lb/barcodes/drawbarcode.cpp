@@ -254,7 +254,9 @@ QVDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, char *data, 
     }
 
     static const int down[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-    bool textAbove = (item->dwFlags & BCF_TEXT_ABOVE) != 0;
+    // With both text flags the text goes below, and the bars stay where
+    // they are: moved down as well, they would lie under the band.
+    bool textAbove = (item->dwFlags & BCF_TEXT_ABOVE) && !(item->dwFlags & BCF_TEXT_BELOW);
     bool withText = (item->dwFlags & (BCF_TEXT_BELOW | BCF_TEXT_ABOVE)) && drawnType != BT_POST && !dataBar;
     int G = 0;
     if (withText) {

@@ -56,6 +56,19 @@ std::vector<std::string> TempFiles()
     return names;
 }
 
+// The drawn extent of an item (anchor and signed extent in dots) cut out of
+// the canvas with a white margin of 30 dots, as a BMP file; false for an
+// empty extent.
+bool SaveDrawnItem(const MonoCanvas &canvas, const BarcodeItemSt &item, const std::string &path)
+{
+    int x0 = item.sX + (item.sWidth < 0 ? item.sWidth : 0), y0 = item.sY + (item.sHeight < 0 ? item.sHeight : 0);
+    int w = abs(item.sWidth), h = abs(item.sHeight);
+    if (w == 0 || h == 0) return false;
+    MonoCanvas cut(w + 60, h + 60);
+    BitBlt(cut.dc(), 30, 30, w, h, canvas.dc(), x0, y0, SRCCOPY);
+    return cut.Save(path);
+}
+
 int Mod103(const std::vector<int> &v)
 {
     long s = v[0];
@@ -364,6 +377,25 @@ TEST(BarcodeDraw, Ean13BandBelowAndAbove)
         for (int py = 540 - L; py < 540; py++) ASSERT_FALSE(turned.Ink(px, py)) << px << "," << py;
 }
 
+TEST(BarcodeDraw, BothTextFlagsDrawTheTextBelow)
+{
+    ContextScope scope(80, 1.0);
+    for (BYTE type : {(BYTE)BT_CODE39, (BYTE)BT_EAN13}) {
+        MonoCanvas below(400, 250), both(400, 250);
+        BarcodeItemSt a = Item(type, BCF_CHECK | BCF_TEXT_BELOW), b = Item(type, BCF_CHECK | BCF_TEXT_BELOW | BCF_TEXT_ABOVE);
+        a.sX = a.sY = b.sX = b.sY = 125;
+        const char *digits = type == BT_CODE39 ? "AB12" : "490123456789";
+        DataBuf da(digits), db(digits);
+        ASSERT_EQ(Draw(below.dc(), &a, &da), 0);
+        ASSERT_EQ(Draw(both.dc(), &b, &db), 0);
+        EXPECT_EQ(b.sHeight, a.sHeight) << (int)type;
+        RECT ra = below.InkBox(), rb = both.InkBox();
+        EXPECT_TRUE(EqualRect(&ra, &rb)) << (int)type;
+        EXPECT_EQ(both.InkCount(), below.InkCount()) << (int)type;
+        EXPECT_TRUE(both.Ink(100 + 11 * 2, 100 + 1) || type == BT_EAN13) << "bars from the anchor";
+    }
+}
+
 TEST(BarcodeDraw, ReverseIsWhiteOnBlack)
 {
     ContextScope scope(80, 1.0);
@@ -475,14 +507,8 @@ TEST(BarcodeDraw, SymbologiesForOutsideCheck)
             item.sX = item.sY = 813;   // 650 dots: room on every side
             DataBuf data(c.data);
             ASSERT_EQ(Draw(canvas.dc(), &item, &data), 0) << c.name << " " << dir;
-            int x0 = item.sX + (item.sWidth < 0 ? item.sWidth : 0), y0 = item.sY + (item.sHeight < 0 ? item.sHeight : 0);
-            int w = abs(item.sWidth), h = abs(item.sHeight);
-            ASSERT_GT(w, 0) << c.name;
-            ASSERT_GT(h, 0) << c.name;
-            MonoCanvas cut(w + 60, h + 60);
-            BitBlt(cut.dc(), 30, 30, w, h, canvas.dc(), x0, y0, SRCCOPY);
             std::string base = out + "\\bar_" + c.name + "_dir" + std::to_string(dir);
-            ASSERT_TRUE(cut.Save(base + ".bmp")) << c.name;
+            ASSERT_TRUE(SaveDrawnItem(canvas, item, base + ".bmp")) << c.name;
             ASSERT_TRUE(WriteBytes(base + ".data", *c.reads ? std::string(c.reads) : data.text())) << c.name;
         }
     }
@@ -524,14 +550,8 @@ TEST(BarcodeDraw, DataBarFormsForOutsideCheck)
             if (c.modulesWide) {
                 EXPECT_EQ(along, 2 * c.modulesWide) << c.form << " " << dir;
             }
-            int x0 = item.sX + (item.sWidth < 0 ? item.sWidth : 0), y0 = item.sY + (item.sHeight < 0 ? item.sHeight : 0);
-            int w = abs(item.sWidth), h = abs(item.sHeight);
-            ASSERT_GT(w, 0) << c.form;
-            ASSERT_GT(h, 0) << c.form;
-            MonoCanvas cut(w + 60, h + 60);
-            BitBlt(cut.dc(), 30, 30, w, h, canvas.dc(), x0, y0, SRCCOPY);
             std::string base = out + "\\item_" + c.form + "_80_dir" + std::to_string(dir);
-            ASSERT_TRUE(cut.Save(base + ".bmp")) << c.form;
+            ASSERT_TRUE(SaveDrawnItem(canvas, item, base + ".bmp")) << c.form;
             if (c.type == BT_DATABAR_EXPANDED) {
                 ASSERT_TRUE(WriteBytes(base + ".data", "010491234567890410ABC123"));
                 ASSERT_TRUE(WriteBytes(base + ".hri", c.data));
