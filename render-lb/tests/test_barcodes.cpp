@@ -396,6 +396,46 @@ TEST(BarcodeDraw, BothTextFlagsDrawTheTextBelow)
     }
 }
 
+// A preview at half size: the extent stays in dots at rate 1, bars and band
+// land inside its half-size place.
+TEST(BarcodeDraw, PreviewRateScalesBarsAndBand)
+{
+    ContextScope full(80, 1.0);
+    MonoCanvas one(400, 250);
+    BarcodeItemSt a = Item(BT_CODE39, BCF_TEXT_BELOW);
+    a.sX = a.sY = 125;
+    DataBuf da("AB12");
+    ASSERT_EQ(Draw(one.dc(), &a, &da), 0);
+    SetDispRateFnV(0.5);
+    MonoCanvas half(400, 250);
+    BarcodeItemSt b = Item(BT_CODE39, BCF_TEXT_BELOW);
+    b.sX = b.sY = 125;
+    DataBuf db("AB12");
+    ASSERT_EQ(Draw(half.dc(), &b, &db), 0);
+    EXPECT_EQ(b.sWidth, a.sWidth);
+    EXPECT_EQ(b.sHeight, a.sHeight);
+    RECT r = half.InkBox();
+    EXPECT_GE(r.left, 50);
+    EXPECT_GE(r.top, 50);
+    EXPECT_LE(r.right, 50 + a.sWidth / 2 + 1);
+    EXPECT_LE(r.bottom, 50 + a.sHeight / 2 + 1);
+    EXPECT_GT(r.bottom, 50 + 40 + 2) << "the band is drawn below the half-size bars";
+}
+
+// The customer barcode has no text band, whatever the flags say.
+TEST(BarcodeDraw, CustomerBarcodeHasNoBand)
+{
+    ContextScope scope(80, 1.0);
+    MonoCanvas canvas(400, 200);
+    BarcodeItemSt item = Item(BT_POST, BCF_CHECK | BCF_TEXT_BELOW, 0, 500, 40);
+    item.sX = item.sY = 125;
+    DataBuf data("1060071");
+    ASSERT_EQ(Draw(canvas.dc(), &item, &data), 0);
+    EXPECT_EQ(item.sHeight, 32);
+    EXPECT_EQ(item.sWidth, 6 * 4 * 23);
+    EXPECT_EQ(canvas.InkBox().bottom, 100 + 32);
+}
+
 TEST(BarcodeDraw, ReverseIsWhiteOnBlack)
 {
     ContextScope scope(80, 1.0);
