@@ -114,6 +114,92 @@ void GetPrintCountFnV(PrintCountSt *out)
         *out = s_Count;
 }
 
+void ClearPrintCountFnV()
+{
+    StateLock lock;
+    s_Count.remaining = s_Count.toRequest = s_Count.quantity = 0;
+    PublishPrintCountFnV();
+}
+
+void SetPackCountModeFnV()
+{
+    StateLock lock;
+    if (s_Count.countUp && s_Count.remaining) {
+        s_Count.countUp = 0;
+        SavePreCntFnV();
+    }
+    // Count-up mode for a finished row comes with batch printing.
+    PublishPrintCountFnV();
+}
+
+void DecPrintTargetFnV()
+{
+    StateLock lock;
+    if (!s_Count.countUp && s_Count.toRequest > 0)
+        s_Count.toRequest--;
+}
+
+BOOL HasPrintLeftFnBL(int which)
+{
+    StateLock lock;
+    if (s_Count.countUp)
+        return TRUE;
+    return (which == 1 ? s_Count.toRequest : s_Count.remaining) > 0 ? TRUE : FALSE;
+}
+
+int QueuedLabelsFnI()
+{
+    StateLock lock;
+    return FirstPrinterQueue.count;
+}
+
+QVPRTDLL_API int WINAPI VB_SetPrintNum(int n)
+{
+    g_Engine.PrintNum = n;
+    return 1;
+}
+
+QVPRTDLL_API int WINAPI VB_SetPackCountWithMode(int n)
+{
+    // The running job's history row comes with the history.
+    SetPrintCountFnV((uint32_t)n, 0);
+    return 1;
+}
+
+QVPRTDLL_API int WINAPI VB_SetPackCountMode(void)
+{
+    SetPackCountModeFnV();
+    return 1;
+}
+
+QVPRTDLL_API void WINAPI VB_RefreshCounter(void)
+{
+    PublishPrintCountFnV();
+}
+
+QVPRTDLL_API int WINAPI VB_RemainPrintNumFnI(void)
+{
+    return QueuedLabelsFnI();
+}
+
+QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBL(void)
+{
+    PrintCountSt c;
+    GetPrintCountFnV(&c);
+    // A batch with rows left comes with batch printing.
+    return (c.countUp || c.remaining > 0) ? TRUE : FALSE;
+}
+
+QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void)
+{
+    PrintCountSt c;
+    GetPrintCountFnV(&c);
+    if (!c.countUp)
+        return TRUE;
+    ErrorMessageFnV(GetFocus(), IDS_QVE_NO_QUANTITY, nullptr);
+    return FALSE;
+}
+
 int ResetPrintStateFnI()
 {
     StateLock lock;

@@ -42,6 +42,21 @@ void SavePreCntFnV();
 // One printed label; 1 when it was counted.
 BOOL CountPrintedLabelFnBL();
 void GetPrintCountFnV(PrintCountSt *out);
+// Remaining, to request and quantity back to 0; the mode is kept.
+void ClearPrintCountFnV();
+// Count-up mode with labels counted turns into quantity mode (keeping
+// PreCnt).
+void SetPackCountModeFnV();
+// A label was requested: one fewer to request in quantity mode.
+void DecPrintTargetFnV();
+// Whether a label may still be requested (which 1) or is still awaited
+// (any other value); always in count-up mode.
+BOOL HasPrintLeftFnBL(int which);
+// The number of labels requested and not yet reported.
+int QueuedLabelsFnI();
+
+// The continuous-print thread ends at its next turn.
+void StopContinuousPrintFnV();
 
 // Empties the queue (the counters' roll-back and the previews come with the
 // print requests).

@@ -76,3 +76,29 @@ QVPRTDLL_API int WINAPI VB_ClearFlag(int reason, int kind, struct PrEventSt *eve
 /* The cassette feed was done: clears the request of every labeller and of
  * labeller lab. Returns 0. */
 QVPRTDLL_API int WINAPI VB_SetFeedFlag(int lab);
+
+/* Print counts. Slot 2 shows them as "%01d%06d%06d" (count-up mode 0 or 1,
+ * remaining, quantity), announced with notify code 06020. */
+/* Keeps n as the number to print; 1. */
+QVPRTDLL_API int WINAPI VB_SetPrintNum(int n);
+/* A new job of n labels (0: count up until stopped); 1. */
+QVPRTDLL_API int WINAPI VB_SetPackCountWithMode(int n);
+/* A count-up job that counted labels becomes a job of that quantity; 1. */
+QVPRTDLL_API int WINAPI VB_SetPackCountMode(void);
+/* Publishes the counts again. */
+QVPRTDLL_API void WINAPI VB_RefreshCounter(void);
+/* Labels requested from the labellers and not yet reported printed. */
+QVPRTDLL_API int WINAPI VB_RemainPrintNumFnI(void);
+/* 1 while the job has labels left (always in count-up mode). */
+QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBL(void);
+/* 1 for a job with a quantity; in count-up mode a message box and 0. */
+QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void);
+
+/* Continuous printing: a thread that requests the next label while the
+ * job has labels left and none is awaited. Open starts it (the running
+ * thread's handle when it is open already) and Close ends it; Begin and
+ * End let it request or hold it. */
+QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void);
+QVPRTDLL_API void WINAPI VB_CloseContinousPrintFnV(void);
+QVPRTDLL_API void WINAPI VB_BeginContinousPrintFnV(void);
+QVPRTDLL_API void WINAPI VB_EndContinousPrintFnV(void);

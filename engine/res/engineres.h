@@ -46,3 +46,4 @@
 #define IDS_QVE_CLEAR_REASON2     61001
 #define IDS_QVE_CLEAR_REASON3     61002
 #define IDS_QVE_CLEAR_REASON4     61010
+#define IDS_QVE_NO_QUANTITY       61003  /* continuous printing needs a quantity */

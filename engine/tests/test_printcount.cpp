@@ -1,0 +1,352 @@
+// The print counts, the driver's printed reports (DoReply1) and the
+// continuous-print thread, through the engine's inner library with a front
+// end's notify window.
+#include "host.h"
+#include <string.h>
+#include "boxwatch.h"
+#include "engine.h"
+#include "engineres.h"
+#include "testutil.h"
+#include "printroad.h"
+#include "prdriver.h"
+#include "tqlib.h"
+
+namespace {
+
+class PrintCounts : public testing::Test {
+public:
+    void SetUp() override
+    {
+        EngineAttachFnV(GetModuleHandleA(nullptr));
+        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+        Fresh();
+    }
+    void TearDown() override
+    {
+        VB_CloseContinousPrintFnV();
+        Fresh();
+        VB_SetWindow(nullptr, VBW_NOTIFY);
+        EngineDetachFnV();
+        WritePrivateProfileStringA("Print Condition", "PreCnt", nullptr, ZOLGetIniFileName());
+    }
+    void Fresh()
+    {
+        EngineStateSt s = EngineStateInitial();
+        s.NotifyWindow = g_Engine.NotifyWindow;
+        s.NotifySavedProc = g_Engine.NotifySavedProc;
+        g_Engine = s;
+        memset(MessageSlotTable, 0, sizeof MessageSlotTable);
+        ResetPrintStateFnI();
+        ResetPrintCountFnV();
+        notify.reached.clear();
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (auto &r : notify.reached)
+            if (r.msg == WM_SETTEXT)
+                texts.push_back(r.text);
+        return texts;
+    }
+    static std::vector<int> Queue()
+    {
+        return std::vector<int>(FirstPrinterQueue.entries, FirstPrinterQueue.entries + FirstPrinterQueue.count);
+    }
+
+    FrontWindow notify;
+};
+
+std::string TraceLog()
+{
+    std::string text;
+    ReadBytes(ENGINE_TRACE_LOG, &text);
+    return text;
+}
+
+PrintedInfoSt Report(int labeller, char notCounted, char nearEnd = '0')
+{
+    PrintedInfoSt info = {};
+    info.isNotCountPack = notCounted;
+    info.cNearEnd = nearEnd;
+    memcpy(info.szFedLength, "120", 4);
+    info.PrinterNo = (uint8_t)labeller;
+    return info;
+}
+
+TEST_F(PrintCounts, OperationsPublishSlot2)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> run;
+        const char *slot2;
+        PrintCountSt counts;
+        bool leftToRequest, leftAwaited;
+    } cases[] = {
+        {"five labels", [] { SetPrintCountFnV(5, 0); }, "0000005000005", {0, 5, 5, 5}, true, true},
+        {"count up", [] { SetPrintCountFnV(0, 0); }, "1000000000000", {1, 0, 0, 0}, true, true},
+        {"resumed job", [] { SetPrintCountFnV(10, 4); }, "0000004000010", {0, 4, 4, 10}, true, true},
+        {"one requested", [] { SetPrintCountFnV(2, 0); DecPrintTargetFnV(); DecPrintTargetFnV(); DecPrintTargetFnV(); },
+         "0000002000002", {0, 2, 0, 2}, false, true},
+        {"cleared", [] { SetPrintCountFnV(3, 0); ClearPrintCountFnV(); }, "0000000000000", {0, 0, 0, 0}, false, false},
+        {"counted down to 0", [] { SetPrintCountFnV(1, 0); CountPrintedLabelFnBL(); CountPrintedLabelFnBL(); },
+         "0000000000001", {0, 0, 1, 1}, true, false},
+        {"counted up", [] { SetPrintCountFnV(0, 0); CountPrintedLabelFnBL(); CountPrintedLabelFnBL(); },
+         "1000002000000", {1, 2, 0, 0}, true, true},
+        {"count up turned into a quantity", [] {
+             SetPrintCountFnV(0, 0); CountPrintedLabelFnBL(); CountPrintedLabelFnBL(); CountPrintedLabelFnBL();
+             SetPackCountModeFnV(); },
+         "0000003000000", {0, 3, 3, 0}, true, true},
+        {"count up with nothing counted stays", [] { SetPrintCountFnV(0, 0); SetPackCountModeFnV(); },
+         "1000000000000", {1, 0, 0, 0}, true, true},
+        {"front end's new job", [] { VB_SetPackCountWithMode(7); }, "0000007000007", {0, 7, 7, 7}, true, true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        c.run();
+        EXPECT_STREQ(MessageSlotTable[2], c.slot2);
+        ASSERT_FALSE(Texts().empty());
+        EXPECT_EQ(Texts().back(), "06020");
+        PrintCountSt got;
+        GetPrintCountFnV(&got);
+        EXPECT_EQ(got.countUp, c.counts.countUp);
+        EXPECT_EQ(got.remaining, c.counts.remaining);
+        EXPECT_EQ(got.toRequest, c.counts.toRequest);
+        EXPECT_EQ(got.quantity, c.counts.quantity);
+        EXPECT_EQ(HasPrintLeftFnBL(1) != 0, c.leftToRequest);
+        EXPECT_EQ(HasPrintLeftFnBL(2) != 0, c.leftAwaited);
+        EXPECT_EQ(VB_CheckNonstopPrintFnBL() != 0, c.leftAwaited);
+    }
+}
+
+TEST_F(PrintCounts, FrontEndQueries)
+{
+    EXPECT_EQ(VB_SetPrintNum(42), 1);
+    EXPECT_EQ(g_Engine.PrintNum, 42);
+    PushFirstPrinterFnBL(1);
+    PushFirstPrinterFnBL(0);
+    EXPECT_EQ(VB_RemainPrintNumFnI(), 2);
+    notify.reached.clear();
+    VB_RefreshCounter();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"06020"});
+
+    SetPrintCountFnV(3, 0);
+    {
+        BoxWatch watch;
+        EXPECT_TRUE(VB_CheckNonstopPrintFnBLEx());
+        EXPECT_TRUE(watch.seen.empty());
+    }
+    SetPrintCountFnV(0, 0);
+    BoxWatch watch;
+    EXPECT_FALSE(VB_CheckNonstopPrintFnBLEx());
+    ASSERT_EQ(watch.seen.size(), 1u);
+    char text[256];
+    LoadStringFnI(IDS_QVE_NO_QUANTITY, text, sizeof text);
+    EXPECT_NE(watch.seen[0].text.find(text), std::string::npos) << watch.seen[0].text;
+}
+
+// A run of reports against a queue and a job; what each one leaves.
+TEST_F(PrintCounts, ReportsCountAgainstTheQueueHead)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> queue;
+        uint32_t quantity;
+        std::function<void()> before;
+        PrintedInfoSt report;
+        std::vector<int> queueAfter;
+        const char *slot2;               // after the report; "" unchanged
+        std::vector<std::string> notices;
+        bool inPrinting;
+        std::vector<std::string> lines;  // trace lines in order
+    } cases[] = {
+        {"head printed", {0, 0}, 2, nullptr, Report(0, '0'), {0}, "0000001000002", {"06020"}, false,
+         {"i=0;lpInfo->PrinterNo=0,isNotCountPack=0", "Print count=1", "Shift FirstPrinter iPrintCount=1"}},
+        {"another labeller than the head", {0}, 2, nullptr, Report(1, '0'), {0}, "", {}, false,
+         {"i=0;lpInfo->PrinterNo=1,isNotCountPack=0"}},
+        {"another labeller, one at a time", {0}, 2, [] { g_Engine.SpecialMode = 1; }, Report(1, '0'), {},
+         "0000001000002", {"06020"}, false, {"Print count=1", "Shift FirstPrinter iPrintCount=0"}},
+        {"not counted", {2}, 2, nullptr, Report(2, '1'), {2}, "", {}, false,
+         {"i=2;lpInfo->PrinterNo=2,isNotCountPack=1"}},
+        {"nothing queued", {}, 2, nullptr, Report(0, '0'), {}, "", {}, true,
+         {"i=-1;lpInfo->PrinterNo=0,isNotCountPack=0"}},
+        {"near end", {3}, 2, nullptr, Report(1, '1', '1'), {3}, "", {"01120"}, false, {}},
+        {"last label on a machine", {1}, 1, [] { g_Engine.MachineMode = TRUE; }, Report(1, '0'), {},
+         "0000000000001", {"06020", "00251"}, false, {"Print count=0"}},
+        {"count up", {2, 1}, 0, nullptr, Report(2, '0'), {1}, "1000001000000", {"06020"}, false,
+         {"Print count=1", "Shift FirstPrinter iPrintCount=1"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        SetPrintCountFnV(c.quantity, 0);
+        for (int n : c.queue)
+            PushFirstPrinterFnBL(n);
+        if (c.before)
+            c.before();
+        g_Engine.InPrinting = TRUE;
+        std::string slot2Before = MessageSlotTable[2];
+        notify.reached.clear();
+        std::string logBefore = TraceLog();
+
+        DoReply1(&c.report);
+
+        EXPECT_EQ(Queue(), c.queueAfter);
+        EXPECT_EQ(std::string(MessageSlotTable[2]), *c.slot2 ? std::string(c.slot2) : slot2Before);
+        EXPECT_EQ(Texts(), c.notices);
+        EXPECT_EQ(g_Engine.InPrinting != 0, c.inPrinting);
+        std::string added = TraceLog().substr(logBefore.size());
+        size_t at = 0;
+        for (auto &line : c.lines) {
+            at = added.find(line + "\r\n", at);
+            ASSERT_NE(at, std::string::npos) << line << " in " << added;
+        }
+        if (c.report.cNearEnd == '1') {
+            char text[256];
+            LoadStringFnI(IDS_QVE_NEAR_END, text, sizeof text);
+            EXPECT_STREQ(MessageSlotTable[12], text);
+        }
+    }
+    // A null report changes nothing.
+    Fresh();
+    PushFirstPrinterFnBL(0);
+    g_Engine.InPrinting = TRUE;
+    DoReply1(nullptr);
+    EXPECT_EQ(Queue(), std::vector<int>{0});
+    EXPECT_TRUE(g_Engine.InPrinting);
+}
+
+// ---- continuous printing ----
+
+// Stands in for the print road on the notify window: each request sends a
+// label to labeller 0 and, when asked, has it reported at once.
+std::vector<Reached> g_requests;
+WNDPROC g_next;
+bool g_reportAtOnce = true;
+bool g_closeInside = false;
+LRESULT CALLBACK Road(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg != WM_EX_PRINT)
+        return CallWindowProcA(g_next, w, msg, wp, lp);
+    g_requests.push_back({msg, wp, lp, ""});
+    DecPrintTargetFnV();
+    PushFirstPrinterFnBL(0);
+    if (g_reportAtOnce) {
+        PrintedInfoSt info = Report(0, '0');
+        DoReply1(&info);
+    }
+    if (g_closeInside)
+        VB_CloseContinousPrintFnV();
+    return 1;
+}
+
+class ContinuousPrint : public PrintCounts {
+public:
+    void SetUp() override
+    {
+        PrintCounts::SetUp();
+        g_requests.clear();
+        g_reportAtOnce = true;
+        g_closeInside = false;
+        g_next = (WNDPROC)SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)Road);
+    }
+    void TearDown() override
+    {
+        VB_CloseContinousPrintFnV();
+        SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)g_next);
+        PrintCounts::TearDown();
+    }
+    // Answers the thread's requests for up to ms milliseconds, or until
+    // done says so.
+    static void Pump(DWORD ms, std::function<bool()> done = nullptr)
+    {
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < ms && !(done && done())) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+        }
+    }
+    static HANDLE Own(HANDLE thread)
+    {
+        HANDLE copy = nullptr;
+        DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        return copy;
+    }
+};
+
+TEST_F(ContinuousPrint, RequestsUntilTheJobIsDoneAndEndsWhenClosed)
+{
+    SetPrintCountFnV(3, 0);
+    HANDLE thread = Own(VB_OpenContinousPrintFnV());
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(VB_OpenContinousPrintFnV(), VB_OpenContinousPrintFnV()) << "one thread at a time";
+    Pump(400);
+    EXPECT_TRUE(g_requests.empty()) << "requests before the job began";
+    VB_BeginContinousPrintFnV();
+    Pump(5000, [] { return g_requests.size() >= 3; });
+    Pump(400);
+    ASSERT_EQ(g_requests.size(), 3u);
+    for (auto &r : g_requests)
+        EXPECT_EQ(r.wParam, (WPARAM)-1);
+    EXPECT_STREQ(MessageSlotTable[2], "0000000000003");
+    VB_CloseContinousPrintFnV();
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(thread);
+}
+
+TEST_F(ContinuousPrint, WaitsForTheReportAndHoldsWhenEnded)
+{
+    g_reportAtOnce = false;
+    SetPrintCountFnV(5, 0);
+    VB_OpenContinousPrintFnV();
+    VB_BeginContinousPrintFnV();
+    Pump(5000, [] { return !g_requests.empty(); });
+    Pump(500);
+    EXPECT_EQ(g_requests.size(), 1u) << "a second request while a label is awaited";
+    EXPECT_EQ(VB_RemainPrintNumFnI(), 1);
+    PrintedInfoSt info = Report(0, '0');
+    DoReply1(&info);
+    Pump(5000, [] { return g_requests.size() >= 2; });
+    EXPECT_EQ(g_requests.size(), 2u);
+    VB_EndContinousPrintFnV();
+    DoReply1(&info);
+    Pump(600);
+    EXPECT_EQ(g_requests.size(), 2u) << "a request after the end";
+    EXPECT_FALSE(g_Engine.ContinuousOn);
+    EXPECT_EQ(g_Engine.LastRequestOk, 0);
+}
+
+TEST_F(ContinuousPrint, ClosedInsideARequestTheThreadEndsByItself)
+{
+    g_closeInside = true;
+    SetPrintCountFnV(5, 0);
+    HANDLE thread = Own(VB_OpenContinousPrintFnV());
+    VB_BeginContinousPrintFnV();
+    Pump(5000, [] { return !g_requests.empty(); });
+    ASSERT_EQ(g_requests.size(), 1u);
+    EXPECT_EQ(WaitForSingleObject(thread, 3000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u) << "the thread was terminated";
+    CloseHandle(thread);
+    Pump(300);
+    EXPECT_EQ(g_requests.size(), 1u);
+}
+
+TEST_F(ContinuousPrint, TheResourceStopEndsTheThread)
+{
+    HANDLE thread = Own(VB_OpenContinousPrintFnV());
+    StopContinuousPrintFnV();
+    EXPECT_EQ(WaitForSingleObject(thread, 3000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    // Closing without a thread, and twice, is harmless.
+    VB_CloseContinousPrintFnV();
+    VB_CloseContinousPrintFnV();
+}
+
+} // namespace
