@@ -95,7 +95,7 @@ static short RomanGlyph(BYTE code, int dir, BOOL fixedCell, DevGlyphSt &g)
 GlyphSurfaceSt::~GlyphSurfaceSt()
 {
     if (oldBmp) SelectObject(mem, oldBmp);
-    if (mem) DeleteDC(mem);
+    GiveMemoryDc(mem);
     for (const Bitmap &b : bitmaps) DeleteObject(b.bmp);
 }
 
@@ -104,7 +104,7 @@ GlyphSurfaceSt::~GlyphSurfaceSt()
 static BOOL SelectGlyphBitmap(GlyphSurfaceSt &surface, HDC target, int width, int height)
 {
     if (!surface.mem) {
-        surface.mem = CreateCompatibleDC(target);
+        surface.mem = TakeMemoryDc(target);
         if (!surface.mem) return FALSE;
     }
     HBITMAP bmp = NULL;

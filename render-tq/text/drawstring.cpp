@@ -127,7 +127,7 @@ struct DrawWork {
         if (fontOpen) CloseDeviceFontFnV();
         if (oldBmp) SelectObject(mem, oldBmp);
         if (bmp) DeleteObject(bmp);
-        if (mem) DeleteDC(mem);
+        GiveMemoryDc(mem);
         if (screen) ReleaseDC(NULL, screen);
     }
 };
@@ -164,7 +164,7 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
     DrawWork work;
     BOOL rasterPrinter = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER;
     if (rasterPrinter) work.screen = GetDC(NULL);
-    work.mem = CreateCompatibleDC(rasterPrinter ? work.screen : dc);
+    work.mem = TakeMemoryDc(rasterPrinter ? work.screen : dc);
     if (!work.mem) {
         s_printd("DrawString - CreateCompatibleDC() failed, LE=%i\n", (int)GetLastError());
         return -1;

@@ -121,7 +121,7 @@ struct EmuWork {
         if (oldUnderBmp) SelectObject(under, oldUnderBmp);
         if (underBmp) DeleteObject(underBmp);
         if (under) DeleteDC(under);
-        if (mem) DeleteDC(mem);
+        GiveMemoryDc(mem);
     }
 };
 
@@ -233,7 +233,7 @@ short DrawEmulated(HDC dc, TextItemSt *item, char *text, BOOL kanji, BOOL numeri
     if (item->wCharsPerLine >= n) item->wCharsPerLine = 0;
 
     EmuWork work;
-    work.mem = CreateCompatibleDC(dc);
+    work.mem = TakeMemoryDc(dc);
     if (!work.mem) {
         s_printd("DrawString - CreateCompatibleDC() failed, LE=%i\n", (int)GetLastError());
         return -1;

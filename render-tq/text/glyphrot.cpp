@@ -16,12 +16,12 @@ TQDRW_API void WINAPI DrawTQ5BitImageFnV(HDC dc, GlyphPlaceSt place, BYTE invert
     if (!dc || !bits || place.sWidth <= 0 || place.sHeight <= 0) return;
     HBITMAP bmp = CreateBitmap(place.sWidth, place.sHeight, 1, 1, bits);
     if (!bmp) return;
-    HDC mem = CreateCompatibleDC(dc);
+    HDC mem = TakeMemoryDc(dc);
     if (mem) {
         HGDIOBJ old = SelectObject(mem, bmp);
         BitBlt(dc, 0, 0, place.sWidth, place.sHeight, mem, 0, 0, invert ? NOTSRCCOPY : SRCCOPY);
         SelectObject(mem, old);
-        DeleteDC(mem);
+        GiveMemoryDc(mem);
     }
     DeleteObject(bmp);
 }

@@ -86,6 +86,12 @@ struct DibRouteSt {
 };
 /* drawing must not be selected into a DC. FALSE after a logged failure. */
 BOOL CopyThroughMonoDib(HDC target, HBITMAP drawing, int w, int h, BOOL reversed, DibRouteSt &route);
+/* A memory DC compatible with like (NULL: the display), in a fresh DC's
+ * state; display-compatible ones come from a pool and go back to it with
+ * GiveMemoryDc, which restores that state (or deletes the DC). Objects
+ * selected into it are deselected by the user before it goes back. */
+HDC TakeMemoryDc(HDC like);
+void GiveMemoryDc(HDC dc);
 /* The glyphs of one line put on one device context: a memory DC compatible
  * with it and the glyph bitmaps made so far, one a size, released when
  * the line is done. */
