@@ -94,6 +94,7 @@ static short RomanGlyph(BYTE code, int dir, BOOL fixedCell, DevGlyphSt &g)
 
 GlyphSurfaceSt::~GlyphSurfaceSt()
 {
+    if (direct == 1) SetBitmapBits(target, (DWORD)rows.size(), rows.data());
     if (oldBmp) SelectObject(mem, oldBmp);
     GiveMemoryDc(mem);
     for (const Bitmap &b : bitmaps) DeleteObject(b.bmp);
@@ -121,6 +122,61 @@ static BOOL SelectGlyphBitmap(GlyphSurfaceSt &surface, HDC target, int width, in
     HGDIOBJ old = SelectObject(surface.mem, bmp);
     if (!surface.oldBmp) surface.oldBmp = old;
     return TRUE;
+}
+
+// Whether the glyphs of the surface go into a copy of the device context's
+// bits: a two-colour device-dependent bitmap drawn on in device units, with
+// no clipping but its own edges. The bits are read at the first glyph.
+static BOOL DirectSurface(GlyphSurfaceSt &surface, HDC dc)
+{
+    if (surface.direct >= 0) return surface.direct == 1;
+    surface.direct = 0;
+    if (!surface.allowDirect) return FALSE;
+    HGDIOBJ bmp = GetCurrentObject(dc, OBJ_BITMAP);
+    BITMAP b = {};
+    if (!bmp || GetObjectA(bmp, sizeof b, &b) != sizeof b || b.bmBitsPixel != 1 || b.bmPlanes != 1 || b.bmBits)
+        return FALSE;
+    POINT viewport, window;
+    XFORM xf;
+    RECT clip;
+    if (GetMapMode(dc) != MM_TEXT || !GetViewportOrgEx(dc, &viewport) || !GetWindowOrgEx(dc, &window) ||
+        viewport.x || viewport.y || window.x || window.y || !GetWorldTransform(dc, &xf) || xf.eM11 != 1 ||
+        xf.eM12 != 0 || xf.eM21 != 0 || xf.eM22 != 1 || xf.eDx != 0 || xf.eDy != 0)
+        return FALSE;
+    if (GetClipBox(dc, &clip) != SIMPLEREGION || clip.left != 0 || clip.top != 0 || clip.right != b.bmWidth ||
+        clip.bottom != b.bmHeight)
+        return FALSE;
+    surface.rows.resize((size_t)b.bmWidthBytes * b.bmHeight);
+    LONG bytes = (LONG)surface.rows.size();
+    if (bytes == 0 || GetBitmapBits((HBITMAP)bmp, bytes, surface.rows.data()) != bytes) return FALSE;
+    surface.target = (HBITMAP)bmp;
+    surface.width = b.bmWidth;
+    surface.height = b.bmHeight;
+    surface.stride = b.bmWidthBytes;
+    surface.direct = 1;
+    return TRUE;
+}
+
+// The turned glyph (a set bit white) copied into the surface's bits at
+// (x, y) as a copy or an inverted copy, cut at the bitmap's edges.
+static void CopyGlyphBits(GlyphSurfaceSt &surface, int x, int y, int width, int height, BOOL inverted)
+{
+    const int srcRow = MONO_ROW_BYTES(width);
+    for (int row = 0; row < height; row++) {
+        const int ty = y + row;
+        if (ty < 0 || ty >= surface.height) continue;
+        const BYTE *src = s_Turned + (size_t)row * srcRow;
+        BYTE *dst = surface.rows.data() + (size_t)ty * surface.stride;
+        for (int col = 0; col < width; col++) {
+            const int tx = x + col;
+            if (tx < 0 || tx >= surface.width) continue;
+            BOOL white = (src[col >> 3] >> (7 - (col & 7))) & 1;
+            if (inverted) white = !white;
+            const BYTE mask = (BYTE)(0x80 >> (tx & 7));
+            if (white) dst[tx >> 3] |= mask;
+            else dst[tx >> 3] &= (BYTE)~mask;
+        }
+    }
 }
 
 TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info)
@@ -186,6 +242,10 @@ short OutputDevGlyph(HDC dc, short x, short y, DWORD code, TextItemSt *item, Str
     px = (short)px;
     py = (short)py;
 
+    if (wp == 100 && hp == 100 && DirectSurface(surface, dc)) {
+        CopyGlyphBits(surface, px, py, g.width, g.height, reversed);
+        return 0;
+    }
     if (!SelectGlyphBitmap(surface, dc, g.width, g.height)) return -1;
     HDC mem = surface.mem;
     DWORD rop = reversed ? NOTSRCCOPY : SRCCOPY;

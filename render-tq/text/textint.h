@@ -103,6 +103,15 @@ struct GlyphSurfaceSt {
     HDC mem = NULL;
     HGDIOBJ oldBmp = NULL;
     std::vector<Bitmap> bitmaps;
+    /* Glyphs at their own size on a plain two-colour bitmap of the device
+     * context may be copied into a copy of its bits, written back when the
+     * line is done: the same bits as copying each through a memory DC.
+     * Allowed by the line drawer when nothing else draws between glyphs. */
+    BOOL allowDirect = FALSE;
+    int direct = -1;          /* -1 not decided yet, 0 no, 1 yes */
+    HBITMAP target = NULL;
+    int width = 0, height = 0, stride = 0;
+    std::vector<BYTE> rows;
     ~GlyphSurfaceSt();
 };
 /* OutputDevTextFnV on a surface that the line's glyphs share; dc must stay

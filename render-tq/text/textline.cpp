@@ -107,6 +107,8 @@ static short DrawTrueTypeTextFnV(HDC dc, TextItemSt *item, const char *text, Str
     BOOL kanji = IsKanjiKind(item), vertical = (item->dwFlags & TXF_VERTICAL) != 0;
     int length = item->wLength, P = item->sCharPitch;
     GlyphSurfaceSt surface;
+    // Without tags nothing but glyphs is drawn on the line.
+    surface.allowDirect = !decorate;
     const BYTE *s = (const BYTE *)text;
     for (int i = 0; i < length && s[i];) {
         int n = kanji ? 2 : 1;
