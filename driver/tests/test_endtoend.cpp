@@ -5,6 +5,7 @@
 // its image kept for the outside check, the labeller's printed report
 // counted; and driver events handled by the engine's notify procedure.
 #include "driverhost.h"
+#include "engineres.h"
 #include <stdio.h>
 #include <string.h>
 #include "fmtfile.h"
@@ -100,14 +101,19 @@ TEST_F(EngineAndDriver, CommandSixSetsUpALabellerThatPrintsAndCounts)
     ASSERT_TRUE(WriteBytes(folder + "\\images.txt", "sim0_0.pbm label.bmp 0 0 479 95\n"));
     DeleteObject(label);
 
-    // The labeller reports the label printed: the driver acknowledges it,
-    // counts it and hands the report to the engine.
-    ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2029", "0000320")));
+    // The labeller reports the label printed, its supply near the end: the
+    // driver acknowledges it, counts it and hands the report to the engine,
+    // which shows the near end.
+    ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2029", "0100320")));
     EXPECT_TRUE(PumpUntil([&] { return rig[0].Acks().size() >= 1; }, 5000));
     Pump(150);
     ASSERT_EQ(rig[0].Acks().size(), 1u);
     EXPECT_EQ(rig[0].Acks()[0].Code(), "3029");
     EXPECT_EQ(GetKey("PrintedNum0"), "1");
+    EXPECT_EQ(WindowText(notify.hwnd), "00120");
+    char slot[VB_MESSAGE_SLOT_SIZE] = "";
+    ASSERT_EQ(VB_GetMessageString(12, slot, sizeof slot), 1);
+    EXPECT_EQ(std::string(slot), ResText(IDS_QVE_NEAR_END, {}));
 
     // A cassette put in: the engine's notify procedure turns the driver's
     // event into its notify code, and its answer to the bitmap request
