@@ -6,6 +6,7 @@
 #include "canvas.h"
 #include "text/textint.h"
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -381,4 +382,95 @@ TEST(PrinterRoute, DrawingPassesThroughATwoColourDib)
     DeleteObject(drawing);
     DeleteDC(mem);
     ReleaseDC(NULL, screen);
+}
+
+namespace {
+
+// A two-colour drawing surface: a device-dependent bitmap (whose glyphs the
+// line writes into a copy of its bits) or a DIB section (a blit a glyph).
+struct MonoSurface {
+    HDC dc;
+    HBITMAP bmp;
+    HGDIOBJ old;
+    int w, h;
+    MonoSurface(int width, int height, bool section) : w(width), h(height)
+    {
+        dc = CreateCompatibleDC(NULL);
+        if (section) {
+            struct {
+                BITMAPINFOHEADER h;
+                RGBQUAD colours[2];
+            } info = {};
+            info.h = {sizeof info.h, width, -height, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+            info.colours[1] = {255, 255, 255, 0};
+            void *bits = nullptr;
+            bmp = CreateDIBSection(dc, (BITMAPINFO *)&info, DIB_RGB_COLORS, &bits, NULL, 0);
+        } else {
+            bmp = CreateBitmap(width, height, 1, 1, NULL);
+        }
+        old = SelectObject(dc, bmp);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+    }
+    ~MonoSurface()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    // The pixels, top row first, one byte each (1 white).
+    std::vector<BYTE> Pixels() const
+    {
+        std::vector<BYTE> out;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) out.push_back(GetPixel(dc, x, y) == RGB(255, 255, 255));
+        return out;
+    }
+};
+
+}  // namespace
+
+// An untagged line on a two-colour device-dependent bitmap has exactly the
+// pixels of the same line blitted glyph by glyph: in every direction,
+// reversed, and with glyphs cut at the bitmap's edges.
+TEST_F(Line, GlyphsCopiedIntoTheBitmapMatchBlits)
+{
+    SetDispRateFnV(1.0);
+    KjFontSpec spec;
+    for (int k = 0; k < 3; k++) spec.glyphs.push_back({15, (BYTE)k, FixtureBitmap(24, 24, 100 + k)});
+    WriteStandard("標準２４×２４", BuildKjFont(spec));
+    const DWORD kanji = (DWORD)TXF_DEVFONT_KANJI << TXF_DEVFONT_SHIFT;
+    struct {
+        const char *face;
+        DWORD flags;
+        const char *text;
+        int w, h;
+    } cases[] = {
+        {"Sans-Narrow-Bold 10", 0x04, "AxWAx", 70, 30},
+        {"Sans-Narrow-Bold 10", 0x04 | TXF_REVERSE, "WAxA", 60, 30},
+        {"Sans-Narrow-Bold 10", 0x04, "AWAWAWAWAW", 37, 17},   // cut at the right and bottom
+        {"標準２４×２４", kanji | 0x04, "\x88\x9F\x88\xA0\x88\xA1", 80, 30},
+        {"標準２４×２４", kanji | 0x04, "\x88\x9F\x88\xA0\x88\xA1", 50, 19},
+    };
+    for (auto &c : cases) {
+        for (WORD dir = 0; dir < 4; dir++) {
+            std::vector<BYTE> pixels[2];
+            for (int section = 0; section < 2; section++) {
+                int w = (dir & 1) ? c.h : c.w, h = (dir & 1) ? c.w : c.h;
+                MonoSurface s(w, h, section == 1);
+                TextItemSt item = Item(c.face, c.flags);
+                item.wLength = (WORD)strlen(c.text);
+                item.sWidth = (short)w;
+                item.sHeight = (short)h;
+                item.wDirection = dir;
+                short type = 0;
+                ASSERT_EQ(CreateUserFontFnSW(NULL, &item, &type, FALSE), 0);
+                std::string copy(c.text);
+                EXPECT_EQ(DrawLineStringExFnSW(s.dc, &item, &copy[0], &type, nullptr), 0);
+                DeleteUserFontFnV(NULL);
+                pixels[section] = s.Pixels();
+            }
+            EXPECT_EQ(pixels[0], pixels[1]) << c.face << " " << c.w << "x" << c.h << " direction " << dir;
+            EXPECT_NE(std::count(pixels[0].begin(), pixels[0].end(), 0), 0) << "no ink";
+        }
+    }
 }
