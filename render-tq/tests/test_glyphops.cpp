@@ -211,26 +211,7 @@ TEST(GlyphOps, OutlineKanjiWithWindowsFonts)
 // DIB section), at widths that end inside a byte too.
 TEST(GlyphOps, OutlineGlyphFromATwoColourDrawing)
 {
-    struct {
-        BITMAPINFOHEADER h;
-        RGBQUAD colours[2];
-    } info = {};
-    info.h.biSize = sizeof info.h;
-    info.h.biWidth = 70;
-    info.h.biHeight = -50;
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 1;
-    info.colours[1] = {255, 255, 255, 0};
-    void *section = nullptr;
-    HBITMAP drawings[2] = {CreateBitmap(70, 50, 1, 1, NULL),
-                           CreateDIBSection(NULL, (BITMAPINFO *)&info, DIB_RGB_COLORS, &section, NULL, 0)};
-    HDC dcs[2];
-    HGDIOBJ olds[2];
-    for (int i = 0; i < 2; i++) {
-        ASSERT_NE(drawings[i], nullptr);
-        dcs[i] = CreateCompatibleDC(NULL);
-        olds[i] = SelectObject(dcs[i], drawings[i]);
-    }
+    MonoSurface drawings[2] = {{70, 50, false}, {70, 50, true}};
     for (const char *face : {"ＭＳ ゴシック", "ＭＳ 明朝"}) {
         for (WORD rate : {100, 110, 75, 130}) {
             TextItemSt item;
@@ -240,20 +221,15 @@ TEST(GlyphOps, OutlineGlyphFromATwoColourDrawing)
             for (int i = 0; i < 2; i++) {
                 got[i].assign(GLYPH_BYTES_MAX, 0xEE);
                 HFONT font = CreateFontA(-cell, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, face);
-                HGDIOBJ old = SelectObject(dcs[i], font);
-                EXPECT_EQ(GetTQ3KOutLineFontFnPBL(dcs[i], got[i].data(), 0x889F, 0, &item), 0);
-                SelectObject(dcs[i], old);
+                HGDIOBJ old = SelectObject(drawings[i].dc, font);
+                EXPECT_EQ(GetTQ3KOutLineFontFnPBL(drawings[i].dc, got[i].data(), 0x889F, 0, &item), 0);
+                SelectObject(drawings[i].dc, old);
                 DeleteObject(font);
             }
             EXPECT_EQ(got[0], got[1]) << face << " " << rate;
             EXPECT_GT(InkOf(std::vector<BYTE>(got[0].begin(), got[0].begin() + (cell + 7) / 8 * cell)), cell);
             CloseDeviceFontFnV();
         }
-    }
-    for (int i = 0; i < 2; i++) {
-        SelectObject(dcs[i], olds[i]);
-        DeleteObject(drawings[i]);
-        DeleteDC(dcs[i]);
     }
 }
 

@@ -384,50 +384,6 @@ TEST(PrinterRoute, DrawingPassesThroughATwoColourDib)
     ReleaseDC(NULL, screen);
 }
 
-namespace {
-
-// A two-colour drawing surface: a device-dependent bitmap (whose glyphs the
-// line writes into a copy of its bits) or a DIB section (a blit a glyph).
-struct MonoSurface {
-    HDC dc;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    int w, h;
-    MonoSurface(int width, int height, bool section) : w(width), h(height)
-    {
-        dc = CreateCompatibleDC(NULL);
-        if (section) {
-            struct {
-                BITMAPINFOHEADER h;
-                RGBQUAD colours[2];
-            } info = {};
-            info.h = {sizeof info.h, width, -height, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
-            info.colours[1] = {255, 255, 255, 0};
-            void *bits = nullptr;
-            bmp = CreateDIBSection(dc, (BITMAPINFO *)&info, DIB_RGB_COLORS, &bits, NULL, 0);
-        } else {
-            bmp = CreateBitmap(width, height, 1, 1, NULL);
-        }
-        old = SelectObject(dc, bmp);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~MonoSurface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-    // The pixels, top row first, one byte each (1 white).
-    std::vector<BYTE> Pixels() const
-    {
-        std::vector<BYTE> out;
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) out.push_back(GetPixel(dc, x, y) == RGB(255, 255, 255));
-        return out;
-    }
-};
-
-}  // namespace
 
 // An untagged line on a two-colour device-dependent bitmap has exactly the
 // pixels of the same line blitted glyph by glyph: in every direction,
