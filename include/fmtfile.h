@@ -322,3 +322,11 @@ RECORD_OFFSET(FmtItemSt, wValueLength, 4);
 RECORD_OFFSET(FmtItemSt, wBodySize, 6);
 RECORD_OFFSET(FmtItemSt, dwBodyOffset, 8);
 RECORD_OFFSET(FmtItemSt, dwReserved12, 12);
+
+/* Whether an item's body lies wholly inside the item data area of dataSize
+ * bytes: its offset at most the size and its body size within what is
+ * left after it. Readers of both sides apply it before they use a body. */
+static inline int FmtItemBodyInside(uint32_t dataSize, const FmtItemSt *item)
+{
+    return item && item->dwBodyOffset <= dataSize && item->wBodySize <= dataSize - item->dwBodyOffset;
+}

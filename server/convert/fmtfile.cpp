@@ -67,8 +67,7 @@ short WriteZolFmtFileVerFnSW(const char *path, FmtHeaderSt *hdr, const FmtItemSt
 BYTE *GetFmtItemBodyFnPUB(const FmtHeaderSt *hdr, const FmtItemSt *item, BYTE *data)
 {
     if (!hdr || !item || !data) return NULL;
-    if (item->dwBodyOffset > hdr->dwDataSize || item->wBodySize > hdr->dwDataSize - item->dwBodyOffset)
-        return NULL;
+    if (!FmtItemBodyInside(hdr->dwDataSize, item)) return NULL;
     return data + item->dwBodyOffset;
 }
 

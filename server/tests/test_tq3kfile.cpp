@@ -29,7 +29,7 @@ std::vector<TItem> Tq3KItems()
     items.push_back({0x21, 0x00, 3, b});
 
     b = TextHead(0x81, 0);     // kanji text from database slot 2
-    PutText(b, 48, "NAME");
+    PutTextZ(b, 48, "NAME");
     b.resize(48 + 21, '\0');
     items.push_back({0xA2, 0x11, 20, b});
 
@@ -70,7 +70,7 @@ std::vector<TItem> Tq3KItems()
     Put16(b, 8, 20);
     Put16(b, 10, 64);
     Put16(b, 12, 32);
-    PutText(b, 32, "0:LOGO.BMP");
+    PutTextZ(b, 32, "0:LOGO.BMP");
     b.resize(55, '\0');
     items.push_back({0x85, 0x00, 24, b});
 
@@ -122,7 +122,7 @@ std::vector<TItem> Tq3KItems()
     b = TextHead(0x82, 10);    // kanji shifted date, day offset from slot 3
     Put8(b, 34, 2);
     Put8(b, 41, 1);
-    PutText(b, 48, "DAYS");
+    PutTextZ(b, 48, "DAYS");
     b.resize(71, '\0');
     items.push_back({0xAC, 0x12, 10, b});
 
@@ -168,18 +168,18 @@ std::vector<TItem> Tq3KItems()
 
     b.assign(24, '\0');        // link to item 1
     Put16(b, 0, 1);
-    PutText(b, 2, "LINK1");
+    PutTextZ(b, 2, "LINK1");
     items.push_back({0x13, 0x30, 3, b});
 
     b = TextHead(4, 10);       // database look-up
     Put16(b, 32, 1);
-    PutText(b, 48, "0:ITEMS.DBS");
+    PutTextZ(b, 48, "0:ITEMS.DBS");
     b.resize(71, '\0');
     items.push_back({0x34, 0x20, 10, b});
 
     b = TextHead(0x81, 10);    // kanji database look-up
     Put16(b, 32, 2);
-    PutText(b, 48, "1:PLU.DBS");
+    PutTextZ(b, 48, "1:PLU.DBS");
     b.resize(71, '\0');
     items.push_back({0xB5, 0x20, 10, b});
 
@@ -212,11 +212,11 @@ std::vector<TItem> Tq3KItems()
     b.assign(52, '\0');        // conditional text: text "ABC" against item 2
     Put16(b, 0, 3);
     Put8(b, 3, 1);
-    PutText(b, 4, "ABC");
+    PutTextZ(b, 4, "ABC");
     Put16(b, 24, 2);
     Put8(b, 44, 1);
     Put8(b, 46, 1);
-    PutText(b, 52, "YES");
+    PutTextZ(b, 52, "YES");
     b.resize(57, '\0');
     items.push_back({0x19, 0x30, 3, b});
 

@@ -87,9 +87,9 @@ TEST(Tq3KRead, HeaderFields)
     Put16(h, 14, 9);
     Put16(h, 16, 24);          // 2.0 mm
     Put16(h, 18, 0x10000 - 36); // -3.0 mm, sign inverted
-    PutText(h, 20, "0:SALE.DBS");
-    PutText(h, 43, "1:..\\..\\X.DBS");
-    PutText(h, 66, "2:TANKA");
+    PutTextZ(h, 20, "0:SALE.DBS");
+    PutTextZ(h, 43, "1:..\\..\\X.DBS");
+    PutTextZ(h, 66, "2:TANKA");
     Put16(h, 89, 0);
     Put8(h, 91, 7);
     for (int k = 0; k < 23; k++) Put8(h, 92 + k, 0x40 + k);
@@ -269,7 +269,7 @@ TEST(Tq3KRead, EveryKind)
     Put8(qty, 34, 0);
     Put8(qty, 35, 0x35);
     Put8(qty, 38, 2);
-    PutText(qty, 48, "QTY");
+    PutTextZ(qty, 48, "QTY");
     Put32(qty, 68, 123456);
     Bytes serial = Head(0, 5);
     Put16(serial, 32, 0x10000 - 5);
@@ -294,16 +294,16 @@ TEST(Tq3KRead, EveryKind)
     Bytes lookup = Head(0, 8);
     Put16(lookup, 32, 2);
     Put16(lookup, 34, 7);
-    PutText(lookup, 48, "1:ITEMS.DBS");
+    PutTextZ(lookup, 48, "1:ITEMS.DBS");
     lookup.resize(71, '\0');
     Bytes badLookup = lookup;
-    PutText(badLookup, 48, "C:\\WINDOWS\\X");
+    PutTextZ(badLookup, 48, "C:\\WINDOWS\\X");
     Bytes ifText(52, '\0');
     Put16(ifText, 0, 4);
     Put8(ifText, 2, 2);
     Put8(ifText, 3, 0);
     Put16(ifText, 4, 3);
-    PutText(ifText, 24, "ＡＢ");
+    PutTextZ(ifText, 24, "ＡＢ");
     Put8(ifText, 44, 0);
     Put8(ifText, 45, 1);
     Put8(ifText, 46, 2);
@@ -313,7 +313,7 @@ TEST(Tq3KRead, EveryKind)
     Bytes shiftFixed = DateBody(PKIND_SHIFTDATE) + Bytes(24, '\0');
     Put16(shiftFixed, 48, 0x10000 - 3);
     Bytes shiftColumn = DateBody(PKIND_SHIFTDATE) + Bytes(24, '\0');
-    PutText(shiftColumn, 48, "DAYS");
+    PutTextZ(shiftColumn, 48, "DAYS");
     Bytes shiftJoin = DateBody(PKIND_SHIFTDATE) + Bytes(24, '\0');
     Put16(shiftJoin, 48, 4);
     Bytes time = Head(0, 8);
@@ -472,7 +472,7 @@ TEST(Tq3KRead, CountersLinksAndLongTexts)
     };
     Bytes link5(24, '\0'), link40(24, '\0');
     Put16(link5, 0, 5);
-    PutText(link5, 2, "LINK");
+    PutTextZ(link5, 2, "LINK");
     Put16(link40, 0, 40);
     std::vector<TItem> items = {
         {0x2F, 0x30, 4, counter(0, 0)},          // global counter

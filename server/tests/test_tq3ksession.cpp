@@ -126,7 +126,7 @@ Designer GraphicFormat()
 Bytes FontText(unsigned flags, unsigned length, const Bytes &value, const char *face)
 {
     Bytes b = TextBody(flags, length, value);
-    PutText(b, 12, face);
+    PutTextZ(b, 12, face);
     Put16(b, 4, 100);
     Put16(b, 6, 300);
     Put16(b, 56, 100);
@@ -153,7 +153,7 @@ void AddTextKinds(Designer &d)
     Put8(qty, 70, 1);
     d.Add(0x8B, 0x80, 4, qty);
     Bytes lookup = FontText(0, 8, "", kanji);
-    PutText(lookup, 161, "ITEMS");
+    PutTextZ(lookup, 161, "ITEMS");
     d.Add(0x8D, 0xA0, 8, lookup).Add(0x93, 0x80, 3, FontText(0, 3, "", roman));
 }
 

@@ -43,7 +43,7 @@ Bytes DateBody(unsigned flags)
     Put8(b, 76, 1);          // year leading zero
     Put8(b, 78, 1);          // AM/PM
     Put16(b, 79, 2000);
-    PutText(b, 81, "R5XY");
+    PutTextZ(b, 81, "R5XY");
     Put8(b, 85, 0x55);
     Put8(b, 86, 0x66);
     Put8(b, 87, 0x77);
@@ -153,11 +153,11 @@ TEST_F(Tq3KWrite, TextClassRows)
              Bytes b = TextBody(0, 8);
              Put16(b, 128, 4);
              Put16(b, 69, 0x0203);
-             PutText(b, 161, " SALE ");
+             PutTextZ(b, 161, " SALE ");
              return b;
          },
          0x34, 0x20, 8, 72, {{32, 2, 4}, {34, 2, 0x0203}, {48, 4, 0x41533A30}, {52, 2, 0x454C}, {54, 1, 0}}, 1},
-        {"kanji look-up", 0x8D, 0x20, 9, [] { Bytes b = TextBody(0, 8); PutText(b, 161, "2:KEY"); return b; },
+        {"kanji look-up", 0x8D, 0x20, 9, [] { Bytes b = TextBody(0, 8); PutTextZ(b, 161, "2:KEY"); return b; },
          0x95, 0x20, 8, 72, {{48, 4, 0x454B3A32}}, 0},
         {"printer value", 0x93, 0x80, 9,
          [] {
@@ -437,7 +437,7 @@ TEST_F(Tq3KWrite, Links)
     auto link = [](unsigned number, const std::string &name) {
         Bytes b(2, '\0');
         Put16(b, 0, number);
-        PutText(b, 2, name);
+        PutTextZ(b, 2, name);
         return b;
     };
     Designer d;
@@ -555,7 +555,7 @@ TEST_F(Tq3KWrite, Refusals)
          }, 20075},
         {"a look-up reference beyond 22 characters", [](Designer &d) {
              Bytes b = TextBody(0, 2);
-             PutText(b, 161, "LOOKUP-NAME-TOO-LONG1.DBS");
+             PutTextZ(b, 161, "LOOKUP-NAME-TOO-LONG1.DBS");
              d.Add(0x8D, 0x80, 2, b);
          }, 20075},
         {"a column name beyond 20 bytes", [](Designer &d) {
@@ -683,7 +683,7 @@ TEST_F(Tq3KWrite, TextItemsThroughTheDeviceFonts)
         Designer d;
         d.hdr.wLabelLength = 1000;
         Bytes kanji = TextBody(0, 10, Bytes(10, 'k'));
-        PutText(kanji, 12, "標準２４×２４");
+        PutTextZ(kanji, 12, "標準２４×２４");
         Put16(kanji, 4, 100);       // x
         Put16(kanji, 6, 200);       // y
         Put16(kanji, 8, 200);       // block width
@@ -692,7 +692,7 @@ TEST_F(Tq3KWrite, TextItemsThroughTheDeviceFonts)
         Put16(kanji, 58, 200);
         d.Add(0x01, 0xA0, 10, kanji);
         Bytes roman = TextBody(0, 3, "ABC");
-        PutText(roman, 12, "R1");
+        PutTextZ(roman, 12, "R1");
         Put16(roman, 4, 100);
         Put16(roman, 56, 100);
         Put16(roman, 58, 100);

@@ -44,7 +44,7 @@ std::vector<TItem> Tq5Items()
     b = KanjiHead(2, 4);       // kanji text from a database column, slot code 0
     Put8(b, 2, 0x40);
     Put8(b, 14, 1);
-    PutText(b, 20, "NAME");
+    PutTextZ(b, 20, "NAME");
     b.resize(41, '\0');
     items.push_back({0xA2, 0x10, 20, b});
 
@@ -84,7 +84,7 @@ std::vector<TItem> Tq5Items()
     Put16(b, 8, 2);
     Put16(b, 10, 30);
     Put16(b, 12, 40);
-    PutText(b, 16, "0:LOGO.BMP");
+    PutTextZ(b, 16, "0:LOGO.BMP");
     b.resize(51, '\0');
     items.push_back({0x85, 0x00, 24, b});
 
@@ -168,18 +168,18 @@ std::vector<TItem> Tq5Items()
 
     b.assign(20, '\0');        // link to item 1
     Put8(b, 0, 1);
-    PutText(b, 1, "LINK1");
+    PutTextZ(b, 1, "LINK1");
     items.push_back({0x13, 0x30, 5, b});
 
     b = RomanHead(1, 10, 19);  // database look-up keyed by item 2
     Put8(b, 19, 2);
-    PutText(b, 20, "0:ITEMS.DBS");
+    PutTextZ(b, 20, "0:ITEMS.DBS");
     b.resize(43, '\0');
     items.push_back({0x34, 0x20, 10, b});
 
     b = KanjiHead(2, 5, 19);   // kanji database look-up
     Put8(b, 19, 1);
-    PutText(b, 20, "1:PLU.DBS");
+    PutTextZ(b, 20, "1:PLU.DBS");
     b.resize(43, '\0');
     items.push_back({0xB5, 0x20, 10, b});
 
@@ -198,7 +198,7 @@ std::vector<TItem> Tq5Items()
     Put16(b, 2, 10);
     Put8(b, 8, 0x81);
     Put16(b, 16, 40);
-    PutText(b, 20, "CODE");
+    PutTextZ(b, 20, "CODE");
     b.resize(41, '\0');
     items.push_back({0x38, 0x10, 40, b});
 
@@ -213,7 +213,7 @@ std::vector<TItem> Tq5Items()
     items.push_back({0x39, 0x20, 0, b});
 
     b = RomanHead(1, 12);      // unprinted database field of slot code 1
-    PutText(b, 20, "FIELD");
+    PutTextZ(b, 20, "FIELD");
     b.resize(41, '\0');
     items.push_back({0x3A, 0x11, 12, b});
 

@@ -73,7 +73,7 @@ std::vector<TItem> TqC2Items()
     Put8(b, 4, 2);
     Put16(b, 10, 8);
     Put16(b, 12, 8);
-    PutText(b, 32, "PICTURE");
+    PutTextZ(b, 32, "PICTURE");
     b.resize(53, '\0');
     items.push_back({0x85, 0x12, 24, b});
 
@@ -114,7 +114,7 @@ std::vector<TItem> TqC2Items()
     Put8(b, 28, 1);
     Put8(b, 30, 4);
     Put8(b, 31, 5);
-    PutText(b, 32, "SHIFT");
+    PutTextZ(b, 32, "SHIFT");
     items.push_back({0x2B, 0x10, 10, b});
 
     b = Block(0x81, 5, 55);    // kanji shifted date, fixed day offset
@@ -158,18 +158,18 @@ std::vector<TItem> TqC2Items()
 
     b.assign(20, '\0');        // link to item 2
     Put8(b, 0, 2);
-    PutText(b, 1, "LINK2");
+    PutTextZ(b, 1, "LINK2");
     items.push_back({0x13, 0x30, 0, b});
 
     b = Block(1, 10);          // database look-up
     Put8(b, 20, 1);
-    PutText(b, 32, "0:ITEMS.DBS");
+    PutTextZ(b, 32, "0:ITEMS.DBS");
     b.resize(55, '\0');
     items.push_back({0x34, 0x20, 10, b});
 
     b = Block(0x81, 5);        // kanji database look-up
     Put8(b, 20, 2);
-    PutText(b, 32, "1:PLU.DBS");
+    PutTextZ(b, 32, "1:PLU.DBS");
     b.resize(55, '\0');
     items.push_back({0xB5, 0x20, 10, b});
 
@@ -200,7 +200,7 @@ std::vector<TItem> TqC2Items()
     items.push_back({0x38, 0x20, 0, b});
 
     b = Block(1, 12);          // unprinted database field
-    PutText(b, 32, "FIELD");
+    PutTextZ(b, 32, "FIELD");
     b.resize(53, '\0');
     items.push_back({0x39, 0x12, 12, b});
 

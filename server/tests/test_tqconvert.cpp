@@ -3,6 +3,7 @@
 #include "convert/conversions.h"
 #include "convert/fmtfileio.h"
 #include "convert/tqconv.h"
+#include "filebytes.h"
 #include "itembody.h"
 #include "tqbarcode.h"
 #include <cstdlib>
@@ -17,38 +18,6 @@ template <class T> std::string BodyOf(const T &rec, const std::string &tail = ""
     if (size > b.size()) b.resize(size, '\0');
     return b;
 }
-
-// A label format file: 1024-byte header, 16-byte items, the data area.
-struct FmtBytes {
-    std::string header = std::string(1024, '\0');
-    std::vector<std::string> items;
-    std::string data;
-    FmtBytes(char version, unsigned printerType)
-    {
-        header[0] = 'F';
-        header[1] = version;
-        Put16(header, 856, printerType);
-    }
-    void Item(unsigned kindSrc, const std::string &body, unsigned flags)
-    {
-        std::string it(16, '\0');
-        it[0] = (char)kindSrc;
-        Put16(it, 2, flags);
-        Put16(it, 6, (unsigned)body.size());
-        Put32(it, 8, (unsigned)data.size());
-        items.push_back(it);
-        data += body;
-    }
-    std::string Bytes() const
-    {
-        std::string h = header;
-        Put16(h, 2, (unsigned)items.size());
-        Put32(h, 4, (unsigned)(1024 + 16 * items.size() + data.size()));
-        Put32(h, 32, (unsigned)data.size());
-        for (auto &i : items) h += i;
-        return h + data;
-    }
-};
 
 // A designer format built item by item, value lengths included.
 struct Designer {

@@ -31,7 +31,7 @@ inline void Put32(Bytes &b, size_t off, unsigned v)
     Put16(b, off + 2, v >> 16);
 }
 // A text and its NUL.
-inline void PutText(Bytes &b, size_t off, const std::string &s)
+inline void PutTextZ(Bytes &b, size_t off, const std::string &s)
 {
     for (size_t i = 0; i < s.size(); i++) Put8(b, off + i, (unsigned char)s[i]);
     Put8(b, off + s.size(), 0);
