@@ -227,7 +227,7 @@ void SetupLookupDatabases(MacRecSt *r)
             name = name ? name + 1 : list;
             if (!name[0] || !IsFileExistFnBL(list))
                 ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_GENERAL, "Tmp File name do not exist!");
-            else if (strlen(name) >= storedRoom + 1 || strlen(name) >= strlen(path) + 1)
+            else if (strlen(name) >= strlen(path) || strlen(name) > storedRoom)
                 ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_GENERAL, "File name exceed the maximum length!");
             else
                 strcpy(stored, name);

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <new>
+#include "canvas.h"
 #include "itembody.h"
 #include "tqlib.h"
 #include "valuefmt.h"
@@ -22,6 +23,7 @@ MacRecSt::MacRecSt()
     memset(MacAltMessage, 0, sizeof MacAltMessage);
     memset(PrintBufFile, 0, sizeof PrintBufFile);
     memset(PreviewFile, 0, sizeof PreviewFile);
+    memset(PreviewBufFile, 0, sizeof PreviewBufFile);
     MacAltMessageOn = 0;
     IsOpen = IsDisabled = 0;
     PartialMode = 0;
@@ -58,6 +60,14 @@ MacRecSt::MacRecSt()
 MacRecSt::~MacRecSt()
 {
     CloseFormatFileFnI();
+    DeletePictureFilesFnV();
+}
+
+void MacRecSt::DeletePictureFilesFnV()
+{
+    for (const std::string &name : PictureFiles)
+        DeleteFileA(name.c_str());
+    PictureFiles.clear();
 }
 
 void MacRecSt::ClearFormatFnV()
@@ -90,39 +100,15 @@ void MacRecSt::ClearFormatFnV()
     memset(ItemRects, 0, sizeof ItemRects);
 }
 
-// Gives back a canvas: its bitmap leaves its device context, both go, and
-// a file behind it is unmapped and closed.
-static void FreeCanvasFnV(HDC *dc, HBITMAP *bitmap, HBITMAP *old, HANDLE *file, HANDLE *mapping)
-{
-    if (*dc && *old)
-        SelectObject(*dc, *old);
-    if (*bitmap)
-        DeleteObject(*bitmap);
-    if (*dc)
-        DeleteDC(*dc);
-    if (*mapping)
-        CloseHandle(*mapping);
-    if (*file != INVALID_HANDLE_VALUE)
-        CloseHandle(*file);
-    *dc = nullptr;
-    *bitmap = *old = nullptr;
-    *mapping = nullptr;
-    *file = INVALID_HANDLE_VALUE;
-}
-
 void MacRecSt::ResetRecordFnV()
 {
-    FreeCanvasFnV(&PrintDc, &PrintBitmap, &PrintOldBitmap, &PrintFileHandle, &PrintMapping);
-    FreeCanvasFnV(&PreviewDc, &PreviewBitmap, &PreviewOldBitmap, &PreviewFileHandle, &PreviewMapping);
-    if (StripeBitmap)
-        DeleteObject(StripeBitmap);
-    StripeBitmap = nullptr;
-    TargetDc = nullptr;
-    PrintMode = 1;
+    FreeCanvasesFnV(this);
+    DeleteStripeBitmapFnV(this);
     delete[] PrePrintBuf;
     PrePrintBuf = nullptr;
     PrePrintSize = 0;
     CloseFormatFileFnI();
+    DeletePictureFilesFnV();
     ClearFormatFnV();
     memset(MacMessage, 0, sizeof MacMessage);
     if (PreviewFile[0])
@@ -465,6 +451,10 @@ MacRecSt *NewMacRecordFnP()
 
 void DeleteMacRecordFnV(MacRecSt *record)
 {
+    if (record) {
+        FreeCanvasesFnV(record);
+        DeleteStripeBitmapFnV(record);
+    }
     delete record;
 }
 

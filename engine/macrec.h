@@ -6,6 +6,8 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <string>
+#include <vector>
 #include "fmtfile.h"
 
 #define MAC_ITEMS_MAX    999
@@ -125,6 +127,12 @@ struct MacRecSt {
     uint16_t      BandShrink[MAC_BANDS];
     SavedGeomSt   SavedGeom[MAC_ITEMS_MAX];
     uint16_t      BandsApplied;
+    // The temporary files of the format's embedded pictures (and of its
+    // sub-formats'), deleted when the format is closed or loaded again.
+    std::vector<std::string> PictureFiles;
+    // The backing file of a file-mapped preview canvas; PreviewFile is the
+    // preview's image file.
+    char          PreviewBufFile[MAC_PATH_SIZE];
 
     // Lifecycle: an empty record; closing the format file at the end.
     MacRecSt();
@@ -137,6 +145,7 @@ struct MacRecSt {
     void ResetRecordFnV();
 
     BOOL SetFormatPathFnBL(const char *path);
+    void DeletePictureFilesFnV();
     int CloseFormatFileFnI();
     const char *CopyMacFormatNameFnP(char *buffer);
     void SetMacEnableIndexFnV(uint32_t enable, uint32_t index);

@@ -2,6 +2,7 @@
 // of look-up items, and opening a file that must already exist.
 #include "host.h"
 #include "callout.h"
+#include "dblink.h"
 #include "engine.h"
 #include "engineres.h"
 #include "fileopen.h"
@@ -336,6 +337,66 @@ TEST_F(Callout, KeyColumnsAreFoundByName)
     int more[5] = {-1, -1, -1, -1, -1};
     EXPECT_FALSE(MapItemColumnsFnBL(r.get(), 0, items, more, 3, fields));
     EXPECT_EQ(MessageIds(watch, kIds), std::vector<int>{IDS_QVE_NO_KEY_COLUMN}) << Describe(watch);
+}
+
+TEST_F(Callout, LinkedLookupDatabasesAreTold)
+{
+    ScratchDir dir("linked");
+    // A database linked to a data source: a source name in the header, a
+    // source column for its first field, and the link flags.
+    auto linked = [&](const char *name, unsigned flags, bool sourceColumn) {
+        DbsBytes db;
+        db.Add("KEY", 8).Add("VALUE", 20);
+        std::string b = db.Bytes();
+        PutText(b, 416, "DSN");
+        PutU32(b, 68, flags);
+        if (sourceColumn)
+            PutText(b, DBS_HEADER_SIZE + 76, "SRC");
+        EXPECT_TRUE(WriteBytes(dir.file(name), b));
+        return dir.file(name);
+    };
+    struct { std::string path; bool link, kind1, kind4; } cases[] = {
+        {linked("whole.dbs", DBS_LF_REFRESH, true), true, true, false},
+        {linked("perkey.dbs", DBS_LF_QUERY_PER_KEY, true), true, false, true},
+        {linked("both.dbs", DBS_LF_REFRESH | DBS_LF_QUERY_PER_KEY, true), true, false, false},
+        {linked("nocolumn.dbs", DBS_LF_REFRESH, false), false, false, false},
+        {"", false, false, false},
+    };
+    for (auto &c : cases) {
+        BoxWatch watch;
+        EXPECT_EQ(DbsHasLinkFnBL(c.path.c_str()), c.link) << c.path;
+        EXPECT_EQ(DbsIsLinkKind1FnBL(c.path.c_str()), c.kind1) << c.path;
+        EXPECT_EQ(DbsIsLinkKind4FnBL(c.path.c_str()), c.kind4) << c.path;
+    }
+
+    // A look-up item on the per-key database (key item 12) gets an empty
+    // copy of its structure as its list file, and names that file.
+    std::string lookup = BodyWithU16(TEXT_ITEM_SIZE, LOOKUP_AT_KEYS, {12});
+    lookup[70] = 1;
+    lookup.resize(LOOKUP_AT_DBPATH, '\0');
+    lookup += cases[1].path + std::string(1, '\0');
+    int i = PutItem(r.get(), ITEM_KIND_DBLOOKUP | ITEM_SRC_ITEM, 4, lookup);
+    char list[MAX_PATH];
+    ASSERT_TRUE(GetListFileNameFnBL(r.get(), i, list));
+    std::string want = std::string(GetTempPathFnPUB());
+    if (want.back() != '\\')
+        want += '\\';
+    EXPECT_EQ(std::string(list), want + "perkey12.st4");
+    DeleteFileA(list);
+    {
+        BoxWatch watch;
+        ASSERT_EQ(SetupCalloutFnSW(r.get()), 0);
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    }
+    EXPECT_STREQ(r->GetCallOutTextFnPCH(i), "perkey12.st4");
+    EXPECT_TRUE(FileExists(list));
+    std::string copy;
+    ASSERT_TRUE(ReadBytes(list, &copy));
+    EXPECT_EQ(GetU32(copy, 76), 0u) << "an empty copy";
+    DeleteFileA(list);
+    // A stored ".st4" path is its own list file.
+    EXPECT_FALSE(GetListFileNameFnBL(r.get(), i, list));
+    EXPECT_STREQ(list, "perkey12.st4");
 }
 
 TEST(ExistingFile, OpensOnlyWhatIsThere)
