@@ -2,8 +2,9 @@
 // when it is loaded and refuses to load without it.
 #include "engine.h"
 #include "engineres.h"
-#include "printroad.h"
+#include "history.h"
 #include "prdriver.h"
+#include "printroad.h"
 #include "trace.h"
 
 QVPRTDLL_API void WINAPI DoReply1(PrintedInfoSt *info)
@@ -17,6 +18,8 @@ QVPRTDLL_API void WINAPI DoReply1(PrintedInfoSt *info)
         // Only the labeller the oldest request printed on is counted (any
         // labeller while one prints at a time).
         if ((head == p || g_Engine.SpecialMode) && info->isNotCountPack == '0') {
+            // A label of the job is printed: its history row is due.
+            HistoryPending = 1;
             CountPrintedLabelFnBL();
             PrintCountSt c;
             GetPrintCountFnV(&c);

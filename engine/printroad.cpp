@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "engineres.h"
 #include "events.h"
+#include "history.h"
 #include "macrec.h"
 #include "qvusb.h"
 #include "tqlib.h"
@@ -94,16 +95,22 @@ void SavePreCntFnV()
 
 BOOL CountPrintedLabelFnBL()
 {
-    StateLock lock;
-    BOOL counted = FALSE;
-    if (s_Count.countUp) {
-        s_Count.remaining++;
-        counted = TRUE;
-    } else if (s_Count.remaining > 0) {
-        counted = TRUE;
-        --s_Count.remaining;
+    BOOL counted = FALSE, ended = FALSE;
+    {
+        StateLock lock;
+        if (s_Count.countUp) {
+            s_Count.remaining++;
+            counted = TRUE;
+        } else if (s_Count.remaining > 0) {
+            counted = TRUE;
+            ended = --s_Count.remaining == 0;
+        }
+        PublishPrintCountFnV();
     }
-    PublishPrintCountFnV();
+    // The job's row, written with the lock free (the quantity is read
+    // under it).
+    if (ended)
+        WriteHistoryRowFnV(0);
     return counted;
 }
 
@@ -161,7 +168,8 @@ QVPRTDLL_API int WINAPI VB_SetPrintNum(int n)
 
 QVPRTDLL_API int WINAPI VB_SetPackCountWithMode(int n)
 {
-    // The running job's history row comes with the history.
+    // The running job's row first: its count is about to go.
+    WriteHistoryRowFnV(1);
     SetPrintCountFnV((uint32_t)n, 0);
     return 1;
 }

@@ -35,6 +35,9 @@
 #define DBS_FK_TIME_STAMP     19
 #define DBS_FK_SEQUENCE       20
 #define DBS_FK_STATUS         32
+#define DBS_FK_HIST_EXTRA1    35   /* history columns other programs fill */
+#define DBS_FK_HIST_EXTRA2    36
+#define DBS_FK_HIST_EXTRA3    37
 #define DBS_FK_FORMAT_L0      38
 #define DBS_FK_FORMAT_L1      39
 #define DBS_FK_FORMAT_L2      40
@@ -56,6 +59,16 @@
 #define DBS_HN_YEAR4          0x08
 #define DBS_HN_MONTH2         0x10
 #define DBS_HN_DAY2           0x20
+/* dwHistNameFlags (labeller side) */
+#define DBS_HN_DELETE_OLD     0x40    /* delete history files past the keep period */
+#define DBS_HN_KEEP_SHIFT     7       /* bits 7-9: keep period code */
+#define DBS_HN_KEEP_MASK      0x380
+#define DBS_HN_KEEP_DAY       0       /* 0, 6 and 7: one day */
+#define DBS_HN_KEEP_WEEK      1
+#define DBS_HN_KEEP_MONTH     2
+#define DBS_HN_KEEP_3MONTHS   3
+#define DBS_HN_KEEP_6MONTHS   4
+#define DBS_HN_KEEP_YEAR      5
 
 #pragma pack(push, 1)
 

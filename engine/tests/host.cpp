@@ -136,6 +136,11 @@ int FakeDriver::CallDoReply1(const PrintedInfoSt *info) const
     return Get<int(WINAPI *)(const PrintedInfoSt *)>("FakeDrvCallDoReply1")(info);
 }
 
+void FakeDriver::UseDoReply1(void(WINAPI *report)(PrintedInfoSt *)) const
+{
+    Get<void(WINAPI *)(void(WINAPI *)(PrintedInfoSt *))>("FakeDrvUseDoReply1")(report);
+}
+
 LRESULT FakeDriver::SendEvent(int code, LPARAM lParam) const
 {
     return Get<LRESULT(WINAPI *)(int, LPARAM)>("FakeDrvSendEvent")(code, lParam);

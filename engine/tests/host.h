@@ -66,6 +66,8 @@ public:
     void SetPrintData(int answer, const struct PrPrintDataSt *data) const;
     void SetResult(const char *entry, int value) const;
     int CallDoReply1(const struct PrintedInfoSt *info) const;
+    // Reports go to report (the inner library's DoReply1) until null.
+    void UseDoReply1(void(WINAPI *report)(struct PrintedInfoSt *)) const;
     LRESULT SendEvent(int code, LPARAM lParam) const;
 
 private:

@@ -51,6 +51,7 @@ HWND s_window;
 UINT s_message;
 #if defined(FAKEDRV_MAIN)
 DoReply1Fn s_doReply1;
+DoReply1Fn s_useDoReply1;   // set by the tests: reports go there instead
 #endif
 int s_bitmaps;
 
@@ -430,6 +431,7 @@ FAKEDRV_API void WINAPI FakeDrvReset(void)
     s_types = {PRT_TYPE_LM510_200, PRT_TYPE_LM510_300, PRT_TYPE_LM510LL};
     s_reportedTypes = -1;
     s_printDataScripted = false;
+    s_useDoReply1 = nullptr;
 }
 
 FAKEDRV_API void WINAPI FakeDrvClearCalls(void)
@@ -490,11 +492,20 @@ FAKEDRV_API int WINAPI FakeDrvCallDoReply1(const PrintedInfoSt *info)
     // The engine may have been unloaded and loaded again since: look it up.
     HMODULE engine = GetModuleHandleA("QvPrtDll.dll");
     s_doReply1 = engine ? (DoReply1Fn)(void *)GetProcAddress(engine, "DoReply1") : nullptr;
+    if (s_useDoReply1)
+        s_doReply1 = s_useDoReply1;
     if (!s_doReply1 || !info)
         return 0;
     PrintedInfoSt copy = *info;   // on the driver's stack, as a frame's report is
     s_doReply1(&copy);
     return 1;
+}
+
+// The engine's inner library in the test program takes the reports
+// instead of QvPrtDll.dll (null: back to the library).
+FAKEDRV_API void WINAPI FakeDrvUseDoReply1(DoReply1Fn report)
+{
+    s_useDoReply1 = report;
 }
 
 FAKEDRV_API LRESULT WINAPI FakeDrvSendEvent(int code, LPARAM lParam)

@@ -1,0 +1,696 @@
+// History files: the definition and its column map, the file of the day
+// (or month, or year), one row per finished job, and the expiry of old
+// files.
+#include "history.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <vector>
+#include "dbsfile.h"
+#include "engine.h"
+#include "engineres.h"
+#include "fileopen.h"
+#include "fmtfile.h"
+#include "macrec.h"
+#include "printroad.h"
+#include "tqlib.h"
+
+char HistoryDefPath[HISTORY_PATH_SIZE];
+char HistoryFilePath[HISTORY_PATH_SIZE];
+uint32_t HistoryPending;
+HistoryMapEntrySt HistoryMap[HISTORY_MAP_MAX + 1] = {{HISTORY_MAP_END, HISTORY_NONE, HISTORY_NONE, {}, ""}};
+char FmtListDbsPath[HISTORY_PATH_SIZE];
+LocalClockFn LocalClockHook;
+
+// A record too large for any history row is taken for a broken header.
+#define HISTORY_RECORD_MAX 0x100000
+// Offset of a link item's column name in its body, and its length.
+#define LINK_NAME_OFFSET 2
+#define LINK_NAME_LEN    32
+
+void GetEngineLocalTimeFnV(SYSTEMTIME *now)
+{
+    if (LocalClockHook)
+        LocalClockHook(now);
+    else
+        GetLocalTime(now);
+}
+
+namespace {
+
+const char *const kWeekdays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+
+bool IsLeapYearFnB(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int MonthLengthFnI(int year, int month)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 31;
+    return month == 2 && IsLeapYearFnB(year) ? 29 : kDays[month - 1];
+}
+
+HANDLE HandleOf(HFILE file)
+{
+    return (HANDLE)(INT_PTR)file;
+}
+
+void CloseFileFnV(HFILE file)
+{
+    if (file != HFILE_ERROR)
+        CloseHandle(HandleOf(file));
+}
+
+bool ReadAtFnB(HANDLE h, LONGLONG at, void *buffer, DWORD size)
+{
+    LARGE_INTEGER pos;
+    pos.QuadPart = at;
+    DWORD got = 0;
+    return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && ReadFile(h, buffer, size, &got, nullptr) && got == size;
+}
+
+bool WriteAtFnB(HANDLE h, LONGLONG at, const void *buffer, DWORD size)
+{
+    LARGE_INTEGER pos;
+    pos.QuadPart = at;
+    DWORD put = 0;
+    return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && WriteFile(h, buffer, size, &put, nullptr) && put == size;
+}
+
+bool CutFileFnB(HANDLE h, LONGLONG length)
+{
+    LARGE_INTEGER pos;
+    pos.QuadPart = length;
+    return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+}
+
+// A record file whose header and column table can be trusted: a 'D3'
+// header whose counts give exactly its recorded size, no larger than the
+// file, with between 1 and HISTORY_MAP_MAX columns that all lie inside the
+// record. wholeFile also asks that the file ends where the header says.
+struct RecordFileSt {
+    DbsHeaderSt header;
+    std::vector<DbsFieldSt> fields;
+    LONGLONG fileSize;
+};
+
+enum ReadResult { READ_OK, READ_NOT_D3, READ_BROKEN };
+
+ReadResult ReadRecordFileFnE(HFILE file, bool wholeFile, RecordFileSt *out)
+{
+    HANDLE h = HandleOf(file);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(h, &size) || !ReadAtFnB(h, 0, &out->header, sizeof out->header))
+        return READ_BROKEN;
+    out->fileSize = size.QuadPart;
+    const DbsHeaderSt &hd = out->header;
+    if (hd.cSign != DBS_SIGN_CHAR || hd.cVersion != DBS_SIGN)
+        return READ_NOT_D3;
+    if (hd.wFieldCount == 0 || hd.wFieldCount > HISTORY_MAP_MAX || hd.lRecordSize <= 0 ||
+        hd.lRecordSize > HISTORY_RECORD_MAX || hd.lRecordCount < 0)
+        return READ_BROKEN;
+    LONGLONG expected = DBS_HEADER_SIZE + (LONGLONG)hd.wFieldCount * DBS_FIELD_SIZE +
+                        (LONGLONG)hd.lRecordCount * hd.lRecordSize;
+    if (hd.lFileSize != expected || size.QuadPart < expected || (wholeFile && size.QuadPart != expected))
+        return READ_BROKEN;
+    out->fields.resize(hd.wFieldCount);
+    if (LoadDbsListFnV(file, &hd, out->fields.data()) <= 0)
+        return READ_BROKEN;
+    return READ_OK;
+}
+
+uint32_t RoleOfKindFnUL(unsigned kind)
+{
+    switch (kind) {
+    case DBS_FK_QUANTITY: return HISTORY_ROLE_QUANTITY;
+    case DBS_FK_TIME_STAMP: return HISTORY_ROLE_TIME;
+    case DBS_FK_SEQUENCE: return HISTORY_ROLE_SEQUENCE;
+    case DBS_FK_FORMAT_L0: case DBS_FK_FORMAT_L1: case DBS_FK_FORMAT_L2: case DBS_FK_FORMAT_L3:
+        return HISTORY_ROLE_FORMAT_L0 << (kind - DBS_FK_FORMAT_L0);
+    case DBS_FK_STATUS: return HISTORY_ROLE_STATUS;
+    case DBS_FK_HIST_EXTRA1: case DBS_FK_HIST_EXTRA2: case DBS_FK_HIST_EXTRA3:
+        return HISTORY_ROLE_STATUS << (kind - DBS_FK_HIST_EXTRA1 + 1);
+    default: return HISTORY_ROLE_OTHER;
+    }
+}
+
+void ClearMapFnV()
+{
+    HistoryMap[0] = {HISTORY_MAP_END, HISTORY_NONE, HISTORY_NONE, {}, ""};
+}
+
+int MapCountFnI()
+{
+    int n = 0;
+    while (n < HISTORY_MAP_MAX && HistoryMap[n].dwFlags != HISTORY_MAP_END)
+        n++;
+    return n;
+}
+
+// Text into a column: at most the column's length, cut at a character
+// boundary; the rest of the column stays zero.
+void PutColumnFnV(uint8_t *record, const DbsFieldSt &field, const char *text, size_t maxBytes)
+{
+    size_t room = (size_t)field.lLength < maxBytes ? (size_t)field.lLength : maxBytes;
+    std::vector<char> cut(room + 1);
+    CopyTextCutFnV(cut.data(), cut.size(), text);
+    memcpy(record + field.lOffset, cut.data(), strlen(cut.data()));
+}
+
+// The file name of a path, without its folder.
+std::string FileNameOfFnS(const std::string &path)
+{
+    size_t slash = path.find_last_of("\\/:");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOfFnS(const std::string &path)
+{
+    return path.substr(0, path.size() - FileNameOfFnS(path).size());
+}
+
+std::string WithoutExtensionFnS(const std::string &name)
+{
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The name's date parts for the flags, in their order.
+std::string DatePartsFnS(uint32_t flags, const SYSTEMTIME &now)
+{
+    char text[32];
+    std::string parts;
+    if (flags & DBS_HN_YEAR4) {
+        snprintf(text, sizeof text, "%04d", now.wYear);
+        parts += text;
+    }
+    if (flags & DBS_HN_MONTH2) {
+        snprintf(text, sizeof text, "%02d", now.wMonth);
+        parts += text;
+    }
+    if (flags & DBS_HN_DAY2) {
+        snprintf(text, sizeof text, "%02d", now.wDay);
+        parts += text;
+    }
+    if (flags & DBS_HN_WEEKDAY)
+        parts += kWeekdays[now.wDayOfWeek % 7];
+    return parts;
+}
+
+// Whether text (of the right length) is date parts of the flags' form.
+bool IsDatePartsFnB(uint32_t flags, const std::string &text)
+{
+    size_t at = 0;
+    auto digits = [&](size_t n) {
+        for (size_t i = 0; i < n; i++, at++)
+            if (at >= text.size() || text[at] < '0' || text[at] > '9')
+                return false;
+        return true;
+    };
+    if ((flags & DBS_HN_YEAR4) && !digits(4))
+        return false;
+    if ((flags & DBS_HN_MONTH2) && !digits(2))
+        return false;
+    if ((flags & DBS_HN_DAY2) && !digits(2))
+        return false;
+    if (flags & DBS_HN_WEEKDAY) {
+        bool found = false;
+        for (const char *day : kWeekdays)
+            found = found || text.compare(at, 3, day) == 0;
+        if (!found)
+            return false;
+        at += 3;
+    }
+    return at == text.size();
+}
+
+// The name's prefix: in format-list mode the list's name, then the
+// definition's file name less its last four characters (less than four
+// leave nothing).
+std::string NamePrefixFnS(const char *defPath)
+{
+    std::string prefix;
+    if (g_Engine.CondFlags & 0x40000000u)
+        prefix = WithoutExtensionFnS(FileNameOfFnS(FmtListDbsPath));
+    std::string defName = FileNameOfFnS(defPath);
+    prefix += defName.size() > 4 ? defName.substr(0, defName.size() - 4) : std::string();
+    return prefix;
+}
+
+// Opens the definition and reads it; HFILE_ERROR (and, when not 'D3' or
+// unreadable, HistoryDefPath emptied) on failure.
+HFILE OpenDefinitionFnHF(const char *defPath, RecordFileSt *def)
+{
+    HFILE file = OpenExistingFileFnHF(defPath, 0, nullptr);
+    if (file == HFILE_ERROR)
+        return HFILE_ERROR;
+    if (ReadRecordFileFnE(file, false, def) != READ_OK) {
+        CloseFileFnV(file);
+        return HFILE_ERROR;
+    }
+    return file;
+}
+
+// The item whose value fills a column a link item names: labeller and item
+// index, or false when the column stays zero.
+bool LinkedItemFnB(const HistoryMapEntrySt &entry, int *labeller, int *item)
+{
+    if (entry.wFirstMac == HISTORY_NONE || entry.wFirstItem == HISTORY_NONE)
+        return false;
+    if (!g_Engine.SpecialMode) {
+        *labeller = entry.wFirstMac;
+        *item = entry.wFirstItem;
+    } else {
+        int p = 0;
+        for (int n = ENGINE_LABELLERS - 1; n >= 0; n--) {
+            if (!IsMacDisabledFnBL(n)) {
+                p = n;
+                break;
+            }
+        }
+        if (entry.wItem[p] == HISTORY_NONE)
+            return false;
+        *labeller = p;
+        *item = entry.wItem[p];
+    }
+    return *labeller >= 0 && *labeller < ENGINE_LABELLERS && *item >= 0 && *item < MAC_ITEMS_MAX;
+}
+
+// The printed quantity of the job as its row records it.
+long RowQuantityFnL()
+{
+    PrintCountSt counts;
+    EnterCriticalSection(&PrintStateLock);
+    GetPrintCountFnV(&counts);
+    long quantity;
+    if (counts.countUp) {
+        quantity = (long)counts.remaining;
+    } else {
+        quantity = (long)counts.quantity - (long)counts.remaining;
+        // Batch print mode: the labels of earlier runs of the batch are not
+        // this job's. (Batch files come later; until then this mode is off.)
+        const bool batchPrintMode = false;
+        if (batchPrintMode)
+            quantity -= (long)GetPrivateProfileIntA("Print Condition", "PrintedNo", 0, ZOLGetIniFileName());
+    }
+    LeaveCriticalSection(&PrintStateLock);
+    return quantity;
+}
+
+void FillRowFnV(const RecordFileSt &file, uint8_t *record)
+{
+    int mapCount = MapCountFnI();
+    for (size_t k = 0; k < file.fields.size(); k++) {
+        const DbsFieldSt &field = file.fields[k];
+        const HistoryMapEntrySt *entry = (int)k < mapCount ? &HistoryMap[k] : nullptr;
+        int p, item;
+        if (entry && entry->wFirstMac != HISTORY_NONE && entry->wFirstItem != HISTORY_NONE) {
+            if (!LinkedItemFnB(*entry, &p, &item))
+                continue;
+            const char *value = g_MacRecords[p].GetItemValueFnP(item);
+            int max = g_MacRecords[p].GetItemMaxLenFnI(item);
+            if (value && max > 0) {
+                size_t n = strnlen(value, (size_t)max);
+                if (n > (size_t)field.lLength)
+                    n = (size_t)field.lLength;
+                memcpy(record + field.lOffset, value, n);
+            }
+            continue;
+        }
+        uint32_t role = entry ? entry->dwFlags & HISTORY_ROLE_MASK : RoleOfKindFnUL(field.wKind);
+        char text[64];
+        if (role == HISTORY_ROLE_TIME) {
+            SYSTEMTIME now;
+            GetEngineLocalTimeFnV(&now);
+            snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", now.wDay, now.wMonth, now.wYear,
+                     now.wHour, now.wMinute, now.wSecond);
+            PutColumnFnV(record, field, text, 19);
+        } else if (role == HISTORY_ROLE_SEQUENCE) {
+            snprintf(text, sizeof text, "%6ld", (long)file.header.lHistMark + 1);
+            PutColumnFnV(record, field, text, sizeof text);
+        } else if (role == HISTORY_ROLE_QUANTITY) {
+            snprintf(text, sizeof text, "%6ld", RowQuantityFnL());
+            PutColumnFnV(record, field, text, sizeof text);
+        } else {
+            for (int n = 0; n < ENGINE_LABELLERS; n++) {
+                if (role == HISTORY_ROLE_FORMAT_L0 << n && IsMacActiveFnBL(n) &&
+                    !(g_Engine.SpecialMode && IsMacDisabledFnBL(n)))
+                    PutColumnFnV(record, field, g_MacRecords[n].CopyMacFormatNameFnP(nullptr), MAC_PATH_SIZE);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void LoadHistoryDefFnV()
+{
+    ClearMapFnV();
+    GetPrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", "", HistoryDefPath, sizeof HistoryDefPath,
+                             ZOLGetIniFileName());
+    if (!HistoryDefPath[0])
+        return;
+    HFILE file = OpenExistingFileFnHF(HistoryDefPath, 0, nullptr);
+    if (file == HFILE_ERROR)
+        return;
+    RecordFileSt def;
+    ReadResult read = ReadRecordFileFnE(file, false, &def);
+    CloseFileFnV(file);
+    if (read == READ_NOT_D3)
+        HistoryDefPath[0] = '\0';
+    if (read != READ_OK)
+        return;
+    size_t k = 0;
+    for (; k < def.fields.size(); k++) {
+        HistoryMapEntrySt &e = HistoryMap[k];
+        e.dwFlags = RoleOfKindFnUL(def.fields[k].wKind);
+        e.wFirstMac = e.wFirstItem = HISTORY_NONE;
+        for (auto &item : e.wItem)
+            item = HISTORY_NONE;
+        memcpy(e.szName, def.fields[k].szName, sizeof def.fields[k].szName);
+        e.szName[sizeof e.szName - 1] = '\0';
+    }
+    HistoryMap[k] = {HISTORY_MAP_END, HISTORY_NONE, HISTORY_NONE, {}, ""};
+}
+
+void MapHistoryItemsFnV(int labeller)
+{
+    if (labeller < 0 || labeller >= ENGINE_LABELLERS)
+        return;
+    MacRecSt &rec = g_MacRecords[labeller];
+    int count = rec.Header.wItemCount < MAC_ITEMS_MAX ? rec.Header.wItemCount : MAC_ITEMS_MAX;
+    int mapCount = MapCountFnI();
+    for (int i = 0; i < count; i++) {
+        if (FMT_ITEM_KIND(&rec.Items[i]) != ITEM_KIND_LINK)
+            continue;
+        if (!HistoryDefPath[0]) {
+            ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_HISTORY_DEF, nullptr);
+            return;
+        }
+        const uint8_t *body = rec.GetItemDataFnP(i);
+        if (!body || rec.Items[i].dwBodyOffset > MAC_DATA_SIZE - (LINK_NAME_OFFSET + LINK_NAME_LEN))
+            continue;
+        char name[LINK_NAME_LEN + 1];
+        memcpy(name, body + LINK_NAME_OFFSET, LINK_NAME_LEN);
+        name[LINK_NAME_LEN] = '\0';
+        for (int k = 0; k < mapCount; k++) {
+            HistoryMapEntrySt &e = HistoryMap[k];
+            if (strcmp(e.szName, name) != 0)
+                continue;
+            if (e.wFirstMac == HISTORY_NONE) {
+                e.wFirstMac = (uint16_t)labeller;
+                e.wFirstItem = (uint16_t)i;
+            }
+            e.wItem[labeller] = (uint16_t)i;
+            e.dwFlags |= 1u << labeller;
+            break;
+        }
+    }
+}
+
+void UnmapHistoryItemsFnV(int labeller)
+{
+    if (labeller < 0 || labeller >= ENGINE_LABELLERS)
+        return;
+    int mapCount = MapCountFnI();
+    for (int k = 0; k < mapCount; k++) {
+        HistoryMapEntrySt &e = HistoryMap[k];
+        if (!(e.dwFlags & (1u << labeller)))
+            continue;
+        e.dwFlags &= ~(1u << labeller);
+        e.wItem[labeller] = HISTORY_NONE;
+        e.wFirstMac = e.wFirstItem = HISTORY_NONE;
+        for (int n = 0; n < ENGINE_LABELLERS; n++) {
+            if (e.dwFlags & (1u << n)) {
+                e.wFirstMac = (uint16_t)n;
+                e.wFirstItem = e.wItem[n];
+                break;
+            }
+        }
+    }
+}
+
+BOOL MakeHistoryFileNameFnBL(const char *defPath, uint32_t nameFlags, const SYSTEMTIME &now,
+                             char out[HISTORY_PATH_SIZE])
+{
+    out[0] = '\0';
+    if (!defPath)
+        return FALSE;
+    bool listMode = (g_Engine.CondFlags & 0x40000000u) != 0;
+    std::string defName = FileNameOfFnS(defPath);
+    std::string stem = (defName.size() > 4 ? defName.substr(0, defName.size() - 4) : std::string()) +
+                       DatePartsFnS(nameFlags, now);
+    std::string name;
+    if (!stem.empty()) {
+        name = FolderOfFnS(defPath) + NamePrefixFnS(defPath) + DatePartsFnS(nameFlags, now) + ".hdt";
+    } else if (listMode) {
+        name = FolderOfFnS(defPath) + WithoutExtensionFnS(FileNameOfFnS(FmtListDbsPath)) + ".hdt";
+    } else {
+        std::string path = defPath;
+        size_t dot = path.rfind('.');
+        if (dot != std::string::npos && dot > path.size() - defName.size())
+            path.resize(dot);
+        name = path + ".hdt";
+    }
+    if (name.size() >= HISTORY_PATH_SIZE)
+        return FALSE;
+    memcpy(out, name.c_str(), name.size() + 1);
+    return TRUE;
+}
+
+int16_t PrepareHistoryFileFnSW(const char *defPath)
+{
+    if (!defPath || !defPath[0])
+        return 0;
+    RecordFileSt def;
+    HFILE defFile = OpenDefinitionFnHF(defPath, &def);
+    if (defFile == HFILE_ERROR) {
+        HistoryDefPath[0] = '\0';
+        return -1;
+    }
+    SYSTEMTIME now;
+    GetEngineLocalTimeFnV(&now);
+    if (!MakeHistoryFileNameFnBL(defPath, def.header.dwHistNameFlags, now, HistoryFilePath)) {
+        CloseFileFnV(defFile);
+        return -1;
+    }
+    if (GetFileAttributesA(HistoryFilePath) != INVALID_FILE_ATTRIBUTES) {
+        CloseFileFnV(defFile);
+        return 0;
+    }
+    // A new file: the definition's structure with no rows and the sequence
+    // at 0. Whatever fails, no half-made file is left for a reader.
+    HANDLE created = CreateFileA(HistoryFilePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        CloseFileFnV(defFile);
+        return -1;
+    }
+    CloseHandle(created);
+    bool copied = CopyDbsStructToTmpFileFnSW(defPath, HistoryFilePath) == SW_OK;
+    CloseFileFnV(defFile);
+    HFILE file = copied ? OpenExistingFileFnHF(HistoryFilePath, 0, nullptr) : HFILE_ERROR;
+    RecordFileSt made;
+    bool ok = file != HFILE_ERROR && ReadRecordFileFnE(file, true, &made) == READ_OK;
+    if (ok) {
+        made.header.lHistMark = 0;
+        made.header.lRecordCount = 0;
+        made.header.lFileSize = DBS_HEADER_SIZE + made.header.wFieldCount * DBS_FIELD_SIZE;
+        HANDLE h = HandleOf(file);
+        ok = WriteAtFnB(h, 0, &made.header, sizeof made.header) &&
+             WriteAtFnB(h, DBS_HEADER_SIZE, made.fields.data(), (DWORD)(made.fields.size() * DBS_FIELD_SIZE)) &&
+             CutFileFnB(h, made.header.lFileSize);
+    }
+    CloseFileFnV(file);
+    if (!ok) {
+        DeleteFileA(HistoryFilePath);
+        return -1;
+    }
+    return 0;
+}
+
+uint32_t SubtractPeriodFnBL(const SYSTEMTIME &now, int years, int months, int days, SYSTEMTIME *out)
+{
+    *out = now;
+    int borrowMonth = 0, borrowYear = 0;
+    // February's length is that of now's year.
+    int beforeLength = MonthLengthFnI(now.wYear, now.wMonth == 1 ? 12 : now.wMonth - 1);
+    if (now.wDay <= days) {
+        out->wDay = (WORD)(now.wDay - days + beforeLength);
+        borrowMonth = 1;
+    } else {
+        out->wDay = (WORD)(now.wDay - days);
+    }
+    int m = now.wMonth - borrowMonth;
+    if (m <= months) {
+        out->wMonth = (WORD)(m - months + 12);
+        borrowYear = 1;
+    } else {
+        out->wMonth = (WORD)(m - months);
+    }
+    if (now.wYear - borrowYear < years)
+        return 0;
+    out->wYear = (WORD)(now.wYear - years - borrowYear);
+    return 1;
+}
+
+int16_t DeleteOldHistoryFnSW(const char *defPath)
+{
+    if (!defPath || !defPath[0])
+        return -1;
+    SYSTEMTIME now;
+    GetOffsetLocalTimeFnV(&now);
+    RecordFileSt def;
+    HFILE defFile = OpenDefinitionFnHF(defPath, &def);
+    if (defFile == HFILE_ERROR)
+        return -1;
+    CloseFileFnV(defFile);
+    uint32_t flags = def.header.dwHistNameFlags;
+    if (!(flags & DBS_HN_DELETE_OLD))
+        return 0;
+    int years = 0, months = 0, days = 0;
+    switch ((flags & DBS_HN_KEEP_MASK) >> DBS_HN_KEEP_SHIFT) {
+    case DBS_HN_KEEP_WEEK: days = 7; break;
+    case DBS_HN_KEEP_MONTH: months = 1; break;
+    case DBS_HN_KEEP_3MONTHS: months = 3; break;
+    case DBS_HN_KEEP_6MONTHS: months = 6; break;
+    case DBS_HN_KEEP_YEAR: years = 1; break;
+    default: days = 1; break;
+    }
+    SYSTEMTIME cut;
+    if (!SubtractPeriodFnBL(now, years, months, days, &cut))
+        return 0;
+    char cutoff[16];
+    snprintf(cutoff, sizeof cutoff, "%04d%02d%02d", cut.wYear, cut.wMonth, cut.wDay);
+
+    // The candidates are the files of this definition's form only: its
+    // prefix followed by date parts of its flags. A name without date parts
+    // carries no date and never expires; the current file never does.
+    const uint32_t dateFlags = DBS_HN_YEAR4 | DBS_HN_MONTH2 | DBS_HN_DAY2 | DBS_HN_WEEKDAY;
+    if (!(flags & dateFlags))
+        return 0;
+    std::string folder = FolderOfFnS(defPath);
+    std::string prefix = NamePrefixFnS(defPath);
+    size_t stemLength = prefix.size() + DatePartsFnS(flags, now).size();
+    std::string current = FileNameOfFnS(HistoryFilePath);
+    std::string pattern = folder + prefix + "*.hdt";
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() != stemLength + 4 ||
+            _stricmp(name.c_str() + stemLength, ".hdt") != 0 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !IsDatePartsFnB(flags, name.substr(prefix.size(), stemLength - prefix.size())) ||
+            _stricmp(name.c_str(), current.c_str()) == 0 || stemLength < 8)
+            continue;
+        // The eight characters in front of the extension, compared byte by
+        // byte with the cut-off.
+        if (memcmp(cutoff, name.c_str() + stemLength - 8, 8) >= 0)
+            DeleteFileA((folder + name).c_str());
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return 0;
+}
+
+void WriteHistoryRowFnV(uint32_t resetCounts)
+{
+    if (!HistoryPending || !HistoryDefPath[0] || !HistoryFilePath[0])
+        return;
+    int kind = EXISTING_FAILED;
+    HFILE file = OpenExistingFileFnHF(HistoryFilePath, 0, &kind);
+    if (file == HFILE_ERROR)
+        return;
+    // A file this process cannot write, or whose header does not describe
+    // it exactly, is left as it is and the row stays pending.
+    RecordFileSt hist;
+    if (kind != EXISTING_READ_WRITE || ReadRecordFileFnE(file, true, &hist) != READ_OK) {
+        CloseFileFnV(file);
+        return;
+    }
+    std::vector<uint8_t> record((size_t)hist.header.lRecordSize, 0);
+    FillRowFnV(hist, record.data());
+
+    // The row first, then the header that counts it: a failure on the way
+    // cuts the file back to what it was.
+    HANDLE h = HandleOf(file);
+    DbsHeaderSt before = hist.header;
+    DbsHeaderSt after = before;
+    after.lRecordCount++;
+    after.lFileSize += after.lRecordSize;
+    after.lHistMark++;
+    bool ok = WriteAtFnB(h, before.lFileSize, record.data(), (DWORD)record.size()) &&
+              WriteAtFnB(h, 0, &after, sizeof after);
+    if (!ok) {
+        WriteAtFnB(h, 0, &before, sizeof before);
+        CutFileFnB(h, before.lFileSize);
+    }
+    CloseFileFnV(file);
+    if (!ok)
+        return;
+    HistoryPending = 0;
+    if (resetCounts)
+        ResetPrintCountFnV();
+}
+
+void GetOffsetLocalTimeFnV(SYSTEMTIME *out)
+{
+    char offset[8];
+    GetPrivateProfileStringA("ZOSCALE PARAM", "TimeOffset", "+00:00", offset, sizeof offset - 1,
+                             ZOLGetIniFileName());
+    offset[6] = '\0';
+    bool add = offset[0] == '+';
+    int hours = offset[0] ? atoi(offset + 1) : 0;
+    int minutes = strlen(offset) > 4 ? atoi(offset + 4) : 0;
+    if (hours < 0)
+        hours = -hours;
+    if (minutes < 0)
+        minutes = -minutes;
+    SYSTEMTIME now;
+    GetEngineLocalTimeFnV(&now);
+    int year = now.wYear, month = now.wMonth, day = now.wDay, hour = now.wHour, minute = now.wMinute;
+    if (add) {
+        minute += minutes;
+        hour += minute / 60 + hours;
+        minute %= 60;
+        day += hour / 24;
+        hour %= 24;
+        while (day > MonthLengthFnI(year, month)) {
+            day -= MonthLengthFnI(year, month);
+            if (++month > 12) {
+                month = 1;
+                year++;
+            }
+        }
+    } else {
+        minute -= minutes;
+        while (minute < 0) {
+            minute += 60;
+            hour--;
+        }
+        hour -= hours;
+        while (hour < 0) {
+            hour += 24;
+            day--;
+        }
+        if (day <= 0) {
+            // One month back at most.
+            if (--month < 1) {
+                month = 12;
+                year--;
+            }
+            day += MonthLengthFnI(year, month);
+        }
+    }
+    *out = now;
+    out->wYear = (WORD)year;
+    out->wMonth = (WORD)month;
+    out->wDay = (WORD)day;
+    out->wHour = (WORD)hour;
+    out->wMinute = (WORD)minute;
+}

@@ -1,0 +1,620 @@
+// History files through the engine's inner library, with the local clock
+// pinned: names, keep periods and expiry, the offset clock, the column map,
+// and the rows the driver's reports and cut-short jobs write. The files and
+// dates are kept in the test program's folder for the outside checks
+// (check_history.py).
+#include "host.h"
+#include <stdio.h>
+#include <string.h>
+#include <fstream>
+#include "boxwatch.h"
+#include "engine.h"
+#include "engineres.h"
+#include "filebytes.h"
+#include "fmtfile.h"
+#include "history.h"
+#include "macrec.h"
+#include "printroad.h"
+#include "testutil.h"
+#include "tqlib.h"
+
+namespace {
+
+SYSTEMTIME g_now;
+void PinnedClock(SYSTEMTIME *now)
+{
+    *now = g_now;
+}
+
+SYSTEMTIME Date(int y, int m, int d, int hour = 10, int minute = 11, int second = 12)
+{
+    SYSTEMTIME t = {};
+    t.wYear = (WORD)y;
+    t.wMonth = (WORD)m;
+    t.wDay = (WORD)d;
+    t.wHour = (WORD)hour;
+    t.wMinute = (WORD)minute;
+    t.wSecond = (WORD)second;
+    // The weekday the calendar gives (Sakamoto's rule), as the system would.
+    static const int kT[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    int yy = m < 3 ? y - 1 : y;
+    t.wDayOfWeek = (WORD)((yy + yy / 4 - yy / 100 + yy / 400 + kT[m - 1] + d) % 7);
+    return t;
+}
+
+std::string DateText(const SYSTEMTIME &t)
+{
+    char text[40];
+    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+    return text;
+}
+
+const char *Ini()
+{
+    return ZOLGetIniFileName();
+}
+
+// Where the outside checks find what the tests wrote.
+std::string OutFolder()
+{
+    std::string folder = ProgramFolder() + "history";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder + "\\";
+}
+
+// A history definition: the columns of a history and the name flags.
+std::string Definition(unsigned long flags, int columns = 0)
+{
+    DbsBytes d;
+    if (columns) {
+        for (int k = 0; k < columns; k++)
+            d.Add("C" + std::to_string(k), 2);
+    } else {
+        d.Add("Item", 8)
+            .Add("Time", 19, DBS_FK_TIME_STAMP)
+            .Add("Seq", 6, DBS_FK_SEQUENCE)
+            .Add("Qty", 6, DBS_FK_QUANTITY)
+            .Add("Fmt0", 12, DBS_FK_FORMAT_L0)
+            .Add("Fmt1", 12, DBS_FK_FORMAT_L1)
+            .Add("Stat", 4, DBS_FK_STATUS)
+            .Add("Other", 4)
+            .Add("Ext", 4, DBS_FK_HIST_EXTRA1);
+    }
+    d.Row("a row of the definition, never copied");
+    std::string bytes = d.Bytes();
+    PutU32(bytes, 148, flags);
+    PutU32(bytes, 152, 77);   // a mark of the definition's own
+    return bytes;
+}
+
+std::string Bytes(const std::string &path)
+{
+    std::string b;
+    ReadBytes(path, &b);
+    return b;
+}
+
+// One row of a history file: the texts of its columns by name.
+struct Row {
+    std::string item, time, seq, qty, fmt0, fmt1, zeros;
+};
+std::vector<Row> Rows(const std::string &file)
+{
+    std::vector<Row> rows;
+    unsigned long count = GetU32(file, 76), size = GetU32(file, 72);
+    unsigned fields = GetU16(file, 92);
+    size_t at = 2272 + 656 * (size_t)fields;
+    for (unsigned long r = 0; r < count && at + size <= file.size(); r++, at += size) {
+        std::string rec = file.substr(at, size);
+        auto col = [&](size_t off, size_t len) { return std::string(rec.c_str() + off, strnlen(rec.c_str() + off, len)); };
+        rows.push_back({col(0, 8), col(8, 19), col(27, 6), col(33, 6), col(39, 12), col(51, 12),
+                        rec.substr(63, 12)});
+    }
+    return rows;
+}
+
+// A history file for the outside check, with the quantities of its rows.
+void KeepForOutsideCheck(const std::string &path, const std::string &name, const char *quantities)
+{
+    ASSERT_TRUE(CopyFileA(path.c_str(), (OutFolder() + name).c_str(), FALSE));
+    std::ofstream(OutFolder() + name + ".qty") << quantities << "\n";
+}
+
+class History : public testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.Loaded());
+        EngineAttachFnV(GetModuleHandleA(nullptr));
+        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+        LocalClockHook = PinnedClock;
+        g_now = Date(2016, 3, 9);
+        HistoryDefPath[0] = HistoryFilePath[0] = FmtListDbsPath[0] = '\0';
+        HistoryPending = 0;
+        HistoryMap[0].dwFlags = HISTORY_MAP_END;
+        for (auto &r : g_MacRecords) {
+            r.ResetRecordFnV();
+            r.IsOpen = r.IsDisabled = 0;
+        }
+        ResetPrintStateFnI();
+        ResetPrintCountFnV();
+    }
+    void TearDown() override
+    {
+        fake.UseDoReply1(nullptr);
+        for (auto &r : g_MacRecords) {
+            r.ResetRecordFnV();
+            r.IsOpen = r.IsDisabled = 0;
+        }
+        g_Engine.SpecialMode = 0;
+        LocalClockHook = nullptr;
+        WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", nullptr, Ini());
+        WritePrivateProfileStringA("ZOSCALE PARAM", "TimeOffset", nullptr, Ini());
+        WritePrivateProfileStringA("Print Condition", "PreCnt", nullptr, Ini());
+        HistoryDefPath[0] = HistoryFilePath[0] = '\0';
+        VB_SetWindow(nullptr, VBW_NOTIFY);
+        EngineDetachFnV();
+    }
+    // Labeller n with a format at path whose items are link items naming
+    // the columns given, each with a value.
+    void LinkItems(int n, const char *path, const std::vector<std::pair<std::string, std::string>> &links)
+    {
+        MacRecSt &r = g_MacRecords[n];
+        r.IsOpen = r.IsLoaded = 1;
+        r.SetFormatPathFnBL(path);
+        r.Header.wItemCount = (uint16_t)(links.size() + 1);
+        r.Items[0].bKindSrc = ITEM_KIND_TEXT;   // not a link: passed over
+        for (size_t i = 0; i < links.size(); i++) {
+            FmtItemSt &it = r.Items[i + 1];
+            it.bKindSrc = ITEM_KIND_LINK;
+            it.wValueLength = 6;
+            it.dwBodyOffset = (uint32_t)(64 * (i + 1));
+            memcpy(r.Data + it.dwBodyOffset + 2, links[i].first.c_str(), links[i].first.size());
+            char *value = (char *)r.ValuePool + 32 * (i + 1);
+            snprintf(value, 32, "%s", links[i].second.c_str());
+            r.ValuePtr[i + 1] = value;
+        }
+    }
+    FakeDriver fake;
+    FrontWindow notify;
+    ScratchDir dir{"hist"};
+};
+
+TEST_F(History, FileNamesFromTheDefinitionAndTheDate)
+{
+    std::ofstream out(OutFolder() + "names.txt");
+    struct { const char *def; unsigned flags; SYSTEMTIME now; const char *list; const char *want; } cases[] = {
+        {"C:\\H\\HIST.DBS", 0x38, Date(2016, 3, 9), nullptr, "C:\\H\\HIST20160309.hdt"},
+        {"C:\\H\\HIST.DBS", 0x3A, Date(2016, 3, 9), nullptr, "C:\\H\\HIST20160309WED.hdt"},
+        {"C:\\H\\HIST.DBS", 0x3A, Date(2016, 2, 29), nullptr, "C:\\H\\HIST20160229MON.hdt"},
+        {"C:\\H\\HIST.DBS", 0x3A, Date(2016, 12, 31), nullptr, "C:\\H\\HIST20161231SAT.hdt"},
+        {"C:\\H\\HIST.DBS", 0x3A, Date(2017, 1, 1), nullptr, "C:\\H\\HIST20170101SUN.hdt"},
+        {"C:\\H\\HIST.DBS", 0x02, Date(2016, 3, 11), nullptr, "C:\\H\\HISTFRI.hdt"},
+        {"C:\\H\\HIST.DBS", 0x18, Date(2016, 3, 9), nullptr, "C:\\H\\HIST201603.hdt"},
+        {"C:\\H\\HIST.DBS", 0x08, Date(2016, 3, 9), nullptr, "C:\\H\\HIST2016.hdt"},
+        {"C:\\H\\HIST.DBS", 0x30, Date(2016, 3, 9), nullptr, "C:\\H\\HIST0309.hdt"},
+        {"C:\\H\\HIST.DBS", 0x00, Date(2016, 3, 9), nullptr, "C:\\H\\HIST.hdt"},
+        {"C:\\H\\HIST.DBS", 0x38 | 0x40 | 0x80, Date(2016, 3, 9), nullptr, "C:\\H\\HIST20160309.hdt"},
+        {"C:\\H\\A.DB", 0x00, Date(2016, 3, 9), nullptr, "C:\\H\\A.hdt"},           // nothing left: the fallback
+        {"C:\\H\\X.D", 0x38, Date(2016, 3, 9), nullptr, "C:\\H\\20160309.hdt"},    // under four characters
+        {"C:\\H\\HIST.DBS", 0x38, Date(2016, 3, 9), "C:\\L\\LIST1.DBS", "C:\\H\\LIST1HIST20160309.hdt"},
+        {"C:\\H\\A.DB", 0x00, Date(2016, 3, 9), "C:\\L\\LIST1.DBS", "C:\\H\\LIST1.hdt"},
+        {"HIST.DBS", 0x38, Date(2016, 3, 9), nullptr, "HIST20160309.hdt"},
+    };
+    for (auto &c : cases) {
+        g_Engine.CondFlags = c.list ? 0x40000000u : 0;
+        snprintf(FmtListDbsPath, sizeof FmtListDbsPath, "%s", c.list ? c.list : "");
+        char name[HISTORY_PATH_SIZE];
+        EXPECT_TRUE(MakeHistoryFileNameFnBL(c.def, c.flags, c.now, name)) << c.want;
+        EXPECT_STREQ(name, c.want) << c.def << " flags " << c.flags;
+        out << "name " << DateText(c.now) << " " << c.flags << " " << name << "\n";
+    }
+    g_Engine.CondFlags = 0;
+    // A name that does not fit a path is refused.
+    std::string longDef = "C:\\" + std::string(240, 'D') + "\\HIST.DBS";
+    char name[HISTORY_PATH_SIZE];
+    EXPECT_FALSE(MakeHistoryFileNameFnBL(longDef.c_str(), 0x3A, Date(2016, 3, 9), name));
+    EXPECT_STREQ(name, "");
+}
+
+TEST_F(History, KeepPeriodCutOffs)
+{
+    std::ofstream out(OutFolder() + "cutoffs.txt");
+    struct { SYSTEMTIME now; int years, months, days; uint32_t result; const char *want; } cases[] = {
+        {Date(2016, 3, 9), 0, 0, 7, 1, "20160302"},
+        {Date(2016, 3, 31), 0, 1, 0, 1, "20160231"},   // the day is not brought into February
+        {Date(2016, 3, 3), 0, 0, 7, 1, "20160225"},
+        {Date(2015, 3, 3), 0, 0, 7, 1, "20150224"},
+        {Date(2016, 1, 1), 0, 0, 7, 1, "20151225"},
+        {Date(2016, 3, 1), 0, 0, 1, 1, "20160229"},
+        {Date(2015, 3, 1), 0, 0, 1, 1, "20150228"},
+        {Date(2016, 1, 1), 0, 0, 1, 1, "20151231"},
+        {Date(2016, 1, 15), 0, 3, 0, 1, "20151015"},
+        {Date(2016, 5, 31), 0, 6, 0, 1, "20151131"},
+        {Date(2016, 12, 31), 0, 1, 0, 1, "20161131"},
+        {Date(2016, 2, 29), 1, 0, 0, 1, "20150229"},
+        {Date(2017, 1, 10), 1, 0, 0, 1, "20160110"},
+        {Date(0, 6, 1), 1, 0, 0, 0, nullptr},
+        {Date(0, 1, 5), 0, 0, 7, 0, nullptr},
+    };
+    for (auto &c : cases) {
+        SYSTEMTIME cut = {};
+        EXPECT_EQ(SubtractPeriodFnBL(c.now, c.years, c.months, c.days, &cut), c.result) << DateText(c.now);
+        if (!c.want)
+            continue;
+        char text[16];
+        snprintf(text, sizeof text, "%04d%02d%02d", cut.wYear, cut.wMonth, cut.wDay);
+        EXPECT_STREQ(text, c.want) << DateText(c.now) << " less " << c.years << "/" << c.months << "/" << c.days;
+        out << "cutoff " << DateText(c.now) << " " << c.years << " " << c.months << " " << c.days << " " << text
+            << "\n";
+    }
+}
+
+TEST_F(History, TheOffsetClock)
+{
+    std::ofstream out(OutFolder() + "offsets.txt");
+    struct { const char *offset; SYSTEMTIME now; SYSTEMTIME want; } cases[] = {
+        {"+09:30", Date(2016, 12, 31, 20, 45), Date(2017, 1, 1, 6, 15)},
+        {"-01:00", Date(2016, 3, 1, 0, 30), Date(2016, 2, 29, 23, 30)},
+        {"-01:00", Date(2015, 3, 1, 0, 30), Date(2015, 2, 28, 23, 30)},
+        {"-00:45", Date(2017, 1, 1, 0, 10), Date(2016, 12, 31, 23, 25)},
+        {"+01:15", Date(2016, 2, 28, 23, 50), Date(2016, 2, 29, 1, 5)},
+        {"+05:00", Date(2015, 2, 28, 22, 0), Date(2015, 3, 1, 3, 0)},
+        {"+00:30", Date(2016, 4, 30, 23, 45), Date(2016, 5, 1, 0, 15)},
+        {"+00:00", Date(2016, 3, 9, 10, 11), Date(2016, 3, 9, 10, 11)},
+        {nullptr, Date(2016, 3, 9, 10, 11), Date(2016, 3, 9, 10, 11)},
+        {"x02:00", Date(2016, 3, 9, 1, 0), Date(2016, 3, 8, 23, 0)},   // any sign but '+' subtracts
+    };
+    for (auto &c : cases) {
+        WritePrivateProfileStringA("ZOSCALE PARAM", "TimeOffset", c.offset, Ini());
+        g_now = c.now;
+        SYSTEMTIME got = {};
+        GetOffsetLocalTimeFnV(&got);
+        EXPECT_EQ(DateText(got), DateText(c.want)) << (c.offset ? c.offset : "(none)") << " at " << DateText(c.now);
+        EXPECT_EQ(got.wSecond, c.now.wSecond);
+        EXPECT_EQ(got.wDayOfWeek, c.now.wDayOfWeek) << "the weekday is not recomputed";
+        if (c.offset)
+            out << "offset " << c.offset << " " << DateText(c.now) << " " << DateText(got) << "\n";
+    }
+}
+
+TEST_F(History, ExpiryKeepsOtherDefinitionsAndFormsAndTheCurrentFile)
+{
+    struct {
+        const char *def;
+        unsigned flags;
+        SYSTEMTIME now;
+        const char *offset;
+        std::vector<const char *> deleted, kept;
+    } cases[] = {
+        {"HIST.DBS", 0x38 | 0x40 | (1 << 7), Date(2016, 3, 9), nullptr,
+         {"HIST20160302.hdt", "HIST20160301.hdt", "HIST20151231.hdt"},
+         {"HIST20160303.hdt", "HIST20160309.hdt", "HISTX.hdt", "HIST2016030.hdt", "HIST2016030A.hdt",
+          "HIST20160301.txt", "HIST20160301WED.hdt", "XHIST20160301.hdt", "HISTORY.hdt"}},
+        {"HIST.DBS", 0x38 | 0x40 | (2 << 7), Date(2016, 3, 31), nullptr, {"HIST20160229.hdt", "HIST20160131.hdt"},
+         {"HIST20160301.hdt", "HIST20160331.hdt"}},
+        {"HIST.DBS", 0x38 | (1 << 7), Date(2016, 3, 9), nullptr, {}, {"HIST20160302.hdt", "HIST20160101.hdt"}},
+        // Another definition whose name begins alike keeps its files.
+        {"A.DBS", 0x38 | 0x40 | (1 << 7), Date(2016, 3, 9), nullptr, {"A20160301.hdt"},
+         {"AB20160301.hdt", "AB20160309.hdt", "A20160309.hdt"}},
+        // A clock shifted past the day of the current file leaves it alone.
+        {"HIST.DBS", 0x38 | 0x40, Date(2016, 3, 9), "+48:00", {"HIST20160308.hdt", "HIST20160310.hdt"},
+         {"HIST20160309.hdt", "HIST20160311.hdt"}},
+        // Names without date parts carry no date.
+        {"12345678.DBS", 0x40, Date(2016, 3, 9), nullptr, {}, {"12345678.hdt"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.def << " flags " << c.flags);
+        ScratchDir folder("exp");
+        std::string def = folder.file(c.def);
+        ASSERT_TRUE(WriteBytes(def, Definition(c.flags)));
+        for (auto *names : {&c.deleted, &c.kept})
+            for (const char *name : *names)
+                ASSERT_TRUE(WriteBytes(folder.file(name), "x"));
+        WritePrivateProfileStringA("ZOSCALE PARAM", "TimeOffset", c.offset, Ini());
+        g_now = c.now;
+        snprintf(HistoryDefPath, sizeof HistoryDefPath, "%s", def.c_str());
+        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+        EXPECT_EQ(DeleteOldHistoryFnSW(HistoryDefPath), 0);
+        for (const char *name : c.deleted)
+            EXPECT_FALSE(FileExists(folder.file(name))) << name;
+        for (const char *name : c.kept)
+            EXPECT_TRUE(FileExists(folder.file(name))) << name;
+        EXPECT_TRUE(FileExists(HistoryFilePath));
+    }
+    EXPECT_EQ(DeleteOldHistoryFnSW(""), -1);
+    EXPECT_EQ(DeleteOldHistoryFnSW(dir.file("missing.DBS").c_str()), -1);
+}
+
+TEST_F(History, PreparingMakesAnEmptyFileOfTheDefinitionsStructure)
+{
+    std::string def = dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+    snprintf(HistoryDefPath, sizeof HistoryDefPath, "%s", def.c_str());
+    EXPECT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    EXPECT_EQ(std::string(HistoryFilePath), dir.file("HIST20160309.hdt"));
+    std::string made = Bytes(HistoryFilePath);
+    std::string want = Definition(0x38);
+    ASSERT_EQ(made.size(), 2272u + 9 * 656);
+    EXPECT_EQ(GetU32(made, 4), made.size());
+    EXPECT_EQ(GetU32(made, 76), 0u);
+    EXPECT_EQ(GetU32(made, 152), 0u) << "a new file's sequence";
+    EXPECT_EQ(made.substr(2272), want.substr(2272, 9 * 656));
+    // An existing file is kept as it is.
+    ASSERT_TRUE(WriteBytes(HistoryFilePath, "kept"));
+    EXPECT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    EXPECT_EQ(Bytes(HistoryFilePath), "kept");
+
+    // Definitions that give no history: nothing is made, nothing shown, and
+    // the definition's path is emptied.
+    BoxWatch watch;
+    struct { const char *name; std::string bytes; } bad[] = {
+        {"MISSING.DBS", ""},
+        {"OLD.DBS", [] { std::string b = Definition(0x38); b[1] = '2'; return b; }()},
+        {"SHORT.DBS", Definition(0x38).substr(0, 3000)},
+        {"WIDE.DBS", Definition(0x38, HISTORY_MAP_MAX + 1)},
+    };
+    for (auto &b : bad) {
+        std::string path = dir.file(b.name);
+        if (!b.bytes.empty()) {
+            ASSERT_TRUE(WriteBytes(path, b.bytes));
+        }
+        snprintf(HistoryDefPath, sizeof HistoryDefPath, "%s", path.c_str());
+        EXPECT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), -1) << b.name;
+        EXPECT_STREQ(HistoryDefPath, "") << b.name;
+        EXPECT_FALSE(FileExists(dir.file(std::string(b.name).substr(0, strlen(b.name) - 4) + "20160309.hdt")))
+            << b.name;
+    }
+    EXPECT_FALSE(FileExists(dir.file("MISSING.DBS"))) << "a missing definition was created";
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    EXPECT_EQ(PrepareHistoryFileFnSW(""), 0);
+}
+
+TEST_F(History, TheColumnMapFollowsTheLinkItems)
+{
+    std::string def = dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+    LoadHistoryDefFnV();
+    EXPECT_EQ(std::string(HistoryDefPath), def);
+    struct { const char *name; uint32_t flags; } columns[] = {
+        {"Item", 0x10}, {"Time", 0x2000}, {"Seq", 0x4000}, {"Qty", 0x8000}, {"Fmt0", 0x200}, {"Fmt1", 0x400},
+        {"Stat", 0x20}, {"Other", 0x10}, {"Ext", 0x40},
+    };
+    for (size_t k = 0; k < 9; k++) {
+        EXPECT_STREQ(HistoryMap[k].szName, columns[k].name);
+        EXPECT_EQ(HistoryMap[k].dwFlags, columns[k].flags) << columns[k].name;
+        EXPECT_EQ(HistoryMap[k].wFirstMac, HISTORY_NONE);
+    }
+    EXPECT_EQ(HistoryMap[9].dwFlags, HISTORY_MAP_END);
+
+    LinkItems(2, "C:\\F\\TWO.FMT", {{"Item", "two"}, {"Other", "x"}, {"Nowhere", "y"}});
+    LinkItems(1, "C:\\F\\ONE.FMT", {{"Item", "one"}});
+    MapHistoryItemsFnV(2);
+    MapHistoryItemsFnV(1);
+    struct { int column; uint32_t flags; uint16_t firstMac, firstItem; uint16_t items[4]; } want[] = {
+        {0, 0x10 | 0x4 | 0x2, 2, 1, {HISTORY_NONE, 1, 1, HISTORY_NONE}},
+        {7, 0x10 | 0x4, 2, 2, {HISTORY_NONE, HISTORY_NONE, 2, HISTORY_NONE}},
+    };
+    for (auto &w : want) {
+        const HistoryMapEntrySt &e = HistoryMap[w.column];
+        EXPECT_EQ(e.dwFlags, w.flags) << w.column;
+        EXPECT_EQ(e.wFirstMac, w.firstMac) << w.column;
+        EXPECT_EQ(e.wFirstItem, w.firstItem) << w.column;
+        for (int n = 0; n < 4; n++)
+            EXPECT_EQ(e.wItem[n], w.items[n]) << w.column << " labeller " << n;
+    }
+    // Labeller 2 goes: the first labeller becomes the lowest still there.
+    UnmapHistoryItemsFnV(2);
+    EXPECT_EQ(HistoryMap[0].dwFlags, 0x10u | 0x2);
+    EXPECT_EQ(HistoryMap[0].wFirstMac, 1);
+    EXPECT_EQ(HistoryMap[0].wFirstItem, 1);
+    EXPECT_EQ(HistoryMap[0].wItem[2], HISTORY_NONE);
+    EXPECT_EQ(HistoryMap[7].dwFlags, 0x10u);
+    EXPECT_EQ(HistoryMap[7].wFirstMac, HISTORY_NONE);
+    EXPECT_EQ(HistoryMap[7].wFirstItem, HISTORY_NONE);
+    UnmapHistoryItemsFnV(7);
+    UnmapHistoryItemsFnV(-1);
+
+    // Without a definition, link items bring one message, once per format.
+    BoxWatch watch;
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", dir.file("NONE.DBS").c_str(), Ini());
+    LoadHistoryDefFnV();
+    EXPECT_EQ(HistoryMap[0].dwFlags, HISTORY_MAP_END);
+    EXPECT_FALSE(FileExists(dir.file("NONE.DBS")));
+    HistoryDefPath[0] = '\0';
+    MapHistoryItemsFnV(2);
+    ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+    char text[256];
+    LoadStringFnI(IDS_QVE_HISTORY_DEF, text, sizeof text);
+    EXPECT_NE(watch.seen[0].text.find(text), std::string::npos);
+    // A definition that is not 'D3' gives no history either.
+    std::string old = Definition(0x38);
+    old[1] = '2';
+    ASSERT_TRUE(WriteBytes(def, old));
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+    LoadHistoryDefFnV();
+    EXPECT_STREQ(HistoryDefPath, "");
+}
+
+TEST_F(History, RowsOfFinishedAndCutShortJobs)
+{
+    std::string def = dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+    LoadHistoryDefFnV();
+    LinkItems(0, "C:\\FORMATS\\LONGNAME.FMT", {{"Item", "LOT-42"}});
+    MapHistoryItemsFnV(0);
+    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    fake.UseDoReply1(DoReply1);
+
+    // A job of ten labels, each reported by the driver.
+    auto job = [&](uint32_t quantity, uint32_t reported) {
+        SetPrintCountFnV(quantity, 0);
+        for (uint32_t k = 0; k < reported; k++) {
+            ASSERT_TRUE(PushFirstPrinterFnBL(0));
+            PrintedInfoSt info = {'0', '0', 0, {'0', '0', '0', '0'}, 0};
+            ASSERT_EQ(fake.CallDoReply1(&info), 1);
+        }
+    };
+    job(10, 10);
+    g_now = Date(2016, 3, 9, 11, 0, 5);
+    job(10, 10);
+    // The third job is cut short after four labels.
+    g_now = Date(2016, 3, 9, 12, 30, 0);
+    job(10, 4);
+    EXPECT_EQ(HistoryPending, 1u);
+    WriteHistoryRowFnV(1);
+    EXPECT_EQ(HistoryPending, 0u);
+    char slot[VB_MESSAGE_SLOT_SIZE];
+    VB_GetMessageString(2, slot, sizeof slot);
+    EXPECT_STREQ(slot, "1000000000000") << "the counts were reset";
+    // Nothing pending: no row.
+    WriteHistoryRowFnV(1);
+    // A report that does not count (another labeller) marks nothing.
+    job(5, 0);
+    PushFirstPrinterFnBL(0);
+    PrintedInfoSt other = {'0', '0', 0, {'0', '0', '0', '0'}, 1};
+    fake.CallDoReply1(&other);
+    EXPECT_EQ(HistoryPending, 0u);
+
+    std::string file = Bytes(HistoryFilePath);
+    ASSERT_GE(file.size(), 2272u);
+    EXPECT_EQ(GetU32(file, 4), file.size());
+    EXPECT_EQ(GetU32(file, 76), 3u);
+    EXPECT_EQ(GetU32(file, 152), 3u);
+    auto rows = Rows(file);
+    std::vector<std::vector<std::string>> want = {
+        {"LOT-42", "09-03-2016 10:11:12", "     1", "    10", "C:\\FORMATS\\L"},
+        {"LOT-42", "09-03-2016 11:00:05", "     2", "    10", "C:\\FORMATS\\L"},
+        {"LOT-42", "09-03-2016 12:30:00", "     3", "     4", "C:\\FORMATS\\L"},
+    };
+    ASSERT_EQ(rows.size(), want.size());
+    for (size_t r = 0; r < rows.size(); r++) {
+        std::vector<std::string> got = {rows[r].item, rows[r].time, rows[r].seq, rows[r].qty, rows[r].fmt0};
+        EXPECT_EQ(got, want[r]) << "row " << r;
+        EXPECT_EQ(rows[r].fmt1, "") << "labeller 1 has no format";
+        EXPECT_EQ(rows[r].zeros, std::string(12, '\0')) << "status and extra columns stay zero";
+    }
+    KeepForOutsideCheck(HistoryFilePath, "HIST20160309.hdt", "10 10 4");
+}
+
+TEST_F(History, TwoDefinitionsInOneFolder)
+{
+    struct { const char *def, *file; } defs[] = {{"A.DBS", "A20160309.hdt"}, {"AB.DBS", "AB20160309.hdt"}};
+    std::string a, ab;
+    for (int round = 0; round < 2; round++) {
+        for (auto &d : defs) {
+            std::string path = dir.file(d.def);
+            if (round == 0) {
+                ASSERT_TRUE(WriteBytes(path, Definition(0x38 | 0x40 | (DBS_HN_KEEP_WEEK << 7))));
+            }
+            snprintf(HistoryDefPath, sizeof HistoryDefPath, "%s", path.c_str());
+            LoadHistoryDefFnV();   // (no setting: the map goes; the path is the one given)
+            snprintf(HistoryDefPath, sizeof HistoryDefPath, "%s", path.c_str());
+            ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+            ASSERT_EQ(DeleteOldHistoryFnSW(HistoryDefPath), 0);
+            EXPECT_EQ(std::string(HistoryFilePath), dir.file(d.file));
+            HistoryPending = 1;
+            SetPrintCountFnV(round + 2, 1);   // one label of round + 2 still awaited
+            WriteHistoryRowFnV(0);
+            EXPECT_EQ(HistoryPending, 0u) << d.def;
+        }
+    }
+    for (auto &d : defs) {
+        std::string file = Bytes(dir.file(d.file));
+        EXPECT_EQ(GetU32(file, 76), 2u) << d.file;
+        EXPECT_EQ(GetU32(file, 4), file.size()) << d.file;
+        auto rows = Rows(file);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].qty, "     1");
+        EXPECT_EQ(rows[1].qty, "     2");
+        KeepForOutsideCheck(dir.file(d.file), d.file, "1 2");
+    }
+}
+
+TEST_F(History, AFileThatCannotTakeTheRowStaysAsItWas)
+{
+    std::string def = dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+    snprintf(HistoryDefPath, sizeof HistoryDefPath, "%s", def.c_str());
+    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    SetPrintCountFnV(3, 0);
+    HistoryPending = 1;
+    WriteHistoryRowFnV(0);
+    ASSERT_EQ(HistoryPending, 0u);
+    std::string sound = Bytes(HistoryFilePath);
+    std::string path = HistoryFilePath;
+
+    BoxWatch watch;
+    struct { const char *name; std::function<void()> spoil, mend; } cases[] = {
+        {"read-only", [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); },
+         [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }},
+        {"rows past its end", [&] { std::string b = sound; PutU32(b, 76, 2); WriteBytes(path, b); },
+         [&] { WriteBytes(path, sound); }},
+        {"longer than its header says", [&] { WriteBytes(path, sound + "tail"); }, [&] { WriteBytes(path, sound); }},
+        {"not a history", [&] { std::string b = sound; b[0] = 'F'; WriteBytes(path, b); },
+         [&] { WriteBytes(path, sound); }},
+        {"deleted meanwhile", [&] { DeleteFileA(path.c_str()); }, [&] { WriteBytes(path, sound); }},
+    };
+    for (auto &c : cases) {
+        c.spoil();
+        std::string before;
+        bool existed = ReadBytes(path, &before);
+        HistoryPending = 1;
+        WriteHistoryRowFnV(0);
+        EXPECT_EQ(HistoryPending, 1u) << c.name;
+        std::string after;
+        EXPECT_EQ(ReadBytes(path, &after), existed) << c.name << ": a file was made";
+        EXPECT_EQ(after, before) << c.name;
+        c.mend();
+        // Once the file can take it, the pending row is written.
+        WriteHistoryRowFnV(0);
+        EXPECT_EQ(HistoryPending, 0u) << c.name;
+        std::string written = Bytes(path);
+        EXPECT_EQ(GetU32(written, 76), 2u) << c.name;
+        EXPECT_EQ(GetU32(written, 4), written.size()) << c.name;
+        WriteBytes(path, sound);
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST_F(History, LinkedColumnsInSpecialMode)
+{
+    std::string def = dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0)));
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+    LoadHistoryDefFnV();
+    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    LinkItems(0, "C:\\F\\ZERO.FMT", {{"Item", "zero"}});
+    LinkItems(1, "C:\\F\\ONE.FMT", {{"Other", "o"}, {"Item", "one"}});
+    LinkItems(3, "C:\\F\\THREE.FMT", {{"Other", "t"}});
+    for (int n : {0, 1, 3})
+        MapHistoryItemsFnV(n);
+    struct { int special; std::vector<int> disabled; const char *item, *fmt0, *fmt1; } cases[] = {
+        {0, {}, "zero", "C:\\F\\ZERO.FM", "C:\\F\\ONE.FMT"},
+        {1, {}, "", "C:\\F\\ZERO.FM", "C:\\F\\ONE.FMT"},           // labeller 3 did not name it
+        {1, {3}, "", "C:\\F\\ZERO.FM", "C:\\F\\ONE.FMT"},          // labeller 2 is not disabled
+        {1, {2, 3}, "one", "C:\\F\\ZERO.FM", "C:\\F\\ONE.FMT"},
+        {1, {1, 2, 3}, "zero", "C:\\F\\ZERO.FM", ""},
+        {1, {0, 1, 2, 3}, "zero", "", ""},                          // all disabled: labeller 0
+    };
+    int count = 0;
+    for (auto &c : cases) {
+        g_Engine.SpecialMode = c.special;
+        for (auto &r : g_MacRecords)
+            r.IsDisabled = 0;
+        for (int n : c.disabled)
+            g_MacRecords[n].IsDisabled = 1;
+        HistoryPending = 1;
+        WriteHistoryRowFnV(0);
+        auto rows = Rows(Bytes(HistoryFilePath));
+        ASSERT_EQ((int)rows.size(), ++count);
+        EXPECT_EQ(rows.back().item, c.item) << count;
+        EXPECT_EQ(rows.back().fmt0, c.fmt0) << count;
+        EXPECT_EQ(rows.back().fmt1, c.fmt1) << count;
+    }
+    g_Engine.SpecialMode = 0;
+}
+
+} // namespace
