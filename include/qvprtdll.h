@@ -102,3 +102,8 @@ QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void);
 QVPRTDLL_API void WINAPI VB_CloseContinousPrintFnV(void);
 QVPRTDLL_API void WINAPI VB_BeginContinousPrintFnV(void);
 QVPRTDLL_API void WINAPI VB_EndContinousPrintFnV(void);
+
+/* Runs the test print script at path (a labeller and one command for its
+ * stop and print positions, a test label or a feed), then deletes it
+ * (delete flag set) or moves it to the same name with ".bak". */
+QVPRTDLL_API void WINAPI VB_FmtTestPrtProcFnV(const char *path, int deleteFlag);

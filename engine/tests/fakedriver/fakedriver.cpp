@@ -395,7 +395,12 @@ FAKEDRV_API void WINAPI QvPrClearErrorStatus(int kind)
 #if defined(FAKEDRV_MAIN)
 FAKEDRV_API int WINAPI QvPrPasteSetting(int labeller, PasteSettingSt *setting)
 {
-    Record("QvPrPasteSetting(%d,%d)", labeller, setting ? setting->lConveySpeed : -1);
+    if (setting)
+        Record("QvPrPasteSetting(%d,%d,%d,%d,%d,%d,%d,%d,%d)", labeller, setting->lSign1, setting->lValue1,
+               setting->lSign2, setting->lValue2, setting->lSign3, setting->lValue3, setting->lConveySpeed,
+               setting->lFlag);
+    else
+        Record("QvPrPasteSetting(%d,null)", labeller);
     return Result("QvPrPasteSetting", 1);
 }
 
