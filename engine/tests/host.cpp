@@ -64,6 +64,27 @@ LRESULT CALLBACK FrontWindow::OwnProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
+static PrintRequestSpy *s_spy;
+
+PrintRequestSpy::PrintRequestSpy(HWND window) : window_(window)
+{
+    s_spy = this;
+    next_ = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)Proc);
+}
+
+PrintRequestSpy::~PrintRequestSpy()
+{
+    SetWindowLongPtrA(window_, GWLP_WNDPROC, (LONG_PTR)next_);
+    s_spy = nullptr;
+}
+
+LRESULT CALLBACK PrintRequestSpy::Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_EX_PRINT)
+        s_spy->seen.push_back({msg, wp, lp, ""});
+    return CallWindowProcA(s_spy->next_, w, msg, wp, lp);
+}
+
 std::string BindCall(HWND window)
 {
     char call[64];

@@ -116,6 +116,23 @@ public:
     std::string Text() const;
 };
 
+// Subclassed over a window's procedure while it lives: records the print
+// requests (WM_EX_PRINT) that reach the window before its procedure does.
+// One at a time.
+class PrintRequestSpy {
+public:
+    explicit PrintRequestSpy(HWND window);
+    ~PrintRequestSpy();
+    PrintRequestSpy(const PrintRequestSpy &) = delete;
+    PrintRequestSpy &operator=(const PrintRequestSpy &) = delete;
+    std::vector<Reached> seen;
+
+private:
+    static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+    HWND window_;
+    WNDPROC next_;
+};
+
 // A message the tests send to see where it goes.
 #define WM_TEST_PROBE (WM_USER + 77)
 

@@ -447,16 +447,8 @@ TEST_F(EngineEvents, ClearFlagKinds)
 
 // ---- controller notices ----
 
-// A spy over the engine's procedure: the print requests the engine sends
-// itself.
+// The print requests the engine sent itself in the last case.
 std::vector<Reached> g_requests;
-WNDPROC g_spyNext;
-LRESULT CALLBACK RequestSpy(HWND w, UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg == WM_EX_PRINT)
-        g_requests.push_back({msg, wp, lp, ""});
-    return CallWindowProcA(g_spyNext, w, msg, wp, lp);
-}
 
 TEST_F(EngineEvents, ControllerMessagesOutsidePrintModeAreOnlyRelayed)
 {
@@ -572,11 +564,12 @@ TEST_F(EngineEvents, ControllerMessagesInPrintMode)
             c.before(this);
         QvVTSubBindMsg(notify.hwnd, WM_QVUSB);
         usbCalls_ = QvUsbHookCallCount();
-        g_requests.clear();
-        g_spyNext = (WNDPROC)SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)RequestSpy);
         int live = QvUsbHookLiveBlocks();
-        EXPECT_EQ(QvUsbHookSendMessage(c.text, c.status), FrontWindow::kAnswer);
-        SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)g_spyNext);
+        {
+            PrintRequestSpy spy(notify.hwnd);
+            EXPECT_EQ(QvUsbHookSendMessage(c.text, c.status), FrontWindow::kAnswer);
+            g_requests = spy.seen;
+        }
         EXPECT_EQ(QvUsbHookLiveBlocks(), live);
         EXPECT_EQ(Texts(notify), c.notices);
         std::vector<std::string> usb = {"QvSetSignalStatus(0)"};

@@ -222,17 +222,6 @@ TEST_F(EngineHost, ControllerMessagesReachTheFrontEndAndAreReleasedOnce)
     }
 }
 
-// A spy subclassed over the engine's procedure: sees what the engine's
-// notify window receives before the engine does.
-std::vector<Reached> g_spied;
-WNDPROC g_spyNext;
-LRESULT CALLBACK SpyProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg == WM_EX_PRINT)
-        g_spied.push_back({msg, wp, lp, ""});
-    return CallWindowProcA(g_spyNext, w, msg, wp, lp);
-}
-
 TEST_F(EngineHost, FrontEndCommands)
 {
     FrontWindow notify;
@@ -252,12 +241,14 @@ TEST_F(EngineHost, FrontEndCommands)
     }
 
     // Command 1 is a print request to the notify window, answered there.
-    g_spied.clear();
-    g_spyNext = (WNDPROC)SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)SpyProc);
-    notify.reached.clear();
-    EXPECT_EQ(dll.SendMessage(VBCMD_PRINT, MAKEWPARAM(0xFFFF, 2), 9), 0);
-    SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)g_spyNext);
-    EXPECT_EQ(g_spied, (std::vector<Reached>{{WM_EX_PRINT, MAKEWPARAM(0xFFFF, 2), 9, ""}}));
+    std::vector<Reached> spied;
+    {
+        PrintRequestSpy spy(notify.hwnd);
+        notify.reached.clear();
+        EXPECT_EQ(dll.SendMessage(VBCMD_PRINT, MAKEWPARAM(0xFFFF, 2), 9), 0);
+        spied = spy.seen;
+    }
+    EXPECT_EQ(spied, (std::vector<Reached>{{WM_EX_PRINT, MAKEWPARAM(0xFFFF, 2), 9, ""}}));
     EXPECT_TRUE(notify.reached.empty());
 }
 
