@@ -8,6 +8,7 @@
 #include "qvdrw/pictures.h"
 #include "qvdrw/barcode.h"
 #include "qvdrw/codes2d.h"
+#include "qvdrw/shapes.h"
 #include "qvdrw/datetime.h"
 #include "qvdrw/fontcat.h"
 #include "qvdrw/devfont.h"
