@@ -453,12 +453,12 @@ uint8_t ItemClass(MacRecSt *r, int i)
         return JoinedClass(r, valueAt, 1);
     case ITEM_KIND_CALC: {
         const TextItemSt *body = (const TextItemSt *)Body(r, i, TEXT_ITEM_SIZE);
-        if (!body || body->lbl.bOperandBitsB != 0)
+        if (!body || body->lbl.bExpression != 0)
             return 0;
         uint8_t acc = 0;
-        if (body->lbl.bOperandBitsA & 1)
+        if (body->lbl.bOperandSources & CALC_SRC_ITEM1)
             GetRedrawClassFnI(r, RefAtValue(r, i), &acc);
-        if (body->lbl.bOperandBitsA & 2)
+        if (body->lbl.bOperandSources & CALC_SRC_ITEM2)
             GetRedrawClassFnI(r, RefAtValue(r, i, 2), &acc);
         return acc;
     }

@@ -4,11 +4,18 @@
 #include <windows.h>
 #include <stdint.h>
 #include "qvprtdll.h"
+#include "timestr.h"
 
 #define ENGINE_LABELLERS 4
 // The engine's trace, appended line by line.
 #define ENGINE_TRACE_LOG "c:\\VUDozu.log"
 #define ENGINE_ROW_SLOTS 5
+
+// CondFlags bits read by the item value generators.
+#define COND_TOTALS          0x00000001  // running totals are counted
+#define COND_DATE_BLANK      0x00000200  // date items stay empty
+#define COND_SHIFTDATE_BLANK 0x00000400  // shifted-date items stay empty
+#define COND_COUNTER_REFRESH 0x00004000  // counter items follow only a full refresh
 
 // Engine-wide state: one record, set and tested by every part of the
 // engine. EngineStateInitial() gives the values it starts with.
@@ -49,6 +56,10 @@ struct EngineStateSt {
     int32_t SelectedRowTable[ENGINE_LABELLERS][ENGINE_ROW_SLOTS];
     int32_t PrintNum;
     HFILE OpenDbsFile;            // the database the front end browses; HFILE_ERROR when closed
+    int32_t DbQuantity;           // pack size of the quantity items (the database row's)
+    DateTimeSt LabelTime;         // the one instant of a value pass
+    char MachineNumber[16];       // [LM-510 Setting] MachineNumberOnFormat
+    char MachineName[128];        // [LM-510 Setting] MachineNameOnFormat
 };
 
 EngineStateSt EngineStateInitial();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "fmtfile.h"
+#include "timestr.h"
 
 #define MAC_ITEMS_MAX    999
 #define MAC_DATA_SIZE    0x20000
@@ -32,10 +33,13 @@ struct MacTotalSt {
     double   dSum;
 };
 
-// A working copy of one format counter.
+// A counter block: the two format counters of a record, and the global and
+// database-slot counters of the engine (counters.h). The tag is carried for
+// the database-slot counters; no counting reads it.
 struct MacCounterSt {
-    int32_t lValue, lStep, lMin, lMax, lSpare;
+    int32_t lTag, lValue, lStep, lMin, lMax;
 };
+#define MAC_SNAPSHOTS 16         // entries of a counter snapshot ring
 
 // Parameters of the last creation of the preview (0) and print (1) canvas.
 struct CanvasCacheSt {
@@ -93,7 +97,7 @@ struct MacRecSt {
     MacCounterSt  FmtCounterA;
     MacCounterSt  FmtCounterB;
     char          PreviewFile[MAC_PATH_SIZE];
-    uint8_t       CounterSnapshots[128];
+    int32_t       CounterSnapshots[2][MAC_SNAPSHOTS]; // format counter A, B; entry 0 newest, -1 none
     uint32_t      NeedsScroll;
     double        Zoom;
     double        FitZoom;
@@ -186,6 +190,35 @@ struct MacRecSt {
     int GetFeedFlagFnI() const { return (int)FeedFlag; }
     void SetFeedFlagFnV(uint32_t flag) { FeedFlag = flag; }
     BOOL IsCounterUsedFnBL(int subtype) const;
+
+    // Counters (counters.cpp).
+    void CopyHeaderCountersFnV();
+    void SaveHeaderCountersFnV();
+    // Item value generators (generators.cpp); statuses are 0 or 0xFFFF.
+    void DateItemFnV(int i, int update);
+    uint16_t ShiftDateItemFnSW(int i, int update);
+    void CounterItemFnV(int i, int update);
+    uint16_t CalcItemFnU(int i);
+    uint16_t SerialItemFnSW(int i, int update);
+    uint16_t TotalItemFnSW(int i);
+    void QuantityItemFnV(int i);
+    void PackQuantityItemFnUW(int i, int update);
+    void ReturnDataItemFnV(int i);
+    int16_t CheckDateFieldFnSW(DateTimeSt *out, int itemNo, int layout);
+    // Copied and joined values (itemjoin.cpp).
+    void TextItemFnV(int i);
+    BOOL CopyPrinterValueFnBL(int i);
+    void TextItemModeFnV(int i);
+    void TextItemAltFnV(int i);
+    // Function items (funcitem.cpp).
+    uint16_t FuncItemFnSW(int i);
+    // An item number of a body (from 1) that names an item of the format.
+    bool ValidItemNoFnB(unsigned n) const { return n >= 1 && n <= Header.wItemCount && n <= MAC_ITEMS_MAX; }
+    // A value error is reported only while printing with StopOnError set.
+    bool StoppingFnB() const { return PrintMode && StopOnError; }
+    // The body of item i when at least atLeast bytes of it lie in the data
+    // area, else null.
+    uint8_t *ItemBodyFnP(int i, uint32_t atLeast) { return BodyFnP(i, atLeast); }
 
 private:
     // Everything the constructor and the reset clear alike.

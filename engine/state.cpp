@@ -3,6 +3,8 @@
 #include "engine.h"
 #include <locale.h>
 #include <stdlib.h>
+#include <string.h>
+#include "funcitem.h"
 #include "qvusb.h"
 #include "tqlib.h"
 
@@ -21,6 +23,8 @@ EngineStateSt EngineStateInitial()
     }
     s.OfflineNotifyPending = TRUE;
     s.OpenDbsFile = HFILE_ERROR;
+    strcpy(s.MachineNumber, MACHINE_NUMBER_DEFAULT);
+    strcpy(s.MachineName, MACHINE_NAME_DEFAULT);
     return s;
 }
 

@@ -99,6 +99,37 @@
 #define TEXT_AT_CALC_OPERAND1    128  /* u16 item number */
 #define TEXT_AT_CALC_OPERAND2    130  /* u16 item number */
 #define TEXT_AT_TOTAL_ITEM       128  /* u16 summed item */
+/* The labeller engine's reading of the design text (offsets in the body). */
+#define TEXT_AT_SHIFTDATE_OFFSET 128  /* shift count text (5 characters), or u16 item number */
+#define TEXT_AT_SERIAL_START_ITEM 128 /* u16 item number */
+#define TEXT_AT_SERIAL_STEP_ITEM 130  /* u16 item number */
+#define TEXT_AT_CALC_CONST1      132  /* f64 */
+#define TEXT_AT_CALC_CONST2      140  /* f64 */
+#define TEXT_AT_CALC_EXPR        148  /* text with item references #n */
+#define CALC_EXPR_SIZE           250
+#define RETDATA_AT_KEY           2    /* returned data: the key */
+
+/* Calculations: operator in TXF_CALC_OP_MASK; operands from items. */
+#define CALC_OP_ADD          0
+#define CALC_OP_SUB          1
+#define CALC_OP_MUL          2
+#define CALC_OP_DIV          3
+#define CALC_OP_MOD          4
+#define CALC_OP_POW          5
+#define CALC_SRC_ITEM1       0x01
+#define CALC_SRC_ITEM2       0x02
+#define SERIAL_SRC_START     0x01
+#define SERIAL_SRC_STEP      0x02
+/* Rounding of calculations, totals and numeric functions. */
+#define ROUND_HALF           0   /* half away from zero */
+#define ROUND_DOWN           1   /* toward zero */
+#define ROUND_UP             2   /* away from zero */
+/* Shifted dates: the unit in bits 14-15 (ShiftDateTimeFnV modes). */
+#define TXF_SHIFT_UNIT_SHIFT 14
+/* Serials: the direction is the flags word shifted right by 15. */
+#define TXF_SERIAL_DIR_SHIFT 15
+#define SERIAL_UP            0
+#define SERIAL_DOWN          1
 
 /* ---- BarcodeItemSt.dwFlags ------------------------------------------- */
 #define BCF_CHECK           0x01  /* add a check character */
@@ -228,10 +259,11 @@ typedef struct TextQuantityAreaSt { /* version '4' quantity items */
 typedef struct TextLabellerAreaSt { /* the labeller engine's reading */
     uint8_t  bMinuteStep;          /* 68 date items: minute step of rounding */
     uint8_t  bMinuteRound;         /* 69 date items: 1 up, 2 down */
-    uint8_t  bReserved70;          /* 70 */
-    uint8_t  bOperandBitsA;        /* 71 calculations and serials */
-    uint8_t  bReserved72[2];       /* 72 */
-    uint8_t  bOperandBitsB;        /* 74 calculations and serials */
+    uint8_t  bBaseDateFormat;      /* 70 shifted dates: date layout code of the base-date item */
+    uint8_t  bOperandSources;      /* 71 calculations and serials: CALC_SRC_, SERIAL_SRC_ */
+    uint8_t  bEmptyAsZero;         /* 72 calculations: a blank operand item counts as 0 */
+    uint8_t  bReserved73;          /* 73 */
+    uint8_t  bExpression;          /* 74 calculations: the value is the expression's */
     uint8_t  bReserved75[9];       /* 75 */
     uint16_t wBaseDateItem;        /* 84 shifted dates: base-date item */
     uint8_t  bReserved86;          /* 86 */
@@ -466,6 +498,18 @@ typedef struct SelectItemSt {
     double   dConstB;              /* 16 */
 } SelectItemSt;                    /* texts from SELECT_AT_TEXTS */
 
+/* Function item (labeller): a value made from another item's. The group
+ * is in the entry flags (ITEM_FLAG_FUNC_GROUP). */
+#define FUNC_GROUP_NUMERIC   0x01
+#define FUNC_GROUP_CHECK     0x02
+typedef struct FuncItemSt {
+    uint16_t wSourceItem;          /*  0 1-based item number */
+    uint8_t  bCode;                /*  2 function code of the group */
+    uint8_t  bReserved3;           /*  3 */
+    uint8_t  bDecimals;            /*  4 numeric codes 0 and 1 */
+    uint8_t  bRounding;            /*  5 numeric codes 0 and 1: ROUND_ */
+} FuncItemSt;
+
 /* End marker. */
 typedef struct EndItemSt {
     uint32_t dwFlags;              /*   0 ENDF_ */
@@ -513,8 +557,10 @@ RECORD_OFFSET(TextItemSt, qty.wItemA, 83);
 RECORD_OFFSET(TextItemSt, qty.wItemB, 85);
 RECORD_OFFSET(TextItemSt, lbl.bMinuteStep, 68);
 RECORD_OFFSET(TextItemSt, lbl.bMinuteRound, 69);
-RECORD_OFFSET(TextItemSt, lbl.bOperandBitsA, 71);
-RECORD_OFFSET(TextItemSt, lbl.bOperandBitsB, 74);
+RECORD_OFFSET(TextItemSt, lbl.bBaseDateFormat, 70);
+RECORD_OFFSET(TextItemSt, lbl.bOperandSources, 71);
+RECORD_OFFSET(TextItemSt, lbl.bEmptyAsZero, 72);
+RECORD_OFFSET(TextItemSt, lbl.bExpression, 74);
 RECORD_OFFSET(TextItemSt, lbl.wBaseDateItem, 84);
 RECORD_OFFSET(TextItemSt, lbl.bRefColumnMark, 87);
 RECORD_OFFSET(TextItemSt, from.bFromItem, 68);
@@ -612,5 +658,9 @@ RECORD_OFFSET(SelectItemSt, wThenItem, 4);
 RECORD_OFFSET(SelectItemSt, wElseItem, 6);
 RECORD_OFFSET(SelectItemSt, dConstA, 8);
 RECORD_OFFSET(SelectItemSt, dConstB, 16);
+RECORD_SIZE(FuncItemSt, 6);
+RECORD_OFFSET(FuncItemSt, bCode, 2);
+RECORD_OFFSET(FuncItemSt, bDecimals, 4);
+RECORD_OFFSET(FuncItemSt, bRounding, 5);
 RECORD_SIZE(EndItemSt, END_AT_ITEMS);
 RECORD_OFFSET(EndItemSt, wItemCount, 6);

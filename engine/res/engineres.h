@@ -2,6 +2,11 @@
  * and 41xxx messages, 60xxx labeller and driver messages. */
 #pragma once
 
+#define IDS_QVE_SHIFT_COUNT       40116  /* a shift count from an item is out of range */
+#define IDS_QVE_BAD_ITEM_NO       40117  /* an item number in an item's definition names no item */
+#define IDS_QVE_BASE_DATE_TEXT    40278  /* the base-date item holds no date */
+#define IDS_QVE_BASE_DATE_INVALID 40279  /* the base-date item's date is not a calendar date */
+#define IDS_QVE_NO_CHECK_CHAR     40416  /* no check character can be made of the source */
 #define IDS_QVE_NEAR_END          40994  /* a labeller is running out of labels */
 #define IDS_QVE_MACHINE_WORKING   60636  /* a labeller's notice while the machine works */
 
@@ -15,7 +20,7 @@
 #define IDS_QVE_TOO_MANY_ITEMS    40021  /* more items than the table holds */
 #define IDS_QVE_PICTURE_TEMP      40044  /* a temporary file cannot be made (histlist has it too) */
 #define IDS_QVE_NO_COLUMN         40104  /* a database has no such column */
-#define IDS_QVE_BAD_KEY_ITEM      40117  /* a look-up key names no item */
+#define IDS_QVE_BAD_KEY_ITEM      IDS_QVE_BAD_ITEM_NO  /* a look-up key names no item */
 #define IDS_QVE_NO_KEY_COLUMN     40121  /* a look-up key has no column */
 #define IDS_QVE_WRONG_PRINTER     40199  /* the format is for another printer */
 #define IDS_QVE_FMT_VERSION1      40285  /* a format of version 1 */

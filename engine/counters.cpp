@@ -1,0 +1,353 @@
+// Counter blocks, their persistence and the snapshot rings (counters.h).
+#include "engine.h"
+#include "counters.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include "dbsfile.h"
+#include "fileopen.h"
+#include "tqlib.h"
+
+CounterStateSt g_Counters = {{}, {}, {
+    {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}}};
+
+void AdvanceCounterFnV(MacCounterSt *counter)
+{
+    int32_t v = (int32_t)((uint32_t)counter->lValue + (uint32_t)counter->lStep);
+    if (v < counter->lMin)
+        v = counter->lMax;
+    if (v > counter->lMax)
+        v = counter->lMin;
+    counter->lValue = v;
+}
+
+/* ---- global counters ---- */
+
+static const char *GlobalKeyFnPCH(int n)
+{
+    return n == 0 ? "Counter1" : "Counter2";
+}
+
+void LoadGlobalCounterFnV(int n)
+{
+    if (n < 0 || n > 1)
+        return;
+    char text[COUNTER_TEXT_MAX];
+    GetPrivateProfileStringA(COUNTER_SECTION, GlobalKeyFnPCH(n), "", text, sizeof text, ZOLGetIniFileName());
+    // As "%ld %ld %ld %ld" scans: the fields up to the first that does not
+    // read are taken, the others keep their values.
+    int32_t *fields[4] = {&g_Counters.Global[n].lValue, &g_Counters.Global[n].lStep, &g_Counters.Global[n].lMin,
+                          &g_Counters.Global[n].lMax};
+    const char *p = text;
+    for (int32_t *field : fields) {
+        char *end;
+        long v = strtol(p, &end, 10);
+        if (end == p)
+            break;
+        *field = (int32_t)v;
+        p = end;
+    }
+}
+
+void SaveGlobalCountersFnV()
+{
+    for (int n = 0; n < 2; n++) {
+        const MacCounterSt &c = g_Counters.Global[n];
+        char text[64];
+        snprintf(text, sizeof text, "%ld %ld %ld %ld", (long)c.lValue, (long)c.lStep, (long)c.lMin, (long)c.lMax);
+        WritePrivateProfileStringA(COUNTER_SECTION, GlobalKeyFnPCH(n), text, ZOLGetIniFileName());
+    }
+}
+
+/* ---- format counters ---- */
+
+void MacRecSt::CopyHeaderCountersFnV()
+{
+    MacCounterSt *blocks[2] = {&FmtCounterA, &FmtCounterB};
+    for (int k = 0; k < 2; k++) {
+        blocks[k]->lValue = Header.counters.lValue[k];
+        blocks[k]->lStep = Header.counters.lStep[k];
+        blocks[k]->lMin = Header.counters.lMin[k];
+        blocks[k]->lMax = Header.counters.lMax[k];
+    }
+}
+
+// Opens an existing file for reading and writing. A missing or read-only
+// file is skipped without a message, and nothing is created.
+static HFILE OpenForUpdateFnHF(const char *path)
+{
+    int kind;
+    HFILE file = OpenExistingFileFnHF(path, 0, &kind);
+    if (file != HFILE_ERROR && kind != EXISTING_READ_WRITE) {
+        _lclose(file);
+        file = HFILE_ERROR;
+    }
+    return file;
+}
+
+static bool ReadAtFnB(HANDLE h, LONG at, void *buffer, DWORD n)
+{
+    DWORD got = 0;
+    return SetFilePointer(h, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           ReadFile(h, buffer, n, &got, nullptr) && got == n;
+}
+
+static bool WriteAtFnB(HANDLE h, LONG at, const void *buffer, DWORD n)
+{
+    DWORD put = 0;
+    return SetFilePointer(h, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           WriteFile(h, buffer, n, &put, nullptr) && put == n;
+}
+
+void MacRecSt::SaveHeaderCountersFnV()
+{
+    if (!CounterUsed[COUNTER_FMT_A] && !CounterUsed[COUNTER_FMT_B])
+        return;
+    HFILE file = OpenForUpdateFnHF(FmtPath);
+    if (file == HFILE_ERROR)
+        return;
+    HANDLE h = (HANDLE)(INT_PTR)file;
+    // Only a whole header that is still a labeller format's is written to;
+    // the values go where the header keeps them, the rest stays as it is.
+    FmtHeaderSt header;
+    if (ReadAtFnB(h, 0, &header, sizeof header) && header.cSign == 'F' && header.cVersion == '3') {
+        int32_t values[2] = {FmtCounterA.lValue, FmtCounterB.lValue};
+        WriteAtFnB(h, offsetof(FmtHeaderSt, counters.lValue), values, sizeof values);
+    }
+    _lclose(file);
+}
+
+/* ---- database-slot counters ---- */
+
+int CounterRowGroupFnI()
+{
+    if (!g_Engine.SpecialMode)
+        return 0;
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        if (IsMacActiveFnBL(n) && !IsMacDisabledFnBL(n))
+            return n;
+    return 0;
+}
+
+BOOL GetFirstDbSlotNameFnBL(int slot, char *buffer)
+{
+    if (slot < 0 || slot >= COUNTER_DB_SLOTS)
+        return FALSE;
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        if (!IsMacActiveFnBL(n))
+            continue;
+        const char *name = g_MacRecords[n].Header.szDbsFile[slot];
+        size_t len = strnlen(name, sizeof g_MacRecords[n].Header.szDbsFile[slot]);
+        if (len == 0 || len >= MAX_PATH)
+            continue;
+        if (buffer) {
+            memcpy(buffer, name, len);
+            buffer[len] = '\0';
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Writes value as "%ld" into column (from 1) of row in the open database:
+// the text and its terminator, or only the column's length of bytes when
+// they are more. Nothing is written unless the header is a whole and sound
+// database header, the row is one of its records and the column lies
+// inside a record.
+static void WriteRowCounterFnV(HANDLE h, int32_t row, int32_t value)
+{
+    DbsHeaderSt header;
+    if (!ReadAtFnB(h, 0, &header, sizeof header) || header.cSign != 'D' || header.wFieldCount == 0)
+        return;
+    int64_t expected = (int64_t)DBS_HEADER_SIZE + (int64_t)header.wFieldCount * DBS_FIELD_SIZE +
+                       (int64_t)header.lRecordCount * header.lRecordSize;
+    LARGE_INTEGER size;
+    if (header.lRecordSize <= 0 || header.lRecordCount < 0 || header.lFileSize != expected ||
+        !GetFileSizeEx(h, &size) || size.QuadPart < expected || expected > 0x7FFFFFFF)
+        return;
+    unsigned column = header.wCounterCol[0];
+    if (column == 0 || column > header.wFieldCount || row < 0 || row >= header.lRecordCount)
+        return;
+    DbsFieldSt field;
+    if (!ReadAtFnB(h, DBS_HEADER_SIZE + (LONG)(column - 1) * DBS_FIELD_SIZE, &field, sizeof field))
+        return;
+    if (field.lLength <= 0 || field.lOffset < 0 || (int64_t)field.lOffset + field.lLength > header.lRecordSize)
+        return;
+    char text[16];
+    int len = snprintf(text, sizeof text, "%ld", (long)value) + 1;
+    if (len > field.lLength)
+        len = field.lLength;
+    int64_t at = (int64_t)DBS_HEADER_SIZE + (int64_t)header.wFieldCount * DBS_FIELD_SIZE +
+                 (int64_t)row * header.lRecordSize + field.lOffset;
+    WriteAtFnB(h, (LONG)at, text, (DWORD)len);
+}
+
+void SaveRowCountersFnV()
+{
+    int group = CounterRowGroupFnI();
+    for (int s = 0; s < COUNTER_DB_SLOTS; s++) {
+        char name[MAX_PATH];
+        if (!GetFirstDbSlotNameFnBL(s, name))
+            continue;
+        int32_t row = g_Engine.SelectedRowTable[group][s];
+        if (row < 0)
+            continue;
+        HFILE file = OpenForUpdateFnHF(name);
+        if (file == HFILE_ERROR)
+            continue;
+        WriteRowCounterFnV((HANDLE)(INT_PTR)file, row, g_Counters.Slot[s].lValue);
+        _lclose(file);
+    }
+}
+
+/* ---- snapshot rings ---- */
+
+// Entries 0 to n of a ring of MAC_SNAPSHOTS values of width fields are
+// dropped: the later ones move up and -1 fills the end.
+static void DropRingEntriesFnV(int32_t *ring, int fields, int n)
+{
+    if (n < 0)
+        return;
+    int drop = n + 1 > MAC_SNAPSHOTS ? MAC_SNAPSHOTS : n + 1;
+    int keep = MAC_SNAPSHOTS - drop;
+    memmove(ring, ring + (size_t)drop * fields, (size_t)keep * fields * sizeof *ring);
+    for (int k = keep * fields; k < MAC_SNAPSHOTS * fields; k++)
+        ring[k] = -1;
+}
+
+// The ring moves down by one entry (the last is lost) and entry 0 takes
+// the given fields.
+static void PushRingEntryFnV(int32_t *ring, int fields, const int32_t *entry)
+{
+    memmove(ring + fields, ring, (size_t)(MAC_SNAPSHOTS - 1) * fields * sizeof *ring);
+    memcpy(ring, entry, (size_t)fields * sizeof *ring);
+}
+
+void CounterRingFnV(const int32_t *entry, int n)
+{
+    if (entry)
+        PushRingEntryFnV(&g_Counters.Ring[0][0], COUNTER_RING_FIELDS, entry);
+    else
+        DropRingEntriesFnV(&g_Counters.Ring[0][0], COUNTER_RING_FIELDS, n);
+}
+
+void ClearCounterSnapshotsFnV()
+{
+    memset(g_Counters.Ring, 0xFF, sizeof g_Counters.Ring);
+    for (MacRecSt &rec : g_MacRecords)
+        memset(rec.CounterSnapshots, 0xFF, sizeof rec.CounterSnapshots);
+}
+
+// The field of a counter subtype in the global ring; -1 for the format
+// counters.
+static int RingFieldFnI(int subtype)
+{
+    switch (subtype) {
+    case COUNTER_GLOBAL1: return 0;
+    case COUNTER_GLOBAL2: return 1;
+    case COUNTER_DBSLOT1: case COUNTER_DBSLOT1 + 1: case COUNTER_DBSLOT1 + 2: return subtype - COUNTER_DBSLOT1 + 2;
+    default: return -1;
+    }
+}
+
+// Item i of rec when it is a counter item: its subtype 0 to 6, else -1.
+static int CounterSubtypeFnI(MacRecSt &rec, int i)
+{
+    const FmtItemSt *entry = rec.GetItemEntryFnP(i);
+    if (!entry || FMT_ITEM_KIND(entry) != ITEM_KIND_COUNTER)
+        return -1;
+    int subtype = entry->wFlags & ITEM_FLAG_NIBBLE;
+    return subtype < COUNTER_SUBTYPES ? subtype : -1;
+}
+
+static int32_t ItemIntegerFnL(MacRecSt &rec, int i)
+{
+    const char *value = rec.GetItemValueFnP(i);
+    return value ? (int32_t)strtol(value, nullptr, 10) : 0;
+}
+
+void PushCounterSnapshotFnV()
+{
+    int32_t seen[COUNTER_SUBTYPES];
+    for (int32_t &v : seen)
+        v = -1;
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        if (!IsMacActiveFnBL(n))
+            continue;
+        MacRecSt &rec = g_MacRecords[n];
+        bool has[2] = {false, false};
+        for (int i = 0; i < rec.Header.wItemCount && i < MAC_ITEMS_MAX; i++) {
+            int subtype = CounterSubtypeFnI(rec, i);
+            if (subtype < 0)
+                continue;
+            seen[subtype] = ItemIntegerFnL(rec, i);
+            if (subtype == COUNTER_FMT_A || subtype == COUNTER_FMT_B)
+                has[subtype - COUNTER_FMT_A] = true;
+        }
+        for (int k = 0; k < 2; k++)
+            if (has[k])
+                PushRingEntryFnV(rec.CounterSnapshots[k], 1, &seen[COUNTER_FMT_A + k]);
+    }
+    int32_t entry[COUNTER_RING_FIELDS] = {seen[COUNTER_GLOBAL1], seen[COUNTER_GLOBAL2], seen[COUNTER_DBSLOT1],
+                                          seen[COUNTER_DBSLOT1 + 1], seen[COUNTER_DBSLOT1 + 2]};
+    CounterRingFnV(entry, 0);
+}
+
+void RestoreCounterSnapshotFnV(int n)
+{
+    if (n < 0)
+        return;
+    for (int m = 0; m < ENGINE_LABELLERS; m++) {
+        if (!IsMacActiveFnBL(m))
+            continue;
+        MacRecSt &rec = g_MacRecords[m];
+        bool restored[2] = {false, false};
+        for (int i = 0; i < rec.Header.wItemCount && i < MAC_ITEMS_MAX; i++) {
+            int subtype = CounterSubtypeFnI(rec, i);
+            if (subtype < 0)
+                continue;
+            int field = RingFieldFnI(subtype);
+            int32_t v = -1;
+            if (n < MAC_SNAPSHOTS)
+                v = field >= 0 ? g_Counters.Ring[n][field] : rec.CounterSnapshots[subtype - COUNTER_FMT_A][n];
+            if (v < 0)
+                continue;
+            char text[16];
+            snprintf(text, sizeof text, "%ld", (long)v);
+            rec.SetItemTextFnU(i, text);
+            if (field < 0) {
+                (subtype == COUNTER_FMT_A ? rec.FmtCounterA : rec.FmtCounterB).lValue = v;
+                restored[subtype - COUNTER_FMT_A] = true;
+                rec.SaveHeaderCountersFnV();
+            } else if (subtype <= COUNTER_GLOBAL2) {
+                g_Counters.Global[subtype].lValue = v;
+                SaveGlobalCountersFnV();
+            } else {
+                g_Counters.Slot[subtype - COUNTER_DBSLOT1].lValue = v;
+                SaveRowCountersFnV();
+            }
+        }
+        for (int k = 0; k < 2; k++)
+            if (restored[k])
+                DropRingEntriesFnV(rec.CounterSnapshots[k], 1, n);
+    }
+    CounterRingFnV(nullptr, n);
+}
+
+void ResetCounterBySubtypeFnV(int labeller, int item)
+{
+    if (labeller < 0 || labeller >= ENGINE_LABELLERS)
+        return;
+    int subtype = CounterSubtypeFnI(g_MacRecords[labeller], item);
+    int field = RingFieldFnI(subtype);
+    if (subtype < 0 || field < 0)
+        return;
+    for (auto &entry : g_Counters.Ring)
+        entry[field] = -1;
+    MacCounterSt &block = subtype <= COUNTER_GLOBAL2 ? g_Counters.Global[subtype]
+                                                     : g_Counters.Slot[subtype - COUNTER_DBSLOT1];
+    block = MacCounterSt{};
+}
