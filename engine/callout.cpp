@@ -187,6 +187,12 @@ bool SetupFixedItems(MacRecSt *r, Pool &pool)
                 CopyValueText(r, i, first, len);
             break;
         }
+        case ITEM_KIND_SERIAL: case ITEM_KIND_TOTAL: case ITEM_KIND_PACKQTY:
+            // Their generators keep a step, a total or a rest behind the
+            // value: without its room that would land in the next buffer.
+            if (!pool.Take(ExtraParts(r, i)))
+                return false;
+            break;
         default:
             break;
         }

@@ -107,13 +107,7 @@ static void StoreFirstPartFnV(MacRecSt &rec, int i, const char *text)
     char *dest = rec.ValuePtr[i];
     if (!dest)
         return;
-    size_t len = rec.Items[i].wValueLength, p = 0;
-    while (p < len && text[p]) {
-        size_t w = (iskanji((BYTE)text[p]) && text[p + 1]) ? 2 : 1;
-        if (p + w > len)
-            break;
-        p += w;
-    }
+    size_t len = rec.Items[i].wValueLength, p = TextCutFnU(text, len);
     memmove(dest, text, p);
     memset(dest + p, 0, len - p + 1);
 }

@@ -275,7 +275,7 @@ int MacRecSt::GetItemMaxLenFnI(int i)
 
 // Bytes of text that fit in len: a double-byte character cut in two at the
 // end stays out whole, so no lone lead byte ends a text value.
-static size_t TextCutFnU(const char *text, size_t len)
+size_t TextCutFnU(const char *text, size_t len)
 {
     size_t p = 0;
     while (p < len && text[p]) {

@@ -230,6 +230,9 @@ private:
 
 // Offset of the value text within a body of the item kind.
 uint32_t ValueTextOffsetByKindFnU(unsigned kind);
+// Bytes of text that fit in len: a double-byte character cut in two at the
+// end stays out whole.
+size_t TextCutFnU(const char *text, size_t len);
 // The same as MacRecSt::GetItemTextOffsetFnU on any item table.
 uint32_t ItemTextOffsetByKindFnUL(int i, const FmtItemSt *items);
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include "boxwatch.h"
+#include "callout.h"
 #include "engineres.h"
 #include "itemfixture.h"
 #include "qvbprdll.h"
@@ -684,6 +685,56 @@ TEST_F(Generators, ReturnedDataIsCutToTheItem)
     EXPECT_TRUE(GuardIntact(r.get(), i));
     SetHstStatusModeFnV(0);
     WritePrivateProfileStringA(QVBPR_SECTION, nullptr, nullptr, ini);
+}
+
+// The state kept behind values (serial step, running total, pack rest, the
+// printer value's copy of its source) in the buffers the value set-up
+// hands out: every generator keeps to its own buffer.
+TEST_F(Generators, StateBehindValuesInTheBuffersOfTheValueSetUp)
+{
+    Record r = NewRecord();
+    r->Header.wLabelWidth = r->Header.wLabelLength = 400;
+    auto fixed = [&](const char *text) {
+        return AddItem(r.get(), ITEM_KIND_TEXT, 4, Body(TEXT_ITEM_SIZE).Text(TEXT_AT_VALUE, text));
+    };
+    int amount = fixed("2.5");
+    Body serial;
+    serial.At(0, 1u << TXF_ALIGN_SHIFT).At(TEXT_AT_SERIAL_START, (int32_t)-7).At(TEXT_AT_SERIAL_STEP, (int32_t)-1000000);
+    int s = AddItem(r.get(), ITEM_KIND_SERIAL, 8, serial);
+    int mark1 = fixed("AAAA");
+    Body total;
+    total.At(0, 1u << TXF_ALIGN_SHIFT).At(offsetof(TextItemSt, opt.bDecimals), (uint8_t)1)
+        .At(TEXT_AT_TOTAL_ITEM, (uint16_t)(amount + 1));
+    int t = AddItem(r.get(), ITEM_KIND_TOTAL, 2, total);
+    int mark2 = fixed("BBBB");
+    Body pack;
+    pack.At(0, 1u << TXF_ALIGN_SHIFT);
+    int p = AddItem(r.get(), ITEM_KIND_PACKQTY, 1, pack, 1);
+    int mark3 = fixed("CCCC");
+    int copy = AddItem(r.get(), ITEM_KIND_PRTVALUE | ITEM_SRC_ITEM, 2,
+                       Body(TEXT_ITEM_SIZE).At(TEXT_AT_VALUE, (uint16_t)(mark3 + 1)));
+    int mark4 = fixed("DDDD");
+    ASSERT_EQ(SetupCalloutFnSW(r.get()), 0);
+    g_Engine.CondFlags = COND_TOTALS;
+    g_Engine.PrintNum = 7;
+    g_Engine.DbQuantity = 3;
+    r->PrintMode = 1;
+    EXPECT_EQ(r->SerialItemFnSW(s, 1), 0);
+    r->PackQuantityItemFnUW(p, 1);
+    for (int label = 0; label < 3; label++) {
+        EXPECT_EQ(r->SerialItemFnSW(s, 0), 0);
+        EXPECT_EQ(r->TotalItemFnSW(t), 0);
+        r->PackQuantityItemFnUW(p, 0);
+        r->TextItemFnV(copy);
+    }
+    EXPECT_EQ(Value(r.get(), s), "-3000007");
+    EXPECT_EQ(Value(r.get(), t), "7.");
+    EXPECT_EQ(Value(r.get(), p), "1");
+    EXPECT_EQ(Value(r.get(), copy), "CC");
+    EXPECT_STREQ(r->ValuePtr[copy] + 3, "CCCC");
+    for (auto m : {std::make_pair(mark1, "AAAA"), std::make_pair(mark2, "BBBB"), std::make_pair(mark3, "CCCC"),
+                   std::make_pair(mark4, "DDDD"), std::make_pair(amount, "2.5")})
+        EXPECT_EQ(Value(r.get(), m.first), m.second) << m.first;
 }
 
 // Roundings of multiples of 1/8 (exact in binary) for the outside check
