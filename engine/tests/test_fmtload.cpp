@@ -311,7 +311,8 @@ TEST_F(FmtLoad, CountersTotalsAndQuantitiesAreNoted)
     EXPECT_EQ(r->Header.wFactorX, 1) << "a factor of 0 counts as 1";
     EXPECT_EQ(r->Header.wFactorY, 3);
     EXPECT_EQ(r->EndItem, 21);
-    EXPECT_EQ(r->CounterSnapshots[0], 0xFF);
+    EXPECT_EQ(r->CounterSnapshots[0][0], -1);
+    EXPECT_EQ(r->CounterSnapshots[1][MAC_SNAPSHOTS - 1], -1);
 }
 
 TEST_F(FmtLoad, BandsAndThePrePrintBuffer)
