@@ -1,8 +1,9 @@
 // Encodes one set of payloads (short addresses, ASCII texts of 100 to 1000
-// bytes, long digit strings) as QR Code module matrices and as PDF417 images
-// at fixed levels, and in the same run has zint's command line encode the
-// same lines in batch mode, natively through Wine's "start /unix". Prints
-// the time per symbol of both and their ratio.
+// bytes, long digit strings) as QR Code module matrices and PDF417 images at
+// fixed levels and as Data Matrix ECC 200 symbols of the smallest square
+// size, and in the same run has zint's command line encode the same lines
+// in batch mode, natively through Wine's "start /unix". Prints the time per
+// symbol of both and their ratio.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <random>
 #include "qrencode.h"
 #include "pdf417kit.h"
+#include "dmencode.h"
 #include "../benchutil.h"
 
 namespace {
@@ -84,6 +86,22 @@ double TimePdf(const std::vector<std::string> &payloads)
     return best;
 }
 
+double TimeDm(const std::vector<std::string> &payloads)
+{
+    double best = 1e9;
+    for (int round = 0; round < 3; round++) {
+        double t0 = Now();
+        for (const std::string &p : payloads) {
+            DmSymbol symbol;
+            if (DmEncode((const uint8_t *)p.data(), (int)p.size(), DM_SIZE_AUTO, DM_ENCODE_AUTO, &symbol) != DM_OK)
+                return -1;
+        }
+        double t = Now() - t0;
+        if (t < best) best = t;
+    }
+    return best;
+}
+
 }  // namespace
 
 int main()
@@ -104,24 +122,26 @@ int main()
            (unsigned)n);
     printf("%s; zint runs natively.\n", ExecutionNote());
 
-    double qr = TimeQr(payloads), pdf = TimePdf(payloads);
-    double zqr = -1, zpdf = -1;
+    double qr = TimeQr(payloads), pdf = TimePdf(payloads), dm = TimeDm(payloads);
+    double zqr = -1, zpdf = -1, zdm = -1;
     for (int round = 0; round < 3; round++) {
         double a = TimeNative(dir, "zint -b 58 --secure=2 --batch --dump -i payloads.txt");
         double b = TimeNative(dir, "zint -b 55 --secure=2 --batch --dump -i payloads.txt");
+        double c = TimeNative(dir, "zint -b 71 --square --batch --dump -i payloads.txt");
         if (a > 0 && (zqr < 0 || a < zqr)) zqr = a;
         if (b > 0 && (zpdf < 0 || b < zpdf)) zpdf = b;
+        if (c > 0 && (zdm < 0 || c < zdm)) zdm = c;
     }
     // Each side must have done its work: a failed encoding here, or zint
     // missing or failing there, ends the run with an error.
     bool complete = true;
     auto row = [&](const char *what, double ours, double theirs) {
         if (ours < 0) {
-            printf("%-8s encoding failed\n", what);
+            printf("%-11s encoding failed\n", what);
             complete = false;
             return;
         }
-        printf("%-8s %8.1f us a symbol", what, ours / n * 1e6);
+        printf("%-11s %8.1f us a symbol", what, ours / n * 1e6);
         if (theirs > 0) {
             printf("   zint %8.1f us a symbol   ratio %.2f\n", theirs / n * 1e6, ours / theirs);
         } else {
@@ -131,6 +151,7 @@ int main()
     };
     row("QR Code", qr, zqr);
     row("PDF417", pdf, zpdf);
+    row("Data Matrix", dm, zdm);
     if (!complete) return 1;
     return 0;
 }

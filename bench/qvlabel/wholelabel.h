@@ -1,0 +1,42 @@
+// A whole labeller label for the benchmarks, 100 x 150 mm at 12 dots/mm:
+// twenty items of every kind as the print engine hands them to QvDrw
+// (tagged TrueType and device-font texts, EAN-13, Code 128, GS1-128, QR
+// Code, Data Matrix, PDF417, a picture, boxes, a captioned circle and a
+// polygon), and a peer that draws the same with plain GDI doing the least
+// the items allow. Compiled by bench/qvlabel and by any benchmark that
+// prints the same label.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+struct WholeLabelItem;
+
+class WholeLabel {
+public:
+    static const int kWidth = 1200, kHeight = 1800;   // dots
+
+    // The items; the picture file is written into folder.
+    explicit WholeLabel(const std::string &folder);
+    ~WholeLabel();
+    WholeLabel(const WholeLabel &) = delete;
+    WholeLabel &operator=(const WholeLabel &) = delete;
+
+    // Draws every item through QvDrw's exports from a fresh copy of its
+    // record, the context set first; false when an item failed. The 2-D
+    // code maker must be loaded (LoadQRMakerDLL).
+    bool Draw(HDC dc) const;
+    // Finds the bars and modules the peer draws from one drawing through
+    // QvDrw into dc, whose 1-bit bitmap bits (rows of stride bytes, top
+    // first) are given; false when an item failed.
+    bool PreparePeer(HDC dc, const BYTE *bits, int stride);
+    // The peer: a font an item with each character measured and drawn by
+    // itself, the bars and modules by PatBlt, the picture read with
+    // LoadImageA and stretched, one GDI call a shape.
+    void DrawPeer(HDC dc) const;
+    int ItemCount() const { return (int)items_.size(); }
+
+private:
+    std::vector<WholeLabelItem *> items_;
+    std::string picture_;
+};
