@@ -552,7 +552,8 @@ TEST(LabellerResources, TextsComeFromTheResourceLibrary)
     int n = LoadStringFnI(MSG_NO_MEMORY, buf, 4);
     EXPECT_LT(n, 4);
     EXPECT_EQ((int)strlen(buf), n);
-    EXPECT_EQ(LoadStringFnI(1, buf, sizeof buf), 0);
+    // Id 2 has no text (1 is the engine's general message).
+    EXPECT_EQ(LoadStringFnI(2, buf, sizeof buf), 0);
 
     // A dialog of the template whose texts were changed gets them back.
     HWND dlg = CreateDialogParamA(GetLibResInstance(), "DIALOG_WAIT", nullptr, SilentDialog, 0);
