@@ -162,8 +162,8 @@ BOOL PrvtrWriteLabellerText(int labeller, const char *key, const char *text, int
 BOOL PrvtrIsKMode(void);
 void PrvtrBuildMaintenance(int labeller, MaintenanceSt *m);
 void PrvtrApplyMaintenance(PrvtrSt *p, const MaintenanceSt *m);
-void PrvtrLoadLinerLessSpec(int labeller, LinerLessSpecSt *spec);
-void PrvtrLoadLinerLessSpec2(int labeller, LinerLessSpec2St *spec);
+void PrvtrLoadLinerLessSpec(int labeller, LinerLessSpecSt *rec);
+void PrvtrLoadLinerLessSpec2(int labeller, LinerLessSpec2St *rec);
 void PrvtrApplyLabellerCondition(int labeller, FmtHeaderSt *header);
 int PrvtrCassetteType(int labeller);
 int PrvtrStepSpeed(void);

@@ -274,12 +274,12 @@ void PrvtrApplyMaintenance(PrvtrSt *p, const MaintenanceSt *m)
 
 // ---- liner-less description records ----
 
-struct SpecKeySt {
+struct IniKeySt {
     const char *key;
     short width;
     const char *def;      // NULL: per labeller, below
 };
-static const SpecKeySt kSpecKeys[] = {
+static const IniKeySt kLinerLessKeys[] = {
     {"SubjetOFFTime", 4, "0250"},          {"LabelMoveSuctionStartmm", 2, "22"},
     {"LabelMoveSuctionONTime", 4, "0150"}, {"LabelMoveCylinderONTime", 4, "0200"},
     {"PumpMotorONTime", 4, nullptr},       {"PumpMotorStartCount", 4, nullptr},
@@ -292,7 +292,7 @@ static const SpecKeySt kSpecKeys[] = {
     {"LabelJammingSenserFlg", 1, "1"},     {"JackShaftDelayStartTime", 3, "50"},
     {"JackShaftDelayEndTime", 3, "500"},
 };
-static const SpecKeySt kSpec2Keys[] = {
+static const IniKeySt kLinerLess2Keys[] = {
     {"LabelMakerCheck", 1, "1"},   {"ErrorCheckDistance", 4, "0040"}, {"SpecialActionFlag", 1, "1"},
     {"LabelTypeCheck", 1, "1"},    {"LabelRemainCheck", 1, "1"},      {"LabelRemainWarnLimit", 4, "0010"},
     {"PrePrint", 1, "0"},          {"NonPrintLength", 1, "0"},
@@ -300,12 +300,12 @@ static const SpecKeySt kSpec2Keys[] = {
 
 // Each value read with at most `most` characters, padded on the left with
 // '0' to its width, its first width characters taken.
-static void LoadSpec(int labeller, const SpecKeySt *keys, size_t count, int most, char *out)
+static void LoadIniKeys(int labeller, const IniKeySt *keys, size_t count, int most, char *out)
 {
     char section[32];
     snprintf(section, sizeof section, "PaperLessSpecInfo%d", labeller);
     for (size_t i = 0; i < count; i++) {
-        const SpecKeySt &k = keys[i];
+        const IniKeySt &k = keys[i];
         const char *def = k.def;
         if (!def) {
             if (strcmp(k.key, "PumpMotorONTime") == 0)
@@ -321,16 +321,16 @@ static void LoadSpec(int labeller, const SpecKeySt *keys, size_t count, int most
     }
 }
 
-void PrvtrLoadLinerLessSpec(int labeller, LinerLessSpecSt *spec)
+void PrvtrLoadLinerLessSpec(int labeller, LinerLessSpecSt *rec)
 {
     PrvtrLog("[PRVTR][Init]LoadLinerLessSpec labeller %d\r\n", labeller);
-    LoadSpec(labeller, kSpecKeys, sizeof kSpecKeys / sizeof kSpecKeys[0], 7, spec->c);
+    LoadIniKeys(labeller, kLinerLessKeys, sizeof kLinerLessKeys / sizeof kLinerLessKeys[0], 7, rec->c);
 }
 
-void PrvtrLoadLinerLessSpec2(int labeller, LinerLessSpec2St *spec)
+void PrvtrLoadLinerLessSpec2(int labeller, LinerLessSpec2St *rec)
 {
     PrvtrLog("[PRVTR][Init]LoadLinerLessSpec2 labeller %d\r\n", labeller);
-    LoadSpec(labeller, kSpec2Keys, sizeof kSpec2Keys / sizeof kSpec2Keys[0], 4, spec->c);
+    LoadIniKeys(labeller, kLinerLess2Keys, sizeof kLinerLess2Keys / sizeof kLinerLess2Keys[0], 4, rec->c);
 }
 
 // ---- values of the requests ----

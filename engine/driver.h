@@ -60,8 +60,8 @@ BOOL IsColorPrintFnBL(uint32_t printerType);
 // Calls through the table. Without a bound driver or without the entry the
 // call is not made: query buffers stay as they were, commands count as not
 // sent, and the result is 0.
-int  DrvGetDriverSpecFnI(PrDriverSpecSt *spec);
-int  DrvGetPrinterSpecFnI(PrPrinterSpecSt *spec, int index);
+int  DrvGetDriverSpecFnI(PrDriverSpecSt *info);
+int  DrvGetPrinterSpecFnI(PrPrinterSpecSt *info, int index);
 int  DrvInitPrinterFnI(int labeller, PrParaSt *para);
 int  DrvClosePrinterFnI(int labeller);
 int  DrvIsPrintReadyFnI(int labeller);

@@ -13,16 +13,16 @@ BOOL DrvHasEntryFnBL(int slot)
     return (slot >= 1 && slot <= DRV_SLOTS && g_Driver.module && g_Driver.entries[slot - 1]) ? TRUE : FALSE;
 }
 
-int DrvGetDriverSpecFnI(PrDriverSpecSt *spec)
+int DrvGetDriverSpecFnI(PrDriverSpecSt *info)
 {
     auto fn = EntryFnP<QvPrGetDriverSpecFn>(DRV_GET_DRIVER_SPEC);
-    return fn ? fn(spec) : 0;
+    return fn ? fn(info) : 0;
 }
 
-int DrvGetPrinterSpecFnI(PrPrinterSpecSt *spec, int index)
+int DrvGetPrinterSpecFnI(PrPrinterSpecSt *info, int index)
 {
     auto fn = EntryFnP<QvPrGetPrinterSpecFn>(DRV_GET_PRINTER_SPEC);
-    return fn ? fn(spec, index) : 0;
+    return fn ? fn(info, index) : 0;
 }
 
 int DrvInitPrinterFnI(int labeller, PrParaSt *para)

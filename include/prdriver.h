@@ -292,8 +292,8 @@ RECORD_SIZE(PrRectListSt, 8);
 
 /* The entry points the engine looks up by name, in the order of its table
  * (slot 29 is never bound). */
-typedef int  (WINAPI *QvPrGetDriverSpecFn)(PrDriverSpecSt *spec);
-typedef int  (WINAPI *QvPrGetPrinterSpecFn)(PrPrinterSpecSt *spec, int index);
+typedef int  (WINAPI *QvPrGetDriverSpecFn)(PrDriverSpecSt *info);
+typedef int  (WINAPI *QvPrGetPrinterSpecFn)(PrPrinterSpecSt *info, int index);
 typedef int  (WINAPI *QvPrInitPrinterFn)(int labeller, PrParaSt *para);
 typedef int  (WINAPI *QvPrClosePrinterFn)(int labeller);
 typedef int  (WINAPI *QvPrIsPrintReadyFn)(int labeller);

@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     ScratchDir dir("textbench");
     std::string fonts = dir.path() + "\\fonts\\";
     CreateDirectoryA(fonts.c_str(), NULL);
-    KjFontSpec kanji;
+    KjFontDesc kanji;
     for (int k = 0; k < 20; k++) kanji.glyphs.push_back({15, (BYTE)k, FixtureBitmap(24, 24, 100 + k)});
     WriteBytes(fonts + "標準２４×２４.fon", BuildKjFont(kanji));
     WriteBytes(fonts + "TQ5000.FNT", BuildRmFontFile(StandardRomanFonts(true)));

@@ -12,8 +12,8 @@
 
 // Driver entry points the tests call that no shared header declares.
 extern "C" {
-__declspec(dllimport) int WINAPI QvPrGetDriverSpec(PrDriverSpecSt *spec);
-__declspec(dllimport) int WINAPI QvPrGetPrinterSpec(PrPrinterSpecSt *spec, int index);
+__declspec(dllimport) int WINAPI QvPrGetDriverSpec(PrDriverSpecSt *info);
+__declspec(dllimport) int WINAPI QvPrGetPrinterSpec(PrPrinterSpecSt *info, int index);
 __declspec(dllimport) int WINAPI QvPrInitPrinter(int labeller, PrParaSt *para);
 __declspec(dllimport) int WINAPI QvPrSetMainWnd(HWND window, UINT message);
 __declspec(dllimport) int WINAPI QvPrGetPrintError(int labeller, int a, int b);

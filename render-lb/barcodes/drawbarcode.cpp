@@ -4,6 +4,7 @@
 // its text band and ANDed into the target; without a target only measured,
 // with the check characters written back into the caller's data.
 #include "bcint.h"
+#include "typerestore.h"
 #include "text/textint.h"
 #include <string.h>
 #include <stdlib.h>
@@ -17,20 +18,6 @@ short Fail()
     SetDrwLastError(QVERR_CODE_FAILED);
     return -1;
 }
-
-// Puts the item's symbology back when the drawing ends: code 3 drawn as
-// EAN-8 says so only while it is drawn.
-class TypeRestore {
-public:
-    explicit TypeRestore(BarcodeItemSt *item) : item_(item), type_(item->bBarcodeType) {}
-    ~TypeRestore() { item_->bBarcodeType = type_; }
-    TypeRestore(const TypeRestore &) = delete;
-    TypeRestore &operator=(const TypeRestore &) = delete;
-
-private:
-    BarcodeItemSt *item_;
-    BYTE type_;
-};
 
 // Symbologies whose check character follows the item's method.
 bool UsesCheckMethod(int type)
@@ -199,7 +186,7 @@ QVDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, char *data, 
         control = "";
     }
 
-    TypeRestore restore(item);
+    BarcodeTypeRestore restore(item);
     BYTE elements[BAR_ELEMENT_BYTES];
     std::string shown;
     int count;

@@ -70,7 +70,7 @@ protected:
     // A kanji font of the given cell, valid and signed unless asked.
     static std::string KanjiFont(WORD w, WORD h, bool valid = true, const char *signature = "TQ-1500 PRINTER")
     {
-        KjFontSpec spec;
+        KjFontDesc spec;
         spec.width = w;
         spec.height = h;
         spec.valid = valid;

@@ -85,7 +85,7 @@ namespace {
 // A kanji font file opened as the kanji font of the glyph helpers.
 class KanjiFontFile : public LbFontTest {
 protected:
-    void Open(const KjFontSpec &spec, WORD layout)
+    void Open(const KjFontDesc &spec, WORD layout)
     {
         path_ = fonts_ + "kanji.fon";
         bytes_ = BuildKjFont(spec);
@@ -127,7 +127,7 @@ TEST_F(KanjiFontFile, AddressesByLayoutAndUnpackedGlyphs)
         {1, 3, true, 35, 36},
     };
     for (const Case &f : fonts) {
-        KjFontSpec spec;
+        KjFontDesc spec;
         spec.layout = f.layout;
         spec.method = f.method;
         spec.columns = f.columns;
@@ -152,7 +152,7 @@ TEST_F(KanjiFontFile, AddressesByLayoutAndUnpackedGlyphs)
 
 TEST_F(KanjiFontFile, VerticalFormsOfTheStandardLayout)
 {
-    KjFontSpec spec;
+    KjFontDesc spec;
     spec.method = 1;
     spec.glyphs = {{0x00, 0x22, FixtureBitmap(24, 24, 10)}, {0x77, 0x22, FixtureBitmap(24, 24, 11)},
                    {0x00, 0x01, FixtureBitmap(24, 24, 12)}, {0x77, 0x4B, FixtureBitmap(24, 24, 13)},

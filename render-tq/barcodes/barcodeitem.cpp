@@ -2,6 +2,7 @@
 // whole dots at the head density, turned by the direction, with the drawn
 // extent written back into the item.
 #include "barcode.h"
+#include "typerestore.h"
 #include <string.h>
 #include <utility>
 
@@ -260,20 +261,6 @@ bool StoreExtent(BarcodeItemSt *item, int dir, int w, int h, int G)
     return true;
 }
 
-// Puts the item's barcode type back when the drawing ends: the EAN-8
-// fallback changes it only for the drawing.
-class TypeRestore {
-public:
-    explicit TypeRestore(BarcodeItemSt *item) : item_(item), type_(item->bBarcodeType) {}
-    ~TypeRestore() { item_->bBarcodeType = type_; }
-    TypeRestore(const TypeRestore &) = delete;
-    TypeRestore &operator=(const TypeRestore &) = delete;
-
-private:
-    BarcodeItemSt *item_;
-    BYTE type_;
-};
-
 }  // namespace
 
 TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *data, const char *control,
@@ -319,7 +306,7 @@ TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *
         control = "";
     }
 
-    TypeRestore restore(item);
+    BarcodeTypeRestore restore(item);
     EncodedSymbol symbol;
     if (!EncodeSymbol(item, data, n, control, text, &symbol)) return CannotEncode();
     int drawnType = item->bBarcodeType;

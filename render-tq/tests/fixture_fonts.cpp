@@ -64,7 +64,7 @@ void EncodeLevel(const std::string &d, int level, size_t at, std::string &out)
 
 } // namespace
 
-std::string DecodedGlyph(const KjFontSpec &fontDef, const std::string &bitmap)
+std::string DecodedGlyph(const KjFontDesc &fontDef, const std::string &bitmap)
 {
     int m = fontDef.method;
     if (m == 0 || m >= 5) return bitmap;
@@ -75,7 +75,7 @@ std::string DecodedGlyph(const KjFontSpec &fontDef, const std::string &bitmap)
 }
 
 // Coded form of a glyph, and the glyph length the header carries.
-static std::string CodeGlyph(const KjFontSpec &fontDef, const std::string &bitmap, WORD *length)
+static std::string CodeGlyph(const KjFontDesc &fontDef, const std::string &bitmap, WORD *length)
 {
     int m = fontDef.method;
     if (m == 0 || m >= 5) {
@@ -96,7 +96,7 @@ static std::string CodeGlyph(const KjFontSpec &fontDef, const std::string &bitma
     return out;
 }
 
-std::string BuildKjFont(const KjFontSpec &fontDef)
+std::string BuildKjFont(const KjFontDesc &fontDef)
 {
     int rows = RowsOfLayout(fontDef.layout);
     size_t tables = 64 + 3 * rows + 2 * 94 * rows;

@@ -12,7 +12,7 @@ struct KjFixtureGlyph {
     std::string bitmap;     // height lines of ceil(width / 8) bytes
 };
 
-struct KjFontSpec {
+struct KjFontDesc {
     WORD width = 24, height = 24;
     int layout = 0;         // 0, 1, 2: 132, 92 or 75 rows
     int method = 0;         // glyph coding method 0-7
@@ -24,10 +24,10 @@ struct KjFontSpec {
 };
 
 // The file's bytes.
-std::string BuildKjFont(const KjFontSpec &fontDef);
+std::string BuildKjFont(const KjFontDesc &fontDef);
 // What decoding a glyph gives: the bitmap itself for methods 0 and 5-7; for
 // methods 1-4 the bitmap in a zeroed area of ceil(w/8) x ceil(h/8) x 8 bytes.
-std::string DecodedGlyph(const KjFontSpec &fontDef, const std::string &bitmap);
+std::string DecodedGlyph(const KjFontDesc &fontDef, const std::string &bitmap);
 // A deterministic glyph pattern of a cell with blank and busy parts.
 std::string FixtureBitmap(WORD width, WORD height, unsigned seed);
 

@@ -46,7 +46,7 @@ TEST_F(DevFont, GlyphsOfEveryLayoutAndCodingMethod)
             for (bool columns : {false, true}) {
                 if (columns && (method == 0 || method > 4)) continue;
                 Cell cell = cells[n++ % 3];
-                KjFontSpec fontDef;
+                KjFontDesc fontDef;
                 fontDef.width = cell.w;
                 fontDef.height = cell.h;
                 fontDef.layout = src.layout;
@@ -88,7 +88,7 @@ TEST_F(DevFont, GlyphsOfEveryLayoutAndCodingMethod)
 
 TEST_F(DevFont, VerticalFormsAndCodesWithoutGlyph)
 {
-    KjFontSpec fontDef;
+    KjFontDesc fontDef;
     std::string vertical = FixtureBitmap(24, 24, 1), plain = FixtureBitmap(24, 24, 2);
     fontDef.glyphs = {{0x77, 0x4B, vertical}, {0x00, 0x01, plain}};
     WriteStandard("標準２４×２４", BuildKjFont(fontDef));
@@ -177,7 +177,7 @@ TEST_F(DevFont, RomanGlyphs)
 
 TEST_F(DevFont, FontPaths)
 {
-    KjFontSpec fontDef;
+    KjFontDesc fontDef;
     fontDef.glyphs = {{3, 1, FixtureBitmap(24, 24, 5)}};
     std::string font = BuildKjFont(fontDef);
     WriteStandard("標準２４×２４", font);
@@ -256,12 +256,12 @@ TEST_F(DevFont, FontPaths)
 
 TEST_F(DevFont, CellSizesLeaveNoCopyBehind)
 {
-    KjFontSpec fontDef;
+    KjFontDesc fontDef;
     fontDef.width = 26;
     fontDef.height = 54;
     fontDef.fontText = "TEXT OF THE FONT";
     WriteExternal("MAC01", "外部フォント１", BuildKjFont(fontDef), true);
-    KjFontSpec bad = fontDef;
+    KjFontDesc bad = fontDef;
     bad.valid = false;
     WriteExternal("COMMON", "外部フォント２", BuildKjFont(bad), false);
 
@@ -286,7 +286,7 @@ TEST_F(DevFont, CellSizesLeaveNoCopyBehind)
 
 TEST_F(DevFont, DamagedFontFiles)
 {
-    KjFontSpec good;
+    KjFontDesc good;
     good.glyphs = {{3, 1, FixtureBitmap(24, 24, 3)}};
     std::string file = BuildKjFont(good);
     const size_t codeEntry = 64 + 3 * 132 + 2 * (3 * 94 + 1);

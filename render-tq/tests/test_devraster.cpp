@@ -72,10 +72,10 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        KjFontSpec fontDef;
+        KjFontDesc fontDef;
         fontDef.glyphs = {{15, 0, CornerGlyph()}, {0, 0, DotGlyph()}};  // 亜 (JIS 0x3021), 0x2121
         WriteStandard("標準２４×２４", BuildKjFont(fontDef));
-        KjFontSpec ext;
+        KjFontDesc ext;
         ext.width = 16;
         ext.height = 20;
         ext.layout = 1;
@@ -409,7 +409,7 @@ TEST_F(Raster, FontTableAndFailures)
     EXPECT_EQ(c.InkBox().right, 0);
     // A file that cannot be opened as a font, with no box given: nothing
     // drawn, 0, and no cell taken from the font opened before.
-    KjFontSpec bad;
+    KjFontDesc bad;
     bad.valid = false;
     WriteStandard("標準１８×２１", BuildKjFont(bad));
     TextItemSt unopened = Kanji("亜", 0, 0);
@@ -627,7 +627,7 @@ TEST_F(Raster, GlyphOutput)
     EXPECT_EQ(c.InkBox().bottom, 48);
     // Glyphs stored turned (header bit 0x40) take one more quarter turn:
     // the top row becomes the left column.
-    KjFontSpec turned;
+    KjFontDesc turned;
     turned.columns = true;
     turned.glyphs = {{15, 0, CornerGlyph()}};
     WriteStandard("標準１５×１５", BuildKjFont(turned));
@@ -639,7 +639,7 @@ TEST_F(Raster, GlyphOutput)
     EXPECT_TRUE(c.Black(0, 12) && c.Black(12, 23));
     EXPECT_FALSE(c.Black(12, 0));
     // A glyph of more than 16384 bytes.
-    KjFontSpec big;
+    KjFontDesc big;
     big.width = big.height = 400;
     WriteStandard("標準２３×２３", BuildKjFont(big));
     strcpy(t.szFaceName, "標準２３×２３");

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        KjFontSpec fontDef;
+        KjFontDesc fontDef;
         WriteStandard("標準２４×２４", BuildKjFont(fontDef));
         WriteRoman(StandardRomanFonts(false));
         // The catalogue first: the roman cells come from it.

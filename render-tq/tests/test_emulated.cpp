@@ -86,7 +86,7 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        KjFontSpec fontDef;
+        KjFontDesc fontDef;
         fontDef.glyphs = {{15, 0, CornerGlyph()}};  // 亜
         WriteStandard("標準２４×２４", BuildKjFont(fontDef));
         WriteRoman(StandardRomanFonts(true));

@@ -9,7 +9,7 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        KjFontSpec fontDef;
+        KjFontDesc fontDef;
         fontDef.width = 20;
         fontDef.height = 22;
         fontDef.fontText = "EXT TEXT";

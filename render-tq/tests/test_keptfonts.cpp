@@ -20,7 +20,7 @@ const char kRomanFace[] = "Sans-Narrow-Bold 6.5";
 // Glyphs of 亜, 唖 and 娃 (row 15, columns 0 to 2); the seed picks the bits.
 std::string KanjiFont(unsigned seed)
 {
-    KjFontSpec fontDef;
+    KjFontDesc fontDef;
     for (int k = 0; k < 3; k++) fontDef.glyphs.push_back({15, (BYTE)k, FixtureBitmap(24, 24, seed + k)});
     return BuildKjFont(fontDef);
 }

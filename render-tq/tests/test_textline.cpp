@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        WriteStandard("標準２４×２４", BuildKjFont(KjFontSpec()));
+        WriteStandard("標準２４×２４", BuildKjFont(KjFontDesc()));
         // "Sans-Narrow-Bold 10": W1 11, H1 21, W2 13, H2 23; 'A' has its
         // left bearing 1 and 10 columns, the first of them all ink.
         std::vector<RmFixtureFont> fonts = StandardRomanFonts(false);
@@ -318,7 +318,7 @@ protected:
         }
         for (int y = 18; y < 21; y++)
             for (int x = 18; x < 21; x++) set(x, y);
-        KjFontSpec fontDef;
+        KjFontDesc fontDef;
         fontDef.glyphs = {{15, 0, g}};  // 亜
         WriteStandard("標準２４×２４", BuildKjFont(fontDef));
     }
@@ -391,9 +391,9 @@ TEST(PrinterRoute, DrawingPassesThroughATwoColourDib)
 TEST_F(Line, GlyphsCopiedIntoTheBitmapMatchBlits)
 {
     SetDispRateFnV(1.0);
-    KjFontSpec spec;
-    for (int k = 0; k < 3; k++) spec.glyphs.push_back({15, (BYTE)k, FixtureBitmap(24, 24, 100 + k)});
-    WriteStandard("標準２４×２４", BuildKjFont(spec));
+    KjFontDesc desc;
+    for (int k = 0; k < 3; k++) desc.glyphs.push_back({15, (BYTE)k, FixtureBitmap(24, 24, 100 + k)});
+    WriteStandard("標準２４×２４", BuildKjFont(desc));
     const DWORD kanji = (DWORD)TXF_DEVFONT_KANJI << TXF_DEVFONT_SHIFT;
     struct {
         const char *face;

@@ -142,31 +142,31 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 }
 
 #if !defined(FAKEDRV_NOPS)
-FAKEDRV_API int WINAPI QvPrGetPrinterSpec(PrPrinterSpecSt *spec, int index)
+FAKEDRV_API int WINAPI QvPrGetPrinterSpec(PrPrinterSpecSt *info, int index)
 {
     Record("QvPrGetPrinterSpec(%d)", index);
-    if (!spec)
+    if (!info)
         return PR_PRINTER_SPEC_SIZE;
-    if (spec->dwSize < PR_PRINTER_SPEC_SIZE)
+    if (info->dwSize < PR_PRINTER_SPEC_SIZE)
         return 0;
     size_t k = (size_t)(index & 0xFF);
-    spec->dwTypeId = k < s_types.size() ? s_types[k] : 0;
-    snprintf(spec->szName, sizeof spec->szName, "fake %u", spec->dwTypeId);
-    spec->wDpiX = spec->wDpiY = spec->dwTypeId == PRT_TYPE_LM510_200 ? 200 : 300;
+    info->dwTypeId = k < s_types.size() ? s_types[k] : 0;
+    snprintf(info->szName, sizeof info->szName, "fake %u", info->dwTypeId);
+    info->wDpiX = info->wDpiY = info->dwTypeId == PRT_TYPE_LM510_200 ? 200 : 300;
     return PR_PRINTER_SPEC_SIZE;
 }
 #endif
 
 #if !defined(FAKEDRV_NODS)
-FAKEDRV_API int WINAPI QvPrGetDriverSpec(PrDriverSpecSt *spec)
+FAKEDRV_API int WINAPI QvPrGetDriverSpec(PrDriverSpecSt *info)
 {
     Record("QvPrGetDriverSpec");
-    if (!spec)
+    if (!info)
         return PR_DRIVER_SPEC_SIZE;
-    if (spec->dwSize < PR_DRIVER_SPEC_SIZE)
+    if (info->dwSize < PR_DRIVER_SPEC_SIZE)
         return 0;
-    spec->dwReserved4 = spec->dwReserved8 = 0;
-    spec->dwPrinterCount = s_reportedTypes >= 0 ? (uint32_t)s_reportedTypes : (uint32_t)s_types.size();
+    info->dwReserved4 = info->dwReserved8 = 0;
+    info->dwPrinterCount = s_reportedTypes >= 0 ? (uint32_t)s_reportedTypes : (uint32_t)s_types.size();
     return PR_DRIVER_SPEC_SIZE;
 }
 #endif
@@ -463,7 +463,7 @@ FAKEDRV_API int WINAPI FakeDrvGetCall(int i, char *buffer, int size)
 }
 
 // The printer types offered, as "257,262"; reported is the count the driver
-// spec gives (-1: as many as listed).
+// information gives (-1: as many as listed).
 FAKEDRV_API void WINAPI FakeDrvSetTypes(const char *list, int reported)
 {
     s_types.clear();
