@@ -107,3 +107,14 @@ QVPRTDLL_API void WINAPI VB_EndContinousPrintFnV(void);
  * stop and print positions, a test label or a feed), then deletes it
  * (delete flag set) or moves it to the same name with ".bak". */
 QVPRTDLL_API void WINAPI VB_FmtTestPrtProcFnV(const char *path, int deleteFlag);
+
+/* File exchange with the labeller machines' FTP server ([LM-FTP Setting]).
+ * Lists the program files of the machine type into buffer (at least 2048
+ * bytes): names each followed by ';', "" when the listing failed; returns
+ * the bytes copied with the NUL. */
+QVPRTDLL_API int WINAPI VB_GetFTPFileNames(char *buffer);
+/* Fetches entry index (from 0) of the last listing into "C:\LM-510\BIN";
+ * 1/0. */
+QVPRTDLL_API int WINAPI VB_DownLoadFTPFile(int index);
+/* Sends the files of folder to the server's folder of this machine; 1/0. */
+QVPRTDLL_API BOOL WINAPI VB_UpLoadFTPFile(const char *folder);
