@@ -2,6 +2,7 @@
 #include "engine.h"
 #include <stdio.h>
 #include "events.h"
+#include "printrequest.h"
 #include "qvusb.h"
 
 void NotifyFnV(int source, int event, int flag)
@@ -27,7 +28,7 @@ LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     switch (msg) {
     case WM_EX_PRINT:
         // Print requests are the engine's own: answered, never passed on.
-        return 1;
+        return PrintMessageFnL(wParam);
     case WM_EX_PRTEVENT: {
         bool answered = false;
         LRESULT answer = HandlePrtEventFnL(window, (int)LOWORD(wParam), lParam, &answered);

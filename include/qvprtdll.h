@@ -118,3 +118,8 @@ QVPRTDLL_API int WINAPI VB_GetFTPFileNames(char *buffer);
 QVPRTDLL_API int WINAPI VB_DownLoadFTPFile(int index);
 /* Sends the files of folder to the server's folder of this machine; 1/0. */
 QVPRTDLL_API BOOL WINAPI VB_UpLoadFTPFile(const char *folder);
+/* Whether a label may be printed now; 0 after showing why not. */
+QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void);
+/* While printing is under way: resets the print state as VB_ClearFlag
+ * (reason, 0, NULL, 0) and returns 1; otherwise 0. */
+QVPRTDLL_API BOOL WINAPI VB_CheckIsInPrinting(int reason);

@@ -51,4 +51,5 @@
 #define IDS_QVE_CLEAR_REASON2     61001
 #define IDS_QVE_CLEAR_REASON3     61002
 #define IDS_QVE_CLEAR_REASON4     61010
+#define IDS_QVE_QUEUE_FULL        60141  /* too many labels await their reports */
 #define IDS_QVE_NO_QUANTITY       61003  /* continuous printing needs a quantity */

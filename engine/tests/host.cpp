@@ -80,8 +80,10 @@ PrintRequestSpy::~PrintRequestSpy()
 
 LRESULT CALLBACK PrintRequestSpy::Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_EX_PRINT)
+    if (msg == WM_EX_PRINT) {
         s_spy->seen.push_back({msg, wp, lp, ""});
+        return 1;
+    }
     return CallWindowProcA(s_spy->next_, w, msg, wp, lp);
 }
 

@@ -117,7 +117,8 @@ public:
 };
 
 // Subclassed over a window's procedure while it lives: records the print
-// requests (WM_EX_PRINT) that reach the window before its procedure does.
+// requests (WM_EX_PRINT) that reach the window and answers them with 1
+// instead of running them.
 // One at a time.
 class PrintRequestSpy {
 public:
