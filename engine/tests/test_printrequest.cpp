@@ -293,10 +293,9 @@ TEST_F(PrintRequests, TestAndStripePrints)
     // The stripes go out and print as a test label; then the label goes
     // back to the labeller.
     fake.ClearCalls();
-    HBITMAP stripes = CreateBitmap(64, 64, 1, 1, nullptr);
-    g_Engine.TestPrintKind = TRUE;
-    PrintStripesFnV(1, stripes, 0);
-    DeleteObject(stripes);
+    g_Engine.CassetteMode[1] = g_Engine.FeedRequired[1] = FALSE;
+    EXPECT_EQ(Request(1, 2), 1);
+    EXPECT_EQ(g_MacRecords[1].StripeBitmap, nullptr) << "the stripe bitmap is kept";
     auto calls = fake.Calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].rfind("QvPrSendBmpData(1,", 0), 0u) << calls[0];
