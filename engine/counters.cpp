@@ -52,14 +52,20 @@ void LoadGlobalCounterFnV(int n)
     }
 }
 
+void SaveGlobalCounterFnV(int n)
+{
+    if (n < 0 || n > 1)
+        return;
+    const MacCounterSt &c = g_Counters.Global[n];
+    char text[64];
+    snprintf(text, sizeof text, "%ld %ld %ld %ld", (long)c.lValue, (long)c.lStep, (long)c.lMin, (long)c.lMax);
+    WritePrivateProfileStringA(COUNTER_SECTION, GlobalKeyFnPCH(n), text, ZOLGetIniFileName());
+}
+
 void SaveGlobalCountersFnV()
 {
-    for (int n = 0; n < 2; n++) {
-        const MacCounterSt &c = g_Counters.Global[n];
-        char text[64];
-        snprintf(text, sizeof text, "%ld %ld %ld %ld", (long)c.lValue, (long)c.lStep, (long)c.lMin, (long)c.lMax);
-        WritePrivateProfileStringA(COUNTER_SECTION, GlobalKeyFnPCH(n), text, ZOLGetIniFileName());
-    }
+    for (int n = 0; n < 2; n++)
+        SaveGlobalCounterFnV(n);
 }
 
 /* ---- format counters ---- */

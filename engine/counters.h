@@ -29,7 +29,9 @@ void AdvanceCounterFnV(MacCounterSt *counter);
 // Global counter n (0, 1) from [Global Counter] Counter1/Counter2: value,
 // step, lower and upper limit, as far as the text gives them.
 void LoadGlobalCounterFnV(int n);
-// Both global counters into the settings file as "%ld %ld %ld %ld".
+// Global counter n (0, 1), or both, into the settings file as
+// "%ld %ld %ld %ld".
+void SaveGlobalCounterFnV(int n);
 void SaveGlobalCountersFnV();
 // The three database-slot counter values into their selected records.
 void SaveRowCountersFnV();

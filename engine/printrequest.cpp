@@ -6,6 +6,7 @@
 #include <string.h>
 #include <stdio.h>
 #include "canvas.h"
+#include "counters.h"
 #include "driver.h"
 #include "engineres.h"
 #include "events.h"
@@ -88,32 +89,6 @@ int RowSetFnI()
         if (IsMacPrintableFnBL(n))
             return n;
     return 0;
-}
-
-// Advancing a counter block: past the upper limit back to the lower, below
-// the lower limit to the upper.
-void AdvanceBlockFnV(int32_t *value, int32_t step, int32_t lower, int32_t upper)
-{
-    int32_t v = (int32_t)((uint32_t)*value + (uint32_t)step);
-    if (v < lower)
-        v = upper;
-    if (v > upper)
-        v = lower;
-    *value = v;
-}
-
-void AdvanceGlobalCounterFnV(int number)
-{
-    char key[16], text[96];
-    snprintf(key, sizeof key, "Counter%d", number);
-    GetPrivateProfileStringA("Global Counter", key, "", text, sizeof text, ZOLGetIniFileName());
-    long value = 0, step = 0, lower = 0, upper = 0;
-    if (sscanf(text, "%ld %ld %ld %ld", &value, &step, &lower, &upper) != 4)
-        return;
-    int32_t v = (int32_t)value;
-    AdvanceBlockFnV(&v, (int32_t)step, (int32_t)lower, (int32_t)upper);
-    snprintf(text, sizeof text, "%ld %ld %ld %ld", (long)v, step, lower, upper);
-    WritePrivateProfileStringA("Global Counter", key, text, ZOLGetIniFileName());
 }
 
 // The process's handle count: the platform's count, or the process
@@ -299,16 +274,24 @@ void AdvanceCountersFnV()
     for (int n = 0; n < ENGINE_LABELLERS; n++) {
         if (!IsMacActiveFnBL(n))
             continue;
-        MacCounterSt &a = g_MacRecords[n].FmtCounterA, &b = g_MacRecords[n].FmtCounterB;
-        if (used[2])
-            AdvanceBlockFnV(&a.lValue, a.lStep, a.lMin, a.lMax);
-        if (used[3])
-            AdvanceBlockFnV(&b.lValue, b.lStep, b.lMin, b.lMax);
+        if (used[COUNTER_FMT_A])
+            AdvanceCounterFnV(&g_MacRecords[n].FmtCounterA);
+        if (used[COUNTER_FMT_B])
+            AdvanceCounterFnV(&g_MacRecords[n].FmtCounterB);
     }
+    // Only the global counter advanced is written: the other keeps what the
+    // settings file holds.
     for (int g = 0; g < 2; g++)
-        if (used[g])
-            AdvanceGlobalCounterFnV(g + 1);
-    // The database slots' counters advance with their rows' counter blocks.
+        if (used[COUNTER_GLOBAL1 + g]) {
+            AdvanceCounterFnV(&g_Counters.Global[g]);
+            SaveGlobalCounterFnV(g);
+        }
+    // The database slots' counters advance while their slot's row is
+    // selected; the request writes them back into their rows.
+    int set = RowSetFnI();
+    for (int s = 0; s < COUNTER_DB_SLOTS; s++)
+        if (used[COUNTER_DBSLOT1 + s] && g_Engine.SelectedRowTable[set][s] != -1)
+            AdvanceCounterFnV(&g_Counters.Slot[s]);
 }
 
 // The value pass and the drawing of the label into its print canvas.
@@ -317,6 +300,12 @@ int RefreshMacItemsFnSW(int n, int a, int b, int c)
     (void)n, (void)a, (void)b, (void)c;
     // The value pass and the draw dispatch come with the item drawers'
     // table; until then the print canvas goes out as it stands.
+    return 0;
+}
+
+int RefreshMacPreviewFnI(int n)
+{
+    (void)n;
     return 0;
 }
 
@@ -402,6 +391,13 @@ int PrintRequestFnI(int labeller)
     DecPrintTargetFnV();
     AdvanceCountersFnV();
     g_Engine.CondFlags &= ~(1u << 9);
+    // The item values still show the label just sent: they are the
+    // snapshot a roll-back returns to.
+    PushCounterSnapshotFnV();
+    SaveRowCountersFnV();
+    for (int n = r.first; n <= r.last; n++)
+        if (IsMacActiveFnBL(n) && g_MacRecords[n].HasDirtyItemsFnBL())
+            g_MacRecords[n].SaveHeaderCountersFnV();
     PushFirstPrinterFnBL(reached);
     return 1;
 }

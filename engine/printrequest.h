@@ -37,3 +37,6 @@ BOOL CheckDbRecordsSelectedFnBL();
 void AdvanceCountersFnV();
 // Item values and the label's drawing for labeller n; 0 when drawn.
 int RefreshMacItemsFnSW(int n, int a, int b, int c);
+// Labeller n's preview drawn and written to its file: > 0 when a file was
+// written.
+int RefreshMacPreviewFnI(int n);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <thread>
 #include "boxwatch.h"
+#include "counters.h"
 #include "driver.h"
 #include "engine.h"
 #include "engineres.h"
@@ -182,7 +183,7 @@ TEST_F(PrintRequests, ProductionRequests)
         // Counter A of every labeller is in use.
         for (auto &r : g_MacRecords) {
             r.CounterUsed[2] = 1;
-            r.FmtCounterA = MacCounterSt{5, 1, 1, 99, 0};
+            r.FmtCounterA = MacCounterSt{0, 5, 1, 1, 99};
         }
         c.before(this);
         EXPECT_EQ(Request(c.labeller, 0), 1);
@@ -359,29 +360,47 @@ TEST_F(PrintRequests, PasteOffsets)
 
 TEST_F(PrintRequests, CountersAdvanceByTheirSteps)
 {
-    struct { MacCounterSt a; int32_t after; const char *global, *globalAfter; } cases[] = {
-        {{9, 1, 1, 9, 0}, 1, "9 1 1 9", "1 1 1 9"},
-        {{1, -1, 1, 9, 0}, 9, "1 -1 1 9", "9 -1 1 9"},
-        {{4, 3, 0, 100, 0}, 7, "-15 -10 -20 0", "0 -10 -20 0"},
+    // Blocks are {tag, value, step, lower, upper}.
+    struct { MacCounterSt block; int32_t after; const char *globalAfter; } cases[] = {
+        {{0, 9, 1, 1, 9}, 1, "1 1 1 9"},
+        {{0, 1, -1, 1, 9}, 9, "9 -1 1 9"},
+        {{0, 998, 5, 0, 999}, 0, "0 5 0 999"},
+        {{0, -15, -10, -20, 0}, 0, "0 -10 -20 0"},
     };
+    const CounterStateSt saved = g_Counters;
     for (auto &c : cases) {
+        SCOPED_TRACE(c.globalAfter);
         Fresh();
         Printable(0);
-        g_MacRecords[0].CounterUsed[2] = 1;
-        g_MacRecords[0].CounterUsed[1] = 1;
-        g_MacRecords[0].FmtCounterA = c.a;
-        g_MacRecords[0].FmtCounterB = c.a;
-        WritePrivateProfileStringA("Global Counter", "Counter1", c.global, ZOLGetIniFileName());
-        WritePrivateProfileStringA("Global Counter", "Counter2", c.global, ZOLGetIniFileName());
+        MacRecSt &r = g_MacRecords[0];
+        r.CounterUsed[COUNTER_FMT_A] = 1;
+        r.CounterUsed[COUNTER_GLOBAL1 + 1] = 1;
+        r.CounterUsed[COUNTER_DBSLOT1] = 1;
+        r.CounterUsed[COUNTER_DBSLOT1 + 1] = 1;
+        r.FmtCounterA = c.block;
+        r.FmtCounterB = c.block;
+        g_Counters.Global[0] = c.block;
+        g_Counters.Global[1] = c.block;
+        g_Counters.Slot[0] = c.block;
+        g_Counters.Slot[1] = c.block;
+        g_Engine.SelectedRowTable[0][0] = 3;
+        g_Engine.SelectedRowTable[0][1] = -1;
+        WritePrivateProfileStringA("Global Counter", "Counter1", "7 7 7 7", ZOLGetIniFileName());
+        WritePrivateProfileStringA("Global Counter", "Counter2", "", ZOLGetIniFileName());
         AdvanceCountersFnV();
-        EXPECT_EQ(g_MacRecords[0].FmtCounterA.lValue, c.after) << c.global;
-        EXPECT_EQ(g_MacRecords[0].FmtCounterB.lValue, c.a.lValue) << "counter B is not in use";
+        EXPECT_EQ(r.FmtCounterA.lValue, c.after);
+        EXPECT_EQ(r.FmtCounterB.lValue, c.block.lValue) << "counter B is not in use";
+        EXPECT_EQ(g_Counters.Global[1].lValue, c.after);
+        EXPECT_EQ(g_Counters.Global[0].lValue, c.block.lValue) << "global counter 1 is not in use";
+        EXPECT_EQ(g_Counters.Slot[0].lValue, c.after);
+        EXPECT_EQ(g_Counters.Slot[1].lValue, c.block.lValue) << "slot 2 has no selected row";
         char text[64];
         GetPrivateProfileStringA("Global Counter", "Counter2", "", text, sizeof text, ZOLGetIniFileName());
         EXPECT_STREQ(text, c.globalAfter);
         GetPrivateProfileStringA("Global Counter", "Counter1", "", text, sizeof text, ZOLGetIniFileName());
-        EXPECT_STREQ(text, c.global) << "counter 1 is not in use";
+        EXPECT_STREQ(text, "7 7 7 7") << "counter 1 is not in use";
     }
+    g_Counters = saved;
 }
 
 TEST_F(PrintRequests, TheResourceStop)
