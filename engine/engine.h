@@ -55,7 +55,6 @@ struct EngineStateSt {
     BOOL NearEndCleared;
     int32_t SelectedRowTable[ENGINE_LABELLERS][ENGINE_ROW_SLOTS];
     int32_t PrintNum;
-    HFILE OpenDbsFile;            // the database the front end browses; HFILE_ERROR when closed
     int32_t DbQuantity;           // pack size of the quantity items (the database row's)
     DateTimeSt LabelTime;         // the one instant of a value pass
     char MachineNumber[16];       // [LM-510 Setting] MachineNumberOnFormat

@@ -22,7 +22,6 @@ EngineStateSt EngineStateInitial()
             s.SelectedRowTable[n][slot] = -1;
     }
     s.OfflineNotifyPending = TRUE;
-    s.OpenDbsFile = HFILE_ERROR;
     strcpy(s.MachineNumber, MACHINE_NUMBER_DEFAULT);
     strcpy(s.MachineName, MACHINE_NAME_DEFAULT);
     return s;
