@@ -25,8 +25,6 @@ protected:
             g_MacRecords[n].IsOpen = 0;
         }
         g_Engine = EngineStateInitial();
-        for (const std::string &f : files_)
-            DeleteFileA(f.c_str());
     }
     MacRecSt *Labeller(int n)
     {
@@ -38,12 +36,11 @@ protected:
     }
     std::string File(const std::string &name, const std::string &bytes)
     {
-        std::string path = ProgramFolder() + "\\" + name;
+        std::string path = dir_.file(name);
         EXPECT_TRUE(WriteBytes(path, bytes));
-        files_.push_back(path);
         return path;
     }
-    std::vector<std::string> files_;
+    ScratchDir dir_{"opendb"};
 };
 
 // A database of two fields, "Code" (8 bytes) and "Count" (6 bytes) with
@@ -66,8 +63,7 @@ TEST_F(OpenDb, CounterItemsOfferedForInput)
     std::string locked = File("opendb_locked.dbs", Database(1, 2, DBS_FF_NO_COUNTER_INPUT));
     std::string noColumn = File("opendb_nocol.dbs", Database(1, 0));
     std::string outside = File("opendb_outside.dbs", Database(1, 3));
-    std::string missing = ProgramFolder() + "\\opendb_missing.dbs";
-    DeleteFileA(missing.c_str());
+    std::string missing = dir_.file("opendb_missing.dbs");
     struct { unsigned kind, subtype, inputFlags; std::string dbs; BOOL want; } cases[] = {
         {ITEM_KIND_TEXT, 0, 0, "", FALSE},
         {ITEM_KIND_COUNTER, 0, 0x30, "", TRUE},          // the global counters always

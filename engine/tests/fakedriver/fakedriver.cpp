@@ -344,8 +344,18 @@ FAKEDRV_API int WINAPI QvPrThermalHeadCheck(int labeller, HeadCheckSt *request, 
 {
     Record("QvPrThermalHeadCheck(%d,%d,%d,%d)", labeller, request ? request->lMode : -1, r1 != nullptr,
            r2 != nullptr);
-    if (request)
+    if (request) {
         request->bCleared = 0;
+        request->cResult = (char)Result("QvPrThermalHeadCheck.result", 0);
+        request->bLockOnFault = (uint8_t)Result("QvPrThermalHeadCheck.lock", 0);
+    }
+    // Scripted: both texts fill their whole arrays, unterminated.
+    if (Result("QvPrThermalHeadCheck.fill", 0)) {
+        if (r1)
+            memset(r1->szText, '1', sizeof r1->szText);
+        if (r2)
+            memset(r2->szText, '2', sizeof r2->szText);
+    }
     return Result("QvPrThermalHeadCheck", 1);
 }
 

@@ -1,0 +1,408 @@
+// The per-labeller layer of the front end's operations.
+#include "engine.h"
+#include "labellers.h"
+#include <stdio.h>
+#include <string.h>
+#include "counters.h"
+#include "driver.h"
+#include "events.h"
+#include "fmtload.h"
+#include "history.h"
+#include "labellersres.h"
+#include "macrec.h"
+#include "opendb.h"
+#include "preview.h"
+#include "qvusb.h"
+#include "tqlib.h"
+
+// The preview zoom step of each labeller: 0 none, 1 to 3 for 1, 1.5 and 2
+// times the base zoom.
+static int MacZoomStep[ENGINE_LABELLERS];
+
+static bool InRangeFnB(int n)
+{
+    return n >= 0 && n < ENGINE_LABELLERS;
+}
+
+void InitMacNumbersFnV()
+{
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        g_MacRecords[n].SetLabellerNoFnV((uint8_t)n);
+}
+
+BOOL IsMacActivePrinterFnBL(int n)
+{
+    return InRangeFnB(n) && g_MacRecords[n].ActivePrinter ? TRUE : FALSE;
+}
+
+void SetMacActivePrinterFnV(int n, uint32_t flag)
+{
+    if (InRangeFnB(n))
+        g_MacRecords[n].ActivePrinter = flag;
+}
+
+double GetMacViewZoomFnDB(int n)
+{
+    return IsMacOpenFnBL(n) ? g_MacRecords[n].FitZoom : 0.0;
+}
+
+BOOL IsMacZoomFlagFnBL(int n)
+{
+    return InRangeFnB(n) && g_MacRecords[n].ZoomFitted ? TRUE : FALSE;
+}
+
+/* ---- across the labellers ---- */
+
+int GetFirstEnabledMacFnI()
+{
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        if (IsMacPrintableFnBL(n))
+            return n;
+    return 0;
+}
+
+BOOL GetFirstDbNameFnBL(char *buffer)
+{
+    return GetFirstDbSlotNameFnBL(0, buffer);
+}
+
+const char *FindDbSlotPathFnP(int slot)
+{
+    if (slot < 0 || slot >= COUNTER_DB_SLOTS)
+        return nullptr;
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        if (!IsMacActiveFnBL(n))
+            continue;
+        const char *name = g_MacRecords[n].Header.szDbsFile[slot];
+        size_t len = strnlen(name, sizeof g_MacRecords[n].Header.szDbsFile[slot]);
+        if (len > 0 && len < sizeof g_MacRecords[n].Header.szDbsFile[slot])
+            return name;
+    }
+    return nullptr;
+}
+
+// The file name of path without folder and extension into buffer (size
+// bytes, cut at a character boundary); zero-filled when there is no path.
+static void PureNameIntoFnV(const char *path, char *buffer, int size)
+{
+    if (!buffer || size < 1)
+        return;
+    memset(buffer, 0, (size_t)size);
+    if (!path)
+        return;
+    char pure[MAX_PATH] = "";
+    if (strlen(path) < MAX_PATH)
+        GetPureFileNameFnV(path, pure);
+    CopyTextCutFnV(buffer, (size_t)size, pure);
+}
+
+int GetFirstDbPureNameFnI(char *buffer, int size)
+{
+    const char *path = FindDbSlotPathFnP(0);
+    PureNameIntoFnV(path, buffer, size);
+    return path ? 1 : 0;
+}
+
+BOOL CheckMacDbNamesFnBL()
+{
+    for (int slot = 0; slot < COUNTER_DB_SLOTS; slot++) {
+        const char *first = FindDbSlotPathFnP(slot);
+        if (!first)
+            continue;
+        for (int n = 0; n < ENGINE_LABELLERS; n++) {
+            if (!IsMacActiveFnBL(n))
+                continue;
+            const char *name = g_MacRecords[n].Header.szDbsFile[slot];
+            if (name[0] && _strnicmp(name, first, sizeof g_MacRecords[n].Header.szDbsFile[slot]) != 0) {
+                ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_DBS_NAMES_DIFFER, nullptr);
+                return FALSE;
+            }
+        }
+    }
+    return TRUE;
+}
+
+BOOL CheckSameHeaderFieldFnBL()
+{
+    if (g_Engine.SpecialMode)
+        return TRUE;
+    uint32_t seen = 0;
+    for (int n = 0; n < 3; n++) {
+        uint32_t value = g_MacRecords[n].Header.dwDateFlags;
+        if (!value)
+            continue;
+        if (seen && value != seen)
+            return FALSE;
+        seen = value;
+    }
+    return TRUE;
+}
+
+/* ---- selected rows ---- */
+
+void SetMacSelectedRowFnV(int n, int slot, int32_t row)
+{
+    if (!InRangeFnB(n) || slot < 0 || slot >= ENGINE_ROW_SLOTS)
+        return;
+    g_Engine.SelectedRowTable[g_Engine.SpecialMode ? n : 0][slot] = row;
+    SyncSelectedRecordsFnI();
+}
+
+int SyncSelectedRecordsFnI()
+{
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        memcpy(g_MacRecords[n].SlotRows, g_Engine.SelectedRowTable[g_Engine.SpecialMode ? n : 0],
+               sizeof g_MacRecords[n].SlotRows);
+    return 1;
+}
+
+/* ---- one labeller through the driver ---- */
+
+void SetMacEnableOnDriverFnV(int n, int start)
+{
+    if (!InRangeFnB(n))
+        return;
+    bool enabled = !g_MacRecords[n].IsDisabled;
+    char value[2] = {enabled ? '1' : '0', '\0'};
+    DrvIoControlFnI(n, PRIO_SET_ENABLE, value, 0);
+    if (IsMacLoadedFnBL(n) && start == 1)
+        DrvSendLabelStartCommandFnI(n, enabled ? 1 : 0);
+    NotifyFnV(n, 22, 0);
+}
+
+uint16_t OpenMacFormatFnSW(int n, const char *path)
+{
+    if (!InRangeFnB(n))
+        return 0xFFFF;
+    MacRecSt *r = &g_MacRecords[n];
+    if (DrvHasEntryFnBL(DRV_PRINT_NOTIFY))
+        DrvPrintNotifyFnI(n, 1, path);
+    r->SetMacEnableIndexFnV(1, (uint32_t)n);
+    int16_t result = OpenFormatFnSW(r, path);
+    r->SetMacEnableIndexFnV(0, (uint32_t)n);
+    if (result != 0)
+        return 0xFFFF;
+    MapHistoryItemsFnV(n);
+    if (r->IsDisabled)
+        NotifyFnV(n, 22, 0);
+    return 0;
+}
+
+void CloseMacFormatFnV(int n)
+{
+    if (!InRangeFnB(n))
+        return;
+    MacRecSt *r = &g_MacRecords[n];
+    if (IsMacActiveFnBL(n)) {
+        r->ResetRecordFnV();
+        if (DrvHasEntryFnBL(DRV_PRINT_NOTIFY))
+            DrvPrintNotifyFnI(n, 12, nullptr);
+        NotifyFnV(n, 4, 0);
+        NotifyFnV(n, 24, IsMacZoomFlagFnBL(n) ? 1 : 0);
+    }
+    r->Header.bPrePrintArea = 0;
+    int set = g_Engine.SpecialMode ? n : 0;
+    for (int slot = 0; slot < ENGINE_ROW_SLOTS; slot++)
+        g_Engine.SelectedRowTable[set][slot] = -1;
+    SyncSelectedRecordsFnI();
+}
+
+// The paste settings are kept per format, database and product: labeller
+// n's format path, the first slot-0 database and the selected row's
+// product code.
+struct PasteKeySt {
+    char format[MAC_PATH_SIZE];
+    char database[MAX_PATH];
+    char product[256];
+};
+
+static void PasteKeyFnV(int n, PasteKeySt *key)
+{
+    memset(key, 0, sizeof *key);
+    CopyTextCutFnV(key->format, sizeof key->format, g_MacRecords[n].FmtPath);
+    if (!GetFirstDbNameFnBL(key->database))
+        key->database[0] = '\0';
+    GetProductCodeFnI(n, key->product, (int)sizeof key->product - 1);
+}
+
+// A conveyor speed outside 1 to 5 is taken as 1.
+static long SpeedLevelFnL(long speed)
+{
+    return speed >= 1 && speed <= 5 ? speed : 1;
+}
+
+void ResendPasteSettingsFnV()
+{
+    int first = -1;
+    for (int n = 0; n < ENGINE_LABELLERS && first < 0; n++)
+        if (IsMacActiveFnBL(n))
+            first = n;
+    if (first < 0)
+        return;
+    PasteKeySt key;
+    PasteKeyFnV(first, &key);
+    long offset = 0, speed = 0;
+    PastePosRecordIO(key.format, key.database, key.product, first, &offset, &speed, POSFILE_READ);
+    speed = SpeedLevelFnL(speed);
+    RaiseEventFnV(PRTEV_PASTE_LEVEL, (LPARAM)speed);
+    if (!DrvHasEntryFnBL(DRV_SEND_PASTE_SETTING))
+        return;
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        if (!IsMacActiveFnBL(n))
+            continue;
+        PasteKeySt own;
+        PasteKeyFnV(n, &own);
+        DrvSendPasteSettingFnI(n, own.format, own.database, own.product, (int)speed, 1);
+    }
+}
+
+/* ---- front-end functions ---- */
+
+QVPRTDLL_API void WINAPI VB_ConveySpeedFnV(int level)
+{
+    long speed = SpeedLevelFnL((long)level + 1);
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        if (!IsMacActiveFnBL(n))
+            continue;
+        PasteKeySt key;
+        PasteKeyFnV(n, &key);
+        long offset = 0, stored = 0;
+        PastePosRecordIO(key.format, key.database, key.product, n, &offset, &stored, POSFILE_READ);
+        PastePosRecordIO(key.format, key.database, key.product, n, &offset, &speed, POSFILE_WRITE);
+        DrvSendPasteSettingFnI(n, key.format, key.database, key.product, (int)speed, 0);
+    }
+}
+
+QVPRTDLL_API BOOL WINAPI VB_GetMacStatFnBL(int n)
+{
+    return IsMacDisabledFnBL(n);
+}
+
+QVPRTDLL_API void WINAPI VB_SetActivePrinterFnV(int n)
+{
+    if (!InRangeFnB(n))
+        return;
+    for (int k = 0; k < ENGINE_LABELLERS; k++)
+        g_MacRecords[k].ActivePrinter = 0;
+    g_MacRecords[n].ActivePrinter = 1;
+}
+
+QVPRTDLL_API void WINAPI VB_SetBusyStatusFnV(int n, int on)
+{
+    if (!InRangeFnB(n))
+        return;
+    bool acts = g_Engine.SpecialMode ? n == GetFirstEnabledMacFnI() : !g_MacRecords[n].IsDisabled;
+    if (acts)
+        QvBusyStatusFnV(on == 1 ? 1 : 0);
+}
+
+QVPRTDLL_API BOOL WINAPI VB_PrtHeadCheckFnBL(int n, char *buffer)
+{
+    if (!InRangeFnB(n))
+        return FALSE;
+    HeadCheckSt request = {};
+    HeadCheckResultSt first = {}, second = {};
+    if (!DrvThermalHeadCheckFnI(n, &request, &first, &second))
+        return FALSE;
+    // The driver's texts fill their whole arrays when they are long: they
+    // are taken up to their size and terminated here.
+    if (buffer)
+        memcpy(buffer, first.szText, VB_HEAD_CHECK_TEXT);
+    if (request.bLockOnFault == 1) {
+        char text[sizeof second.szText + 1];
+        memcpy(text, second.szText, sizeof second.szText);
+        text[sizeof second.szText] = '\0';
+        SetMessageSlotFnV(0, text);
+        g_MacRecords[n].SetMacMessageFnV(text, 1);
+        if (request.cResult != '0')
+            g_MacRecords[n].HeadCheckOk = 0;
+    }
+    return TRUE;
+}
+
+QVPRTDLL_API int WINAPI VB_ClearThermalCheckError(int n)
+{
+    if (!InRangeFnB(n))
+        return 0;
+    MacRecSt *r = &g_MacRecords[n];
+    r->HeadCheckOk = 1;
+    g_Engine.AlarmCode[n] = 0;
+    r->SetMacMessageFnV(nullptr, 0);
+    r->SetMacMessageFnV(nullptr, 1);
+    return DrvIoControlFnI(n, PRIO_CLEAR_HEAD_ERROR, nullptr, 0);
+}
+
+QVPRTDLL_API void WINAPI VB_NeedSetPrePrintFlagFnV(int n)
+{
+    if (!InRangeFnB(n))
+        return;
+    if (g_Engine.InPrintMode && IsMacPrintableFnBL(n))
+        return;
+    g_Engine.PrePrintNeeded[n] = TRUE;
+}
+
+QVPRTDLL_API int WINAPI VB_IsNearEnd(void)
+{
+    if (g_Engine.NearEndCleared)
+        return 0;
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        if (IsMacActiveFnBL(n) && QvPrIsNearEnd(n))
+            return 1;
+    return 0;
+}
+
+QVPRTDLL_API void WINAPI VB_ClearNearEnd(void)
+{
+    g_Engine.NearEndCleared = TRUE;
+}
+
+QVPRTDLL_API void WINAPI VB_GetFmtNameFnV(int n, char *buffer, int size)
+{
+    if (!InRangeFnB(n)) {
+        PureNameIntoFnV(nullptr, buffer, size);
+        return;
+    }
+    PureNameIntoFnV(g_MacRecords[n].FmtPath, buffer, size);
+}
+
+QVPRTDLL_API void WINAPI VB_GetDbsNameFnV(int n, char *buffer, int size)
+{
+    (void)n;
+    GetFirstDbPureNameFnI(buffer, size);
+}
+
+QVPRTDLL_API int WINAPI VB_GetPreviewFile(int n, char *path, uint16_t *width, uint16_t *height)
+{
+    if (!InRangeFnB(n))
+        return 0;
+    MacRecSt *r = &g_MacRecords[n];
+    if (path)
+        memcpy(path, r->PreviewFile, sizeof r->PreviewFile);
+    if (width)
+        *width = (uint16_t)GetPreviewWidthFnI(r);
+    if (height)
+        *height = (uint16_t)GetPreviewHeightFnI(r);
+    return 1;
+}
+
+QVPRTDLL_API int WINAPI VB_SetPreviewSize(int n, int width, int height)
+{
+    if (InRangeFnB(n))
+        SetPreviewSizeFnV(&g_MacRecords[n], width, height);
+    return 0;
+}
+
+QVPRTDLL_API int WINAPI VB_GetBMPAngleFnI(int n)
+{
+    return InRangeFnB(n) ? g_MacRecords[n].GetBmpAngleFnI() : -1;
+}
+
+QVPRTDLL_API double WINAPI VB_GetOriFmtViewZoomFnDB(int n)
+{
+    return GetMacViewZoomFnDB(n);
+}
+
+QVPRTDLL_API int WINAPI VB_GetFmtViewZoomNoFnI(int n)
+{
+    return InRangeFnB(n) ? MacZoomStep[n] : 0;
+}

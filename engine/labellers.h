@@ -1,0 +1,72 @@
+// The layer between the front end and the four labeller records: functions
+// that take a labeller index, pick the record and forward, the tests across
+// labellers, the selected database rows, and the operations that act on
+// one labeller through the driver. An index outside 0 to 3 reaches no
+// record: tests answer 0, operations do nothing.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include "qvprtdll.h"
+
+// Bytes of the head check's text the front end's buffer receives.
+#define VB_HEAD_CHECK_TEXT 510
+
+// Every record's labeller number becomes its index.
+void InitMacNumbersFnV();
+BOOL IsMacActivePrinterFnBL(int n);
+void SetMacActivePrinterFnV(int n, uint32_t flag);
+// The record's base zoom (the one that fits the preview box); 0.0 when n is
+// not open.
+double GetMacViewZoomFnDB(int n);
+BOOL IsMacZoomFlagFnBL(int n);
+
+// The first labeller that can print, 0 when none can.
+int GetFirstEnabledMacFnI();
+// The first active labeller's database name of slot 0 (MAX_PATH bytes).
+BOOL GetFirstDbNameFnBL(char *buffer);
+// The first active labeller's non-empty database name of a slot, or null.
+const char *FindDbSlotPathFnP(int slot);
+// That slot-0 name without folder and extension, cut to size; a zero-filled
+// buffer and 0 when there is none.
+int GetFirstDbPureNameFnI(char *buffer, int size);
+// 1 when every active labeller names the same three databases (without
+// regard to case); otherwise message 40990 and 0.
+BOOL CheckMacDbNamesFnBL();
+// Outside special mode: 0 when two of labellers 0 to 2 carry different
+// non-zero date settings in their headers.
+BOOL CheckSameHeaderFieldFnBL();
+
+// The selected database rows: the row set of n in special mode, set 0
+// otherwise; every change is copied into the records.
+void SetMacSelectedRowFnV(int n, int slot, int32_t row);
+int SyncSelectedRecordsFnI();
+
+// The driver's enable state of n, and its label start when it is loaded;
+// notify LL220.
+void SetMacEnableOnDriverFnV(int n, int start);
+// Closes n's format: the record reset, the driver told, the preview
+// cleared; the pre-print byte and the row set's rows cleared in every case.
+void CloseMacFormatFnV(int n);
+// Opens a format on n with the driver told before and the history's link
+// items mapped after: 0, or 0xFFFF on failure.
+uint16_t OpenMacFormatFnSW(int n, const char *path);
+// The stored paste position and conveyor speed of the first active
+// labeller's format, database and product, re-sent to every active one.
+void ResendPasteSettingsFnV();
+
+QVPRTDLL_API BOOL WINAPI VB_GetMacStatFnBL(int n);
+QVPRTDLL_API void WINAPI VB_SetActivePrinterFnV(int n);
+QVPRTDLL_API void WINAPI VB_SetBusyStatusFnV(int n, int on);
+QVPRTDLL_API void WINAPI VB_ConveySpeedFnV(int level);
+QVPRTDLL_API BOOL WINAPI VB_PrtHeadCheckFnBL(int n, char *buffer);
+QVPRTDLL_API int WINAPI VB_ClearThermalCheckError(int n);
+QVPRTDLL_API void WINAPI VB_NeedSetPrePrintFlagFnV(int n);
+QVPRTDLL_API int WINAPI VB_IsNearEnd(void);
+QVPRTDLL_API void WINAPI VB_ClearNearEnd(void);
+QVPRTDLL_API void WINAPI VB_GetFmtNameFnV(int n, char *buffer, int size);
+QVPRTDLL_API void WINAPI VB_GetDbsNameFnV(int n, char *buffer, int size);
+QVPRTDLL_API int WINAPI VB_GetPreviewFile(int n, char *path, uint16_t *width, uint16_t *height);
+QVPRTDLL_API int WINAPI VB_SetPreviewSize(int n, int width, int height);
+QVPRTDLL_API int WINAPI VB_GetBMPAngleFnI(int n);
+QVPRTDLL_API double WINAPI VB_GetOriFmtViewZoomFnDB(int n);
+QVPRTDLL_API int WINAPI VB_GetFmtViewZoomNoFnI(int n);

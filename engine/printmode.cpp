@@ -1,0 +1,189 @@
+// Print-mode entry and exit, and the run-wide switches.
+#include "engine.h"
+#include "printmode.h"
+#include <string.h>
+#include "counters.h"
+#include "driver.h"
+#include "funcitem.h"
+#include "history.h"
+#include "inputs.h"
+#include "labellers.h"
+#include "macrec.h"
+#include "printroad.h"
+#include "qvdrw/codes2d.h"
+#include "qvdrw/fontcat.h"
+#include "qvusb.h"
+#include "tqlib.h"
+
+// The controller's public settings record: the engine only needs to know
+// that it can be read.
+#define CONTROLLER_PUBLIC_SIZE 31
+// Device fonts of the labellers' printer family.
+#define DEVICE_FONT_FAMILIES 3
+
+static int ReadModeCharFnI(const char *key, const char *fallback, char *text, DWORD size)
+{
+    GetPrivateProfileStringA(PRINT_COND_SECTION, key, fallback, text, size, ZOLGetIniFileName());
+    return (unsigned char)text[0];
+}
+
+QVPRTDLL_API int WINAPI VB_EnterPrintMode(void)
+{
+    if (!g_Engine.ControllerOffline) {
+        char publicRecord[CONTROLLER_PUBLIC_SIZE];
+        if (!QvVTSubGetSetting("Public", publicRecord, sizeof publicRecord))
+            return 0;
+    }
+    ReadMachineNamesFnV();
+    char machine[100];
+    if (ReadModeCharFnI("Machine", "", machine, sizeof machine) == '1')
+        g_Engine.MachineMode = TRUE;
+    WritePrivateProfileStringA(PRINT_COND_SECTION, "DisableButton", "0", ZOLGetIniFileName());
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        char key[16], text[1024];
+        wsprintfA(key, "Labeller%d", n);
+        int c = ReadModeCharFnI(key, "1", text, sizeof text);
+        g_Engine.LabellerMode[n] = c == '0' ? 0 : c == '2' ? 2 : 1;
+    }
+    InitInputItemsFnV();
+    LoadHistoryDefFnV();
+    InitMacNumbersFnV();
+    ResetPrintCountFnV();
+    ClearCounterSnapshotsFnV();
+    LoadQRMakerDLL();
+    GetTQFontFamiliesFnV(DEVICE_FONT_FAMILIES);
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        g_MacRecords[n].SetMacDisabledFnV(g_Engine.SpecialMode && n != 0 ? 1 : 0);
+    if (!g_Engine.ControllerOffline) {
+        QvVTSubEnableCV(1);
+        QvVTSubEnablePakSensor(1);
+    }
+    g_Engine.InPrintMode = TRUE;
+    return 1;
+}
+
+// The batch open at the end of a run is closed with it. There is no batch
+// object in the engine yet, so no batch is ever open here; the batch's own
+// close takes this place when it comes.
+static void CloseRunBatchFnV()
+{
+}
+
+QVPRTDLL_API int WINAPI VB_ExitPrintMode(void)
+{
+    if (!g_Engine.ControllerOffline) {
+        QvVTSubEnablePakSensor(0);
+        QvVTSubEnableCV(0);
+        QvVTSubEnableExtDevice(0);
+    }
+    CloseRunBatchFnV();
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        if (!IsMacOpenFnBL(n))
+            continue;
+        g_MacRecords[n].CloseFormatFileFnI();
+        // Only the labeller's own conditions go out: the sizes it keeps.
+        FmtHeaderSt header = {};
+        PrPrintDataSt dataA = {}, dataB = {};
+        PrParaSt para = {};
+        para.pHeader = &header;
+        para.pDataA = &dataA;
+        para.pDataB = &dataB;
+        LoadLabellerCondFnV(n, &para);
+        QvPrSetPrtPara(n, &para, 1);
+        DrvSendClearDataCommandFnI(n);
+    }
+    ClearInputItemsFnV();
+    UnLoadQRMakerDLL();
+    g_Engine.InPrintMode = FALSE;
+    return 1;
+}
+
+// The labellers a test-print command acts on: the one of [Print Condition]
+// PrintErrMac when TestPrint is set (none when it is outside 0 to 3), else
+// every open one. Returns the labeller bits.
+static unsigned TestPrintLabellersFnU()
+{
+    const char *ini = ZOLGetIniFileName();
+    if (GetPrivateProfileIntA(PRINT_COND_SECTION, "TestPrint", 0, ini) != 0) {
+        int n = (int)GetPrivateProfileIntA(PRINT_COND_SECTION, "PrintErrMac", 9, ini);
+        return n >= 0 && n < ENGINE_LABELLERS ? 1u << n : 0;
+    }
+    unsigned bits = 0;
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        if (IsMacOpenFnBL(n))
+            bits |= 1u << n;
+    return bits;
+}
+
+QVPRTDLL_API int WINAPI VB_SetPrintMode(int start, int clear, int stop)
+{
+    unsigned bits = TestPrintLabellersFnU();
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        if (!(bits & (1u << n)))
+            continue;
+        if (start) {
+            g_Engine.LabelStartOff = FALSE;
+            if (clear)
+                DrvSendClearDataCommandFnI(n);
+            DrvSendLabelStartCommandFnI(n, start);
+        } else {
+            g_Engine.LabelStartOff = TRUE;
+            if (stop)
+                DrvSendStopPrintCommandFnI(n);
+            if (clear)
+                DrvSendClearDataCommandFnI(n);
+            else
+                DrvSendLabelStartCommandFnI(n, 0);
+        }
+    }
+    return 1;
+}
+
+QVPRTDLL_API int WINAPI VB_SetPrintModeEx(int clear, int stop)
+{
+    unsigned bits = TestPrintLabellersFnU();
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        if (!(bits & (1u << n)))
+            continue;
+        if (stop)
+            DrvSendStopPrintCommandFnI(n);
+        if (clear)
+            DrvSendClearDataCommandFnI(n);
+    }
+    return 1;
+}
+
+QVPRTDLL_API int WINAPI VB_SetUSBMode(int on)
+{
+    QvVTSubEnablePakSensor(on);
+    return 1;
+}
+
+QVPRTDLL_API int WINAPI VB_SetSpecialModeFnV(int value)
+{
+    g_Engine.SpecialMode = value;
+    return value;
+}
+
+QVPRTDLL_API int WINAPI VB_SetMachineWorkFlag(int value)
+{
+    g_Engine.MachineWorkFlag = value;
+    return value;
+}
+
+QVPRTDLL_API int WINAPI VB_SetNonStopPrintFnV(int value)
+{
+    g_Engine.NonStopOn = value;
+    return value;
+}
+
+// The third cassette mode follows the first argument's value 3; the last
+// labeller's mode is never set here.
+QVPRTDLL_API int WINAPI VB_SetCassetteFnV(int m0, int m1, int m2, int m3)
+{
+    (void)m2;
+    g_Engine.CassetteMode[0] = m0 == 1;
+    g_Engine.CassetteMode[1] = m1 == 1;
+    g_Engine.CassetteMode[2] = m0 == 3;
+    return m3 == 1;
+}

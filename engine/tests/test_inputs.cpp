@@ -1,0 +1,332 @@
+// The input-item table: which items of the labellers' formats become
+// entries, how entries are shared between labellers, removed and read.
+#include "host.h"
+#include <string.h>
+#include <string>
+#include <vector>
+#include "bytes.h"
+#include "counters.h"
+#include "filebytes.h"
+#include "inputs.h"
+#include "itemfixture.h"
+#include "labellers.h"
+#include "labellersres.h"
+#include "opendb.h"
+#include "testutil.h"
+#include "tqlib.h"
+
+using namespace itemfix;
+
+namespace {
+
+std::string Res(UINT id)
+{
+    char text[256];
+    return LoadStringFnI(id, text, sizeof text) > 0 ? text : "";
+}
+
+class InputItems : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitInputItemsFnV();
+    }
+    void TearDown() override
+    {
+        for (int n = 0; n < ENGINE_LABELLERS; n++) {
+            g_MacRecords[n].ResetRecordFnV();
+            g_MacRecords[n].IsOpen = 0;
+            g_MacRecords[n].ActivePrinter = 0;
+        }
+        g_Engine = EngineStateInitial();
+        g_Counters.Global[0] = g_Counters.Global[1] = MacCounterSt{};
+        ClearInputItemsFnV();
+    }
+    MacRecSt *Labeller(int n, const char *path = "C:\\fmt\\LABEL.FMT")
+    {
+        MacRecSt *r = &g_MacRecords[n];
+        r->IsOpen = r->IsLoaded = 1;
+        r->Header.cSign = 'F';
+        r->Header.cVersion = '3';
+        strcpy(r->FmtPath, path);
+        return r;
+    }
+    // A text item bound to a database column (slot 0 to 3) named column;
+    // columnFlags go into the high byte of its column code.
+    static int Column(MacRecSt *r, int slot, const std::string &column, uint16_t len = 8, uint16_t flags = 0,
+                      unsigned columnFlags = 0)
+    {
+        int i = AddItem(r, ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, len, Body(140).Text(FMT_VALUE_AT_TEXT, column),
+                        (uint16_t)(slot | flags));
+        // After set-up the size word holds the column code; the next body
+        // lies beyond it.
+        if (columnFlags)
+            r->Items[i].wBodySize = (uint16_t)((columnFlags << 8) | 2);
+        return i;
+    }
+    static int Counter(MacRecSt *r, int subtype)
+    {
+        return AddItem(r, ITEM_KIND_COUNTER, 6, Body(), (uint16_t)subtype);
+    }
+    // A call-out item named name whose key columns are keys; open makes
+    // it one for typing.
+    static int CallOut(MacRecSt *r, const std::string &name, const std::vector<std::string> &keys, bool open = true)
+    {
+        Body b(400);
+        b.At<uint8_t>(0, open ? 1 : 0);
+        for (size_t k = 0; k < keys.size(); k++)
+            b.At<uint16_t>(128 + 2 * k, (uint16_t)(k + 1));
+        b.Text(138, name);
+        b.Text(169, "C:\\db\\LOOK.DBS");
+        size_t at = 169 + strlen("C:\\db\\LOOK.DBS") + 1;
+        for (size_t k = 0; k < keys.size(); k++)
+            b.Text(at + 32 * k, keys[k]);
+        b.b.resize(at + 32 * keys.size() + 8, '\0');
+        return AddItem(r, ITEM_KIND_DBLOOKUP, 10, b);
+    }
+    static const InputItemSt &Entry(int e) { return InputItemTable[e]; }
+};
+
+TEST_F(InputItems, EntriesAndMerges)
+{
+    MacRecSt *a = Labeller(0), *b = Labeller(1), *c = Labeller(2, "D:\\other\\OTHER.FMT");
+    Column(a, 1, "Name", 12);
+    AddItem(a, ITEM_KIND_TEXT, 8, Body(140).Text(FMT_VALUE_AT_TEXT, "fixed"));   // not for input
+    Column(a, 2, "Price", 6, 0, 0x20);                                            // read-only column
+    Column(a, 0, "Memo", 20, ITEM_FLAG_ZEN_LEN_A);                                // full-width length
+    Column(a, 3, "Hidden", 4, ITEM_FLAG_NO_INPUT);                                // passed over
+    Counter(a, 0);
+    Counter(a, 2);
+    CallOut(a, "Look", {"K1"});
+    a->RedrawClass[0] = 0x31;
+    int bName = Column(b, 1, "Name", 30);
+    Counter(b, 0);
+    Counter(b, 2);
+    int bLook = CallOut(b, "Look", {"K1"}, false);
+    CallOut(b, "Look", {"K2"});
+    Column(b, 0, "Memo", 20, ITEM_FLAG_ZEN_LEN_A | ITEM_FLAG_ZEN_LEN_B);
+    Counter(c, 2);                                                                // another format's counter A
+    for (int n : {0, 1, 2})
+        AddInputItemsFnV(n);
+    AddInputItemsFnV(4);
+    AddInputItemsFnV(-1);
+
+    struct { const char *name; uint32_t flags; uint16_t items[4]; uint32_t length; } want[] = {
+        {"DB1:Name", 0x3 | INPUT_KIND_SLOT | INPUT_CHANGING, {0, (uint16_t)bName, 0xFFFF, 0xFFFF}, 12},
+        {"DB2:Price", 0x1 | INPUT_KIND_SLOT | INPUT_READONLY, {2, 0xFFFF, 0xFFFF, 0xFFFF}, 6},
+        {nullptr, 0x3 | INPUT_KIND_LIST | INPUT_FULLWIDTH, {3, 5, 0xFFFF, 0xFFFF}, 20},
+        {nullptr, 0x1 | INPUT_KIND_COUNTER, {5, 0xFFFF, 0xFFFF, 0xFFFF}, 6},
+        {nullptr, 0x3 | INPUT_KIND_COUNTER, {6, 2, 0xFFFF, 0xFFFF}, 6},
+        {nullptr, 0x3 | INPUT_KIND_CALLOUT, {7, (uint16_t)bLook, 0xFFFF, 0xFFFF}, 10},
+        {nullptr, 0x2 | INPUT_KIND_COUNTER, {0xFFFF, 1, 0xFFFF, 0xFFFF}, 6},
+        {nullptr, 0x2 | INPUT_KIND_CALLOUT, {0xFFFF, 4, 0xFFFF, 0xFFFF}, 10},
+        {nullptr, 0x4 | INPUT_KIND_COUNTER, {0xFFFF, 0xFFFF, 0, 0xFFFF}, 6},
+    };
+    std::string names[] = {"", "", Res(IDS_QVE_INPUT_COLUMN) + "Memo", Res(IDS_QVE_INPUT_GLOBAL1),
+                           Res(IDS_QVE_INPUT_FMT_A) + "\\LABEL.FMT", Res(IDS_QVE_INPUT_CALLOUT) + "Look",
+                           Res(IDS_QVE_INPUT_GLOBAL1), Res(IDS_QVE_INPUT_CALLOUT) + "Look",
+                           Res(IDS_QVE_INPUT_FMT_A) + "\\OTHER.FMT"};
+    ASSERT_EQ(InputItemCount, (int32_t)(sizeof want / sizeof want[0]));
+    for (int e = 0; e < InputItemCount; e++) {
+        std::string name = want[e].name ? want[e].name : names[e];
+        EXPECT_EQ(Entry(e).szName, name) << "entry " << e;
+        EXPECT_EQ(Entry(e).dwFlags, want[e].flags) << name;
+        for (int n = 0; n < 4; n++)
+            EXPECT_EQ(Entry(e).wItem[n], want[e].items[n]) << name << " labeller " << n;
+        EXPECT_EQ(Entry(e).dwLength, want[e].length) << name;
+    }
+    EXPECT_EQ(Entry(InputItemCount).wItem[0], INPUT_NO_ITEM);
+    EXPECT_EQ(FindInputItemFnI("DB2:Price"), 1);
+    EXPECT_EQ(FindInputItemFnI(names[3].c_str()), 3) << "the first of equal captions";
+    EXPECT_EQ(FindInputItemFnI("DB2:price"), -1);
+    EXPECT_EQ(FindInputItemFnI(nullptr), -1);
+}
+
+TEST_F(InputItems, CountersOfferedForInputByTheirDatabase)
+{
+    ScratchDir dir("inputs");
+    DbsBytes d;
+    d.Add("Code", 4).Add("Count", 6, DBS_FK_COUNTER1);
+    d.Row("0001000009");
+    std::string open = d.Bytes(), locked = open;
+    PutU16(open, 96, 2);
+    PutU16(locked, 96, 2);
+    PutU16(locked, 2272 + 656 + 2, DBS_FF_NO_COUNTER_INPUT);
+    ASSERT_TRUE(WriteBytes(dir.file("open.dbs"), open));
+    ASSERT_TRUE(WriteBytes(dir.file("locked.dbs"), locked));
+    MacRecSt *a = Labeller(0);
+    strcpy(a->Header.szDbsFile[0], dir.file("open.dbs").c_str());
+    strcpy(a->Header.szDbsFile[1], dir.file("locked.dbs").c_str());
+    a->Header.bInputFlags = FMT_IF_NO_INPUT_COUNTER_B;
+    for (int subtype : {4, 5, 6, 3, 1})
+        Counter(a, subtype);
+    AddInputItemsFnV(0);
+    ASSERT_EQ(InputItemCount, 5);
+    uint32_t readOnly[] = {0, INPUT_READONLY, INPUT_READONLY, INPUT_READONLY, 0};
+    std::string names[] = {Res(IDS_QVE_INPUT_SLOT1), Res(IDS_QVE_INPUT_SLOT2), Res(IDS_QVE_INPUT_SLOT3),
+                           Res(IDS_QVE_INPUT_FMT_B) + "\\LABEL.FMT", Res(IDS_QVE_INPUT_GLOBAL2)};
+    for (int e = 0; e < 5; e++) {
+        EXPECT_EQ(Entry(e).dwFlags & INPUT_READONLY, readOnly[e]) << names[e];
+        EXPECT_EQ(Entry(e).szName, names[e]);
+    }
+    // The same counters on a second labeller get entries of their own,
+    // except the format counter, which merges by its caption.
+    MacRecSt *b = Labeller(1);
+    memcpy(b->Header.szDbsFile, a->Header.szDbsFile, sizeof a->Header.szDbsFile);
+    for (int subtype : {4, 5, 6, 3, 1})
+        Counter(b, subtype);
+    AddInputItemsFnV(1);
+    EXPECT_EQ(InputItemCount, 9);
+    EXPECT_EQ(Entry(3).dwFlags & INPUT_HOLDERS, 3u);
+    EXPECT_FALSE(IsEngineDbOpenFnBL());
+}
+
+TEST_F(InputItems, CaptionsCutOnACharacterBoundary)
+{
+    std::string kanji = "漢";
+    ASSERT_EQ(kanji.size(), 2u);
+    std::string wide;
+    for (int k = 0; k < 70; k++)
+        wide += kanji;
+    MacRecSt *a = Labeller(0);
+    Column(a, 1, wide, 8);              // "DB1:" and 61 characters: 126 bytes
+    Column(a, 1, "a" + wide, 8);        // "DB1:a" and 61 characters: 127 bytes
+    Column(a, 2, std::string(200, 'x'), 8);
+    AddInputItemsFnV(0);
+    ASSERT_EQ(InputItemCount, 3);
+    EXPECT_EQ(std::string(Entry(0).szName), "DB1:" + wide.substr(0, 122));
+    EXPECT_EQ(std::string(Entry(1).szName), "DB1:a" + wide.substr(0, 122));
+    EXPECT_EQ(std::string(Entry(2).szName), "DB2:" + std::string(123, 'x'));
+}
+
+TEST_F(InputItems, TheTableTakesNoMoreThanItsEntries)
+{
+    MacRecSt *a = Labeller(0), *b = Labeller(1);
+    for (int k = 0; k < 600; k++) {
+        Column(a, 1, "A" + std::to_string(k), 2);
+        Column(b, 1, "B" + std::to_string(k), 2);
+    }
+    AddInputItemsFnV(0);
+    AddInputItemsFnV(1);
+    EXPECT_EQ(InputItemCount, INPUT_ITEMS_MAX);
+    EXPECT_EQ(std::string(Entry(INPUT_ITEMS_MAX - 1).szName), "DB1:B398");
+    // A full table still merges.
+    Column(a, 1, "B5", 2);
+    AddInputItemsFnV(0);
+    EXPECT_EQ(InputItemCount, INPUT_ITEMS_MAX);
+    EXPECT_EQ(Entry(605).dwFlags & INPUT_HOLDERS, 3u);
+    RemoveInputItemsFnV(1);
+    EXPECT_EQ(InputItemCount, 601);
+}
+
+TEST_F(InputItems, RemovingHoldersRenumbers)
+{
+    MacRecSt *a = Labeller(0), *b = Labeller(1);
+    Column(a, 1, "Shared", 4);
+    Column(a, 1, "OnlyA", 4);
+    Counter(a, 0);
+    Column(b, 1, "Shared", 4);
+    Column(b, 1, "OnlyB", 4);
+    AddInputItemsFnV(0);
+    AddInputItemsFnV(1);
+    ASSERT_EQ(InputItemCount, 4);
+    g_Counters.Global[0] = MacCounterSt{0, 77, 1, 0, 999};
+    RemoveInputItemsFnV(0);
+    ASSERT_EQ(InputItemCount, 2);
+    EXPECT_STREQ(Entry(0).szName, "DB1:Shared");
+    EXPECT_EQ(Entry(0).dwFlags & INPUT_HOLDERS, 2u);
+    EXPECT_EQ(Entry(0).wItem[0], INPUT_NO_ITEM);
+    EXPECT_EQ(Entry(0).wItem[1], 0);
+    EXPECT_STREQ(Entry(1).szName, "DB1:OnlyB");
+    EXPECT_EQ(Entry(1).wItem[1], 1);
+    for (int e = 2; e < 4; e++) {
+        EXPECT_EQ(Entry(e).dwFlags, 0u) << e;
+        EXPECT_EQ(Entry(e).szName[0], 0) << e;
+        EXPECT_EQ(Entry(e).wItem[0], INPUT_NO_ITEM) << e;
+    }
+    EXPECT_EQ(g_Counters.Global[0].lValue, 0) << "the counter of a deleted entry is forgotten";
+    RemoveInputItemsFnV(0);
+    EXPECT_EQ(InputItemCount, 2) << "a labeller holding nothing changes nothing";
+    RemoveInputItemsFnV(1);
+    EXPECT_EQ(InputItemCount, 0);
+    RemoveInputItemsFnV(9);
+}
+
+TEST_F(InputItems, SpecialModeShowsTheActivePrintersEntries)
+{
+    MacRecSt *a = Labeller(0), *c = Labeller(2);
+    Column(a, 1, "A0", 4);
+    Column(a, 1, "Both", 4);
+    Column(c, 1, "Both", 4);
+    Column(c, 1, "C1", 4);
+    AddInputItemsFnV(0);
+    AddInputItemsFnV(2);
+    ASSERT_EQ(InputItemCount, 3);
+    struct { int special, activePrinter, count; unsigned map0, map1; int slot0, slot1; } cases[] = {
+        {0, -1, 3, 0, 1, 0, 0},
+        {1, 2, 2, 1, 2, 0, 2},   // labeller 2's entries: "Both" and "C1"
+        {1, -1, 2, 0, 1, 0, 0},  // none marked: labeller 0's
+        {1, 1, 0, 0, 0, 0, 0},
+    };
+    for (auto k : cases) {
+        g_Engine.SpecialMode = k.special;
+        for (int n = 0; n < 4; n++)
+            g_MacRecords[n].ActivePrinter = n == k.activePrinter;
+        std::string name = "special " + std::to_string(k.special) + " printer " + std::to_string(k.activePrinter);
+        EXPECT_EQ(GetInputItemNumFnI(), k.count) << name;
+        EXPECT_EQ(MapInputIndexFnU(0), k.map0) << name;
+        EXPECT_EQ(MapInputIndexFnU(1), k.map1) << name;
+        EXPECT_EQ(GetInputItemSlotFnI(0), k.slot0) << name;
+        EXPECT_EQ(GetInputItemSlotFnI(1), k.slot1) << name;
+        InputItemSt info;
+        ASSERT_TRUE(GetInputItemInfoFnBL(1, &info)) << name;
+        EXPECT_STREQ(info.szName, InputItemTable[k.map1].szName) << name;
+    }
+    g_Engine.SpecialMode = 0;
+    InputItemSt info;
+    EXPECT_FALSE(GetInputItemInfoFnBL(3, &info));
+    EXPECT_FALSE(GetInputItemInfoFnBL(-1, &info));
+    EXPECT_EQ(GetInputItemSlotFnI(3), -1);
+    EXPECT_EQ(GetInputItemSlotFnI(-5), -1);
+}
+
+TEST_F(InputItems, ReadingAnEntrysText)
+{
+    MacRecSt *a = Labeller(0), *b = Labeller(1);
+    int ia = Column(a, 1, "Name", 8), ib = Column(b, 1, "Name", 8);
+    AddInputItemsFnV(0);
+    AddInputItemsFnV(1);
+    // The first holder whose value differs from the buffer gives its value.
+    struct { const char *a, *b, *shownBefore; int size; BOOL want; const char *after; } cases[] = {
+        {"", "ABCDEFGH", "", 16, TRUE, "ABCDEFGH"},   // the first value that is not empty
+        {"ABCDEFGH", "ABCDEFGH", "ABCDEFGH", 16, FALSE, "ABCDEFGH"},
+        {"first", "ABCDEFGH", "", 16, TRUE, "first"},
+        {"", "ABCDEFGH", "", 5, TRUE, "ABCD"},       // size - 1 characters and a terminator
+        {"", "ABCDEFGH", "", 1, TRUE, ""},
+        {"", "", "", 16, FALSE, ""},
+    };
+    for (auto c : cases) {
+        Put(a, ia, c.a);
+        Put(b, ib, c.b);
+        char buffer[32];
+        memset(buffer, 'z', sizeof buffer);
+        strcpy(buffer, c.shownBefore);
+        std::string name = std::string(c.a) + "/" + c.b + " shown " + c.shownBefore + " in " + std::to_string(c.size);
+        EXPECT_EQ(GetInputDataFnBL(0, buffer, c.size), c.want) << name;
+        EXPECT_STREQ(buffer, c.after) << name;
+        EXPECT_EQ(buffer[c.size], 'z') << name << ": written past the buffer";
+    }
+    Put(a, ia, "first");
+    Put(b, ib, "ABCDEFGH");
+    char buffer[16] = "";
+    EXPECT_TRUE(GetInputDataFnBL(0, nullptr, 16));
+    EXPECT_FALSE(GetInputDataFnBL(1, buffer, sizeof buffer));
+    EXPECT_FALSE(GetInputDataFnBL(-1, buffer, sizeof buffer));
+    // A labeller that is not active is not read.
+    a->IsLoaded = 0;
+    buffer[0] = '\0';
+    EXPECT_TRUE(GetInputDataFnBL(0, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "ABCDEFGH");
+}
+
+}  // namespace
