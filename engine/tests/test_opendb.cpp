@@ -135,8 +135,9 @@ TEST_F(OpenDb, ProductCodeOfTheSelectedRow)
         for (int k = (int)strlen(c.code); k < c.size; k++)
             EXPECT_EQ(buffer[k], 0) << c.name << " at " << k;
         EXPECT_EQ(buffer[c.size], 'z') << c.name << ": past the buffer";
-        if (c.row >= 0 && c.n >= 0 && c.n < ENGINE_LABELLERS)
+        if (c.row >= 0 && c.n >= 0 && c.n < ENGINE_LABELLERS) {
             EXPECT_FALSE(IsEngineDbOpenFnBL()) << c.name;
+        }
         CloseEngineDbFnV();
     }
     // No buffer or no room: nothing read, nothing written.
