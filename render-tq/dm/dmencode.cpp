@@ -6,6 +6,7 @@
 #include "dmencode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -63,6 +64,21 @@ int MinOf(const int *count, int skip1, int skip2 = -1)
     return m;
 }
 
+// The least count of the schemes other than s, for every s.
+void LeastOfOthers(const int *count, int *least)
+{
+    int m = 1 << 30;
+    for (int s = 0; s < SCHEMES; s++) {
+        least[s] = m;
+        m = std::min(m, count[s]);
+    }
+    m = 1 << 30;
+    for (int s = SCHEMES - 1; s >= 0; s--) {
+        least[s] = std::min(least[s], m);
+        m = std::min(m, count[s]);
+    }
+}
+
 // The scheme the data from p on is best encoded in, seen from the current
 // scheme.
 int LookAhead(const uint8_t *d, int n, int p, int current)
@@ -95,12 +111,14 @@ int LookAhead(const uint8_t *d, int n, int p, int current)
         count[EDIFACT] += IsEdifact(c) ? 9 : extended ? 51 : 39;
         count[BASE256] += 12;
         if (k < 3) continue;
-        if (count[ASCII] + 12 <= MinOf(count, ASCII)) return ASCII;
+        int least[SCHEMES];
+        LeastOfOthers(count, least);
+        if (count[ASCII] + 12 <= least[ASCII]) return ASCII;
         if (count[BASE256] + 12 <= count[ASCII] || count[BASE256] + 12 < MinOf(count, BASE256, ASCII))
             return BASE256;
-        if (count[EDIFACT] + 12 < MinOf(count, EDIFACT)) return EDIFACT;
-        if (count[TEXT] + 12 < MinOf(count, TEXT)) return TEXT;
-        if (count[X12] + 12 < MinOf(count, X12)) return X12;
+        if (count[EDIFACT] + 12 < least[EDIFACT]) return EDIFACT;
+        if (count[TEXT] + 12 < least[TEXT]) return TEXT;
+        if (count[X12] + 12 < least[X12]) return X12;
         if (count[C40] + 12 < MinOf(count, C40, X12)) {
             if (count[C40] < count[X12]) return C40;
             if (count[C40] == count[X12]) {
@@ -295,8 +313,16 @@ private:
 // ---------------------------------------------------------------------------
 // Reed-Solomon.
 
+// The field's powers and logarithms and the generator polynomials of every
+// block size the symbols use, made once.
 struct Field {
-    uint8_t exp[512], log[256];
+    static constexpr int kMaxDegree = 68;
+    static constexpr int kZeroLog = 510;   // the logarithm kept for a zero coefficient
+    uint8_t exp[kZeroLog + 256] = {}, log[256] = {};   // exp[kZeroLog + l] is 0
+    // generator[k][j]: the logarithm of the coefficient of x^(k - 1 - j) of
+    // the generator with the roots 2^1 to 2^k (its leading 1 left out).
+    uint16_t generator[kMaxDegree + 1][kMaxDegree] = {};
+
     Field()
     {
         int x = 1;
@@ -306,8 +332,14 @@ struct Field {
             x <<= 1;
             if (x & 0x100) x ^= 0x12D;
         }
-        exp[510] = exp[511] = exp[0];
-        log[0] = 0;
+        for (const SizeInfo &s : kSizes) {
+            int k = s.ecCw / s.blocks;
+            // g[0] is the coefficient of x^k.
+            uint8_t g[kMaxDegree + 1] = {1};
+            for (int i = 1; i <= k; i++)
+                for (int j = i; j >= 1; j--) g[j] ^= Mul(g[j - 1], exp[i]);
+            for (int j = 0; j < k; j++) generator[k][j] = g[j + 1] ? log[g[j + 1]] : kZeroLog;
+        }
     }
     uint8_t Mul(uint8_t a, uint8_t b) const { return (a && b) ? exp[log[a] + log[b]] : 0; }
 };
@@ -318,28 +350,25 @@ const Field &GF()
     return field;
 }
 
-// Error-correction codewords of one block: the remainder by the generator
-// with the roots 2^1 to 2^k.
-std::vector<uint8_t> BlockCorrection(const std::vector<uint8_t> &data, int k)
+// Error-correction codewords of one block, the data taken from every
+// step-th codeword: the remainder by the generator with the roots 2^1 to
+// 2^k.
+void BlockCorrection(const uint8_t *data, int n, int step, int k, uint8_t *ec)
 {
     const Field &f = GF();
-    std::vector<uint8_t> g(1, 1);
-    for (int i = 1; i <= k; i++) {
-        std::vector<uint8_t> next(g.size() + 1, 0);
-        for (size_t j = 0; j < next.size(); j++) {
-            uint8_t high = j < g.size() ? g[j] : 0;
-            uint8_t low = j > 0 ? f.Mul(g[j - 1], f.exp[i]) : 0;
-            next[j] = high ^ low;
+    const uint16_t *g = f.generator[k];
+    memset(ec, 0, k);
+    for (int i = 0; i < n; i++) {
+        uint8_t feedback = data[i * step] ^ ec[0];
+        if (feedback) {
+            const uint8_t *times = f.exp + f.log[feedback];
+            for (int j = 0; j < k - 1; j++) ec[j] = ec[j + 1] ^ times[g[j]];
+            ec[k - 1] = times[g[k - 1]];
+        } else {
+            memmove(ec, ec + 1, k - 1);
+            ec[k - 1] = 0;
         }
-        g.swap(next);
     }
-    std::vector<uint8_t> ec(k, 0);
-    for (uint8_t b : data) {
-        uint8_t feedback = b ^ ec[0];
-        for (int j = 0; j < k - 1; j++) ec[j] = ec[j + 1] ^ f.Mul(feedback, g[j + 1]);
-        ec[k - 1] = f.Mul(feedback, g[k]);
-    }
-    return ec;
 }
 
 void AddCorrection(std::vector<uint8_t> &cw, const SizeInfo &s)
@@ -350,10 +379,10 @@ void AddCorrection(std::vector<uint8_t> &cw, const SizeInfo &s)
     // block b from the places of block b + 2 (modulo the ten blocks).
     int shift = s.dataCw % s.blocks ? s.blocks - s.dataCw % s.blocks : 0;
     cw.resize(s.dataCw + s.ecCw, 0);
+    uint8_t ec[Field::kMaxDegree];
     for (int b = 0; b < s.blocks; b++) {
-        std::vector<uint8_t> block;
-        for (int i = b; i < s.dataCw; i += s.blocks) block.push_back(cw[i]);
-        std::vector<uint8_t> ec = BlockCorrection(block, perBlock);
+        int n = (s.dataCw - b + s.blocks - 1) / s.blocks;
+        BlockCorrection(cw.data() + b, n, s.blocks, perBlock, ec);
         int place = (b + shift) % s.blocks;
         for (int j = 0; j < perBlock; j++) cw[s.dataCw + place + j * s.blocks] = ec[j];
     }
@@ -439,9 +468,14 @@ private:
     }
 };
 
-void DrawSymbol(const SizeInfo &s, const std::vector<uint8_t> &cw, std::vector<uint8_t> &dark)
+// What each module of a size shows: kLight or kDark for the finder
+// patterns and the fixed corner, or kFirstBit + the number of a codeword
+// bit (8 a codeword, the most significant first).
+enum : uint16_t { kLight = 0, kDark = 1, kFirstBit = 2 };
+
+uint16_t *MakeLayout(const SizeInfo &s)
 {
-    dark.assign((size_t)s.rows * s.cols, 0);
+    uint16_t *layout = new uint16_t[(size_t)s.rows * s.cols];
     int regionH = s.regionRows + 2, regionW = s.regionCols + 2;
     for (int y = 0; y < s.rows; y++)
         for (int x = 0; x < s.cols; x++) {
@@ -451,17 +485,60 @@ void DrawSymbol(const SizeInfo &s, const std::vector<uint8_t> &cw, std::vector<u
             else if (ry == 0) on = rx % 2 == 0;                     // clock track along the top
             else if (rx == regionW - 1) on = ry % 2 == 1;           // and down the right
             else continue;
-            dark[(size_t)y * s.cols + x] = on;
+            layout[(size_t)y * s.cols + x] = on ? kDark : kLight;
         }
     int nrow = s.rows / regionH * s.regionRows, ncol = s.cols / regionW * s.regionCols;
     Placement p(nrow, ncol);
     for (int r = 0; r < nrow; r++)
         for (int c = 0; c < ncol; c++) {
             int v = p.At(r, c);
-            bool on = v == 1 || (v >= 10 && ((cw[v / 10 - 1] >> (8 - v % 10)) & 1));
+            uint16_t what = v == 1 ? uint16_t(kDark) : v >= 10 ? uint16_t(kFirstBit + 8 * (v / 10 - 1) + v % 10 - 1) : uint16_t(kLight);
             int y = r + 1 + 2 * (r / s.regionRows), x = c + 1 + 2 * (c / s.regionCols);
-            dark[(size_t)y * s.cols + x] = on;
+            layout[(size_t)y * s.cols + x] = what;
         }
+    return layout;
+}
+
+// The layouts of the sizes used so far, each made once and kept for the
+// life of the program; a layout two threads make at once is kept once.
+class Layouts {
+public:
+    ~Layouts()
+    {
+        for (auto &slot : slots_) delete[] slot.load();
+    }
+    const uint16_t *Of(int size)
+    {
+        std::atomic<uint16_t *> &slot = slots_[size - 1];
+        uint16_t *layout = slot.load(std::memory_order_acquire);
+        if (layout) return layout;
+        uint16_t *made = MakeLayout(kSizes[size - 1]);
+        if (slot.compare_exchange_strong(layout, made, std::memory_order_acq_rel)) return made;
+        delete[] made;
+        return layout;
+    }
+
+private:
+    std::atomic<uint16_t *> slots_[DM_SIZE_COUNT] = {};
+};
+
+Layouts g_layouts;
+
+void DrawSymbol(int size, const std::vector<uint8_t> &cw, std::vector<uint8_t> &dark)
+{
+    const SizeInfo &s = kSizes[size - 1];
+    const uint16_t *layout = g_layouts.Of(size);
+    size_t modules = (size_t)s.rows * s.cols;
+    dark.resize(modules);
+    for (size_t i = 0; i < modules; i++) {
+        unsigned what = layout[i];
+        if (what < kFirstBit) {
+            dark[i] = uint8_t(what);
+        } else {
+            unsigned bit = what - kFirstBit;
+            dark[i] = (cw[bit >> 3] >> (7 - (bit & 7))) & 1;
+        }
+    }
 }
 
 // Whether a size takes the codewords: all of them, and three codewords
@@ -520,6 +597,6 @@ int DmEncode(const uint8_t *data, int length, int size, int encoding, DmSymbol *
     out->size = chosen;
     out->dataCodewords = s.dataCw;
     out->codewords = cw;
-    DrawSymbol(s, cw, out->dark);
+    DrawSymbol(chosen, cw, out->dark);
     return DM_OK;
 }

@@ -573,8 +573,14 @@ void WriteStream(int version, int level, bool append, int position, int total, i
 // Reed-Solomon over GF(256), polynomial 0x11D.
 
 uint8_t g_exp[512], g_log[256];
-uint8_t g_generators[sizeof kPolyDegrees][69];
+// The generators' coefficients as logarithms, kZeroLog for a zero one;
+// g_product[kZeroLog + l] is 0 for every logarithm l.
+constexpr int kZeroLog = 510;
+uint16_t g_generatorLogs[sizeof kPolyDegrees][69];
+uint8_t g_product[kZeroLog + 256];
 bool g_tablesReady;
+
+void PrepareMaskRows();
 
 void PrepareTables()
 {
@@ -600,28 +606,34 @@ void PrepareTables()
                 poly[j] ^= prod;
             }
         }
-        memcpy(g_generators[k], poly + 1, d);
+        for (int j = 0; j < d; j++) g_generatorLogs[k][j] = poly[j + 1] ? g_log[poly[j + 1]] : kZeroLog;
     }
+    memcpy(g_product, g_exp, kZeroLog);
+    PrepareMaskRows();
     g_tablesReady = true;
 }
 
-const uint8_t *Generator(int degree)
+// The generator of a degree as logarithms of its coefficients.
+const uint16_t *Generator(int degree)
 {
     for (size_t k = 0; k < sizeof kPolyDegrees; k++)
-        if (kPolyDegrees[k] == degree) return g_generators[k];
+        if (kPolyDegrees[k] == degree) return g_generatorLogs[k];
     return nullptr;
 }
 
-void ReedSolomon(const uint8_t *data, int n, const uint8_t *gen, int degree, uint8_t *out)
+void ReedSolomon(const uint8_t *data, int n, const uint16_t *gen, int degree, uint8_t *out)
 {
     memset(out, 0, degree);
     for (int i = 0; i < n; i++) {
         uint8_t factor = data[i] ^ out[0];
-        memmove(out, out + 1, degree - 1);
-        out[degree - 1] = 0;
-        if (factor)
-            for (int j = 0; j < degree; j++)
-                if (gen[j]) out[j] ^= g_exp[g_log[gen[j]] + g_log[factor]];
+        if (factor) {
+            const uint8_t *times = g_product + g_log[factor];
+            for (int j = 0; j + 1 < degree; j++) out[j] = out[j + 1] ^ times[gen[j]];
+            out[degree - 1] = times[gen[degree - 1]];
+        } else {
+            memmove(out, out + 1, degree - 1);
+            out[degree - 1] = 0;
+        }
     }
 }
 
@@ -632,7 +644,7 @@ int BuildCodewords(int version, int level)
 {
     int total = TotalCodewords(version);
     int blocks = kBlocks[level][version - 1], ec = kEcPerBlock[level][version - 1];
-    const uint8_t *gen = Generator(ec);
+    const uint16_t *gen = Generator(ec);
     if (!gen) return QR_ERR_POLYNOMIAL;
     int shortBlocks = blocks - total % blocks;
     int shortData = total / blocks - ec;
@@ -756,25 +768,6 @@ void DrawFunctionPatterns(int version, int level)
     }
 }
 
-void PlaceCodewords(int count)
-{
-    int n = g_qr.size, bit = 0, totalBits = count * 8;
-    for (int right = n - 1; right >= 1; right -= 2) {
-        if (right == 6) right = 5;
-        bool upward = ((right + 1) & 2) == 0;
-        for (int v = 0; v < n; v++) {
-            int y = upward ? n - 1 - v : v;
-            for (int j = 0; j < 2; j++) {
-                int x = right - j;
-                if (Get(g_qr.function, x, y)) continue;
-                bool dark = bit < totalBits && ((g_final[bit >> 3] >> (7 - (bit & 7))) & 1);
-                Put(g_qr.matrix, x, y, dark);
-                bit++;
-            }
-        }
-    }
-}
-
 bool MaskBit(int mask, int x, int y)
 {
     switch (mask) {
@@ -789,55 +782,206 @@ bool MaskBit(int mask, int x, int y)
     }
 }
 
-void ApplyMask(Matrix &m, int mask)
+// Every mask repeats itself every 12 rows (and every 6 columns), so the
+// rows of each mask are kept once as bytes of the matrix's form; the
+// modules open to data are kept beside them for the symbol being built.
+constexpr int kMaskPeriod = 12;
+uint8_t g_maskRows[8][kMaskPeriod][QR_ROW_BYTES];
+Matrix g_open;
+
+void PrepareMaskRows()
 {
-    int n = g_qr.size;
-    for (int y = 0; y < n; y++)
-        for (int x = 0; x < n; x++)
-            if (!Get(g_qr.function, x, y) && MaskBit(mask, x, y)) m[y][x >> 3] ^= uint8_t(1 << (x & 7));
+    for (int mask = 0; mask < 8; mask++)
+        for (int y = 0; y < kMaskPeriod; y++)
+            for (int x = 0; x < QR_ROW_BYTES * 8; x++)
+                if (MaskBit(mask, x, y)) g_maskRows[mask][y][x >> 3] |= uint8_t(1 << (x & 7));
 }
 
+// The modules open to data: not a function module and within the symbol.
+void MarkOpenModules()
+{
+    int n = g_qr.size;
+    memset(g_open, 0, sizeof g_open);
+    for (int y = 0; y < n; y++) {
+        for (int b = 0; b < n / 8; b++) g_open[y][b] = uint8_t(~g_qr.function[y][b]);
+        if (n % 8) g_open[y][n / 8] = uint8_t(~g_qr.function[y][n / 8] & ((1 << (n % 8)) - 1));
+    }
+}
+
+void ApplyMask(Matrix &m, int mask)
+{
+    int n = g_qr.size, bytes = (n + 7) / 8;
+    for (int y = 0; y < n; y++) {
+        const uint8_t *pattern = g_maskRows[mask][y % kMaskPeriod];
+        for (int b = 0; b < bytes; b++) m[y][b] ^= pattern[b] & g_open[y][b];
+    }
+}
+
+void PlaceCodewords(int count)
+{
+    int n = g_qr.size, bit = 0, totalBits = count * 8;
+    for (int right = n - 1; right >= 1; right -= 2) {
+        if (right == 6) right = 5;
+        bool upward = ((right + 1) & 2) == 0;
+        for (int v = 0; v < n; v++) {
+            int y = upward ? n - 1 - v : v;
+            for (int j = 0; j < 2; j++) {
+                int x = right - j;
+                uint8_t place = uint8_t(1 << (x & 7));
+                if (!(g_open[y][x >> 3] & place)) continue;
+                // The modules open to data are all light until here.
+                if (bit < totalBits && ((g_final[bit >> 3] >> (7 - (bit & 7))) & 1)) g_qr.matrix[y][x >> 3] |= place;
+                bit++;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mask scores on the matrix as 32-bit words: in a lane row, bit i of word w
+// is module 32 w + i of the line (the matrix rows, or its columns after a
+// transposition), so that one word operation looks at 32 lines at once
+// when the score walks along the other direction. Four light rows come
+// before the symbol and light rows follow it, so that the finder-pattern
+// test may look past either edge.
+
+constexpr int kLaneWords = 6;                  // 192 lanes, more than the 177 modules of version 40
+constexpr int kLanes = 32 * kLaneWords;
+constexpr int kLead = 4;
+typedef uint32_t LaneRows[kLead + kLanes + 11][kLaneWords];
+
+LaneRows g_rows, g_columns;
+
+int Ones(uint32_t v)
+{
+    v -= (v >> 1) & 0x55555555;
+    v = (v & 0x33333333) + ((v >> 2) & 0x33333333);
+    v = (v + (v >> 4)) & 0x0F0F0F0F;
+    return int((v * 0x01010101) >> 24);
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "matrix bytes are read as little-endian words");
+static_assert(QR_ROW_BYTES <= sizeof(uint32_t) * kLaneWords, "a matrix row fits a lane row");
+
+// The matrix's rows into lane rows: lane x of row y is module (x, y). The
+// rows past the symbol that the scores read stay light.
+void ToLaneRows(const Matrix &m, LaneRows &out)
+{
+    int n = g_qr.size;
+    for (int y = 0; y < n; y++) {
+        out[kLead + y][kLaneWords - 1] = 0;
+        memcpy(out[kLead + y], m[y], QR_ROW_BYTES);
+    }
+    int end = (n + 31) / 32 * 32;
+    if (end < n + 11) end = n + 11;
+    memset(out[kLead + n], 0, sizeof out[0] * (end - n));
+}
+
+// Transposes 32 x 32 bits in place: bit j of a[i] goes to bit i of a[j].
+void Transpose32(uint32_t *a)
+{
+    uint32_t mask = 0x0000FFFF;
+    for (int j = 16; j; j >>= 1, mask ^= mask << j)
+        for (int k = 0; k < 32; k = (k + j + 1) & ~j) {
+            uint32_t t = ((a[k] >> j) ^ a[k + j]) & mask;
+            a[k] ^= t << j;
+            a[k + j] ^= t;
+        }
+}
+
+// The columns of the lane rows as lane rows: lane y of row x is module (x, y).
+void TransposeLanes(const LaneRows &in, LaneRows &out)
+{
+    uint32_t block[32];
+    int n = g_qr.size, blocks = (n + 31) / 32;
+    memset(out[kLead + 32 * blocks], 0, sizeof out[0] * 11);
+    for (int by = 0; by < blocks; by++)
+        for (int bx = 0; bx < blocks; bx++) {
+            for (int i = 0; i < 32; i++) block[i] = in[kLead + 32 * by + i][bx];
+            Transpose32(block);
+            for (int i = 0; i < 32; i++) out[kLead + 32 * bx + i][by] = block[i];
+        }
+}
+
+// The lanes that hold modules of the symbol.
+void SymbolLanes(uint32_t *lanes)
+{
+    int n = g_qr.size;
+    for (int w = 0; w < kLaneWords; w++) {
+        int left = n - 32 * w;
+        lanes[w] = left >= 32 ? ~0u : left > 0 ? (1u << left) - 1 : 0;
+    }
+}
+
+// 2 x 2 blocks of one colour.
 int BlockScore(const Matrix &m)
 {
     int n = g_qr.size, blocks = 0;
-    for (int y = 0; y + 1 < n; y++)
-        for (int x = 0; x + 1 < n; x++) {
-            bool c = Get(m, x, y);
-            if (Get(m, x + 1, y) == c && Get(m, x, y + 1) == c && Get(m, x + 1, y + 1) == c) blocks++;
+    ToLaneRows(m, g_rows);
+    uint32_t lanes[kLaneWords];
+    SymbolLanes(lanes);
+    // A block's left column must have a column to its right.
+    int last = (n - 2) / 32;
+    lanes[last] &= (n - 1) % 32 ? (1u << ((n - 1) % 32)) - 1 : ~0u;
+    for (int w = last + 1; w < kLaneWords; w++) lanes[w] = 0;
+    for (int y = 0; y + 1 < n; y++) {
+        const uint32_t *a = g_rows[kLead + y], *b = g_rows[kLead + y + 1];
+        for (int w = 0; w < kLaneWords; w++) {
+            uint32_t same = ~(a[w] ^ b[w]);
+            uint32_t nextA = (a[w] >> 1) | (w + 1 < kLaneWords ? a[w + 1] << 31 : 0);
+            uint32_t nextSame = (same >> 1) | (w + 1 < kLaneWords ? ~(a[w + 1] ^ b[w + 1]) << 31 : 0);
+            blocks += Ones(same & nextSame & ~(a[w] ^ nextA) & lanes[w]);
         }
+    }
     return 20888 - 3 * blocks;
+}
+
+// Long runs and finder-like patterns along every lane of the lane rows,
+// walking the rows.
+int LanePenalties(const LaneRows &r)
+{
+    int n = g_qr.size, penalty = 0;
+    uint32_t lanes[kLaneWords];
+    SymbolLanes(lanes);
+    for (int w = 0; w < kLaneWords; w++) {
+        if (!lanes[w]) break;
+        // A run of five or more modules of one colour scores 3 and 1 for
+        // each module past five: same[y] marks a module equal to the next,
+        // four of them in a row a run of at least five from y, and a run of
+        // length L holds L - 4 such places; the first of them adds 2.
+        auto same = [&](int y) -> uint32_t { return ~(r[kLead + y][w] ^ r[kLead + y + 1][w]) & lanes[w]; };
+        uint32_t s0 = same(0), s1 = same(1), s2 = same(2), previous = 0;
+        for (int y = 0; y + 4 < n; y++) {
+            uint32_t s3 = same(y + 3);
+            uint32_t five = s0 & s1 & s2 & s3;
+            penalty += Ones(five) + 2 * Ones(five & ~previous);
+            previous = five;
+            s0 = s1, s1 = s2, s2 = s3;
+        }
+        // Dark, light, three dark, light, dark with four light modules
+        // before or after: 40.
+        for (int y = 0; y + 7 <= n; y++) {
+            auto at = [&](int k) -> uint32_t { return r[kLead + y + k][w]; };
+            uint32_t finder = at(0) & ~at(1) & at(2) & at(3) & at(4) & ~at(5) & at(6);
+            if (!finder) continue;
+            uint32_t before = ~(at(-1) | at(-2) | at(-3) | at(-4));
+            uint32_t after = ~(at(7) | at(8) | at(9) | at(10));
+            penalty += 40 * Ones(finder & (before | after));
+        }
+    }
+    return penalty;
 }
 
 // The remaining penalties: long runs, finder-like patterns and the balance
 // of dark and light modules.
 int LinePenalties(const Matrix &m)
 {
-    int n = g_qr.size, penalty = 0, dark = 0;
-    for (int pass = 0; pass < 2; pass++)
-        for (int a = 0; a < n; a++) {
-            auto at = [&](int b) -> int {
-                if (b < 0 || b >= n) return 0;
-                return pass == 0 ? Get(m, b, a) : Get(m, a, b);
-            };
-            int run = 1;
-            for (int b = 1; b <= n; b++) {
-                if (b < n && at(b) == at(b - 1)) {
-                    run++;
-                    continue;
-                }
-                if (run >= 5) penalty += 3 + run - 5;
-                run = 1;
-            }
-            for (int b = 0; b + 7 <= n; b++) {
-                if (!(at(b) && !at(b + 1) && at(b + 2) && at(b + 3) && at(b + 4) && !at(b + 5) && at(b + 6)))
-                    continue;
-                bool before = !at(b - 1) && !at(b - 2) && !at(b - 3) && !at(b - 4);
-                bool after = !at(b + 7) && !at(b + 8) && !at(b + 9) && !at(b + 10);
-                if (before || after) penalty += 40;
-            }
-            if (pass == 0)
-                for (int b = 0; b < n; b++) dark += at(b);
-        }
+    int n = g_qr.size, dark = 0;
+    ToLaneRows(m, g_rows);
+    TransposeLanes(g_rows, g_columns);
+    for (int y = 0; y < n; y++)
+        for (int w = 0; w < kLaneWords; w++) dark += Ones(g_rows[kLead + y][w]);
+    int penalty = LanePenalties(g_rows) + LanePenalties(g_columns);
     int total = n * n;
     penalty += 10 * (abs(dark * 20 - total * 10) / total);
     return penalty;
@@ -845,13 +989,18 @@ int LinePenalties(const Matrix &m)
 
 Matrix g_trial;
 
+void MaskedTrial(int level, int mask)
+{
+    memcpy(g_trial, g_qr.matrix, sizeof g_trial[0] * g_qr.size);
+    ApplyMask(g_trial, mask);
+    DrawFormat(g_trial, level, mask, false);
+}
+
 int ChooseMask(int level)
 {
     int score[8];
     for (int mask = 0; mask < 8; mask++) {
-        memcpy(g_trial, g_qr.matrix, sizeof g_trial);
-        ApplyMask(g_trial, mask);
-        DrawFormat(g_trial, level, mask, false);
+        MaskedTrial(level, mask);
         score[mask] = BlockScore(g_trial);
     }
     int best[3] = {-1, -1, -1};
@@ -862,9 +1011,7 @@ int ChooseMask(int level)
         }
     int chosen = best[0], chosenScore = 0;
     for (int k = 0; k < 3; k++) {
-        memcpy(g_trial, g_qr.matrix, sizeof g_trial);
-        ApplyMask(g_trial, best[k]);
-        DrawFormat(g_trial, level, best[k], false);
+        MaskedTrial(level, best[k]);
         int s = score[best[k]] - LinePenalties(g_trial);
         if (k == 0 || s > chosenScore) {
             chosen = best[k];
@@ -896,6 +1043,7 @@ int BuildSymbol(int level, int mask, int minVersion, bool append, int position, 
     g_qr.version = version;
     g_qr.level = level;
     DrawFunctionPatterns(version, level);
+    MarkOpenModules();
     PlaceCodewords(TotalCodewords(version));
     if (mask < 0) mask = ChooseMask(level);
     ApplyMask(g_qr.matrix, mask);

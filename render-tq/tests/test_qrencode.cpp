@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 #include "qrencode.h"
 #include "qrout.h"
 
@@ -121,6 +122,90 @@ TEST(QrEncoder, GivenMaskIsUsedUnchanged)
         ASSERT_EQ(Encode(std::string("L") + char('0' + mask) + "A,HELLO WORLD" + kEnd), QR_OK);
         EXPECT_EQ(g_qr.mask, mask);
     }
+}
+
+namespace {
+
+// The mask scores worked out module by module: 2 x 2 blocks of one colour,
+// and the runs of five or more, finder-like patterns with four light
+// modules before or after (the quiet zone light) and the dark balance.
+int PlainBlockScore()
+{
+    int n = g_qr.size, blocks = 0;
+    for (int y = 0; y + 1 < n; y++)
+        for (int x = 0; x + 1 < n; x++) {
+            bool c = QrModuleDark(x, y);
+            if (QrModuleDark(x + 1, y) == c && QrModuleDark(x, y + 1) == c && QrModuleDark(x + 1, y + 1) == c) blocks++;
+        }
+    return 20888 - 3 * blocks;
+}
+
+int PlainLinePenalties()
+{
+    int n = g_qr.size, penalty = 0, dark = 0;
+    for (int across = 0; across < 2; across++)
+        for (int a = 0; a < n; a++) {
+            std::vector<int> line(n + 8, 0);   // four light modules each side
+            for (int b = 0; b < n; b++) line[b + 4] = across ? QrModuleDark(b, a) : QrModuleDark(a, b);
+            for (int b = 0; b < n;) {
+                int run = 1;
+                while (b + run < n && line[b + run + 4] == line[b + 4]) run++;
+                if (run >= 5) penalty += run - 2;
+                b += run;
+            }
+            for (int b = 0; b + 7 <= n; b++) {
+                const int *p = &line[b + 4];
+                if (!(p[0] && !p[1] && p[2] && p[3] && p[4] && !p[5] && p[6])) continue;
+                bool before = !p[-1] && !p[-2] && !p[-3] && !p[-4];
+                bool after = !p[7] && !p[8] && !p[9] && !p[10];
+                if (before || after) penalty += 40;
+            }
+            if (across)
+                for (int b = 0; b < n; b++) dark += line[b + 4];
+        }
+    return penalty + 10 * (abs(dark * 20 - n * n * 10) / (n * n));
+}
+
+}  // namespace
+
+// Without a mask in the command the encoder picks, of the three masks with
+// the best block scores (the first of equal ones), the one whose block
+// score less the line penalties is highest (the first of equal ones).
+// Sizes from 21 to 177 modules, across 32-module boundaries.
+TEST(QrEncoder, ChosenMaskScoresBestByThePlainRules)
+{
+    std::mt19937 rng(11);
+    const int versions[] = {1, 2, 4, 6, 7, 10, 14, 27, 30, 31, 32, 33, 40};
+    for (int v : versions)
+        for (int level = QR_LEVEL_L; level <= QR_LEVEL_H; level++) {
+            // Data of mixed modes that the version holds.
+            std::string data;
+            for (int i = 0, length = 5 + rng() % (6 * v); i < length; i++)
+                data += char(rng() % 4 ? 'A' + rng() % 26 : rng() % 256);
+            while (QrEncodeData(level, 0, v, QR_SEGMENT_AUTO, (int)data.size(), (const uint8_t *)data.data()) ==
+                       QR_OK &&
+                   g_qr.version > v)
+                data.resize(data.size() * 3 / 4);
+            int length = (int)data.size();
+            const uint8_t *bytes = (const uint8_t *)data.data();
+            int score[8], penalties[8];
+            for (int mask = 0; mask < 8; mask++) {
+                ASSERT_EQ(QrEncodeData(level, mask, v, QR_SEGMENT_AUTO, length, bytes), QR_OK);
+                ASSERT_EQ(g_qr.version, v);
+                score[mask] = PlainBlockScore();
+                penalties[mask] = PlainLinePenalties();
+            }
+            int best[3] = {-1, -1, -1};
+            for (int k = 0; k < 3; k++)
+                for (int mask = 0; mask < 8; mask++)
+                    if (mask != best[0] && mask != best[1] && (best[k] < 0 || score[mask] > score[best[k]]))
+                        best[k] = mask;
+            int expected = best[0];
+            for (int k = 1; k < 3; k++)
+                if (score[best[k]] - penalties[best[k]] > score[expected] - penalties[expected]) expected = best[k];
+            ASSERT_EQ(QrEncodeData(level, -1, v, QR_SEGMENT_AUTO, length, bytes), QR_OK);
+            EXPECT_EQ(g_qr.mask, expected) << "version " << v << " level " << level;
+        }
 }
 
 TEST(QrEncoder, SymbolsForTheOutsideDecoders)
