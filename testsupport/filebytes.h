@@ -2,18 +2,25 @@
 // offsets of their layouts (never through the records under test): the
 // database record file and the label format file with its picture blocks.
 #pragma once
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 #include "bytes.h"
 
-// A database record file: 2272-byte header, 656-byte field entries
-// (kind at 0, flags at 2, length at 4, offset at 8, name at 12), records.
+// A database record file: 2272-byte header (size at 4, ODBC user id at 28
+// and password at 48, link flags at 68, record size at 72, record count at
+// 76, counter defaults at 80, field count at 92, role columns from 94, data
+// source at 416, table at 448), 656-byte field entries (kind at 0, flags at
+// 2, length at 4, offset at 8, name at 12, source column at 76, link table
+// at 108, link column at 368), records.
 struct DbsBytes {
     struct Field {
         std::string name;
         unsigned kind;
         long length, offset;
         unsigned flags;
+        std::string sourceColumn, linkTable, linkColumn;
     };
     char version = '3';
     std::vector<Field> fields;
@@ -21,16 +28,64 @@ struct DbsBytes {
     long recordSize = 0;
     long declaredCount = -1;  // record count in the header; -1: as many as there are
 
+    // Role columns, 1-based (0 = none), each a u16 at its header offset:
+    // 94 product code, 96-102 counters, 104 format name, 106 next slot's
+    // database, 108 print count, 110 quantity.
+    std::vector<std::pair<size_t, unsigned>> roles;
+    long counterDefault[3] = {0, 0, 0};  // at 80, 84, 88
+    // Link to a data source.
+    std::string dataSource, userId, password, table;
+    unsigned long linkFlags = 0;
+
     DbsBytes &Add(const std::string &name, long length, unsigned kind = 1, unsigned flags = 0)
     {
-        fields.push_back({name, kind, length, recordSize, flags});
+        fields.push_back({name, kind, length, recordSize, flags, "", "", ""});
         recordSize += length;
+        return *this;
+    }
+    // The source column of the last field added, and the table and column
+    // it is linked to.
+    DbsBytes &Source(const std::string &column)
+    {
+        fields.back().sourceColumn = column;
+        return *this;
+    }
+    DbsBytes &LinkTo(const std::string &table, const std::string &column)
+    {
+        fields.back().linkTable = table;
+        fields.back().linkColumn = column;
+        return *this;
+    }
+    DbsBytes &Role(size_t headerOffset, unsigned column)
+    {
+        roles.push_back({headerOffset, column});
+        return *this;
+    }
+    // Linked to a data source (link flags 4: a query per key).
+    DbsBytes &Linked(const std::string &source, const std::string &sourceTable, unsigned long flags = 4,
+                     const std::string &user = "", const std::string &pwd = "")
+    {
+        dataSource = source;
+        table = sourceTable;
+        linkFlags = flags;
+        userId = user;
+        password = pwd;
         return *this;
     }
     DbsBytes &Row(const std::string &bytes)
     {
         std::string r = bytes;
         r.resize((size_t)recordSize, '\0');
+        records.push_back(r);
+        return *this;
+    }
+    // A row of values, each NUL-padded to its field's length (cut when longer).
+    DbsBytes &Values(const std::vector<std::string> &values)
+    {
+        std::string r((size_t)recordSize, '\0');
+        for (size_t i = 0; i < values.size() && i < fields.size(); i++)
+            r.replace((size_t)fields[i].offset, std::min(values[i].size(), (size_t)fields[i].length),
+                      values[i].substr(0, (size_t)fields[i].length));
         records.push_back(r);
         return *this;
     }
@@ -41,9 +96,16 @@ struct DbsBytes {
         b[1] = version;
         long count = declaredCount >= 0 ? declaredCount : (long)records.size();
         PutU32(b, 4, 2272 + 656 * fields.size() + (unsigned long)(count * recordSize));
+        PutText(b, 28, userId);
+        PutText(b, 48, password);
+        PutU32(b, 68, linkFlags);
         PutU32(b, 72, (unsigned long)recordSize);
         PutU32(b, 76, (unsigned long)count);
+        for (int i = 0; i < 3; i++) PutU32(b, 80 + 4 * (size_t)i, (unsigned long)counterDefault[i]);
         PutU16(b, 92, (unsigned)fields.size());
+        for (auto &r : roles) PutU16(b, r.first, r.second);
+        PutText(b, 416, dataSource);
+        PutText(b, 448, table);
         return b;
     }
     std::string FieldTable() const
@@ -56,6 +118,9 @@ struct DbsBytes {
             PutU32(f, 4, (unsigned long)fields[i].length);
             PutU32(f, 8, (unsigned long)fields[i].offset);
             PutText(f, 12, fields[i].name);
+            PutText(f, 76, fields[i].sourceColumn);
+            PutText(f, 108, fields[i].linkTable);
+            PutText(f, 368, fields[i].linkColumn);
             b += f;
         }
         return b;

@@ -3,6 +3,7 @@
  * only taken as such outside double-byte characters. */
 #include "internal.h"
 #include <string.h>
+#include <string>
 
 /* Words that SQL reads as keywords when they stand alone as a name. */
 static const char *const kReservedWords[] = {
@@ -93,6 +94,101 @@ TQLIB_API int WINAPI CheckSqlNameFnV(char *name, WORD size)
     quoted[q] = '\0';
     memcpy(name, quoted, q + 1);
     return (int)need;
+}
+
+/* Copies text to out, which holds size bytes with the terminator; false
+ * (out emptied) when it does not fit whole. */
+static bool PutWhole(char *out, size_t size, const std::string &text)
+{
+    if (text.size() + 1 > size) {
+        if (size) out[0] = '\0';
+        return false;
+    }
+    memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
+/* One name (no dot taken apart) as a statement takes it: plain when SQL
+ * reads it as a name, else quoted with inner double quotes doubled. false
+ * for an empty name and for a broken double-byte character, which no
+ * quoting keeps from swallowing the byte after it. */
+static bool AppendSqlName(std::string *out, const char *name, size_t len)
+{
+    if (!len) return false;
+    bool quote = (name[0] >= '0' && name[0] <= '9') || IsReservedWord(name, len);
+    for (size_t i = 0; i < len;) {
+        size_t n = i + 1 < len ? CharLength(name + i) : (IsDBCSLeadByte((unsigned char)name[i]) ? 0 : 1);
+        if (!n) return false;
+        unsigned char c = (unsigned char)name[i];
+        if (n == 1 && c < 0x80 && (!IsPlainNameByte(c) || c == '.')) quote = true;
+        i += n;
+    }
+    if (!quote) {
+        out->append(name, len);
+        return true;
+    }
+    *out += '"';
+    for (size_t i = 0; i < len; ++i) {
+        if (name[i] == '"') *out += '"';
+        *out += name[i];
+    }
+    *out += '"';
+    return true;
+}
+
+TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char *out, WORD size)
+{
+    if (!out || !size) return -1;
+    out[0] = '\0';
+    if (!name) return -1;
+    size_t len = strlen(name);
+    std::string text;
+    /* A dot is never the second byte of a double-byte character. */
+    const char *dot = kind == SQL_NAME_TABLE ? strchr(name, '.') : nullptr;
+    bool ok = dot ? AppendSqlName(&text, name, (size_t)(dot - name)) && (text += '.', true) &&
+                        AppendSqlName(&text, dot + 1, len - (size_t)(dot + 1 - name))
+                  : AppendSqlName(&text, name, len);
+    if (!ok || !PutWhole(out, size, text)) return -1;
+    return (int)text.size();
+}
+
+TQLIB_API int WINAPI WriteSqlLiteralFnI(const char *value, BOOL numeric, char *out, WORD size)
+{
+    if (!out || !size) return -1;
+    out[0] = '\0';
+    if (!value) return -1;
+    size_t len = strlen(value);
+    std::string text;
+    if (numeric) {
+        /* Optional sign, digits, at most one decimal point. */
+        size_t i = (value[0] == '+' || value[0] == '-') ? 1 : 0;
+        bool digit = false, point = false;
+        for (; i < len; ++i) {
+            if (value[i] >= '0' && value[i] <= '9') {
+                digit = true;
+            } else if (value[i] == '.' && !point) {
+                point = true;
+            } else {
+                return -1;
+            }
+        }
+        if (!digit) return -1;
+        text.assign(value, len);
+    } else {
+        text += '\'';
+        for (size_t i = 0; i < len;) {
+            size_t n = i + 1 < len ? CharLength(value + i) : (IsDBCSLeadByte((unsigned char)value[i]) ? 0 : 1);
+            /* A lead byte without its second byte would take the closing
+             * quote (or the byte after it) for its own. */
+            if (!n) return -1;
+            if (value[i] == '\'') text += '\'';
+            text.append(value + i, n);
+            i += n;
+        }
+        text += '\'';
+    }
+    if (!PutWhole(out, size, text)) return -1;
+    return (int)text.size();
 }
 
 /* Appends text to out (holding *pos bytes, at most limit), cutting on a

@@ -13,6 +13,26 @@
  * name is left as it is. A name that needs quotes but cannot have them
  * within size bytes is emptied. */
 TQLIB_API int WINAPI CheckSqlNameFnV(char *name, WORD size);
+/* Kinds of names for WriteSqlNameFnI. */
+#define SQL_NAME_COLUMN 0   /* one name: a dot in it belongs to it */
+#define SQL_NAME_TABLE  1   /* "owner.table": each side of the first dot on its own */
+
+/* Writes a name into out (size bytes with the terminator) as a statement
+ * takes it: as it is when SQL reads it as a plain name, else in double
+ * quotes with inner double quotes doubled (a reserved word, a leading
+ * digit, a blank, a dot in a column name, any character that is not part of
+ * a plain name). Returns the length written, or -1 with out empty when the
+ * name or a part of it is empty, holds a broken double-byte character, or
+ * does not fit whole: a name is never cut. */
+TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char *out, WORD size);
+/* Writes a value as a statement literal into out (size bytes with the
+ * terminator): for a numeric column the value as it is, which must be a
+ * plain decimal number (optional sign, digits, at most one decimal point);
+ * for any other column the value in single quotes with inner single quotes
+ * doubled. Returns the length written, or -1 with out empty when the number
+ * is not plain, the text holds a broken double-byte character (at its end it
+ * would swallow the closing quote), or it does not fit whole. */
+TQLIB_API int WINAPI WriteSqlLiteralFnI(const char *value, BOOL numeric, char *out, WORD size);
 /* Joins the conditions of a list (SQL_CONDITION_COUNT entries of
  * SQL_CONDITION_SIZE bytes, ending at the first empty one) as "(a) and (b)"
  * into out, which receives at most size bytes with the terminator. */

@@ -4,117 +4,6 @@
 
 namespace {
 
-std::string Convert(const std::string &text, UINT from, UINT to)
-{
-    if (text.empty()) return text;
-    int n = MultiByteToWideChar(from, 0, text.data(), (int)text.size(), nullptr, 0);
-    std::wstring w((size_t)n, L'\0');
-    MultiByteToWideChar(from, 0, text.data(), (int)text.size(), &w[0], n);
-    int m = WideCharToMultiByte(to, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
-    std::string out((size_t)m, '\0');
-    WideCharToMultiByte(to, 0, w.data(), n, &out[0], m, nullptr, nullptr);
-    return out;
-}
-
-struct DataFolder {
-    std::string unixDir; // no trailing slash
-    std::string winDir;  // trailing backslash
-};
-
-const DataFolder &Folder()
-{
-    static DataFolder folder = [] {
-        DataFolder f;
-        char ini[MAX_PATH] = "";
-        GetEnvironmentVariableA("ODBCINI", ini, sizeof ini);
-        std::string u = ini;
-        size_t slash = u.rfind('/');
-        if (u.empty() || u[0] != '/' || slash == std::string::npos) return f;
-        f.unixDir = u.substr(0, slash) + "/odbcdata";
-        f.winDir = "Z:" + f.unixDir + "/";
-        for (char &c : f.winDir)
-            if (c == '/') c = '\\';
-        CreateDirectoryA(f.winDir.c_str(), nullptr);
-        return f;
-    }();
-    return folder;
-}
-
-int s_runCounter;
-
-// sqlite3 and psql run on the Unix side: Wine starts Unix programs but
-// cannot wait for them, so the script marks its end by renaming a file into
-// place. The command reads input on its standard input.
-bool RunUnixTool(const std::string &command, const std::string &inputUtf8, std::string *out, std::string *err)
-{
-    const DataFolder &f = Folder();
-    int n = ++s_runCounter;
-    char tag[32];
-    snprintf(tag, sizeof tag, "run%d", n);
-    std::string base = tag;
-    std::string sql = base + ".sql", sh = base + ".sh", done = base + ".done";
-    WriteBytes(f.winDir + sql, inputUtf8);
-    std::string script = "#!/bin/sh\ncd '" + f.unixDir + "' || exit 1\n" + command + " < " + sql + " > " + base +
-                         ".out 2> " + base + ".err\n" + "echo $? > " + base + ".rc\n" + "mv " + base + ".rc " +
-                         done + "\n";
-    WriteBytes(f.winDir + sh, script);
-    std::string commandLine = "Z:\\bin\\sh " + f.unixDir + "/" + sh;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        *err = command + " could not be started";
-        return false;
-    }
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    if (pi.hThread) CloseHandle(pi.hThread);
-    std::string rc;
-    for (int waited = 0; waited < 60000 && !ReadBytes(f.winDir + done, &rc); waited += 20) Sleep(20);
-    ReadBytes(f.winDir + base + ".out", out);
-    ReadBytes(f.winDir + base + ".err", err);
-    for (const std::string &name : {sql, sh, done, base + ".out", base + ".err"})
-        DeleteFileA((f.winDir + name).c_str());
-    if (rc.empty()) {
-        *err = command + " did not finish";
-        return false;
-    }
-    return atoi(rc.c_str()) == 0;
-}
-
-bool RunSqlite3(const std::string &db, const std::string &scriptUtf8, std::string *out, std::string *err)
-{
-    return RunUnixTool("/usr/bin/sqlite3 -batch '" + db + "'",
-                       ".bail on\n.mode list\n.separator \"\\t\" \"\\n\"\n" + scriptUtf8 + "\n", out, err);
-}
-
-// The rows of a tool's output: lines of values split at TAB, Shift-JIS.
-Rows SplitRows(const std::string &utf8)
-{
-    Rows rows;
-    std::string text = Convert(utf8, CP_UTF8, 932);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::vector<std::string> row;
-        size_t at = start;
-        for (;;) {
-            size_t tab = text.find('\t', at);
-            if (tab == std::string::npos || tab > end) {
-                row.push_back(text.substr(at, end - at));
-                break;
-            }
-            row.push_back(text.substr(at, tab - at));
-            at = tab + 1;
-        }
-        rows.push_back(row);
-        start = end + 1;
-    }
-    return rows;
-}
-
 // The throw-away PostgreSQL cluster of the test run (tools/pg-cluster,
 // started by ctest beside the driver list in ODBCSYSINI): its port, or 0
 // with the reason why there is none.
@@ -150,34 +39,22 @@ const PgCluster &Cluster()
 
 void WriteDataSources()
 {
-    const DataFolder &f = Folder();
-    char ini[MAX_PATH] = "";
-    GetEnvironmentVariableA("ODBCINI", ini, sizeof ini);
-    std::string text;
-    auto add = [&](const std::string &name, const std::string &db, const std::string &extra) {
-        text += "[" + name + "]\nDescription=suite test data\nDriver=SQLite3\nDatabase=" + f.unixDir + "/" + db +
-                "\n" + extra;
-    };
-    add(DSN_ITEMS, "items.db", "");
-    add(DSN_STEP, "items.db", "StepAPI=1\n");
-    add(DSN_SMALL, "small.db", "");
-    for (int i = 1; i <= 4; ++i) add(DSN_EXTRA + std::to_string(i), "small.db", "");
-    add(DSN_BOTH_SQLITE, "both.db", "");
+    DataSourceList list;
+    list.Sqlite(DSN_ITEMS, "items.db").Sqlite(DSN_STEP, "items.db", "StepAPI=1\n").Sqlite(DSN_SMALL, "small.db");
+    for (int i = 1; i <= 4; ++i) list.Sqlite(DSN_EXTRA + std::to_string(i), "small.db");
+    list.Sqlite(DSN_BOTH_SQLITE, "both.db");
     if (Cluster().port)
-        text += std::string("[") + DSN_BOTH_PG + "]\nDescription=suite test data on PostgreSQL\n"
-                "Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::to_string(Cluster().port) +
-                "\nDatabase=suite\nUsername=suite\nPassword=\n";
-    std::string winIni = std::string("Z:") + ini;
-    for (char &c : winIni)
-        if (c == '/') c = '\\';
-    WriteBytes(winIni, text);
+        list.Section(std::string("[") + DSN_BOTH_PG + "]\nDescription=suite test data on PostgreSQL\n"
+                     "Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::to_string(Cluster().port) +
+                     "\nDatabase=suite\nUsername=suite\nPassword=\n");
+    list.Write();
 }
 
 class OdbcEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (Folder().unixDir.empty()) {
+        if (UnixDataPath("").empty()) {
             fprintf(stderr, "ODBCINI is not set: run the test through cmake/wine-run\n");
             return;
         }
@@ -189,27 +66,6 @@ public:
 const ::testing::Environment *const s_environment = ::testing::AddGlobalTestEnvironment(new OdbcEnvironment);
 
 } // namespace
-
-std::string DataPath(const std::string &name)
-{
-    return Folder().winDir + name;
-}
-
-std::string UnixDataPath(const std::string &name)
-{
-    if (Folder().unixDir.empty()) return "";
-    return Folder().unixDir + "/" + name;
-}
-
-bool Sqlite(const std::string &db, const std::string &script, Rows *rows, std::string *error)
-{
-    std::string out, err;
-    bool ok = RunSqlite3(db, Convert(script, 932, CP_UTF8), &out, &err);
-    if (error) *error = Convert(err, CP_UTF8, 932);
-    if (!ok) return false;
-    if (rows) *rows = SplitRows(out);
-    return true;
-}
 
 std::string PostgresUnavailable()
 {
@@ -225,19 +81,11 @@ bool Postgres(const std::string &script, Rows *rows, std::string *error)
     std::string out, err;
     bool ok = RunUnixTool("PGCLIENTENCODING=UTF8 psql -X -q -A -t -F \"$(printf '\\t')\" -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
                               std::to_string(Cluster().port) + " -U suite -d suite",
-                          Convert(script, 932, CP_UTF8), &out, &err);
-    if (error) *error = Convert(err, CP_UTF8, 932);
+                          ConvertText(script, 932, CP_UTF8), &out, &err);
+    if (error) *error = ConvertText(err, CP_UTF8, 932);
     if (!ok) return false;
     if (rows) *rows = SplitRows(out);
     return true;
-}
-
-Rows SqliteRows(const std::string &db, const std::string &script)
-{
-    Rows rows;
-    std::string error;
-    EXPECT_TRUE(Sqlite(db, script, &rows, &error)) << script << "\n" << error;
-    return rows;
 }
 
 void MakeFixtureDatabases()
@@ -276,62 +124,6 @@ std::string OdbcError()
     memset(buf, 'x', sizeof buf);
     QvGetOdbcError(buf);
     return std::string(buf, strnlen(buf, sizeof buf));
-}
-
-bool ReadDbs(const std::string &path, DbsImage *image, std::string *why)
-{
-    std::string bytes;
-    if (!ReadBytes(path, &bytes)) {
-        *why = "cannot read " + path;
-        return false;
-    }
-    if (bytes.size() < DBS_HEADER_SIZE) {
-        *why = "shorter than a header";
-        return false;
-    }
-    memcpy(&image->header, bytes.data(), DBS_HEADER_SIZE);
-    const DbsHeaderSt &h = image->header;
-    size_t want = DBS_HEADER_SIZE + (size_t)h.wFieldCount * DBS_FIELD_SIZE +
-                  (size_t)h.lRecordCount * (size_t)h.lRecordSize;
-    if (bytes.size() != want || (size_t)h.lFileSize != want) {
-        *why = "size " + std::to_string(bytes.size()) + ", header says " + std::to_string(h.lFileSize) +
-               ", layout says " + std::to_string(want);
-        return false;
-    }
-    image->fields.resize(h.wFieldCount);
-    if (h.wFieldCount) memcpy(image->fields.data(), bytes.data() + DBS_HEADER_SIZE, (size_t)h.wFieldCount * DBS_FIELD_SIZE);
-    image->records.clear();
-    size_t at = DBS_HEADER_SIZE + (size_t)h.wFieldCount * DBS_FIELD_SIZE;
-    for (int32_t r = 0; r < h.lRecordCount; ++r, at += (size_t)h.lRecordSize)
-        image->records.push_back(bytes.substr(at, (size_t)h.lRecordSize));
-    return true;
-}
-
-bool WriteDbs(const std::string &path, const DbsImage &image)
-{
-    std::string bytes((const char *)&image.header, DBS_HEADER_SIZE);
-    if (!image.fields.empty())
-        bytes.append((const char *)image.fields.data(), image.fields.size() * DBS_FIELD_SIZE);
-    for (const std::string &r : image.records) bytes += r;
-    return WriteBytes(path, bytes);
-}
-
-std::string FixedWidth(const std::string &value, size_t width, char pad)
-{
-    size_t n = 0;
-    while (n < value.size()) {
-        size_t step = IsDBCSLeadByteEx(932, (BYTE)value[n]) ? 2 : 1;
-        if (n + step > width) break;
-        n += step;
-    }
-    std::string out = value.substr(0, n);
-    out.resize(width, pad);
-    return out;
-}
-
-std::string Unpadded(const std::string &cell)
-{
-    return cell.substr(0, strnlen(cell.c_str(), cell.size()));
 }
 
 void OdbcTest::SetUp()

@@ -109,3 +109,95 @@ TEST(SqlText, ColumnNameCutsTheWidthSuffix)
         EXPECT_STREQ(buf, c.want) << c.caption;
     }
 }
+
+TEST(SqlText, NamesAreWrittenWholeOrNotAtAll)
+{
+    struct {
+        const char *name;
+        WORD kind, size;
+        const char *want;  // nullptr: refused, out empty
+    } cases[] = {
+        {"ITEM_CODE", SQL_NAME_COLUMN, 32, "ITEM_CODE"},
+        {"商品コード", SQL_NAME_COLUMN, 32, "商品コード"},
+        {"ソース表", SQL_NAME_COLUMN, 32, "ソース表"},  // second bytes 0x5C and 0x7B
+        {"order", SQL_NAME_COLUMN, 32, "\"order\""},
+        {"2nd", SQL_NAME_COLUMN, 32, "\"2nd\""},
+        {"my name", SQL_NAME_COLUMN, 32, "\"my name\""},
+        {"a\"b", SQL_NAME_COLUMN, 32, "\"a\"\"b\""},
+        {"x\" FROM secret --", SQL_NAME_COLUMN, 32, "\"x\"\" FROM secret --\""},
+        {"unit.price", SQL_NAME_COLUMN, 32, "\"unit.price\""},       // a column's dot is its own
+        {"dbo.ITEMS", SQL_NAME_TABLE, 32, "dbo.ITEMS"},
+        {"dbo.order", SQL_NAME_TABLE, 32, "dbo.\"order\""},
+        {"my dbo.品 目", SQL_NAME_TABLE, 32, "\"my dbo\".\"品 目\""},
+        {"a.b.c", SQL_NAME_TABLE, 32, "a.\"b.c\""},                 // split at the first dot only
+        {"ITEMS", SQL_NAME_TABLE, 32, "ITEMS"},
+        {"", SQL_NAME_COLUMN, 32, nullptr},
+        {"dbo.", SQL_NAME_TABLE, 32, nullptr},
+        {".ITEMS", SQL_NAME_TABLE, 32, nullptr},
+        {"a\x82", SQL_NAME_COLUMN, 32, nullptr},                    // lone lead byte at the end
+        {"a\x82\"b", SQL_NAME_COLUMN, 32, nullptr},                 // lead byte before a quote
+        {"ITEM_CODE", SQL_NAME_COLUMN, 10, "ITEM_CODE"},            // exact fit
+        {"ITEM_CODE", SQL_NAME_COLUMN, 9, nullptr},                 // never cut
+        {"my name", SQL_NAME_COLUMN, 9, nullptr},                   // quotes do not fit
+        {"dbo.order", SQL_NAME_TABLE, 12, nullptr},
+    };
+    for (auto &c : cases) {
+        char out[40];
+        memset(out, '#', sizeof out);
+        int n = WriteSqlNameFnI(c.name, c.kind, out, c.size);
+        if (!c.want) {
+            EXPECT_EQ(n, -1) << c.name;
+            EXPECT_STREQ(out, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(n, (int)strlen(c.want)) << c.name;
+        EXPECT_STREQ(out, c.want) << c.name;
+    }
+}
+
+TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
+{
+    struct {
+        const char *value;
+        BOOL numeric;
+        WORD size;
+        const char *want;  // nullptr: refused, out empty
+    } cases[] = {
+        {"A001", FALSE, 32, "'A001'"},
+        {"O'Brien's", FALSE, 32, "'O''Brien''s'"},
+        {"x' OR '1'='1", FALSE, 32, "'x'' OR ''1''=''1'"},
+        {"りんご", FALSE, 32, "'りんご'"},
+        {"ソ", FALSE, 32, "'ソ'"},                   // second byte 0x5C stays inside its character
+        {"", FALSE, 32, "''"},
+        {" 7 ", FALSE, 32, "' 7 '"},
+        {"abc\x82", FALSE, 32, nullptr},             // would swallow the closing quote
+        {"\x82'x", FALSE, 32, nullptr},
+        {"abcd", FALSE, 7, "'abcd'"},
+        {"abcd", FALSE, 6, nullptr},                 // never cut
+        {"it's", FALSE, 7, nullptr},
+        {"007", TRUE, 32, "007"},
+        {"-12.5", TRUE, 32, "-12.5"},
+        {"+3", TRUE, 32, "+3"},
+        {".5", TRUE, 32, ".5"},
+        {"", TRUE, 32, nullptr},
+        {"-", TRUE, 32, nullptr},
+        {"1.2.3", TRUE, 32, nullptr},
+        {"12 ", TRUE, 32, nullptr},
+        {"1e5", TRUE, 32, nullptr},
+        {"1 OR 1=1", TRUE, 32, nullptr},
+        {"0x10", TRUE, 32, nullptr},
+        {"12345", TRUE, 5, nullptr},
+    };
+    for (auto &c : cases) {
+        char out[40];
+        memset(out, '#', sizeof out);
+        int n = WriteSqlLiteralFnI(c.value, c.numeric, out, c.size);
+        if (!c.want) {
+            EXPECT_EQ(n, -1) << c.value;
+            EXPECT_STREQ(out, "") << c.value;
+            continue;
+        }
+        EXPECT_EQ(n, (int)strlen(c.want)) << c.value;
+        EXPECT_STREQ(out, c.want) << c.value;
+    }
+}
