@@ -139,7 +139,8 @@ TEST(SqlText, NamesAreWrittenWholeOrNotAtAll)
         {"ITEM_CODE", SQL_NAME_COLUMN, 10, "ITEM_CODE"},            // exact fit
         {"ITEM_CODE", SQL_NAME_COLUMN, 9, nullptr},                 // never cut
         {"my name", SQL_NAME_COLUMN, 9, nullptr},                   // quotes do not fit
-        {"dbo.order", SQL_NAME_TABLE, 12, nullptr},
+        {"dbo.order", SQL_NAME_TABLE, 12, "dbo.\"order\""},
+        {"dbo.order", SQL_NAME_TABLE, 11, nullptr},
     };
     for (auto &c : cases) {
         char out[40];
