@@ -94,20 +94,6 @@ static HFILE OpenForUpdateFnHF(const char *path)
     return file;
 }
 
-static bool ReadAtFnB(HANDLE h, LONG at, void *buffer, DWORD n)
-{
-    DWORD got = 0;
-    return SetFilePointer(h, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-           ReadFile(h, buffer, n, &got, nullptr) && got == n;
-}
-
-static bool WriteAtFnB(HANDLE h, LONG at, const void *buffer, DWORD n)
-{
-    DWORD put = 0;
-    return SetFilePointer(h, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-           WriteFile(h, buffer, n, &put, nullptr) && put == n;
-}
-
 void MacRecSt::SaveHeaderCountersFnV()
 {
     if (!CounterUsed[COUNTER_FMT_A] && !CounterUsed[COUNTER_FMT_B])

@@ -1,5 +1,6 @@
 // DoReply1: the driver's report of one printed label. The driver binds it
 // when it is loaded and refuses to load without it.
+#include "batch.h"
 #include "engine.h"
 #include "engineres.h"
 #include "history.h"
@@ -24,9 +25,13 @@ QVPRTDLL_API void WINAPI DoReply1(PrintedInfoSt *info)
             PrintCountSt c;
             GetPrintCountFnV(&c);
             QueueTraceFnV("Print count=%d", (int)c.remaining);
-            // The job's end moves a batch on when batch printing comes.
-            if (!c.countUp && c.remaining == 0 && g_Engine.MachineMode)
-                NotifyFnV(0, 25, 1);
+            // The job's end moves a printing batch on to its next row.
+            if (!c.countUp && c.remaining == 0) {
+                if (IsBatchPrintingFnBL())
+                    BatchRowPrintedFnBL();
+                if (g_Engine.MachineMode)
+                    NotifyFnV(0, 25, 1);
+            }
             ShiftFirstPrinterFnV();
         }
         g_Engine.InPrinting = FALSE;

@@ -59,3 +59,19 @@ HFILE OpenExistingFileFnHF(const char *path, int reportMissing, int *kind)
     ShowLastErrorFnV(g_Engine.OwnerWindow, err, path);
     return HFILE_ERROR;
 }
+
+bool ReadAtFnB(HANDLE h, LONGLONG at, void *buffer, DWORD size)
+{
+    LARGE_INTEGER pos;
+    pos.QuadPart = at;
+    DWORD got = 0;
+    return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && ReadFile(h, buffer, size, &got, nullptr) && got == size;
+}
+
+bool WriteAtFnB(HANDLE h, LONGLONG at, const void *buffer, DWORD size)
+{
+    LARGE_INTEGER pos;
+    pos.QuadPart = at;
+    DWORD put = 0;
+    return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && WriteFile(h, buffer, size, &put, nullptr) && put == size;
+}

@@ -19,3 +19,7 @@ enum ExistingOpenKind {
 // file that cannot be opened at all is always reported. *kind (optional)
 // tells the cases apart. HFILE_ERROR unless opened.
 HFILE OpenExistingFileFnHF(const char *path, int reportMissing, int *kind);
+
+// Reads or writes exactly size bytes at offset at of an open file.
+bool ReadAtFnB(HANDLE h, LONGLONG at, void *buffer, DWORD size);
+bool WriteAtFnB(HANDLE h, LONGLONG at, const void *buffer, DWORD size);

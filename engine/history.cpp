@@ -7,6 +7,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "batch.h"
 #include "dbsfile.h"
 #include "engine.h"
 #include "engineres.h"
@@ -63,22 +64,6 @@ void CloseFileFnV(HFILE file)
 {
     if (file != HFILE_ERROR)
         CloseHandle(HandleOf(file));
-}
-
-bool ReadAtFnB(HANDLE h, LONGLONG at, void *buffer, DWORD size)
-{
-    LARGE_INTEGER pos;
-    pos.QuadPart = at;
-    DWORD got = 0;
-    return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && ReadFile(h, buffer, size, &got, nullptr) && got == size;
-}
-
-bool WriteAtFnB(HANDLE h, LONGLONG at, const void *buffer, DWORD size)
-{
-    LARGE_INTEGER pos;
-    pos.QuadPart = at;
-    DWORD put = 0;
-    return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && WriteFile(h, buffer, size, &put, nullptr) && put == size;
 }
 
 bool CutFileFnB(HANDLE h, LONGLONG length)
@@ -292,9 +277,8 @@ long RowQuantityFnL()
     } else {
         quantity = (long)counts.quantity - (long)counts.remaining;
         // Batch print mode: the labels of earlier runs of the batch are not
-        // this job's. (Batch files come later; until then this mode is off.)
-        const bool batchPrintMode = false;
-        if (batchPrintMode)
+        // this job's.
+        if (IsBatchPrintingFnBL())
             quantity -= (long)GetPrivateProfileIntA("Print Condition", "PrintedNo", 0, ZOLGetIniFileName());
     }
     LeaveCriticalSection(&PrintStateLock);

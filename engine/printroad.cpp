@@ -4,6 +4,7 @@
 #include "printroad.h"
 #include <stdio.h>
 #include <string.h>
+#include "batch.h"
 #include "engine.h"
 #include "engineres.h"
 #include "events.h"
@@ -66,20 +67,25 @@ void PublishPrintCountFnV()
 void ResetPrintCountFnV()
 {
     StateLock lock;
-    // Batch printing, which keeps quantity mode here, comes with the batch
-    // files.
-    s_Count = PrintCountSt{1, 0, 0, 0};
+    // Batch printing keeps quantity mode: its rows set the quantities.
+    s_Count = PrintCountSt{IsBatchPrintingFnBL() ? 0u : 1u, 0, 0, 0};
     PublishPrintCountFnV();
 }
 
 void SetPrintCountFnV(uint32_t n, uint32_t m)
 {
     StateLock lock;
-    s_Count.countUp = n == 0;
+    s_Count.countUp = n == 0 && !IsBatchPrintingFnBL();
     s_Count.quantity = n;
     s_Count.remaining = s_Count.toRequest = m >= 1 ? m : n;
     g_Engine.PrintNum = (int32_t)n;
     PublishPrintCountFnV();
+}
+
+void RestorePrintCountFnV(const PrintCountSt &counts)
+{
+    StateLock lock;
+    s_Count = counts;
 }
 
 void SavePreCntFnV()
@@ -134,8 +140,8 @@ void SetPackCountModeFnV()
     if (s_Count.countUp && s_Count.remaining) {
         s_Count.countUp = 0;
         SavePreCntFnV();
-    }
-    // Count-up mode for a finished row comes with batch printing.
+    } else if (!s_Count.countUp && !s_Count.remaining && IsBatchPrintingFnBL())
+        s_Count.countUp = 1;
     PublishPrintCountFnV();
 }
 
@@ -194,8 +200,9 @@ QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBL(void)
 {
     PrintCountSt c;
     GetPrintCountFnV(&c);
-    // A batch with rows left comes with batch printing.
-    return (c.countUp || c.remaining > 0) ? TRUE : FALSE;
+    if (c.countUp || c.remaining > 0)
+        return TRUE;
+    return IsBatchPrintingFnBL() && HasNextBatchRowFnBL();
 }
 
 QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void)

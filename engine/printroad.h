@@ -36,6 +36,8 @@ struct PrintCountSt {
 void PublishPrintCountFnV();
 void ResetPrintCountFnV();
 void SetPrintCountFnV(uint32_t n, uint32_t m);
+// Puts back counts taken with GetPrintCountFnV (not published).
+void RestorePrintCountFnV(const PrintCountSt &counts);
 // Quantity mode: the labels still to request become the ones still
 // awaited, and [Print Condition] PreCnt keeps them.
 void SavePreCntFnV();

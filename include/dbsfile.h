@@ -14,6 +14,15 @@
 /* bAttr */
 #define DBS_HA_FROM_PRINTER_DB 0x40
 
+/* wAttr of batch files */
+#define BTH_ATTR_DBS          0x0001  /* offset 156 names a format-list database */
+#define BTH_ATTR_KEYS         0x0002  /* the first columns of kinds 12 to 14 hold keys */
+
+/* The status column's first byte in a batch row */
+#define BTH_ROW_SKIP          '0'     /* not to be printed (as any other byte) */
+#define BTH_ROW_PENDING       '1'
+#define BTH_ROW_DONE          '2'
+
 /* dwLinkFlags */
 #define DBS_LF_REFRESH        0x01
 #define DBS_LF_SERVER_SAVED   0x02
@@ -32,6 +41,9 @@
 #define DBS_FK_TEXT2          9
 #define DBS_FK_QUANTITY       10
 #define DBS_FK_REFERENCE      12
+#define DBS_FK_BTH_KEY0       12   /* batch files: 12 to 14 a key of database slot 0 to 2 */
+#define DBS_FK_BTH_KEY1       13
+#define DBS_FK_BTH_KEY2       14
 #define DBS_FK_TIME_STAMP     19
 #define DBS_FK_SEQUENCE       20
 #define DBS_FK_STATUS         32

@@ -1,0 +1,560 @@
+// Batch files through the engine's inner library: opening and closing,
+// cells and status writes, the next printable row, batch printing row by
+// row with the driver's printed reports, resuming an interrupted row and
+// the name checks. The batch files are built in the test from the record
+// layout.
+#include "host.h"
+#include <string.h>
+#include <algorithm>
+#include "batch.h"
+#include "batchres.h"
+#include "boxwatch.h"
+#include "engine.h"
+#include "filebytes.h"
+#include "fmtfile.h"
+#include "macrec.h"
+#include "prdriver.h"
+#include "printroad.h"
+#include "testutil.h"
+#include "tqlib.h"
+
+namespace {
+
+// A batch file: a record file with the batch's attribute word, names and
+// saved count in its header.
+struct BatchBytes {
+    DbsBytes db;
+    unsigned attr = 0;
+    std::string names[3];
+    int32_t remain = 0, rowNo = 0;
+
+    BatchBytes &Add(const std::string &name, long length, unsigned kind = DBS_FK_DATA)
+    {
+        db.Add(name, length, kind);
+        return *this;
+    }
+    // A row of cells, each put at its column's offset.
+    BatchBytes &Row(const std::vector<std::string> &cells)
+    {
+        std::string r((size_t)db.recordSize, '\0');
+        for (size_t i = 0; i < cells.size() && i < db.fields.size(); i++)
+            r.replace((size_t)db.fields[i].offset, cells[i].size(), cells[i]);
+        db.records.push_back(r);
+        return *this;
+    }
+    std::string Bytes() const
+    {
+        std::string h = db.Header();
+        PutU16(h, 2, attr);
+        for (int i = 0; i < 3; i++)
+            PutText(h, 156 + 86 * i, names[i]);
+        PutU32(h, 2106, (unsigned long)remain);
+        PutU32(h, 2110, (unsigned long)rowNo);
+        return h + db.FieldTable() + db.Records();
+    }
+};
+
+// Item, quantity and status columns.
+BatchBytes Jobs(const std::vector<std::pair<const char *, char>> &rows)
+{
+    BatchBytes b;
+    b.Add("Item", 20).Add("Qty", 8, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    int n = 0;
+    for (auto &r : rows)
+        b.Row({"item" + std::to_string(n++), r.first, std::string(1, r.second)});
+    return b;
+}
+
+std::string Mark(int index)
+{
+    char text[64] = "";
+    GetSpecialStringFnSW(text, sizeof text, (BYTE)index);
+    return text;
+}
+
+class Batch : public testing::Test {
+public:
+    void SetUp() override
+    {
+        EngineAttachFnV(GetModuleHandleA(nullptr));
+        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+        Fresh();
+    }
+    void TearDown() override
+    {
+        CloseBatchFileFnV();
+        g_Batch.Path[0] = '\0';
+        Fresh();
+        VB_SetWindow(nullptr, VBW_NOTIFY);
+        EngineDetachFnV();
+        for (const char *key : {"LineNo", "PrintedNo"})
+            WritePrivateProfileStringA("Print Condition", key, nullptr, ZOLGetIniFileName());
+    }
+    void Fresh()
+    {
+        EngineStateSt s = EngineStateInitial();
+        s.NotifyWindow = g_Engine.NotifyWindow;
+        s.NotifySavedProc = g_Engine.NotifySavedProc;
+        g_Engine = s;
+        for (auto &r : g_MacRecords)
+            r.SetMacDisabledFnV(0);
+        BatchResumeOn = FALSE;
+        BatchSavedRow = -1;
+        ResetPrintStateFnI();
+        ResetPrintCountFnV();
+        notify.reached.clear();
+    }
+    std::string Write(const BatchBytes &b, const char *name = "jobs.bth")
+    {
+        std::string path = dir.file(name);
+        EXPECT_TRUE(WriteBytes(path, b.Bytes()));
+        return path;
+    }
+    std::string Open(const BatchBytes &b)
+    {
+        CloseBatchFileFnV();
+        std::string path = Write(b);
+        EXPECT_TRUE(OpenBatchFileFnBL(path.c_str()));
+        notify.reached.clear();
+        return path;
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (auto &r : notify.reached)
+            if (r.msg == WM_SETTEXT)
+                texts.push_back(r.text);
+        return texts;
+    }
+    std::string Statuses() const
+    {
+        std::string s;
+        for (int r = 0; r < g_Batch.Header.lRecordCount; r++)
+            s += (char)GetBatchRowStatusFnI(r);
+        return s;
+    }
+    static PrintCountSt Counts()
+    {
+        PrintCountSt c;
+        GetPrintCountFnV(&c);
+        return c;
+    }
+    // One label of the labeller at the queue's head reported printed.
+    void Printed()
+    {
+        PushFirstPrinterFnBL(0);
+        PrintedInfoSt info = {'0', '0', '0', {'0', '1', '2', '0'}, 0};
+        ASSERT_EQ(fake.CallDoReply1(&info), 1);
+    }
+
+    FrontWindow notify;
+    ScratchDir dir{"batch"};
+    FakeDriver fake;
+};
+
+TEST_F(Batch, OpenAndCloseKeepTheEngineState)
+{
+    BatchBytes b = Jobs({{"5", '1'}, {"2", '1'}});
+    b.rowNo = 1;
+    b.remain = 3;
+    g_Engine.SpecialMode = 1;
+    g_MacRecords[2].SetMacDisabledFnV(1);
+    std::string path = Write(b);
+    ASSERT_TRUE(OpenBatchFileFnBL(path.c_str()));
+    EXPECT_TRUE(IsBatchOpenFnBL());
+    EXPECT_FALSE(IsBatchPrintingFnBL());
+    EXPECT_EQ(GetBatchStatNoFnI(), 2);
+    EXPECT_EQ(g_Batch.QuantityColumn, 1);
+    EXPECT_EQ(GetBatchCurrentRowFnI(), BATCH_NO_ROW);
+    EXPECT_EQ(GetBatchSavedRowFnI(), 1);
+    EXPECT_EQ(g_Engine.SpecialMode, 0);
+    EXPECT_FALSE(IsMacDisabledFnBL(2));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"00220", "01220", "02220", "03220"}));
+    DbsHeaderSt header;
+    EXPECT_EQ(GetBatchHeaderFnI(&header), DBS_HEADER_SIZE);
+    EXPECT_EQ(header.lBthRemain, 3);
+    DbsFieldSt field;
+    EXPECT_EQ(GetBatchColumnFnI(1, &field), DBS_FIELD_SIZE);
+    EXPECT_STREQ(field.szName, "Qty");
+    EXPECT_EQ(GetBatchColumnFnI(3, &field), -1);
+
+    notify.reached.clear();
+    CloseBatchFileFnV();
+    EXPECT_FALSE(IsBatchOpenFnBL());
+    EXPECT_EQ(g_Engine.SpecialMode, 1);
+    EXPECT_TRUE(IsMacDisabledFnBL(2));
+    EXPECT_FALSE(IsMacDisabledFnBL(1));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"00220", "01220", "02220", "03220"}));
+    EXPECT_EQ(GetBatchHeaderFnI(&header), -1);
+    EXPECT_EQ(GetBatchStatNoFnI(), -1);
+    EXPECT_STREQ(g_Batch.Path, path.c_str()) << "the path stays for the progress save";
+}
+
+TEST_F(Batch, FilesThatCannotBeReadAreRefused)
+{
+    std::string whole = Jobs({{"5", '1'}}).Bytes();
+    std::string readOnly = dir.file("locked.bth");
+    ASSERT_TRUE(WriteBytes(readOnly, whole));
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    struct {
+        const char *what;
+        std::string path;
+        std::string bytes;       // written first unless empty
+        UINT message;            // the engine's message, 0 for the utility library's
+        size_t boxes;
+    } cases[] = {
+        {"no path", "", "", 0, 0},
+        {"a missing file", dir.file("missing.bth"), "", 0, 1},
+        {"a header cut short", dir.file("short.bth"), whole.substr(0, 2000), IDS_QVE_BATCH_BROKEN, 1},
+        {"a field table cut short", dir.file("fields.bth"), whole.substr(0, 2272 + 656 + 100), IDS_QVE_BATCH_BROKEN, 1},
+        {"a read-only file", readOnly, "", 0, 1},
+    };
+    for (auto &c : cases) {
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(WriteBytes(c.path, c.bytes));
+        }
+        BoxWatch watch;
+        EXPECT_FALSE(OpenBatchFileFnBL(c.path.c_str())) << c.what;
+        EXPECT_FALSE(IsBatchOpenFnBL()) << c.what;
+        ASSERT_EQ(watch.seen.size(), c.boxes) << c.what << Describe(watch);
+        if (c.message) {
+            char text[256];
+            LoadStringFnI(c.message, text, sizeof text);
+            EXPECT_NE(watch.seen[0].text.find(text), std::string::npos) << c.what;
+            EXPECT_NE(watch.seen[0].text.find(c.path), std::string::npos) << c.what;
+        }
+    }
+    EXPECT_FALSE(FileExists(dir.file("missing.bth"))) << "a missing batch is not made";
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Batch, CellsAreReadWithinTheCallersBuffer)
+{
+    BatchBytes b;
+    b.Add("Status", 1, DBS_FK_STATUS).Add("Text", 10).Add("Qty", 4, DBS_FK_QUANTITY);
+    for (char s : {'1', '2', '0', 'x'})
+        b.Row({std::string(1, s), "ABCDEFGHIJ", "1"});
+    Open(b);
+    // "<15>" and "<16>" stand for the utility library's marks of pending
+    // and done rows; nullptr for a refused read.
+    struct {
+        int row, column, size;
+        const char *want;
+    } cases[] = {
+        {0, 0, 64, "<15>"}, {1, 0, 64, "<16>"},
+        {2, 0, 64, "  "}, {3, 0, 64, "  "}, {3, 0, 2, " "}, {3, 0, 1, ""},
+        {0, 1, 64, "ABCDEFGHIJ"}, {0, 1, 11, "ABCDEFGHIJ"}, {0, 1, 4, "ABC"}, {0, 1, 1, ""},
+        {4, 1, 64, nullptr}, {-1, 1, 64, nullptr}, {0, 3, 64, nullptr}, {0, -1, 64, nullptr},
+    };
+    for (auto &c : cases) {
+        std::string buffer(80, '\x5A');
+        int n = GetBatchCellFnI(c.row, c.column, &buffer[0], c.size);
+        if (!c.want) {
+            EXPECT_EQ(n, -1) << c.row << "," << c.column;
+            continue;
+        }
+        std::string want = c.want;
+        if (want == "<15>" || want == "<16>")
+            want = Mark(want == "<15>" ? 15 : 16);
+        EXPECT_EQ(n, (int)want.size()) << c.row << "," << c.column << " in " << c.size;
+        EXPECT_EQ(std::string(buffer.c_str()), want) << c.row << "," << c.column << " in " << c.size;
+        EXPECT_EQ(buffer.find_first_not_of('\x5A', (size_t)c.size), std::string::npos)
+            << "written past " << c.size << " bytes";
+    }
+    EXPECT_FALSE(Mark(15).empty());
+    EXPECT_NE(Mark(15), Mark(16));
+}
+
+TEST_F(Batch, StatusWritesStayInTheirCell)
+{
+    for (long width : {1L, 3L, 6L}) {
+        BatchBytes b;
+        b.Add("Before", 2).Add("Status", width, DBS_FK_STATUS).Add("After", 2).Add("Qty", 2, DBS_FK_QUANTITY);
+        b.Row({"bb", "1xxxxx", "aa", "1"}).Row({"bb", "1xxxxx", "aa", "1"});
+        b.db.declaredCount = 3;   // one row more than the file holds
+        std::string path = Open(b);
+        EXPECT_EQ(SetBatchRowStatusFnI(1, BTH_ROW_DONE), 1) << width;
+        EXPECT_EQ(SetBatchRowStatusFnI(2, BTH_ROW_DONE), -1) << "a row past the records, " << width;
+        EXPECT_EQ(SetBatchRowStatusFnI(-1, BTH_ROW_DONE), -1) << width;
+        EXPECT_EQ(GetBatchRowStatusFnI(2), -1) << width;
+        CloseBatchFileFnV();
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(path, &bytes));
+        std::string want = b.Bytes();
+        size_t at = 2272 + 4 * 656 + (size_t)b.db.recordSize + 2;
+        want.replace(at, (size_t)width, std::string("2") + std::string((size_t)width - 1, '\0'));
+        EXPECT_EQ(Hex(bytes), Hex(want)) << width;
+    }
+    // Any cell takes at most four bytes of a value, NUL over the rest.
+    BatchBytes b;
+    b.Add("Text", 6).Add("Status", 1, DBS_FK_STATUS);
+    b.Row({"zzzzzz", "1"});
+    std::string path = Open(b);
+    EXPECT_EQ(SetBatchCellFnBL(0, 0, "ABCDEFG", 7), 1);
+    EXPECT_EQ(SetBatchCellFnBL(0, 0, "ABCDEFG", 2), 1);
+    char text[16];
+    EXPECT_EQ(GetBatchCellFnI(0, 0, text, sizeof text), 2);
+    EXPECT_STREQ(text, "AB");
+}
+
+TEST_F(Batch, TheNextPrintableRow)
+{
+    Open(Jobs({{"5", '1'}, {"0", '1'}, {"3", '0'}, {"0", '0'}, {"2", '2'}, {"4", 'x'}, {"4", '1'}}));
+    EXPECT_EQ(NextPrintableRowFnI(-1), 0);
+    EXPECT_EQ(Statuses(), "11002x1") << "nothing passed before the first printable row";
+    EXPECT_EQ(NextPrintableRowFnI(1), 6);
+    EXPECT_EQ(Statuses(), "12022x1");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"00190", "00190"}));
+    EXPECT_EQ(NextPrintableRowFnI(7), 0) << "a start past the rows starts over";
+    EXPECT_EQ(NextPrintableRowFnI(-5), 0);
+    SetBatchRowStatusFnI(0, BTH_ROW_DONE);
+    SetBatchRowStatusFnI(6, BTH_ROW_SKIP);
+    EXPECT_EQ(NextPrintableRowFnI(0), -1);
+
+    BatchBytes empty = Jobs({});
+    Open(empty);
+    EXPECT_EQ(NextPrintableRowFnI(0), -1);
+    BatchBytes noStatus;
+    noStatus.Add("Item", 4).Add("Qty", 4, DBS_FK_QUANTITY).Row({"a", "1"});
+    Open(noStatus);
+    EXPECT_EQ(NextPrintableRowFnI(0), -1);
+}
+
+TEST_F(Batch, RowsPrintOneAfterAnother)
+{
+    ASSERT_TRUE(fake.Loaded());
+    fake.UseDoReply1(DoReply1);
+    Open(Jobs({{"2", '1'}, {"0", '1'}, {"1", '1'}}));
+    SetBatchModeFnV(TRUE);
+    EXPECT_TRUE(IsBatchPrintingFnBL());
+    EXPECT_EQ(GetBatchCurrentRowFnI(), 0);
+    PrintCountSt c = Counts();
+    EXPECT_EQ(c.countUp, 0u);
+    EXPECT_EQ(c.quantity, 2u);
+    EXPECT_EQ(c.remaining, 2u);
+    auto texts = Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "00200"), 1);
+    EXPECT_EQ(texts.back(), "00540");
+
+    Printed();
+    EXPECT_EQ(Counts().remaining, 1u);
+    EXPECT_EQ(Statuses(), "111");
+    EXPECT_TRUE(VB_CheckNonstopPrintFnBL());
+    Printed();
+    EXPECT_EQ(Statuses(), "221") << "row 0 printed, row 1 of quantity 0 passed";
+    EXPECT_EQ(GetBatchCurrentRowFnI(), 2);
+    EXPECT_EQ(Counts().quantity, 1u);
+    EXPECT_EQ(Counts().remaining, 1u);
+    EXPECT_EQ(GetBatchSavedRowFnI(), 2);
+
+    Printed();
+    EXPECT_EQ(GetBatchCurrentRowFnI(), BATCH_ROWS_DONE);
+    EXPECT_EQ(Counts().quantity, 0u);
+    EXPECT_EQ(Counts().remaining, 0u);
+    EXPECT_FALSE(VB_CheckNonstopPrintFnBL());
+    EXPECT_TRUE(IsBatchOpenFnBL());
+    EXPECT_EQ(GetBatchFlagFnI(), 0);
+    fake.UseDoReply1(nullptr);
+}
+
+TEST_F(Batch, PrintingWithNothingLeftKeepsTheBatchOpen)
+{
+    Open(Jobs({{"3", '2'}, {"0", '1'}}));
+    SetBatchModeFnV(TRUE);
+    EXPECT_EQ(GetBatchCurrentRowFnI(), BATCH_ROWS_DONE);
+    EXPECT_EQ(Counts().quantity, 0u);
+    EXPECT_EQ(Counts().remaining, 0u);
+    EXPECT_TRUE(IsBatchOpenFnBL());
+    EXPECT_EQ(Statuses(), "22");
+}
+
+TEST_F(Batch, RowsWithoutAQuantityColumnPrintOneLabel)
+{
+    ASSERT_TRUE(fake.Loaded());
+    fake.UseDoReply1(DoReply1);
+    BatchBytes b;
+    b.Add("Item", 8).Add("Status", 1, DBS_FK_STATUS).Row({"a", "1"}).Row({"b", "1"});
+    Open(b);
+    SetBatchModeFnV(TRUE);
+    EXPECT_EQ(Counts().quantity, 1u);
+    Printed();
+    EXPECT_EQ(GetBatchCurrentRowFnI(), 1);
+    EXPECT_EQ(Counts().remaining, 1u);
+    Printed();
+    EXPECT_EQ(GetBatchCurrentRowFnI(), BATCH_ROWS_DONE);
+    EXPECT_EQ(Statuses(), "22");
+    fake.UseDoReply1(nullptr);
+}
+
+TEST_F(Batch, AnInterruptedRowResumes)
+{
+    const char *ini = ZOLGetIniFileName();
+    auto Setting = [&](const char *key) {
+        char v[32];
+        GetPrivateProfileStringA("Print Condition", key, "-", v, sizeof v, ini);
+        return std::string(v);
+    };
+    struct {
+        const char *what;
+        BOOL resume;
+        int32_t remain;
+        int firstLoad;            // a row loaded before row 4, -1 none
+        uint32_t remaining;       // row 4's count after its load
+        const char *lineNo, *printedNo;
+        bool resumedNotice;
+    } cases[] = {
+        {"resume on", TRUE, 30, -1, 30, "4", "70", true},
+        {"resume off", FALSE, 30, -1, 100, "4", "0", true},
+        {"another row first", TRUE, 30, 2, 100, "0", "0", false},
+        {"nothing left of it", TRUE, 100, -1, 100, "-", "-", false},
+        {"nothing saved", TRUE, 0, -1, 100, "0", "0", false},
+    };
+    for (auto &c : cases) {
+        for (const char *key : {"LineNo", "PrintedNo"})
+            WritePrivateProfileStringA("Print Condition", key, nullptr, ini);
+        BatchBytes b = Jobs({{"5", '1'}, {"5", '1'}, {"5", '1'}, {"5", '1'}, {"100", '1'}});
+        b.remain = c.remain;
+        b.rowNo = 4;
+        std::string path = Open(b);
+        BatchResumeOn = c.resume;
+        g_Batch.Printing = TRUE;
+        if (c.firstLoad >= 0) {
+            ASSERT_TRUE(LoadBatchRowFnBL(c.firstLoad));
+            for (const char *key : {"LineNo", "PrintedNo"})
+                WritePrivateProfileStringA("Print Condition", key, nullptr, ini);
+        }
+        notify.reached.clear();
+        ASSERT_TRUE(LoadBatchRowFnBL(4)) << c.what;
+        if (c.firstLoad >= 0) {
+            // The saved count went with the first load.
+            EXPECT_EQ(Setting("LineNo"), "0") << c.what;
+        } else {
+            EXPECT_EQ(Setting("LineNo"), c.lineNo) << c.what;
+            EXPECT_EQ(Setting("PrintedNo"), c.printedNo) << c.what;
+        }
+        EXPECT_EQ(Counts().quantity, 100u) << c.what;
+        EXPECT_EQ(Counts().remaining, c.remaining) << c.what;
+        auto texts = Texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "00310"), c.resumedNotice ? 1 : 0) << c.what;
+        EXPECT_EQ(GetBatchSavedRowFnI(), 4);
+        CloseBatchFileFnV();
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(path, &bytes));
+        EXPECT_EQ(bytes.substr(2106, 166), std::string(166, '\0')) << c.what << ": the saved pair is used once";
+    }
+}
+
+TEST_F(Batch, ProgressIsSavedInTheHeader)
+{
+    ASSERT_TRUE(fake.Loaded());
+    fake.UseDoReply1(DoReply1);
+    std::string path = Open(Jobs({{"5", '1'}, {"7", '1'}}));
+    SetBatchModeFnV(TRUE);
+    Printed();
+    Printed();
+    // Printing off keeps the counts; on again, the same row gets them back.
+    SetBatchModeFnV(FALSE);
+    EXPECT_EQ(Counts().quantity, 0u);
+    EXPECT_EQ(GetBatchCurrentRowFnI(), BATCH_NO_ROW);
+    SetBatchModeFnV(TRUE);
+    EXPECT_EQ(Counts().quantity, 5u);
+    EXPECT_EQ(Counts().remaining, 3u);
+
+    SaveBatchProgressFnV();
+    EXPECT_FALSE(IsBatchOpenFnBL()) << "saving closes the batch";
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(path, &bytes));
+    EXPECT_EQ(GetU32(bytes, 2106), 3u);
+    EXPECT_EQ(GetU32(bytes, 2110), 0u);
+    ASSERT_TRUE(OpenBatchFileFnBL(path.c_str()));
+    EXPECT_EQ(GetBatchSavedRowFnI(), 0);
+    CloseBatchFileFnV();
+
+    // A batch deleted meanwhile is not made again.
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
+    SaveBatchPrintedNoFnV(9, 1);
+    EXPECT_FALSE(FileExists(path));
+    fake.UseDoReply1(nullptr);
+}
+
+TEST_F(Batch, FormatInputsNeedTheirColumns)
+{
+    // A format with input items named in their text, one of a database slot.
+    auto Format = [&](const char *file, const std::vector<std::pair<std::string, unsigned>> &inputs) {
+        FmtBytes f;
+        for (auto &in : inputs) {
+            std::string body(FMT_VALUE_AT_TEXT + 40, '\0');
+            PutText(body, FMT_VALUE_AT_TEXT, in.first);
+            f.Item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, body, 0x80 | in.second);
+        }
+        f.Item(ITEM_KIND_TEXT, std::string(FMT_VALUE_AT_TEXT + 40, '\0'));
+        std::string path = dir.file(file);
+        EXPECT_TRUE(WriteBytes(path, f.Bytes()));
+        return path;
+    };
+    std::string good = Format("good.fhd", {{"price", 0}, {"NAME", 0}});
+    std::string slot = Format("slot.fhd", {{"price", 0}, {"weight", 1}});
+    struct {
+        const char *what;
+        unsigned attr;
+        std::string format;
+        const char *missing;   // the item named in 41004, nullptr when accepted
+    } cases[] = {
+        {"every input has a column", 0, good, nullptr},
+        {"a slot column without a batch column", 0, slot, "weight"},
+        {"keys: slot items are the database's", BTH_ATTR_KEYS, slot, nullptr},
+    };
+    for (auto &c : cases) {
+        BatchBytes b;
+        b.attr = c.attr;
+        b.names[1] = c.format;
+        b.Add("Name", 8).Add("PRICE", 8).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+        b.Row({"n", "1", "1", "1"});
+        BoxWatch watch;
+        std::string path = Write(b);
+        EXPECT_EQ(OpenBatchFileFnBL(path.c_str()), c.missing ? FALSE : TRUE) << c.what;
+        if (!c.missing) {
+            EXPECT_TRUE(watch.seen.empty()) << c.what << Describe(watch);
+            // A format given alone is checked the same way.
+            EXPECT_TRUE(CheckBatchNamesFnBL(good.c_str())) << c.what;
+            EXPECT_EQ(CheckBatchNamesFnBL(slot.c_str()), c.attr ? TRUE : FALSE) << c.what;
+            CloseBatchFileFnV();
+            continue;
+        }
+        ASSERT_EQ(watch.seen.size(), 2u) << c.what << Describe(watch);
+        EXPECT_NE(watch.seen[0].text.find(c.format + " [" + c.missing + "]"), std::string::npos)
+            << watch.seen[0].text;
+        char text[256];
+        LoadStringFnI(IDS_QVE_BATCH_BROKEN, text, sizeof text);
+        EXPECT_NE(watch.seen[1].text.find(text), std::string::npos) << watch.seen[1].text;
+    }
+
+    // A name of 86 characters or more is refused by its length.
+    Open(Jobs({{"1", '1'}}));
+    BoxWatch watch;
+    std::string name(86, 'n');
+    EXPECT_FALSE(CheckBatchNamesFnBL(name.c_str()));
+    ASSERT_EQ(watch.seen.size(), 1u);
+    EXPECT_NE(watch.seen[0].text.find(name), std::string::npos);
+    watch.seen.clear();
+    EXPECT_FALSE(CheckBatchNamesFnBL(dir.file("missing.fhd").c_str())) << "a format that cannot be read";
+}
+
+TEST_F(Batch, PureFileNamesCompare)
+{
+    struct {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"C:\\fmt\\Label.fhd", "D:\\other\\LABEL.FHD", true},
+        {"C:\\a\\x.y.fhd", "C:\\b\\X.Y.bak", true},
+        {"C:\\a\\x.fhd", "C:\\a\\y.fhd", false},
+        {"C:\\a\\label", "C:\\a\\label.fhd", true},
+        {"x.fhd", "y.fhd", true},       // no folder: both names empty
+        {"C:\\a\\x.fhd", "x.fhd", false},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(ComparePureFileNameFnI(c.a, c.b) == 0, c.same) << c.a << " / " << c.b;
+}
+
+}  // namespace
