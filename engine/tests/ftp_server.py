@@ -25,9 +25,9 @@ import time
 
 HOST = "127.0.0.1"
 PORT = 21
-LIFETIME = 900          # seconds the server lives at most
-READY_WAIT = 60         # seconds start waits for the server to listen
-BIND_WAIT = 45          # seconds the server retries a port in use
+LIFETIME = 1800         # seconds the server lives at most
+READY_WAIT = 360        # seconds start waits for the server to listen
+BIND_WAIT = 330         # seconds the server retries a port another run holds
 USER = "labeller"
 
 
