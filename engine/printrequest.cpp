@@ -5,6 +5,8 @@
 #include "printrequest.h"
 #include <string.h>
 #include <stdio.h>
+#include "batch.h"
+#include "batchres.h"
 #include "canvas.h"
 #include "counters.h"
 #include "driver.h"
@@ -334,9 +336,13 @@ int PrintRequestFnI(int labeller)
         RefuseFnV(IDS_QVE_FEED_FIRST, 1);
         return 0;
     }
-    if (!CheckDbRecordsSelectedFnBL()) {
+    // An open batch that is not printing leaves the rows to the front end.
+    if ((!IsBatchOpenFnBL() || IsBatchPrintingFnBL()) && !CheckDbRecordsSelectedFnBL()) {
         RaiseEventFnV(PRTEV_ALARM_7, 0);
-        ErrorMessageFnV(GetFocus(), IDS_QVE_NO_ROW_SELECTED, nullptr);
+        if (IsBatchPrintingFnBL())
+            WarningMessageFnV(GetFocus(), IDS_QVE_NO_ROW_SELECTED, nullptr);
+        else
+            ErrorMessageFnV(GetFocus(), IDS_QVE_NO_ROW_SELECTED, nullptr);
         return 0;
     }
     if (!HasPrintLeftFnBL(2)) {
@@ -346,6 +352,10 @@ int PrintRequestFnI(int labeller)
     }
     if (!HasPrintLeftFnBL(1))
         return 0;
+    if (IsBatchPrintingFnBL() && GetBatchFlagFnI()) {
+        ErrorMessageFnV(GetFocus(), IDS_QVE_BATCH_FINISHED, nullptr);
+        return 0;
+    }
     int withMessage = LabellerWithMessageFnI(r);
     if (withMessage >= 0) {
         ShowMacMessageFnV(withMessage);
@@ -412,7 +422,7 @@ int SendStartTimerFnV(int labeller)
     RangeSt r = RangeOf(labeller);
     if (!AnyPrintableFnB(r))
         return 0;
-    if (!CheckDbRecordsSelectedFnBL())
+    if (!IsBatchOpenFnBL() && !CheckDbRecordsSelectedFnBL())
         return 0xFFFF;
     if (LabellerWithMessageFnI(r) >= 0)
         return 0xFFFE;
@@ -451,7 +461,7 @@ QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void)
         RefuseFnV(IDS_QVE_FEED_FIRST, 1);
         return FALSE;
     }
-    if (!CheckDbRecordsSelectedFnBL()) {
+    if ((!IsBatchOpenFnBL() || IsBatchPrintingFnBL()) && !CheckDbRecordsSelectedFnBL()) {
         WarningMessageFnV(GetFocus(), IDS_QVE_NO_ROW_SELECTED, nullptr);
         return FALSE;
     }
@@ -459,7 +469,10 @@ QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void)
         WarningMessageFnV(GetFocus(), IDS_QVE_NOTHING_LEFT, nullptr);
         return FALSE;
     }
-    // A finished batch is refused with batch printing.
+    if (IsBatchPrintingFnBL() && GetBatchFlagFnI()) {
+        ErrorMessageFnV(GetFocus(), IDS_QVE_BATCH_FINISHED, nullptr);
+        return FALSE;
+    }
     return TRUE;
 }
 

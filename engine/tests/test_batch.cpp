@@ -558,3 +558,22 @@ TEST_F(Batch, PureFileNamesCompare)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Batch, PrintChecksRefuseABatchThatCouldNotGoOn)
+{
+    Open(Jobs({{"2", '1'}, {"3", '1'}}));
+    SetBatchModeFnV(TRUE);
+    BoxWatch watch;
+    EXPECT_TRUE(VB_CheckPrintConditionFnBL()) << Describe(watch);
+    // A later row failed to load: the batch cannot go on.
+    g_Batch.LoadFailed = TRUE;
+    EXPECT_FALSE(VB_CheckPrintConditionFnBL());
+    ASSERT_EQ(watch.seen.size(), 1u);
+    char text[256];
+    LoadStringFnI(IDS_QVE_BATCH_FINISHED, text, sizeof text);
+    EXPECT_NE(watch.seen[0].text.find(text), std::string::npos) << watch.seen[0].text;
+}
+
+}  // namespace
