@@ -93,11 +93,3 @@ BOOL GetListFileNameFnBL(MacRecSt *r, int i, char *out)
     }
     return TRUE;
 }
-
-void RefreshOdbcDbsFnV(const char *path, int forced)
-{
-    // The refresh from the data source comes with the external data: until
-    // then a linked file is used as it is.
-    (void)path;
-    (void)forced;
-}

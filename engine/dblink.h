@@ -15,5 +15,5 @@ BOOL DbsIsLinkKind4FnBL(const char *path);
 // name without folder and extension, the first key item number (0 from
 // 1000 on) and ".st4" (result TRUE). out takes MAX_PATH bytes.
 BOOL GetListFileNameFnBL(MacRecSt *r, int i, char *out);
-// Refreshes a linked record file from its data source.
-void RefreshOdbcDbsFnV(const char *path, int forced);
+// The refresh of linked files from their data source is in extdata.h.
+#include "extdata.h"

@@ -42,12 +42,11 @@ int16_t CompareFormatSizeFnSW(MacRecSt *r, const char *path, char *text)
     return same ? 0 : 1;
 }
 
-uint32_t GetDbSlotItemNamesFnBL(MacRecSt *r, int slot, char *text, size_t size)
+std::vector<std::string> GetDbSlotItemNameListFnV(MacRecSt *r, int slot)
 {
-    if (!text || size == 0 || slot < 0 || slot > 2)
-        return 0;
-    uint32_t found = 0;
-    size_t used = strnlen(text, size);
+    std::vector<std::string> names;
+    if (slot < 0 || slot > 2)
+        return names;
     int count = r->Header.wItemCount < MAC_ITEMS_MAX ? r->Header.wItemCount : MAC_ITEMS_MAX;
     for (int i = 0; i < count; i++) {
         const FmtItemSt &e = r->Items[i];
@@ -56,11 +55,26 @@ uint32_t GetDbSlotItemNamesFnBL(MacRecSt *r, int slot, char *text, size_t size)
         const char *name = r->GetItemTextFnP(i);
         if (!name)
             continue;
+        // A name that runs to the end of the data area is not a name.
         size_t room = MAC_DATA_SIZE - (size_t)((const uint8_t *)name - r->Data);
         size_t len = strnlen(name, room);
-        if (len == room || used + len + 2 > size)
+        if (len < room)
+            names.emplace_back(name, len);
+    }
+    return names;
+}
+
+uint32_t GetDbSlotItemNamesFnBL(MacRecSt *r, int slot, char *text, size_t size)
+{
+    if (!text || size == 0 || slot < 0 || slot > 2)
+        return 0;
+    uint32_t found = 0;
+    size_t used = strnlen(text, size);
+    for (const std::string &name : GetDbSlotItemNameListFnV(r, slot)) {
+        size_t len = name.size();
+        if (used + len + 2 > size)
             continue;
-        memcpy(text + used, name, len);
+        memcpy(text + used, name.data(), len);
         text[used + len] = ',';
         used += len + 1;
         text[used] = '\0';

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <string>
+#include <vector>
 #include "macrec.h"
 
 #define FMT_COMPARE_TEXT_SIZE 80
@@ -15,3 +17,6 @@ int16_t CompareFormatSizeFnSW(MacRecSt *r, const char *path, char *text);
 // holds size bytes; 1 when at least one name was appended. A name that does
 // not fit whole is not appended.
 uint32_t GetDbSlotItemNamesFnBL(MacRecSt *r, int slot, char *text, size_t size);
+// The column names of database slot (0 to 2) that the format's items read,
+// one entry per item in item order.
+std::vector<std::string> GetDbSlotItemNameListFnV(MacRecSt *r, int slot);

@@ -1,6 +1,7 @@
 // The engine-wide state, the print-state lock, and what the library does
 // when a process loads and unloads it.
 #include "engine.h"
+#include "extdata.h"
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
@@ -61,6 +62,8 @@ void EngineDetachFnV()
     QvVTSubBindMsg(nullptr, WM_QVUSB);
     DeleteCriticalSection(&PrintStateLock);
     SetErrorMessageTypeFnV(0);
+    // The exported files carry the data source's password.
+    DeleteExtDataFilesFnV();
 }
 
 QVPRTDLL_API int WINAPI QvPrtStart(void)

@@ -53,3 +53,11 @@
 #define IDS_QVE_CLEAR_REASON4     61010
 #define IDS_QVE_QUEUE_FULL        60141  /* too many labels await their reports */
 #define IDS_QVE_NO_QUANTITY       61003  /* continuous printing needs a quantity */
+
+/* External data and linked databases. */
+#define IDS_QVE_WAIT_EXTDATA      30053  /* wait text while a data source is read */
+#define IDS_QVE_DBS_FILE_BROKEN   40018  /* not a database file, or its sizes disagree: the path */
+#define IDS_QVE_NO_DBS_NAME       40102  /* no database file named */
+#define IDS_QVE_SQL_TOO_LONG      40350  /* the statement of a linked file is too long */
+#define IDS_QVE_EXT_PARAM_REFUSED 40351  /* a name or id cannot be passed to the data source */
+#define IDS_QVE_DB_NAMES_DIFFER   40990  /* open labellers name different databases */

@@ -1,0 +1,262 @@
+// External data of the database slots and linked record files: the join
+// statement, the post-fill, and refreshes that must leave a file alone.
+#include "host.h"
+#include <algorithm>
+#include "dblink.h"
+#include "engine.h"
+#include "engineres.h"
+#include "extdata.h"
+#include "fmtfixture.h"
+#include "testutil.h"
+#include "tqlib.h"
+
+namespace {
+
+const std::vector<int> kExtIds = {IDS_QVE_GENERAL,      IDS_QVE_DBS_FILE_BROKEN, IDS_QVE_NO_DBS_NAME,
+                                  IDS_QVE_SQL_TOO_LONG, IDS_QVE_EXT_PARAM_REFUSED, IDS_QVE_DB_NAMES_DIFFER};
+
+// A field of a linked file: its own name, width and kind, and where its
+// values come from (table empty: the header's).
+struct LinkedField {
+    std::string name;
+    long length;
+    unsigned kind;
+    std::string sourceTable, sourceColumn;
+};
+
+// A record file linked to a data source, built byte by byte at the offsets
+// of the layout: data source at 416, user id 28, password 48, link flags 68,
+// default table 448, conditions of 128 bytes from 480; per field the source
+// table at 44 and the source column at 76.
+struct LinkedDbs {
+    std::string source = "SRC", userId, password, table = "T";
+    unsigned flags = DBS_LF_REFRESH;
+    std::vector<std::string> conditions;
+    std::vector<LinkedField> fields;
+    std::vector<std::string> rows;
+
+    std::string Bytes() const
+    {
+        DbsBytes db;
+        for (auto &f : fields)
+            db.Add(f.name, f.length, f.kind);
+        for (auto &r : rows)
+            db.Row(r);
+        std::string b = db.Bytes();
+        PutText(b, 416, source);
+        PutText(b, 28, userId);
+        PutText(b, 48, password);
+        PutU32(b, 68, flags);
+        PutText(b, 448, table);
+        for (size_t c = 0; c < conditions.size(); c++)
+            PutText(b, 480 + 128 * c, conditions[c]);
+        for (size_t i = 0; i < fields.size(); i++) {
+            PutText(b, DBS_HEADER_SIZE + DBS_FIELD_SIZE * i + 44, fields[i].sourceTable);
+            PutText(b, DBS_HEADER_SIZE + DBS_FIELD_SIZE * i + 76, fields[i].sourceColumn);
+        }
+        return b;
+    }
+    // The header and fields as the engine reads them.
+    void Records(DbsHeaderSt *h, std::vector<DbsFieldSt> *f) const
+    {
+        std::string b = Bytes();
+        memcpy(h, b.data(), sizeof *h);
+        f->resize(fields.size());
+        if (!fields.empty())
+            memcpy(f->data(), b.data() + DBS_HEADER_SIZE, fields.size() * DBS_FIELD_SIZE);
+    }
+};
+
+std::string Sql(const LinkedDbs &db, size_t size = EXTDATA_SQL_SIZE, int16_t *result = nullptr)
+{
+    DbsHeaderSt h;
+    std::vector<DbsFieldSt> f;
+    db.Records(&h, &f);
+    std::vector<char> out(size + 1, 'x');
+    int16_t r = BuildJoinSqlFnSW(h, f.data(), out.data(), size);
+    if (result)
+        *result = r;
+    if (r == 0)
+        return out.data();
+    // A failure writes no statement.
+    return "(" + std::to_string(r) + ")" + (strncmp(out.data(), "select", 6) == 0 ? " written" : "");
+}
+
+// The names of the files in a folder.
+std::vector<std::string> FilesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ExtData, JoinStatementOfALinkedFile)
+{
+    LinkedDbs twoTables;
+    twoTables.table = "A";
+    twoTables.conditions = {"A.k=B.k", "B.z>0"};
+    twoTables.fields = {{"X", 8, 1, "", "x"}, {"Y", 8, 1, "A", "y"}, {"Q", 2, 10, "", ""}, {"Z", 8, 1, "B", "z"}};
+
+    LinkedDbs oneTable;
+    oneTable.fields = {{"A", 8, 1, "", "a [20B,TEXT]"}, {"B", 8, 1, "", "b"}};
+
+    // Names SQL would misread are quoted part by part, the file's own
+    // conditions go in as they stand, and the first empty one ends them.
+    LinkedDbs quoted;
+    quoted.table = "dbo.order";
+    quoted.conditions = {"\"order\".n = 1", "", "never"};
+    quoted.fields = {{"N", 8, 1, "", "my col"}, {"M", 8, 1, "own er.t", "a\"b"}};
+
+    struct { const char *name; const LinkedDbs &db; std::string want; } cases[] = {
+        {"two tables", twoTables, "select A.x,A.y,B.z from A,B where (A.k=B.k) and (B.z>0)"},
+        {"one table", oneTable, "select T.a,T.b from T"},
+        {"quoted", quoted, "select dbo.\"order\".\"my col\",\"own er\".t.\"a\"\"b\" from dbo.\"order\",\"own er\".t "
+                           "where (\"order\".n = 1)"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(Sql(c.db), c.want) << c.name;
+
+    // Not linked, or no column with a source: -2 and nothing written.
+    LinkedDbs unlinked = oneTable;
+    unlinked.source = "";
+    LinkedDbs noSource = oneTable;
+    for (auto &f : noSource.fields)
+        f.sourceColumn = "";
+    EXPECT_EQ(Sql(unlinked), "(-2)");
+    EXPECT_EQ(Sql(noSource), "(-2)");
+
+    // The statement with its terminator fits exactly, or is not written.
+    size_t len = std::string("select T.a,T.b from T").size();
+    EXPECT_EQ(Sql(oneTable, len + 1), "select T.a,T.b from T");
+    EXPECT_EQ(Sql(oneTable, len), "(-1)");
+}
+
+TEST(ExtData, PostFillGivesDefaultsAndOneDigitStatuses)
+{
+    ScratchDir dir("postfill");
+    LinkedDbs db;
+    db.fields = {{"QTY", 3, DBS_FK_QUANTITY, "", ""}, {"ZERO", 2, 15, "", ""},    {"ST0", 2, DBS_FK_STATUS, "", ""},
+                 {"E26", 2, 26, "", ""},             {"E27", 2, 27, "", ""},      {"DATA", 2, DBS_FK_DATA, "", ""},
+                 {"STATUS", 5, DBS_FK_STATUS, "", "st"}, {"SRCQ", 2, DBS_FK_QUANTITY, "", "q"}};
+    // The source status and what it becomes.
+    struct { const char *from, *to; } statuses[] = {
+        {"21", "21"}, {"11", "11"}, {"10", "0"}, {"2", "2"}, {"1", "1"}, {"", "0"}, {"131", "131"}, {"65541", "5"},
+    };
+    const size_t kRows = 20000;   // more than one block of records
+    for (size_t k = 0; k < kRows; k++) {
+        std::string row = "999ZZSS2627DD";
+        std::string st = statuses[k % (sizeof statuses / sizeof statuses[0])].from;
+        st.resize(5, '\0');
+        db.rows.push_back(row + st + "77");
+    }
+    std::string path = dir.file("filled.dbs");
+    std::string before = db.Bytes();
+    ASSERT_TRUE(WriteBytes(path, before));
+    ASSERT_TRUE(PostFillLinkedFnBL(path.c_str()));
+    std::string after;
+    ASSERT_TRUE(ReadBytes(path, &after));
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(0, DBS_HEADER_SIZE + 8 * DBS_FIELD_SIZE),
+              before.substr(0, DBS_HEADER_SIZE + 8 * DBS_FIELD_SIZE));
+    const size_t base = DBS_HEADER_SIZE + 8 * DBS_FIELD_SIZE, rs = 20;
+    size_t wrong = 0;
+    for (size_t k = 0; k < kRows && wrong < 5; k++) {
+        std::string rec = after.substr(base + k * rs, rs);
+        std::string st = statuses[k % (sizeof statuses / sizeof statuses[0])].to;
+        st.resize(5, '\0');
+        std::string want = std::string("1\0\0" "0\0" "\0\0" "\0\0" "\0\0" "DD", 13) + st + "77";
+        if (rec != want) {
+            ADD_FAILURE() << "record " << k << ": " << Hex(rec) << " want " << Hex(want);
+            wrong++;
+        }
+    }
+    // A file that is not there is left alone, quietly.
+    BoxWatch watch;
+    EXPECT_FALSE(PostFillLinkedFnBL(dir.file("none.dbs").c_str()));
+    EXPECT_FALSE(FileExists(dir.file("none.dbs")));
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST(ExtData, FailedRefreshesLeaveTheFileAsItWas)
+{
+    ScratchDir dir("refresh");
+    LinkedDbs good;
+    good.source = "NoSuchSource";
+    good.password = "secret";
+    good.fields = {{"A", 4, 1, "", "a"}, {"B", 4, 1, "", "b"}};
+    good.rows = {"1234abcd"};
+
+    LinkedDbs oldVersion = good;
+    LinkedDbs perKey = good;
+    perKey.flags = DBS_LF_QUERY_PER_KEY;
+    LinkedDbs unlinked = good;
+    unlinked.source = "";
+    // 200 columns of 31-byte names from 31-byte tables: far over 10,240 bytes.
+    LinkedDbs tooLong = good;
+    tooLong.fields.clear();
+    tooLong.rows.clear();
+    for (int i = 0; i < 200; i++) {
+        char t[32], c[32];
+        snprintf(t, sizeof t, "table_%025d", i);
+        snprintf(c, sizeof c, "column_%024d", i);
+        tooLong.fields.push_back({"F" + std::to_string(i), 1, 1, t, c});
+    }
+
+    auto bytes = [](const LinkedDbs &db, bool version1 = false, int sizeOff = 0) {
+        std::string b = db.Bytes();
+        if (version1)
+            b[1] = '1';
+        PutU32(b, 4, (unsigned long)(b.size() + sizeOff));
+        return b;
+    };
+    struct { const char *name; std::string bytes; int forced; std::vector<int> ids; } cases[] = {
+        {"stored size one short", bytes(good, false, -1), 0, {IDS_QVE_DBS_FILE_BROKEN}},
+        {"old version", bytes(oldVersion, true), 1, {IDS_QVE_DBS_FILE_BROKEN}},
+        {"statement too long", bytes(tooLong), 0, {IDS_QVE_SQL_TOO_LONG}},
+        {"source fails", bytes(good), 0, {-1}},
+        {"per key, forced", bytes(perKey), 1, {-1}},
+        {"per key, not forced", bytes(perKey), 0, {}},
+        {"not linked", bytes(unlinked), 1, {}},
+    };
+    for (auto &c : cases) {
+        std::string path = dir.file("linked.dbs");
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        BoxWatch watch;
+        RefreshOdbcDbsFnV(path.c_str(), c.forced);
+        EXPECT_EQ(MessageIds(watch, kExtIds), c.ids) << c.name << ": " << Describe(watch);
+        // The source's failure is told in the library's own words (no
+        // number of ours), and no box names the password.
+        for (const SeenBox &box : watch.seen) {
+            EXPECT_EQ(box.text.find("secret"), std::string::npos) << c.name;
+        }
+        std::string after;
+        ASSERT_TRUE(ReadBytes(path, &after)) << c.name;
+        EXPECT_TRUE(after == c.bytes) << c.name;
+        EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"linked.dbs"}) << c.name;
+    }
+
+    // No path, and a file that is not there (reported by the utility
+    // library, and not made).
+    {
+        BoxWatch watch;
+        RefreshOdbcDbsFnV("", 1);
+        EXPECT_EQ(MessageIds(watch, kExtIds), std::vector<int>{IDS_QVE_NO_DBS_NAME}) << Describe(watch);
+    }
+    {
+        BoxWatch watch;
+        RefreshOdbcDbsFnV(dir.file("none.dbs").c_str(), 1);
+        EXPECT_EQ(watch.seen.size(), 1u) << Describe(watch);
+        EXPECT_FALSE(FileExists(dir.file("none.dbs")));
+    }
+}
+
+}  // namespace
