@@ -260,3 +260,94 @@ TEST(ExtData, FailedRefreshesLeaveTheFileAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+// The four labeller records, empty before and after each test.
+class ExtSlots : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedCond_ = g_Engine.CondFlags;
+        g_Engine.CondFlags = 0;
+        Clear();
+    }
+    void TearDown() override
+    {
+        Clear();
+        g_Engine.CondFlags = savedCond_;
+    }
+    static void Clear()
+    {
+        for (int k = 0; k < ENGINE_LABELLERS; k++) {
+            ReleaseExtDataFnV(k);
+            g_MacRecords[k].ResetRecordFnV();
+            g_MacRecords[k].IsOpen = g_MacRecords[k].IsLoaded = 0;
+        }
+    }
+    // Labeller k with a format whose slot names an external table and
+    // whose items read the columns given.
+    static MacRecSt *Labeller(int k, int slot, const std::string &slotText, const std::vector<std::string> &columns)
+    {
+        MacRecSt *r = &g_MacRecords[k];
+        r->IsOpen = r->IsLoaded = 1;
+        memcpy(r->Header.szDbsFile[slot], slotText.data(), std::min(slotText.size(), sizeof r->Header.szDbsFile[slot]));
+        for (const std::string &c : columns)
+            PutItem(r, ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, 20, std::string(TEXT_ITEM_SIZE, '\0') + c + '\0',
+                    ITEM_FLAG_PRINT | (unsigned)(slot + 1));
+        return r;
+    }
+
+private:
+    uint32_t savedCond_ = 0;
+};
+
+// "[source] table", a NUL, the user id and the password in 20 bytes each.
+std::string ExtSlotText(const std::string &source, const std::string &table, const std::string &uid,
+                        const std::string &pwd)
+{
+    std::string t = "[" + source + "] " + table + '\0';
+    std::string ids(40, '\0');
+    ids.replace(0, std::min<size_t>(uid.size(), 19), uid.substr(0, 19));
+    ids.replace(20, std::min<size_t>(pwd.size(), 19), pwd.substr(0, 19));
+    return t + ids;
+}
+
+TEST_F(ExtSlots, NamesACommandStringCannotCarryAreRefusedBeforeSending)
+{
+    char file[MAX_PATH];
+    ASSERT_TRUE(GetExtDataFileNameFnBL(0, file));
+    struct { const char *name; std::string slot; std::vector<std::string> columns; const char *named; } cases[] = {
+        {"quote in the password", ExtSlotText("NoSuchSource", "goods", "user", "pa\"ss"), {"code"}, nullptr},
+        {"quote in the user id", ExtSlotText("NoSuchSource", "goods", "us\"er", "pass"), {"code"}, nullptr},
+        {"quote in the table", ExtSlotText("NoSuchSource", "go\"ods", "user", "pass"), {"code"}, "go\"ods"},
+        {"quote in the source", ExtSlotText("No\"Source", "goods", "user", "pass"), {"code"}, "No\"Source"},
+        {"quote in a column", ExtSlotText("NoSuchSource", "goods", "user", "pass"), {"code", "na\"me"}, "na\"me"},
+        {"comma in a column", ExtSlotText("NoSuchSource", "goods", "user", "pass"), {"code,name"}, "code,name"},
+        {"column over 1023 bytes", ExtSlotText("NoSuchSource", "goods", "user", "pass"), {std::string(1100, 'c')},
+         nullptr},
+    };
+    for (auto &c : cases) {
+        Clear();
+        DeleteFileA(file);
+        MacRecSt *r = Labeller(0, 0, c.slot, c.columns);
+        std::string before(r->Header.szDbsFile[0], sizeof r->Header.szDbsFile[0]);
+        BoxWatch watch;
+        EXPECT_EQ(LoadExtDataFnSW(0, 1), 0xFFFF) << c.name;
+        // Our refusal alone: had the command gone out, the library would
+        // have told of the missing source.
+        EXPECT_EQ(MessageIds(watch, kExtIds), std::vector<int>{IDS_QVE_EXT_PARAM_REFUSED}) << c.name << Describe(watch);
+        for (const SeenBox &box : watch.seen) {
+            EXPECT_EQ(box.text.find("pa\"ss"), std::string::npos) << c.name;
+            EXPECT_EQ(box.text.find("us\"er"), std::string::npos) << c.name;
+            if (c.named) {
+                EXPECT_NE(box.text.find(c.named), std::string::npos) << c.name << ": " << box.text;
+            }
+        }
+        EXPECT_EQ(std::string(r->Header.szDbsFile[0], sizeof r->Header.szDbsFile[0]), before) << c.name;
+        EXPECT_FALSE(FileExists(file)) << c.name;
+    }
+
+}
+
+}  // namespace
