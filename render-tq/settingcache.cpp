@@ -9,14 +9,64 @@
 #include <string>
 #include <vector>
 
-BOOL GetFileStamp(const char *path, FileStampSt *stamp)
+namespace {
+
+// The stamps taken on this thread within the open stamp scopes: an item
+// looks at a few files only; a further one is not kept.
+struct ScopeStamps {
+    int depth;
+    int count;
+    struct {
+        char path[MAX_PATH];
+        BOOL found;
+        FileStampSt stamp;
+    } taken[4];
+};
+thread_local ScopeStamps t_scope;
+
+BOOL StampOfFile(const char *path, FileStampSt *stamp)
 {
     WIN32_FILE_ATTRIBUTE_DATA d;
-    if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &d) || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &d) || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return FALSE;
     stamp->size = ((ULONGLONG)d.nFileSizeHigh << 32) | d.nFileSizeLow;
     stamp->written = d.ftLastWriteTime;
     return TRUE;
+}
+
+}  // namespace
+
+FileStampScope::FileStampScope()
+{
+    t_scope.depth++;
+}
+
+FileStampScope::~FileStampScope()
+{
+    if (--t_scope.depth == 0) t_scope.count = 0;
+}
+
+BOOL GetFileStamp(const char *path, FileStampSt *stamp)
+{
+    if (!path) return FALSE;
+    ScopeStamps &s = t_scope;
+    if (s.depth == 0) return StampOfFile(path, stamp);
+    for (int i = 0; i < s.count; i++) {
+        if (strcmp(s.taken[i].path, path) != 0) continue;
+        if (s.taken[i].found) *stamp = s.taken[i].stamp;
+        return s.taken[i].found;
+    }
+    FileStampSt own = {};
+    BOOL found = StampOfFile(path, &own);
+    if (found) *stamp = own;
+    size_t n = strlen(path);
+    if (s.count < (int)(sizeof s.taken / sizeof s.taken[0]) && n < sizeof s.taken[0].path) {
+        memcpy(s.taken[s.count].path, path, n + 1);
+        s.taken[s.count].found = found;
+        s.taken[s.count].stamp = own;
+        s.count++;
+    }
+    return found;
 }
 
 BOOL SameFileStamp(const FileStampSt &a, const FileStampSt &b)

@@ -98,6 +98,7 @@ static short OpenKanjiFont(const TextItemSt *item, WORD printerType, const char 
 
 TQDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item, const WORD *printerType, BOOL tolerant)
 {
+    FileStampScope stamps;
     CloseDeviceFontFnV();
     if (!item || !printerType) return -1;
     char face[sizeof item->szFaceName + 1];

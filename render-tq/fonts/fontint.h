@@ -75,6 +75,17 @@ struct FileStampSt {
 };
 /* The stamp of a file by its path; FALSE when there is none. */
 BOOL GetFileStamp(const char *path, FileStampSt *stamp);
+/* While a scope lives on a thread, GetFileStamp looks at each path once and
+ * gives later asks on that thread what it found then: the drawing of one
+ * item looks at its settings file and its font file once, however many
+ * steps of it ask. A file that changes afterwards is seen by the next item. */
+class FileStampScope {
+public:
+    FileStampScope();
+    ~FileStampScope();
+    FileStampScope(const FileStampScope &) = delete;
+    FileStampScope &operator=(const FileStampScope &) = delete;
+};
 BOOL SameFileStamp(const FileStampSt &a, const FileStampSt &b);
 /* Whether a file's stamp is old enough to tell every later change of the
  * file: a rewrite within the resolution of file times can leave size and

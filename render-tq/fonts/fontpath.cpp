@@ -39,6 +39,14 @@ static BOOL FileExists(const char *path)
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A standard font file: looked at through its stamp, which the drawing of
+// an item takes once for the opening that follows as well.
+static BOOL StandardFileExists(const char *path)
+{
+    FileStampSt stamp;
+    return GetFileStamp(path, &stamp);
+}
+
 static BOOL Append(char *out, size_t size, const char *text)
 {
     size_t n = strlen(out), m = strlen(text);
@@ -130,14 +138,14 @@ BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType
         if (!StandardFontFile(name, file, sizeof file)) return FALSE;
 
         BOOL encodedStandard = table == FNT_KANJI_TQ3K && number >= 7 && number <= 9;
-        if (!path) return FileExists(file);
+        if (!path) return StandardFileExists(file);
         if (!encodedStandard) {
-            if (!FileExists(file) || strlen(file) >= size) return FALSE;
+            if (!StandardFileExists(file) || strlen(file) >= size) return FALSE;
             strcpy(path, file);
             return TRUE;
         }
         if (!TempCopyName(temp, sizeof temp, number) || !RemoveOldCopy(temp)) return FALSE;
-        if (!FileExists(file) || strlen(temp) >= size) return FALSE;
+        if (!StandardFileExists(file) || strlen(temp) >= size) return FALSE;
         int encoded = IsEncodedFnBL(file);
         if (encoded < 0) return FALSE;
         g_DevFont.nLayout = encoded ? KJF_LAYOUT_COMPACT : KJF_LAYOUT_STANDARD;

@@ -276,3 +276,33 @@ TEST_F(KeptFonts, ThreadsShareKeptFilesAndSettings)
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(kept.load(), 400);
 }
+
+// The drawing of one item looks at a file once: a change made while it
+// draws is seen by the next item, and by another thread at once; a file
+// missing at the first look stays missing for the item.
+TEST_F(KeptFonts, ItemLooksAtEachFileOnce)
+{
+    std::string path = dir_.path() + "\\stamped.bin", missing = dir_.path() + "\\missing.bin";
+    ASSERT_TRUE(WriteBytes(path, "one"));
+    FileStampSt first = {}, again = {}, other = {};
+    {
+        FileStampScope item;
+        ASSERT_TRUE(GetFileStamp(path.c_str(), &first));
+        EXPECT_FALSE(GetFileStamp(missing.c_str(), &again));
+        ASSERT_TRUE(WriteBytes(path, "longer"));
+        ASSERT_TRUE(WriteBytes(missing, "x"));
+        {
+            FileStampScope step;
+            ASSERT_TRUE(GetFileStamp(path.c_str(), &again));
+            EXPECT_TRUE(SameFileStamp(first, again));
+        }
+        ASSERT_TRUE(GetFileStamp(path.c_str(), &again));
+        EXPECT_TRUE(SameFileStamp(first, again));
+        EXPECT_FALSE(GetFileStamp(missing.c_str(), &again));
+        std::thread([&] { EXPECT_TRUE(GetFileStamp(path.c_str(), &other)); }).join();
+        EXPECT_EQ(other.size, 6u);
+    }
+    ASSERT_TRUE(GetFileStamp(path.c_str(), &again));
+    EXPECT_EQ(again.size, 6u);
+    EXPECT_TRUE(GetFileStamp(missing.c_str(), &again));
+}

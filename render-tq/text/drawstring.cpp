@@ -135,6 +135,7 @@ struct DrawWork {
 TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL sizeFromText, short padKind,
                                       BOOL digitsOnly, short *printerType)
 {
+    FileStampScope stamps;
     if (!item || !text) {
         s_printd("DrawStringFnSW: no item or no text\n");
         return -1;

@@ -208,6 +208,7 @@ BOOL CombineBackground(EmuWork &work, HDC dc, int ax, int ay, int w, int h, cons
 
 short DrawEmulated(HDC dc, TextItemSt *item, char *text, BOOL kanji, BOOL numeric, short *printerType)
 {
+    FileStampScope stamps;
     if (!item || !text) {
         s_printd("DrawStringTQ3K: no item or no text\n");
         return -1;

@@ -240,6 +240,7 @@ static int AlongLine(const TextItemSt *item, DWORD size)
 
 TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, StrInfoSt *info)
 {
+    FileStampScope stamps;
     (void)printerType;
     if (!item || !text) return -1;
     const TextItemSt saved = *item;
