@@ -326,26 +326,15 @@ void DeleteExtDataFilesFnV()
 
 namespace {
 
-// A table or column name made safe for the statement: "owner.table" is
-// written part by part.
-std::string SqlNameFnS(const char *name, size_t room, bool dotted)
+// A table ("owner.table" part by part) or column name as the statement
+// takes it; false when it is empty or cannot be written whole.
+bool AppendSqlNameFnB(std::string *sql, const std::string &name, WORD kind)
 {
-    std::string text(name, strnlen(name, room));
-    std::string out;
-    size_t start = 0;
-    for (;;) {
-        size_t dot = dotted ? text.find('.', start) : std::string::npos;
-        std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        std::vector<char> buf(part.size() * 2 + 4);
-        memcpy(buf.data(), part.c_str(), part.size() + 1);
-        CheckSqlNameFnV(buf.data(), (WORD)buf.size());
-        out += buf.data();
-        if (dot == std::string::npos)
-            break;
-        out += '.';
-        start = dot + 1;
-    }
-    return out;
+    char out[2 * sizeof(DbsFieldSt::szSourceColumn) + 8];
+    if (WriteSqlNameFnI(name.c_str(), kind, out, sizeof out) < 0)
+        return false;
+    *sql += out;
+    return true;
 }
 
 }  // namespace
@@ -372,7 +361,11 @@ int16_t BuildJoinSqlFnSW(const DbsHeaderSt &header, const DbsFieldSt *fields, ch
         GetColumnNameFnV(column);
         if (columns++)
             sql += ',';
-        sql += SqlNameFnS(raw.c_str(), raw.size(), true) + "." + SqlNameFnS(column, sizeof column, false);
+        if (!AppendSqlNameFnB(&sql, raw, SQL_NAME_TABLE))
+            return -3;
+        sql += '.';
+        if (!AppendSqlNameFnB(&sql, column, SQL_NAME_COLUMN))
+            return -3;
         if (!ContainsFnB(tables, raw) && tables.size() < EXTDATA_TABLES_MAX)
             tables.push_back(raw);
     }
@@ -382,7 +375,7 @@ int16_t BuildJoinSqlFnSW(const DbsHeaderSt &header, const DbsFieldSt *fields, ch
     for (size_t t = 0; t < tables.size(); t++) {
         if (t)
             sql += ',';
-        sql += SqlNameFnS(tables[t].c_str(), tables[t].size(), true);
+        AppendSqlNameFnB(&sql, tables[t], SQL_NAME_TABLE);
     }
     // The file's own conditions go in as they are: they are its query.
     for (int c = 0; c < SQL_CONDITION_COUNT; c++) {
@@ -569,6 +562,8 @@ void RefreshOdbcDbsFnV(const char *path, int forced)
         DeleteFileA(temp);
         if (built == -1)
             ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_SQL_TOO_LONG, nullptr);
+        else if (built == -3)
+            ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_DBS_FILE_BROKEN, path);
         else if (built == 0)
             ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_EXT_PARAM_REFUSED, path);
         return;

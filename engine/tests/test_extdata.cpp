@@ -7,8 +7,10 @@
 #include "engineres.h"
 #include "extdata.h"
 #include "fmtfixture.h"
+#include "odbcfixture.h"
 #include "testutil.h"
 #include "tqlib.h"
+#include "tqzoodbc.h"
 
 namespace {
 
@@ -133,6 +135,13 @@ TEST(ExtData, JoinStatementOfALinkedFile)
         f.sourceColumn = "";
     EXPECT_EQ(Sql(unlinked), "(-2)");
     EXPECT_EQ(Sql(noSource), "(-2)");
+    // A sourced column without any table, or a name that cannot be written.
+    LinkedDbs noTable = oneTable;
+    noTable.table = "";
+    LinkedDbs brokenName = oneTable;
+    brokenName.fields[1].sourceColumn = "b\x82";
+    EXPECT_EQ(Sql(noTable), "(-3)");
+    EXPECT_EQ(Sql(brokenName), "(-3)");
 
     // The statement with its terminator fits exactly, or is not written.
     size_t len = std::string("select T.a,T.b from T").size();
@@ -200,6 +209,8 @@ TEST(ExtData, FailedRefreshesLeaveTheFileAsItWas)
     perKey.flags = DBS_LF_QUERY_PER_KEY;
     LinkedDbs unlinked = good;
     unlinked.source = "";
+    LinkedDbs noTable = good;
+    noTable.table = "";
     // 200 columns of 31-byte names from 31-byte tables: far over 10,240 bytes.
     LinkedDbs tooLong = good;
     tooLong.fields.clear();
@@ -222,6 +233,7 @@ TEST(ExtData, FailedRefreshesLeaveTheFileAsItWas)
         {"stored size one short", bytes(good, false, -1), 0, {IDS_QVE_DBS_FILE_BROKEN}},
         {"old version", bytes(oldVersion, true), 1, {IDS_QVE_DBS_FILE_BROKEN}},
         {"statement too long", bytes(tooLong), 0, {IDS_QVE_SQL_TOO_LONG}},
+        {"no source table", bytes(noTable), 0, {IDS_QVE_DBS_FILE_BROKEN}},
         {"source fails", bytes(good), 0, {-1}},
         {"per key, forced", bytes(perKey), 1, {-1}},
         {"per key, not forced", bytes(perKey), 0, {}},
@@ -348,6 +360,215 @@ TEST_F(ExtSlots, NamesACommandStringCannotCarryAreRefusedBeforeSending)
         EXPECT_FALSE(FileExists(file)) << c.name;
     }
 
+}
+
+}  // namespace
+
+namespace {
+
+#define EXT_DSN "ExtItems"
+
+// Slots on a real data source: an SQLite database of goods and their makers.
+class ExtSource : public ExtSlots {
+protected:
+    void SetUp() override
+    {
+        ExtSlots::SetUp();
+        ASSERT_TRUE(DataSourceList().Sqlite(EXT_DSN, "extdata.db").Write());
+        std::string error;
+        ASSERT_TRUE(Sqlite("extdata.db",
+                           "DROP TABLE IF EXISTS goods; DROP TABLE IF EXISTS makers;"
+                           "CREATE TABLE goods(code varchar(8), name varchar(20), price integer, maker integer,"
+                           " status integer);"
+                           "INSERT INTO goods VALUES('A1', 'りんご', 100, 1, 21), ('B2', 'みかん', 250, 2, 11),"
+                           " ('C3', 'ぶどう', 980, 1, 10), ('D4', 'もも', 5, 2, 2), ('E5', 'なし', 0, 1, 1);"
+                           "CREATE TABLE makers(maker integer, mname varchar(10));"
+                           "INSERT INTO makers VALUES(1, '北農園'), (2, '南農園');",
+                           nullptr, &error))
+            << error;
+        for (int s = 0; s < EXTDATA_SLOTS; s++) {
+            ASSERT_TRUE(GetExtDataFileNameFnBL(s, files_[s]));
+            DeleteFileA(files_[s]);
+        }
+    }
+    void TearDown() override
+    {
+        QvDisconnectOdbc();
+        DeleteExtDataFilesFnV();
+        ExtSlots::TearDown();
+    }
+    // The names of a record file's fields and its records' cells, unpadded.
+    static void Read(const std::string &path, std::vector<std::string> *names, SqlRows *rows)
+    {
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(path, &image, &why)) << path << ": " << why;
+        names->clear();
+        rows->clear();
+        for (auto &f : image.fields)
+            names->push_back(Unpadded(std::string(f.szName, sizeof f.szName)));
+        for (auto &rec : image.records) {
+            std::vector<std::string> row;
+            for (auto &f : image.fields)
+                row.push_back(Unpadded(rec.substr((size_t)f.lOffset, (size_t)f.lLength)));
+            rows->push_back(row);
+        }
+    }
+    // The column index item i of labeller k was set up with.
+    static unsigned Column(int k, int i) { return g_MacRecords[k].Items[i].wBodySize & 0xFF; }
+
+    char files_[EXTDATA_SLOTS][MAX_PATH];
+};
+
+TEST_F(ExtSource, SlotsExportTheColumnsTheirItemsReadOrAll)
+{
+    MacRecSt *r = Labeller(0, 0, ExtSlotText(EXT_DSN, "goods", "clerk", "s3cret"), {"name", "code"});
+    Labeller(0, 1, ExtSlotText(EXT_DSN, "makers", "", ""), {});
+    BoxWatch watch;
+    ASSERT_EQ(LoadExtDataFnSW(0, 1), 0) << Describe(watch);
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+
+    // The slots name the exported files, and the password is gone from
+    // the record with the slot text.
+    EXPECT_STREQ(r->Header.szDbsFile[0], files_[0]);
+    EXPECT_STREQ(r->Header.szDbsFile[1], files_[1]);
+    std::string slots((const char *)r->Header.szDbsFile, sizeof r->Header.szDbsFile);
+    EXPECT_EQ(slots.find("s3cret"), std::string::npos);
+
+    std::vector<std::string> names;
+    SqlRows rows;
+    Read(files_[0], &names, &rows);
+    EXPECT_EQ(names, (std::vector<std::string>{"name", "code"}));
+    EXPECT_EQ(rows, SqliteRows("extdata.db", "SELECT name, code FROM goods;"));
+    EXPECT_EQ(Column(0, 0), 0u);
+    EXPECT_EQ(Column(0, 1), 1u);
+    // No item on the slot: every column.
+    Read(files_[1], &names, &rows);
+    EXPECT_EQ(names, (std::vector<std::string>{"maker", "mname"}));
+    EXPECT_EQ(rows, SqliteRows("extdata.db", "SELECT * FROM makers;"));
+    EXPECT_FALSE(FileExists(files_[2]));
+
+    // The files carry the password in their headers: they go at unload.
+    DeleteExtDataFilesFnV();
+    EXPECT_FALSE(FileExists(files_[0]));
+    EXPECT_FALSE(FileExists(files_[1]));
+}
+
+TEST_F(ExtSource, LabellersSharingASlotKeepTheirColumns)
+{
+    Labeller(0, 0, ExtSlotText(EXT_DSN, "goods", "", ""), {"code", "name"});
+    ASSERT_EQ(LoadExtDataFnSW(0, 1), 0);
+    // The second labeller reads another column and one of the first's: the
+    // file takes both, the first's columns where they were.
+    Labeller(1, 0, ExtSlotText(EXT_DSN, "goods", "", ""), {"price", "code"});
+    {
+        BoxWatch watch;
+        ASSERT_EQ(LoadExtDataFnSW(1, 1), 0) << Describe(watch);
+    }
+    std::vector<std::string> names;
+    SqlRows rows;
+    Read(files_[0], &names, &rows);
+    EXPECT_EQ(names, (std::vector<std::string>{"code", "name", "price"}));
+    EXPECT_EQ(rows, SqliteRows("extdata.db", "SELECT code, name, price FROM goods;"));
+    struct { int k, item; unsigned column; } uses[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 2}, {1, 1, 0}};
+    for (auto u : uses)
+        EXPECT_EQ(Column(u.k, u.item), u.column) << "labeller " << u.k << " item " << u.item;
+
+    // A third labeller naming another table in the slot is refused and the
+    // file stays as the others read it.
+    std::string before;
+    ASSERT_TRUE(ReadBytes(files_[0], &before));
+    Labeller(2, 0, ExtSlotText(EXT_DSN, "makers", "", ""), {"mname"});
+    {
+        BoxWatch watch;
+        EXPECT_EQ(LoadExtDataFnSW(2, 1), 0xFFFF);
+        EXPECT_EQ(MessageIds(watch, kExtIds), std::vector<int>{IDS_QVE_DB_NAMES_DIFFER}) << Describe(watch);
+    }
+    std::string after;
+    ASSERT_TRUE(ReadBytes(files_[0], &after));
+    EXPECT_TRUE(after == before);
+
+    // Once the others' formats are closed, the slot is free for it.
+    for (int k : {0, 1}) {
+        ReleaseExtDataFnV(k);
+        g_MacRecords[k].IsLoaded = 0;
+    }
+    g_MacRecords[2].ResetRecordFnV();
+    Labeller(2, 0, ExtSlotText(EXT_DSN, "makers", "", ""), {"mname"});
+    BoxWatch watch;
+    EXPECT_EQ(LoadExtDataFnSW(2, 1), 0) << Describe(watch);
+    Read(files_[0], &names, &rows);
+    EXPECT_EQ(names, std::vector<std::string>{"mname"});
+}
+
+TEST_F(ExtSource, FormatListModeLeavesSlotZeroToTheList)
+{
+    ScratchDir dir("extlist");
+    DbsBytes list;
+    list.Add("F0", 8);
+    ASSERT_TRUE(WriteBytes(dir.file("list.dbs"), list.Bytes()));
+    g_Engine.CondFlags = 0x40000000u;
+    MacRecSt *r = Labeller(0, 0, dir.file("list.dbs"), {});
+    Labeller(0, 1, ExtSlotText(EXT_DSN, "goods", "", ""), {"price"});
+    BoxWatch watch;
+    ASSERT_EQ(LoadExtDataFnSW(0, 1), 0) << Describe(watch);
+    EXPECT_EQ(std::string(r->Header.szDbsFile[0]), dir.file("list.dbs"));
+    EXPECT_STREQ(r->Header.szDbsFile[1], files_[1]);
+    EXPECT_FALSE(FileExists(files_[0]));
+}
+
+TEST_F(ExtSource, WholeRefreshJoinsTwoTablesAndFillsIn)
+{
+    // Written where the outside check finds them.
+    const std::string out = ProgramFolder();
+    LinkedDbs db;
+    db.source = EXT_DSN;
+    db.table = "goods";
+    db.conditions = {"goods.maker = makers.maker", "goods.price > 1"};
+    db.fields = {{"CODE", 8, DBS_FK_DATA, "", "code"},        {"NAME", 20, DBS_FK_DATA, "", "name"},
+                 {"MAKER", 20, DBS_FK_DATA, "makers", "mname"}, {"QTY", 4, DBS_FK_QUANTITY, "", ""},
+                 {"STATUS", 3, DBS_FK_STATUS, "", "status"},    {"NOTE", 6, DBS_FK_DATA, "", ""}};
+    db.rows = {"OLD"};
+    const std::string path = out + "extdata_refreshed.dbs";
+    ASSERT_TRUE(WriteBytes(path, db.Bytes()));
+    {
+        BoxWatch watch;
+        RefreshOdbcDbsFnV(path.c_str(), 0);
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    }
+    std::vector<std::string> names;
+    SqlRows rows;
+    Read(path, &names, &rows);
+    SqlRows want = SqliteRows("extdata.db", "SELECT goods.code, goods.name, makers.mname, 1,"
+                                            " CASE WHEN status % 10 = 1 AND status >= 10 THEN status"
+                                            " ELSE status % 10 END, '' FROM goods, makers"
+                                            " WHERE (goods.maker = makers.maker) AND (goods.price > 1);");
+    EXPECT_EQ(rows, want);
+    ASSERT_EQ(rows.size(), 4u);
+
+    // The statement, for sqlite3 on the Linux side.
+    DbsHeaderSt h;
+    std::vector<DbsFieldSt> f;
+    db.Records(&h, &f);
+    char sql[EXTDATA_SQL_SIZE];
+    ASSERT_EQ(BuildJoinSqlFnSW(h, f.data(), sql, sizeof sql), 0);
+    ASSERT_TRUE(WriteBytes(out + "extdata_join.txt", UnixDataPath("extdata.db") + "\n" + sql + "\n"));
+
+    // A statement the source refuses leaves the refreshed file as it is.
+    LinkedDbs bad = db;
+    bad.conditions = {"goods.nothing = 1"};
+    std::string before;
+    ASSERT_TRUE(WriteBytes(out + "extdata_bad.dbs", bad.Bytes()));
+    ASSERT_TRUE(ReadBytes(out + "extdata_bad.dbs", &before));
+    {
+        BoxWatch watch;
+        RefreshOdbcDbsFnV((out + "extdata_bad.dbs").c_str(), 1);
+        EXPECT_EQ(MessageIds(watch, kExtIds), std::vector<int>{-1}) << Describe(watch);
+    }
+    std::string after;
+    ASSERT_TRUE(ReadBytes(out + "extdata_bad.dbs", &after));
+    EXPECT_TRUE(after == before);
+    DeleteFileA((out + "extdata_bad.dbs").c_str());
 }
 
 }  // namespace
