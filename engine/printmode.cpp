@@ -2,8 +2,10 @@
 #include "engine.h"
 #include "printmode.h"
 #include <string.h>
+#include "batch.h"
 #include "counters.h"
 #include "driver.h"
+#include "frontdata.h"
 #include "funcitem.h"
 #include "history.h"
 #include "inputs.h"
@@ -62,11 +64,12 @@ QVPRTDLL_API int WINAPI VB_EnterPrintMode(void)
     return 1;
 }
 
-// The batch open at the end of a run is closed with it. There is no batch
-// object in the engine yet, so no batch is ever open here; the batch's own
-// close takes this place when it comes.
+// The batch open at the end of a run is closed with it, its progress saved
+// when it was printing.
 static void CloseRunBatchFnV()
 {
+    if (IsBatchOpenFnBL())
+        VB_CloseBthFile();
 }
 
 QVPRTDLL_API int WINAPI VB_ExitPrintMode(void)
