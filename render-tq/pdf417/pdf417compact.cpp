@@ -207,7 +207,8 @@ std::vector<int> Pdf417ErrorCorrection(const std::vector<int> &codewords, int le
     std::vector<int> reg(k, 0);
     for (int d : codewords) {
         int t = (d + reg[0]) % 929;
-        for (int j = 0; j + 1 < k; j++) reg[j] = (reg[j + 1] + 929 - t * g[j + 1] % 929) % 929;
+        // t * g is below 929 * 929: adding that keeps the sum positive.
+        for (int j = 0; j + 1 < k; j++) reg[j] = (reg[j + 1] + 929 * 929 - t * g[j + 1]) % 929;
         reg[k - 1] = (929 - t * g[k] % 929) % 929;
     }
     for (int &r : reg) r = (929 - r) % 929;

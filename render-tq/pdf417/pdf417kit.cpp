@@ -3,6 +3,7 @@
 // pattern, turned by the direction.
 #include "pdf417kit.h"
 #include "pdf417kit_internal.h"
+#include "monobmp.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -59,10 +60,45 @@ bool ChooseShape(int n, int *rows, int *columns)
     return true;
 }
 
-void PutModules(std::vector<uint8_t> &row, int *x, uint32_t pattern, int count)
-{
-    for (int i = count - 1; i >= 0; i--) row[(*x)++] = (uint8_t)((pattern >> i) & 1);
-}
+// A line of pixels packed 8 to a byte, the first in the high bit, written
+// from the left: 1 white, 0 a bar.
+class PackedLine {
+public:
+    explicit PackedLine(BYTE *dst) : dst_(dst) {}
+    // The modules of a pattern, its highest of count bits first (1 a bar),
+    // each moduleDots pixels wide.
+    void Modules(uint32_t pattern, int count, int moduleDots)
+    {
+        if (moduleDots == 1) {
+            Pixels(~pattern & ((1u << count) - 1), count);
+            return;
+        }
+        for (int i = count - 1; i >= 0; i--) {
+            uint32_t white = (pattern >> i) & 1 ? 0 : 0xFFFF;
+            for (int left = moduleDots; left > 0; left -= 16) Pixels(white, left < 16 ? left : 16);
+        }
+    }
+    // The rest of the last byte white.
+    void Finish()
+    {
+        if (held_) *dst_ = (BYTE)((acc_ << (8 - held_)) | ((1u << (8 - held_)) - 1));
+    }
+
+private:
+    BYTE *dst_;
+    uint32_t acc_ = 0;   // the pixels not yet written, the last in bit 0
+    int held_ = 0;       // how many: at most 7 between calls
+
+    void Pixels(uint32_t bits, int count)   // count at most 24
+    {
+        acc_ = (acc_ << count) | (bits & ((1u << count) - 1));
+        held_ += count;
+        while (held_ >= 8) {
+            held_ -= 8;
+            *dst_++ = (BYTE)(acc_ >> held_);
+        }
+    }
+};
 
 }  // namespace
 
@@ -113,27 +149,7 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
     std::vector<int> ec = Pdf417ErrorCorrection(cw, level);
     cw.insert(cw.end(), ec.begin(), ec.end());
 
-    // The symbol in modules, one line a row.
     int widthModules = 17 * (columns + (g_setup.truncated ? 2 : 4)) + (g_setup.truncated ? 1 : 1);
-    std::vector<std::vector<uint8_t>> lines(rows, std::vector<uint8_t>(widthModules, 0));
-    for (int r = 0; r < rows; r++) {
-        int cluster = r % 3, base = 30 * (r / 3);
-        int left, right;
-        if (cluster == 0) left = base + (rows - 1) / 3, right = base + columns - 1;
-        else if (cluster == 1) left = base + level * 3 + (rows - 1) % 3, right = base + (rows - 1) / 3;
-        else left = base + columns - 1, right = base + level * 3 + (rows - 1) % 3;
-        int x = 0;
-        std::vector<uint8_t> &line = lines[r];
-        PutModules(line, &x, kStart, 17);
-        PutModules(line, &x, kPdf417Patterns[cluster][left], 17);
-        for (int c = 0; c < columns; c++) PutModules(line, &x, kPdf417Patterns[cluster][cw[r * columns + c]], 17);
-        if (g_setup.truncated) {
-            line[x++] = 1;
-        } else {
-            PutModules(line, &x, kPdf417Patterns[cluster][right], 17);
-            PutModules(line, &x, kStop, 18);
-        }
-    }
 
     // Pixels before turning, then turned counter-clockwise by the direction.
     long w0 = (long)widthModules * g_setup.moduleDots;
@@ -142,7 +158,7 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
     long w = swap ? h0 : w0, h = swap ? w0 : h0;
     if (w > 32767 || h > 32767) return PDFKIT_ERR_TOO_LARGE;
     long rowBytes = ((w + 31) / 32) * 4;
-    long size = 14 + 40 + 8 + rowBytes * h;
+    long size = kMonoBmpHeaderBytes + rowBytes * h;
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)size);
     if (!mem) return PDFKIT_ERR_MEMORY;
     BYTE *p = (BYTE *)GlobalLock(mem);
@@ -150,38 +166,34 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
         GlobalFree(mem);
         return PDFKIT_ERR_MEMORY;
     }
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfSize = (DWORD)size;
-    fh.bfOffBits = 14 + 40 + 8;
-    BITMAPINFOHEADER ih = {};
-    ih.biSize = 40;
-    ih.biWidth = w;
-    ih.biHeight = h;
-    ih.biPlanes = 1;
-    ih.biBitCount = 1;
-    ih.biCompression = BI_RGB;
-    ih.biSizeImage = (DWORD)(rowBytes * h);
-    ih.biClrUsed = 2;
-    ih.biClrImportant = 2;
-    memcpy(p, &fh, 14);
-    memcpy(p + 14, &ih, 40);
-    static const BYTE kPalette[8] = {0, 0, 0, 0, 255, 255, 255, 0};   // 0 black, 1 white
-    memcpy(p + 54, kPalette, 8);
-    BYTE *bits = p + 62;
+    WriteMonoBmpHeaders(p, w, h, (DWORD)rowBytes, 0);
+    BYTE *bits = p + kMonoBmpHeaderBytes;
     memset(bits, 0xFF, (size_t)(rowBytes * h));
     // One packed line of pixels per symbol row (1 white, bars 0), repeated
-    // for the row's height.
+    // for the row's height: start pattern, left row indicator, data
+    // columns, right row indicator and stop pattern, or one bar where a
+    // truncated symbol ends.
     int m = g_setup.moduleDots, rh = g_setup.rowModules * m;
     long lineBytes = (w0 + 7) / 8;
-    std::vector<BYTE> packed((size_t)lineBytes * rows, 0xFF);
+    std::vector<BYTE> packed((size_t)lineBytes * rows);
     for (int r = 0; r < rows; r++) {
-        BYTE *dst = &packed[(size_t)r * lineBytes];
-        const std::vector<uint8_t> &line = lines[r];
-        long px = 0;
-        for (int mod = 0; mod < widthModules; mod++)
-            for (int k = 0; k < m; k++, px++)
-                if (line[mod]) dst[px >> 3] &= (BYTE)~(0x80 >> (px & 7));
+        int cluster = r % 3, base = 30 * (r / 3);
+        int left, right;
+        if (cluster == 0) left = base + (rows - 1) / 3, right = base + columns - 1;
+        else if (cluster == 1) left = base + level * 3 + (rows - 1) % 3, right = base + (rows - 1) / 3;
+        else left = base + columns - 1, right = base + level * 3 + (rows - 1) % 3;
+        const uint32_t *patterns = kPdf417Patterns[cluster];
+        PackedLine line(&packed[(size_t)r * lineBytes]);
+        line.Modules(kStart, 17, m);
+        line.Modules(patterns[left], 17, m);
+        for (int c = 0; c < columns; c++) line.Modules(patterns[cw[r * columns + c]], 17, m);
+        if (g_setup.truncated) {
+            line.Modules(1, 1, m);
+        } else {
+            line.Modules(patterns[right], 17, m);
+            line.Modules(kStop, 18, m);
+        }
+        line.Finish();
     }
     if (g_setup.direction == 0) {
         for (long y = 0; y < h; y++) memcpy(bits + (h - 1 - y) * rowBytes, &packed[(size_t)(y / rh) * lineBytes], lineBytes);
