@@ -1,6 +1,7 @@
 // The symbol as a BMP file: rows of the turned symbol with its margin,
 // bottom row first, colour 0 black and 1 white.
 #include "symbolbmp.h"
+#include "monobmp.h"
 
 #include <string.h>
 
@@ -18,28 +19,9 @@ BOOL WriteSymbolBmp(const SymbolGrid &grid, int moduleWidth, int moduleHeight, i
     if (width > 32767 || height > 32767) return FALSE;
     long long rowBytes = (width + 31) / 32 * 4;
     long long image = rowBytes * height;
-    std::vector<BYTE> file((size_t)(14 + 40 + 8 + image), 0);
-
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfSize = (DWORD)file.size();
-    fh.bfOffBits = 14 + 40 + 8;
-    BITMAPINFOHEADER ih = {};
-    ih.biSize = 40;
-    ih.biWidth = (LONG)width;
-    ih.biHeight = (LONG)height;
-    ih.biPlanes = 1;
-    ih.biBitCount = 1;
-    ih.biCompression = BI_RGB;
-    ih.biSizeImage = (DWORD)image;
-    ih.biXPelsPerMeter = ih.biYPelsPerMeter = (LONG)(resolution * 10000LL / 254);
-    ih.biClrUsed = 2;
-    ih.biClrImportant = 2;
-    memcpy(&file[0], &fh, 14);
-    memcpy(&file[14], &ih, 40);
-    static const BYTE kPalette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
-    memcpy(&file[54], kPalette, 8);
-    BYTE *bits = &file[62];
+    std::vector<BYTE> file((size_t)(kMonoBmpHeaderBytes + image), 0);
+    WriteMonoBmpHeaders(&file[0], (LONG)width, (LONG)height, (DWORD)rowBytes, (LONG)(resolution * 10000LL / 254));
+    BYTE *bits = &file[kMonoBmpHeaderBytes];
     memset(bits, 0xFF, (size_t)image);
 
     int left = margin / 2, top = margin / 2;

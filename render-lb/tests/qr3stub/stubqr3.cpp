@@ -9,6 +9,7 @@
 // makes it succeed without writing. Which entries it has depends on its
 // export list (the variants' .def files).
 #include "qr3.h"
+#include "monobmp.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,24 +48,11 @@ int WriteBlack(const char *path, int w, int h, int margin)
     if (margin < 0) margin = 0;
     int width = w + margin, height = h + margin;
     int rowBytes = (width + 31) / 32 * 4;
-    std::vector<BYTE> file(62 + (size_t)rowBytes * height, 0xFF);
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfSize = (DWORD)file.size();
-    fh.bfOffBits = 62;
-    BITMAPINFOHEADER ih = {};
-    ih.biSize = 40;
-    ih.biWidth = width;
-    ih.biHeight = height;
-    ih.biPlanes = 1;
-    ih.biBitCount = 1;
-    memcpy(&file[0], &fh, 14);
-    memcpy(&file[14], &ih, 40);
-    const BYTE palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
-    memcpy(&file[54], palette, 8);
+    std::vector<BYTE> file(kMonoBmpHeaderBytes + (size_t)rowBytes * height, 0xFF);
+    WriteMonoBmpHeaders(&file[0], width, height, rowBytes, 0);
     for (int y = margin / 2; y < margin / 2 + h; y++)
         for (int x = margin / 2; x < margin / 2 + w; x++)
-            file[62 + (size_t)(height - 1 - y) * rowBytes + x / 8] &= (BYTE) ~(0x80 >> (x % 8));
+            file[kMonoBmpHeaderBytes + (size_t)(height - 1 - y) * rowBytes + x / 8] &= (BYTE) ~(0x80 >> (x % 8));
     HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     if (f == INVALID_HANDLE_VALUE) return QR3_FAILED;
     DWORD done;
