@@ -313,15 +313,17 @@ private:
 // ---------------------------------------------------------------------------
 // Reed-Solomon.
 
-// The field's powers and logarithms and the generator polynomials of every
-// block size the symbols use, made once.
+// The field's powers and logarithms and, for every block size the symbols
+// use, the generator polynomial times each field element, made once.
 struct Field {
     static constexpr int kMaxDegree = 68;
-    static constexpr int kZeroLog = 510;   // the logarithm kept for a zero coefficient
-    uint8_t exp[kZeroLog + 256] = {}, log[256] = {};   // exp[kZeroLog + l] is 0
-    // generator[k][j]: the logarithm of the coefficient of x^(k - 1 - j) of
-    // the generator with the roots 2^1 to 2^k (its leading 1 left out).
-    uint16_t generator[kMaxDegree + 1][kMaxDegree] = {};
+    uint8_t exp[512] = {}, log[256] = {};
+    // times[k]: 256 rows of Stride(k) bytes, row f the coefficients of
+    // x^(k - 1) down to x^0 of f times the generator with the roots 2^1 to
+    // 2^k (its leading 1 left out), zeros after them.
+    std::vector<uint8_t> times[kMaxDegree + 1];
+
+    static int Stride(int k) { return (k + 3) & ~3; }
 
     Field()
     {
@@ -334,11 +336,14 @@ struct Field {
         }
         for (const SizeInfo &s : kSizes) {
             int k = s.ecCw / s.blocks;
+            if (!times[k].empty()) continue;
             // g[0] is the coefficient of x^k.
             uint8_t g[kMaxDegree + 1] = {1};
             for (int i = 1; i <= k; i++)
                 for (int j = i; j >= 1; j--) g[j] ^= Mul(g[j - 1], exp[i]);
-            for (int j = 0; j < k; j++) generator[k][j] = g[j + 1] ? log[g[j + 1]] : kZeroLog;
+            times[k].assign((size_t)256 * Stride(k), 0);
+            for (int f = 1; f < 256; f++)
+                for (int j = 0; j < k; j++) times[k][(size_t)f * Stride(k) + j] = Mul(uint8_t(f), g[j + 1]);
         }
     }
     uint8_t Mul(uint8_t a, uint8_t b) const { return (a && b) ? exp[log[a] + log[b]] : 0; }
@@ -356,19 +361,21 @@ const Field &GF()
 void BlockCorrection(const uint8_t *data, int n, int step, int k, uint8_t *ec)
 {
     const Field &f = GF();
-    const uint16_t *g = f.generator[k];
-    memset(ec, 0, k);
+    int stride = Field::Stride(k);
+    // The remainder, shifted a byte and added to the generator times the
+    // feedback four bytes at a time; the bytes past the remainder stay 0.
+    uint8_t reg[Field::kMaxDegree + 8] = {};
     for (int i = 0; i < n; i++) {
-        uint8_t feedback = data[i * step] ^ ec[0];
-        if (feedback) {
-            const uint8_t *times = f.exp + f.log[feedback];
-            for (int j = 0; j < k - 1; j++) ec[j] = ec[j + 1] ^ times[g[j]];
-            ec[k - 1] = times[g[k - 1]];
-        } else {
-            memmove(ec, ec + 1, k - 1);
-            ec[k - 1] = 0;
+        const uint8_t *times = &f.times[k][(size_t)(data[i * step] ^ reg[0]) * stride];
+        for (int j = 0; j < stride; j += 4) {
+            uint32_t a, b;
+            memcpy(&a, reg + j + 1, 4);
+            memcpy(&b, times + j, 4);
+            a ^= b;
+            memcpy(reg + j, &a, 4);
         }
     }
+    memcpy(ec, reg, k);
 }
 
 void AddCorrection(std::vector<uint8_t> &cw, const SizeInfo &s)
