@@ -1,5 +1,6 @@
 // Value buffers and redraw classes of a loaded format.
 #include "callout.h"
+#include <stdio.h>
 #include <string.h>
 #include <vector>
 #include "canvas.h"
@@ -236,7 +237,9 @@ void SetupLookupDatabases(MacRecSt *r)
             else if (strlen(name) >= strlen(path) || strlen(name) > storedRoom)
                 ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_GENERAL, "File name exceed the maximum length!");
             else
-                strcpy(stored, name);
+                // "\" before the name: the look-up finds the copy in the
+                // temp folder.
+                snprintf(stored, storedRoom + 1, "\\%s", name);
         } else if (DbsIsLinkKind1FnBL(path) && FmtOpening == 1) {
             RefreshOdbcDbsFnV(path, 0);
         }

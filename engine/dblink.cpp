@@ -4,6 +4,7 @@
 #include <string.h>
 #include <vector>
 #include "callout.h"
+#include "dbops.h"
 #include "dbsfile.h"
 #include "engine.h"
 #include "tqlib.h"
@@ -50,12 +51,6 @@ BOOL DbsIsLinkKind4FnBL(const char *path)
     return ReadLinkFnBL(path, &flags) && (flags & (DBS_LF_REFRESH | DBS_LF_QUERY_PER_KEY)) == DBS_LF_QUERY_PER_KEY;
 }
 
-static bool EndsWithNoCase(const char *text, const char *tail)
-{
-    size_t n = strlen(text), m = strlen(tail);
-    return n >= m && lstrcmpiA(text + n - m, tail) == 0;
-}
-
 BOOL GetListFileNameFnBL(MacRecSt *r, int i, char *out)
 {
     if (!out)
@@ -66,7 +61,8 @@ BOOL GetListFileNameFnBL(MacRecSt *r, int i, char *out)
         return FALSE;
     char path[MAX_PATH];
     CopyTextCutFnV(path, sizeof path, stored);
-    if (EndsWithNoCase(path, ".st4")) {
+    // Already a copy for queries per key.
+    if (IsStFileFnBL(path) && path[strlen(path) - 1] == '4') {
         strcpy(out, path);
         return FALSE;
     }

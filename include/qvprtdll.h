@@ -123,3 +123,11 @@ QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void);
 /* While printing is under way: resets the print state as VB_ClearFlag
  * (reason, 0, NULL, 0) and returns 1; otherwise 0. */
 QVPRTDLL_API BOOL WINAPI VB_CheckIsInPrinting(int reason);
+
+/* The next row after the current one of the open database whose column
+ * begins with the text: the record holds the column (u16, from 1; 0 for a
+ * row number) at 0, the current row (i32, from 1) at 4 and a pointer to the
+ * text at 16. The row's number from 1, 0 when there is none, -1 when no
+ * database is open. The first argument is not used. */
+struct SearchDataSt;
+QVPRTDLL_API INT32 WINAPI VB_SearchData(int unused, const struct SearchDataSt *search);

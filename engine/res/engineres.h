@@ -61,3 +61,9 @@
 #define IDS_QVE_SQL_TOO_LONG      40350  /* the statement of a linked file is too long */
 #define IDS_QVE_EXT_PARAM_REFUSED 40351  /* a name or id cannot be passed to the data source */
 #define IDS_QVE_DB_NAMES_DIFFER   40990  /* open labellers name different databases */
+
+/* Database look-ups, reference columns and the row fill. */
+#define IDS_QVE_NO_MEMORY         IDS_QVE_NO_CANVAS  /* no memory for a record buffer */
+#define IDS_QVE_DB_OPEN_FAILED    40047  /* a look-up's record file cannot be opened (render-lb's text) */
+#define IDS_QVE_NO_DB_ROW         40105  /* no row matches, or a value has no translation */
+#define IDS_QVE_REF_TEXT_CUT      40435  /* a text of reference columns was cut at the item's length */

@@ -388,7 +388,7 @@ TEST_F(Callout, LinkedLookupDatabasesAreTold)
         ASSERT_EQ(SetupCalloutFnSW(r.get()), 0);
         EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
     }
-    EXPECT_STREQ(r->GetCallOutTextFnPCH(i), "perkey12.st4");
+    EXPECT_STREQ(r->GetCallOutTextFnPCH(i), "\\perkey12.st4");
     EXPECT_TRUE(FileExists(list));
     std::string copy;
     ASSERT_TRUE(ReadBytes(list, &copy));
@@ -396,7 +396,7 @@ TEST_F(Callout, LinkedLookupDatabasesAreTold)
     DeleteFileA(list);
     // A stored ".st4" path is its own list file.
     EXPECT_FALSE(GetListFileNameFnBL(r.get(), i, list));
-    EXPECT_STREQ(list, "perkey12.st4");
+    EXPECT_STREQ(list, "\\perkey12.st4");
 }
 
 TEST(ExistingFile, OpensOnlyWhatIsThere)

@@ -1,0 +1,312 @@
+// Key search in a record file and the query per key of linked copies.
+#include "perkey.h"
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include "dbops.h"
+#include "engine.h"
+#include "tqlib.h"
+#include "tqzoodbc.h"
+
+namespace {
+
+HANDLE HandleOf(HFILE file)
+{
+    return (HANDLE)(INT_PTR)file;
+}
+
+bool SeekTo(HANDLE h, int64_t at)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = at;
+    return SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool ReadWhole(HANDLE h, void *out, DWORD n)
+{
+    DWORD got = 0;
+    return ReadFile(h, out, n, &got, nullptr) && got == n;
+}
+
+bool WriteWhole(HANDLE h, const void *data, DWORD n)
+{
+    DWORD put = 0;
+    return WriteFile(h, data, n, &put, nullptr) && put == n;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A decimal number (optional sign, digits, at most one point, blanks
+// around it) as a double; false for anything else.
+bool ParseDecimal(const char *text, size_t len, double *value)
+{
+    size_t b = 0, e = len;
+    while (b < e && IsBlank(text[b]))
+        b++;
+    while (e > b && IsBlank(text[e - 1]))
+        e--;
+    size_t i = b;
+    if (i < e && (text[i] == '+' || text[i] == '-'))
+        i++;
+    bool digit = false, point = false;
+    for (; i < e; i++) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digit = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (!digit || e - b > DBOPS_VALUE_MAX)
+        return false;
+    char number[DBOPS_VALUE_MAX + 1];
+    memcpy(number, text + b, e - b);
+    number[e - b] = '\0';
+    *value = strtod(number, nullptr);
+    return true;
+}
+
+// A row number from 1 written in digits alone; 0 for anything else.
+long RowNumber(const char *key)
+{
+    if (!key[0])
+        return 0;
+    long n = 0;
+    for (const char *p = key; *p; p++) {
+        if (*p < '0' || *p > '9' || n > 100000000L)
+            return 0;
+        n = n * 10 + (*p - '0');
+    }
+    return n;
+}
+
+// The temporary file of a query: deleted when the query ends, on every path.
+struct TempFile {
+    char name[MAX_PATH] = "";
+    ~TempFile()
+    {
+        if (name[0])
+            DeleteFileA(name);
+    }
+};
+
+std::string HeaderText(const char *field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+}  // namespace
+
+int32_t ScanDbsRecordsFnI(HFILE file, const DbsHeaderSt *header,
+                          const std::function<bool(const char *record, int32_t row)> &match)
+{
+    if (file == HFILE_ERROR || !header || header->lRecordSize <= 0 || header->lRecordCount <= 0)
+        return -1;
+    HANDLE h = HandleOf(file);
+    if (!SeekTo(h, DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE))
+        return -1;
+    const size_t size = (size_t)header->lRecordSize;
+    const size_t perBlock = size >= 65536 ? 1 : 65536 / size;
+    std::vector<char> block(perBlock * size);
+    const int32_t count = header->lRecordCount;
+    for (int32_t first = 0; first < count; first += (int32_t)perBlock) {
+        size_t n = (size_t)(count - first) < perBlock ? (size_t)(count - first) : perBlock;
+        if (!ReadWhole(h, block.data(), (DWORD)(n * size)))
+            return -1;
+        for (size_t r = 0; r < n; r++)
+            if (match(block.data() + r * size, first + (int32_t)r))
+                return first + (int32_t)r;
+    }
+    return -1;
+}
+
+int32_t SearchDbsKeyFnI(HFILE file, const char *key, DbsHeaderSt *header, const DbsFieldSt *fields,
+                        uint16_t keyColumn)
+{
+    if (file == HFILE_ERROR || !key || !header || !fields)
+        return -1;
+    HANDLE h = HandleOf(file);
+    const int64_t records = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE;
+    if (!SeekTo(h, records))
+        return -1;
+    if (IsOdbcDbsFnBL(file))
+        return QueryOdbcRowFnI(file, key, header, fields);
+    int32_t count = header->lRecordCount;
+    unsigned column = keyColumn;
+    if (keyColumn == DBOPS_KEY_PRODUCT) {
+        if (header->wProductCodeCol == 0) {
+            long n = RowNumber(key);
+            return n >= 1 && n <= count ? (int32_t)(n - 1) : -1;
+        }
+        column = header->wProductCodeCol - 1u;
+    }
+    if (column >= header->wFieldCount)
+        return -1;
+    const DbsFieldSt &f = fields[column];
+    size_t width = f.lLength < 0 ? 0 : (size_t)f.lLength;
+    if (width > DBOPS_VALUE_MAX)
+        width = DBOPS_VALUE_MAX;
+    if ((int64_t)f.lOffset + width > header->lRecordSize)
+        return -1;
+    const bool numeric = (f.wFlags & DBS_FF_NUMERIC) != 0;
+    double wanted = 0;
+    if (numeric && !ParseDecimal(key, strlen(key), &wanted))
+        return -1;
+    const size_t keyLen = strlen(key);
+
+    return ScanDbsRecordsFnI(file, header, [&](const char *record, int32_t) {
+        const char *cell = record + f.lOffset;
+        size_t len = strnlen(cell, width);
+        if (!numeric)
+            return len == keyLen && memcmp(cell, key, len) == 0;
+        double value;
+        return ParseDecimal(cell, len, &value) && value == wanted;
+    });
+}
+
+BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *fields,
+                              const std::vector<PerKeyTermSt> &terms, std::string *sql)
+{
+    // The column list fits in 1000 bytes; no name or list is ever cut.
+    const size_t kColumnListMax = 1000;
+    sql->clear();
+    if (!header || !fields || !header->wFieldCount || terms.empty())
+        return FALSE;
+    char name[2 * sizeof(DbsFieldSt::szSourceColumn) + 8];
+    auto columnName = [&](int f) -> bool {
+        std::string source = HeaderText(fields[f].szSourceColumn, sizeof fields[f].szSourceColumn);
+        return WriteSqlNameFnI(source.c_str(), SQL_NAME_COLUMN, name, sizeof name) > 0;
+    };
+    std::string list;
+    for (int f = 0; f < header->wFieldCount; f++) {
+        if (!columnName(f))
+            return FALSE;
+        if (f)
+            list += " , ";
+        list += name;
+    }
+    if (list.size() > kColumnListMax)
+        return FALSE;
+    std::string table = HeaderText(header->u.szTable, sizeof header->u.szTable);
+    std::vector<char> quoted(2 * table.size() + 8);
+    if (WriteSqlNameFnI(table.c_str(), SQL_NAME_TABLE, quoted.data(), (WORD)quoted.size()) <= 0)
+        return FALSE;
+    std::string where;
+    for (const PerKeyTermSt &t : terms) {
+        if (t.field < 0 || t.field >= header->wFieldCount || t.value.empty() || !columnName(t.field))
+            return FALSE;
+        std::vector<char> literal(2 * t.value.size() + 8);
+        BOOL numeric = (fields[t.field].wFlags & DBS_FF_NUMERIC) != 0;
+        if (WriteSqlLiteralFnI(t.value.c_str(), numeric, literal.data(), (WORD)literal.size()) <= 0)
+            return FALSE;
+        where += (where.empty() ? " where " : " and ") + std::string(name) + " = " + literal.data();
+    }
+    *sql = "select " + list + " from " + quoted.data() + where;
+    return TRUE;
+}
+
+int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fields, const std::string &sql,
+                          int32_t maxRows)
+{
+    if (file == HFILE_ERROR || !header || !fields || !header->wFieldCount || !header->szDataSource[0] ||
+        sql.empty() || maxRows < 1)
+        return -1;
+    // The rows arrive as the fields one after the other in field order: a
+    // copy laid out otherwise cannot take them.
+    int64_t at = 0;
+    for (int f = 0; f < header->wFieldCount; f++) {
+        if (fields[f].lOffset != at || fields[f].lLength < 0)
+            return -1;
+        at += fields[f].lLength;
+    }
+    if (at != header->lRecordSize || at <= 0)
+        return -1;
+    const size_t recordSize = (size_t)at;
+
+    TempFile temp;
+    if (!GetTempFileNameFnPUB(temp.name)) {
+        temp.name[0] = '\0';
+        return -1;
+    }
+    std::string dsn = HeaderText(header->szDataSource, sizeof header->szDataSource);
+    std::string uid = HeaderText(header->szUserId, sizeof header->szUserId);
+    std::string pwd = HeaderText(header->szPassword, sizeof header->szPassword);
+    SetWaitCursorFnV(1);
+    int slot = QvConnectOdbc(dsn.c_str(), uid.c_str(), pwd.c_str());
+    SetWaitCursorFnV(0);
+    SecureZeroMemory(&pwd[0], pwd.size());
+    if (slot < 0)
+        return -1;
+
+    // The widths of the result's columns: one int32 per field.
+    {
+        HANDLE w = CreateFileA(temp.name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (w == INVALID_HANDLE_VALUE)
+            return -1;
+        bool ok = true;
+        for (int f = 0; f < header->wFieldCount && ok; f++) {
+            int32_t width = fields[f].lLength;
+            ok = WriteWhole(w, &width, sizeof width);
+        }
+        CloseHandle(w);
+        if (!ok)
+            return -1;
+    }
+    if (QvExecSqlCommand(slot, sql.c_str(), temp.name, SQLOUT_RECORDS32, 1) == -1) {
+        ShowODBCErrorFnBL();
+        return -1;
+    }
+
+    HANDLE in = CreateFileA(temp.name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return -1;
+    int32_t count = 0;
+    LARGE_INTEGER bytes = {};
+    bool ok = ReadWhole(in, &count, sizeof count) && GetFileSizeEx(in, &bytes) && count > 0 &&
+              (int64_t)count * (int64_t)recordSize + 4 <= bytes.QuadPart;
+    int32_t rows = count < maxRows ? count : maxRows;
+    const int64_t records = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE;
+    const int64_t total = records + (int64_t)rows * (int64_t)recordSize;
+    if (ok && total > 0x7FFFFFFF)
+        ok = false;
+    HANDLE out = HandleOf(file);
+    if (ok) {
+        // Whole rows only: the result was checked against its bytes first.
+        std::vector<char> buffer(recordSize * (recordSize >= 65536 ? 1 : 65536 / recordSize));
+        size_t perBlock = buffer.size() / recordSize;
+        ok = SeekTo(out, records);
+        for (int32_t done = 0; ok && done < rows;) {
+            size_t n = (size_t)(rows - done) < perBlock ? (size_t)(rows - done) : perBlock;
+            ok = ReadWhole(in, buffer.data(), (DWORD)(n * recordSize)) &&
+                 WriteWhole(out, buffer.data(), (DWORD)(n * recordSize));
+            done += (int32_t)n;
+        }
+    }
+    CloseHandle(in);
+    if (!ok)
+        return -1;
+    header->lRecordCount = rows;
+    header->lFileSize = (int32_t)total;
+    if (!SeekTo(out, 0) || !WriteWhole(out, header, sizeof *header) || !ChangeFileSizeFnB(out, (INT32)total))
+        return -1;
+    return rows;
+}
+
+int32_t QueryOdbcRowFnI(HFILE file, const char *key, DbsHeaderSt *header, const DbsFieldSt *fields)
+{
+    if (!header || !fields || !key || !header->szDataSource[0] || !header->wFieldCount)
+        return -1;
+    // The key is the product-code column: a file without one has no
+    // condition to query by and is refused.
+    unsigned code = header->wProductCodeCol;
+    if (code == 0 || code > header->wFieldCount)
+        return -1;
+    std::string sql;
+    if (!BuildPerKeyStatementFnBL(header, fields, {{(int)code - 1, key}}, &sql))
+        return -1;
+    return RunPerKeyQueryFnI(file, header, fields, sql, 1) > 0 ? 0 : -1;
+}

@@ -1,0 +1,49 @@
+// Key search in a record file, and the query per key that fills a copy of a
+// table linked to a data source with the rows of the current keys.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include <functional>
+#include <string>
+#include <vector>
+#include "dbsfile.h"
+
+// Reads the records of the file in order, in blocks of about 64 KB, and
+// gives each to match (its bytes and its row) until match answers true:
+// that row, or -1 when none does or the file cannot be read.
+int32_t ScanDbsRecordsFnI(HFILE file, const DbsHeaderSt *header,
+                          const std::function<bool(const char *record, int32_t row)> &match);
+
+// Row (from 0) whose key column holds key, or -1. keyColumn is a column
+// index, or 0xFFFF for the file's product-code column; a file without one
+// takes the key as a row number from 1. Numeric columns compare as numbers,
+// others as exact text. A file linked for queries per key is first filled
+// from its data source by QueryOdbcRowFnI (keyColumn is not used then).
+// The file position changes.
+int32_t SearchDbsKeyFnI(HFILE file, const char *key, DbsHeaderSt *header, const DbsFieldSt *fields,
+                        uint16_t keyColumn);
+
+// Fetches the row whose product-code column holds key from the data source
+// into the copy (opened for reading and writing): it becomes record 0 and
+// the only one. 0, or -1 with the copy unchanged.
+int32_t QueryOdbcRowFnI(HFILE file, const char *key, DbsHeaderSt *header, const DbsFieldSt *fields);
+
+// One condition of a query per key: the field whose source column must
+// equal the value.
+struct PerKeyTermSt {
+    int field;
+    std::string value;
+};
+// The statement of a query per key: every field's source column in field
+// order, from the header's table, where each term's column equals its
+// value (a number for a numeric column, else a quoted text). FALSE when a
+// name or value cannot be written whole and safely.
+BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *fields,
+                              const std::vector<PerKeyTermSt> &terms, std::string *sql);
+// Runs the statement on the header's data source and writes the result rows
+// (at most maxRows) into the copy as its records, with its header and size.
+// The number of rows written, or -1 with the copy unchanged (no row, a
+// connection or statement that fails, fields that do not follow each other
+// in field order, a result whose rows do not fill its bytes).
+int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fields, const std::string &sql,
+                          int32_t maxRows);

@@ -1,0 +1,243 @@
+// Queries per key on a real data source: SQLite databases reached through
+// the SQLite ODBC driver, copies of linked tables filled with the rows of
+// one key, and the statements kept for the outside check, which runs them
+// with Python's sqlite3 and compares its rows with the copies' records.
+#include "dbops.h"
+#include "engine.h"
+#include "fmtfixture.h"
+#include "odbcfixture.h"
+#include "perkey.h"
+#include "testutil.h"
+#include "tqlib.h"
+#include "tqzoodbc.h"
+
+namespace {
+
+const char kSource[] = "EngineLookups";
+const char kDb[] = "engine_lookups.db";
+
+// Names that need quoting (a reserved word, a blank, an inner quote), keys
+// with quotes, Shift-JIS and numbers, values with tabs and line breaks.
+const char kScript[] =
+    "DROP TABLE IF EXISTS items;\n"
+    "CREATE TABLE items(code varchar(10), \"order\" integer, \"unit price\" varchar(10), \"a\"\"b\" varchar(20), "
+    "name varchar(24));\n"
+    "INSERT INTO items VALUES('A001', 1, '150', 'first', 'りんご');\n"
+    "INSERT INTO items VALUES('O''Br', 2, '10', 'tab'||char(9)||'in', 'line'||char(10)||'break'||char(13));\n"
+    "INSERT INTO items VALUES('ソ表', 3, '99', 'ソース', 'ｶﾅ');\n"
+    "INSERT INTO items VALUES('A001', 4, '160', 'second', 'みかん（愛媛県産の特選）');\n"
+    "INSERT INTO items VALUES('x'' OR ''1''=''1', 5, '0', 'hostile', 'none');\n"
+    "DROP TABLE IF EXISTS nums;\n"
+    "CREATE TABLE nums(n integer, label varchar(8));\n"
+    "INSERT INTO nums VALUES(7, 'seven');\n"
+    "INSERT INTO nums VALUES(-12, 'minus');\n";
+
+class PerKey : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(UnixDataPath("").empty()) << "ODBCINI is not set: run the test through cmake/wine-run";
+        ASSERT_TRUE(DataSourceList().Sqlite(kSource, kDb).Write());
+        std::string error;
+        DeleteFileA(DataPath(kDb).c_str());
+        ASSERT_TRUE(Sqlite(kDb, kScript, nullptr, &error)) << error;
+    }
+    void SetUp() override
+    {
+        QvDisconnectOdbc();
+        queries_ = ProgramFolder() + "perkey_queries.txt";
+    }
+    void TearDown() override { QvDisconnectOdbc(); }
+
+    // The copy of the items table: its five columns, linked per key.
+    static DbsBytes ItemsCopy(const std::string &source = kSource)
+    {
+        DbsBytes db;
+        db.Add("CODE", 10).Source("code");
+        db.Add("ORD", 6, DBS_FK_DATA, DBS_FF_NUMERIC).Source("order");
+        db.Add("PRICE", 10).Source("unit price");
+        db.Add("AB", 20).Source("a\"b");
+        db.Add("NAME", 24).Source("name");
+        db.Linked(source, "main.items").Role(94, 1);
+        db.Values({"stale", "0", "old", "old", "old"});
+        return db;
+    }
+    // Files the utility library's temp folder holds now.
+    static std::vector<std::string> TempFiles()
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA fd;
+        std::string pattern = std::string(GetTempPathFnPUB()) + "\\*.tmp";
+        HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE)
+            return names;
+        do
+            names.push_back(fd.cFileName);
+        while (FindNextFileA(h, &fd));
+        FindClose(h);
+        return names;
+    }
+    // Keeps a statement and the copy it filled for the outside check.
+    void Keep(const std::string &sql, const std::string &copy, int maxRows)
+    {
+        std::string kept = "perkey_" + std::to_string(++kept_) + ".dbs";
+        ASSERT_TRUE(CopyFileA(copy.c_str(), (ProgramFolder() + kept).c_str(), FALSE));
+        std::string line = UnixDataPath(kDb) + "\t" + kept + "\t" + std::to_string(maxRows) + "\t" + Hex(sql) + "\n";
+        std::string all;
+        ReadBytes(queries_, &all);
+        ASSERT_TRUE(WriteBytes(queries_, all + line));
+    }
+
+    std::string queries_;
+    static int kept_;
+};
+int PerKey::kept_ = 0;
+
+// Opens a copy for reading and writing as the look-ups do.
+struct Copy {
+    DbsOpenSt db;
+    explicit Copy(const std::string &path) { EXPECT_TRUE(OpenDbsFnBL(path.c_str(), TRUE, &db)); }
+};
+
+TEST_F(PerKey, OneRowPerKeyComesIntoTheCopy)
+{
+    ScratchDir dir("perkey");
+    DeleteFileA(queries_.c_str());
+    struct {
+        const char *key;
+        int32_t result;
+        std::vector<std::string> row;  // the copy's only record when found
+    } cases[] = {
+        {"A001", 0, {"A001", "1", "150", "first", "りんご"}},  // the first of two rows
+        {"O'Br", 0, {"O'Br", "2", "10", "tab\tin", "line\nbreak\r"}},
+        {"ソ表", 0, {"ソ表", "3", "99", "ソース", "ｶﾅ"}},
+        {"x' OR '1'='1", 0, {"x' OR '1'='1", "5", "0", "hostile", "none"}},
+        {"nope", -1, {}},
+        {"a\x82", -1, {}},  // a broken character is never sent
+    };
+    for (auto &c : cases) {
+        std::string path = dir.file("items.st1");
+        std::string before = ItemsCopy().Bytes();
+        ASSERT_TRUE(WriteBytes(path, before));
+        auto temps = TempFiles();
+        BoxWatch watch;
+        {
+            Copy copy(path);
+            EXPECT_EQ(SearchDbsKeyFnI(copy.db.file, c.key, &copy.db.header, copy.db.fields.data(), 0), c.result)
+                << c.key;
+        }
+        EXPECT_TRUE(watch.seen.empty()) << c.key << " " << (watch.seen.empty() ? "" : watch.seen[0].text);
+        EXPECT_EQ(TempFiles(), temps) << c.key << ": the query's temp file is gone";
+        std::string after;
+        ASSERT_TRUE(ReadBytes(path, &after));
+        if (c.result < 0) {
+            EXPECT_EQ(after, before) << c.key << ": the copy is unchanged";
+            continue;
+        }
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(path, &image, &why)) << c.key << ": " << why;
+        ASSERT_EQ(image.records.size(), 1u) << c.key;
+        std::string want;
+        for (size_t f = 0; f < c.row.size(); f++)
+            want += FixedWidth(c.row[f], (size_t)image.fields[f].lLength);
+        EXPECT_EQ(Hex(image.records[0]), Hex(want)) << c.key;
+        std::string sql;
+        ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, c.key}}, &sql));
+        Keep(sql, path, 1);
+    }
+}
+
+TEST_F(PerKey, StatementsQuoteNamesAndKeys)
+{
+    DbsBytes db = ItemsCopy();
+    DbsImage image;
+    std::string bytes = db.Bytes(), why;
+    ScratchDir dir("stmt");
+    ASSERT_TRUE(WriteBytes(dir.file("s.dbs"), bytes));
+    ASSERT_TRUE(ReadDbs(dir.file("s.dbs"), &image, &why)) << why;
+    const std::string columns = "select code , \"order\" , \"unit price\" , \"a\"\"b\" , name from main.items";
+    struct {
+        std::vector<PerKeyTermSt> terms;
+        const char *want;  // nullptr: refused
+    } cases[] = {
+        {{{0, "O'Br"}}, " where code = 'O''Br'"},
+        {{{0, "A001"}, {1, "-4.5"}}, " where code = 'A001' and \"order\" = -4.5"},
+        {{{1, "4 OR 1=1"}}, nullptr},
+        {{{0, ""}}, nullptr},
+        {{{0, "ab\x82"}}, nullptr},
+        {{{7, "x"}}, nullptr},
+        {{}, nullptr},
+    };
+    for (auto &c : cases) {
+        std::string sql;
+        BOOL ok = BuildPerKeyStatementFnBL(&image.header, image.fields.data(), c.terms, &sql);
+        EXPECT_EQ(ok, c.want != nullptr) << sql;
+        if (c.want) {
+            EXPECT_EQ(sql, columns + c.want);
+        }
+    }
+    // A column list beyond 1000 bytes is refused, not cut.
+    DbsBytes wide;
+    for (int f = 0; f < 40; f++)
+        wide.Add("C" + std::to_string(f), 2).Source("column_name_" + std::to_string(f) + "_xxxxxxxxxx");
+    wide.Linked(kSource, "t");
+    ASSERT_TRUE(WriteBytes(dir.file("w.dbs"), wide.Bytes()));
+    ASSERT_TRUE(ReadDbs(dir.file("w.dbs"), &image, &why)) << why;
+    std::string sql;
+    EXPECT_FALSE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "k"}}, &sql));
+}
+
+TEST_F(PerKey, NumericKeysAndRefusedCopies)
+{
+    ScratchDir dir("perkeynum");
+    DbsBytes nums;
+    nums.Add("N", 8, DBS_FK_DATA, DBS_FF_NUMERIC).Source("n").Add("LABEL", 8).Source("label");
+    nums.Linked(kSource, "nums").Role(94, 1);
+    DbsBytes noKey = nums;
+    noKey.roles.clear();
+    DbsBytes gap = nums;
+    gap.fields[1].offset += 2;  // fields not one after the other
+    gap.recordSize += 2;
+    DbsBytes noSource = ItemsCopy("NoSuchSource");
+    struct {
+        const char *what;
+        DbsBytes db;
+        const char *key;
+        int32_t result;
+        std::string record;
+    } cases[] = {
+        {"number", nums, "007", 0, FixedWidth("7", 8) + FixedWidth("seven", 8)},
+        {"negative", nums, "-12", 0, FixedWidth("-12", 8) + FixedWidth("minus", 8)},
+        {"not a number", nums, "7 OR 1=1", -1, ""},
+        {"no product-code column", noKey, "7", -1, ""},
+        {"gap between fields", gap, "7", -1, ""},
+        {"no such data source", noSource, "A001", -1, ""},
+    };
+    for (auto &c : cases) {
+        std::string path = dir.file("n.st2");
+        std::string before = c.db.Bytes();
+        ASSERT_TRUE(WriteBytes(path, before));
+        auto temps = TempFiles();
+        BoxWatch watch;
+        {
+            Copy copy(path);
+            EXPECT_EQ(QueryOdbcRowFnI(copy.db.file, c.key, &copy.db.header, copy.db.fields.data()), c.result)
+                << c.what;
+        }
+        EXPECT_EQ(TempFiles(), temps) << c.what;
+        std::string after;
+        ASSERT_TRUE(ReadBytes(path, &after));
+        if (c.result < 0) {
+            EXPECT_EQ(after, before) << c.what;
+            continue;
+        }
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
+        ASSERT_EQ(image.records.size(), 1u) << c.what;
+        EXPECT_EQ(Hex(image.records[0]), Hex(c.record)) << c.what;
+    }
+}
+
+}  // namespace
