@@ -1,6 +1,9 @@
 #include "host.h"
 #include <stdio.h>
+#include <string.h>
+#include "engine.h"
 #include "prdriver.h"
+#include "printroad.h"
 
 std::ostream &operator<<(std::ostream &os, const Reached &r)
 {
@@ -30,6 +33,26 @@ std::string FrontWindow::Text() const
     char text[64] = "";
     GetWindowTextA(hwnd, text, sizeof text);
     return text;
+}
+
+std::vector<std::string> FrontWindow::Texts() const
+{
+    std::vector<std::string> texts;
+    for (auto &r : reached)
+        if (r.msg == WM_SETTEXT)
+            texts.push_back(r.text);
+    return texts;
+}
+
+void FreshEngineStateFnV()
+{
+    EngineStateSt s = EngineStateInitial();
+    s.NotifyWindow = g_Engine.NotifyWindow;
+    s.NotifySavedProc = g_Engine.NotifySavedProc;
+    g_Engine = s;
+    memset(MessageSlotTable, 0, sizeof MessageSlotTable);
+    ResetPrintStateFnI();
+    ResetPrintCountFnV();
 }
 
 LRESULT CALLBACK FrontWindow::OwnProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)

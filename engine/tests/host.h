@@ -114,7 +114,13 @@ public:
     LONG_PTR CurrentProc() const { return GetWindowLongPtrA(hwnd, GWLP_WNDPROC); }
     bool CarriesOwnProc() const { return CurrentProc() == (LONG_PTR)OwnProc; }
     std::string Text() const;
+    // The texts the window was given (the notify codes), in order.
+    std::vector<std::string> Texts() const;
 };
+
+// The engine's state as it starts, keeping the registered notify window;
+// message slots empty, no labeller queued, the print counts reset.
+void FreshEngineStateFnV();
 
 // Subclassed over a window's procedure while it lives: records the print
 // requests (WM_EX_PRINT) that reach the window and answers them with 1

@@ -92,16 +92,11 @@ public:
     }
     void Fresh()
     {
-        EngineStateSt s = EngineStateInitial();
-        s.NotifyWindow = g_Engine.NotifyWindow;
-        s.NotifySavedProc = g_Engine.NotifySavedProc;
-        g_Engine = s;
+        FreshEngineStateFnV();
         for (auto &r : g_MacRecords)
             r.SetMacDisabledFnV(0);
         BatchResumeOn = FALSE;
         BatchSavedRow = -1;
-        ResetPrintStateFnI();
-        ResetPrintCountFnV();
         notify.reached.clear();
     }
     std::string Write(const BatchBytes &b, const char *name = "jobs.bth")
@@ -118,14 +113,7 @@ public:
         notify.reached.clear();
         return path;
     }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (auto &r : notify.reached)
-            if (r.msg == WM_SETTEXT)
-                texts.push_back(r.text);
-        return texts;
-    }
+    std::vector<std::string> Texts() const { return notify.Texts(); }
     std::string Statuses() const
     {
         std::string s;

@@ -31,23 +31,10 @@ public:
     }
     void Fresh()
     {
-        EngineStateSt s = EngineStateInitial();
-        s.NotifyWindow = g_Engine.NotifyWindow;
-        s.NotifySavedProc = g_Engine.NotifySavedProc;
-        g_Engine = s;
-        memset(MessageSlotTable, 0, sizeof MessageSlotTable);
-        ResetPrintStateFnI();
-        ResetPrintCountFnV();
+        FreshEngineStateFnV();
         notify.reached.clear();
     }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (auto &r : notify.reached)
-            if (r.msg == WM_SETTEXT)
-                texts.push_back(r.text);
-        return texts;
-    }
+    std::vector<std::string> Texts() const { return notify.Texts(); }
     static std::vector<int> Queue()
     {
         return std::vector<int>(FirstPrinterQueue.entries, FirstPrinterQueue.entries + FirstPrinterQueue.count);
