@@ -2,6 +2,8 @@
 // the SQLite ODBC driver, copies of linked tables filled with the rows of
 // one key, and the statements kept for the outside check, which runs them
 // with Python's sqlite3 and compares its rows with the copies' records.
+#include "callout.h"
+#include "dblookup.h"
 #include "dbops.h"
 #include "engine.h"
 #include "fmtfixture.h"
@@ -238,6 +240,73 @@ TEST_F(PerKey, NumericKeysAndRefusedCopies)
         ASSERT_EQ(image.records.size(), 1u) << c.what;
         EXPECT_EQ(Hex(image.records[0]), Hex(c.record)) << c.what;
     }
+}
+
+TEST_F(PerKey, LookupItemsQueryTheirCopy)
+{
+    // A table linked per key; the set-up gives the look-up items an empty
+    // copy of it in the temp folder, which each look-up fills.
+    ScratchDir dir("perkeyitem");
+    DbsBytes linked = ItemsCopy();
+    linked.records.clear();
+    ASSERT_TRUE(WriteBytes(dir.file("lk.dbs"), linked.Bytes()));
+    auto body = [&](const char *column, bool total) {
+        std::string b(LOOKUP_AT_DBPATH, '\0');
+        b[2] = total ? 1 : 0;
+        b[68] = 6;
+        b[69] = 1;
+        b[70] = 1;
+        PutU16(b, LOOKUP_AT_KEYS, 1);
+        PutText(b, 138, column);
+        std::string name(LOOKUP_KEY_NAME_SIZE, '\0');
+        PutText(name, 0, "CODE");
+        return b + dir.file("lk.dbs") + std::string(1, '\0') + name;
+    };
+    RecordPtr r = NewTestRecord();
+    PutItem(r.get(), ITEM_KIND_TEXT, 12, std::string(TEXT_ITEM_SIZE, '\0') + "A001" + std::string(1, '\0'));
+    PutItem(r.get(), ITEM_KIND_DBLOOKUP | ITEM_SRC_ITEM, 24, body("ORD", true));
+    PutItem(r.get(), ITEM_KIND_DBLOOKUP | ITEM_SRC_ITEM, 24, body("NAME", false));
+    {
+        BoxWatch watch;
+        ASSERT_EQ(SetupCalloutFnSW(r.get()), 0);
+        ASSERT_TRUE(watch.seen.empty()) << Describe(watch);
+    }
+    char copy[DBLOOKUP_PATH_SIZE];
+    GetItemDataPathFnV(r.get(), 1, copy);
+    ASSERT_TRUE(FileExists(copy)) << copy;
+    struct {
+        const char *key;
+        std::string total, name;
+        size_t rows;
+    } cases[] = {
+        {"A001", "5.0", "りんご", 2},  // the total of two rows; the name of the first
+        {"O'Br", "2", "line\nbreak\r", 1},  // one row: the plain value
+        {"ソ表", "3", "ｶﾅ", 1},
+        {"nope", "", "", 1},  // no row: the copy keeps the last rows
+    };
+    for (auto &c : cases) {
+        char *key = r->GetItemValueFnP(0);
+        memset(key, 0, 13);
+        memcpy(key, c.key, strlen(c.key));
+        auto temps = TempFiles();
+        BoxWatch watch;
+        EXPECT_EQ(DbItemFnI(r.get(), 1), 0) << c.key;
+        EXPECT_EQ(DbItemFnI(r.get(), 2), 0) << c.key;
+        EXPECT_EQ(std::string(r->GetItemValueFnP(1)), c.total) << c.key;
+        EXPECT_EQ(std::string(r->GetItemValueFnP(2)), c.name) << c.key;
+        EXPECT_TRUE(watch.seen.empty()) << c.key << " " << Describe(watch);
+        EXPECT_EQ(TempFiles(), temps) << c.key;
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(copy, &image, &why)) << why;
+        EXPECT_EQ(image.records.size(), c.rows) << c.key;
+        if (!c.total.empty()) {
+            std::string sql;
+            ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, c.key}}, &sql));
+            Keep(sql, copy, 1000);
+        }
+    }
+    DeleteFileA(copy);
 }
 
 }  // namespace
