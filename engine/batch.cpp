@@ -7,10 +7,12 @@
 #include <string.h>
 #include <string>
 #include "batchres.h"
+#include "dbops.h"
 #include "engine.h"
 #include "fileopen.h"
 #include "fmtfile.h"
 #include "macrec.h"
+#include "perkey.h"
 #include "qvusb.h"
 #include "tqlib.h"
 
@@ -399,7 +401,6 @@ BOOL CheckBatchNamesFnBL(const char *name)
 
 BOOL RowHasFormatFnBL(int row, const char *database)
 {
-    (void)database;
     std::string record;
     if (!ReadRecordFnB(row, &record))
         return FALSE;
@@ -413,7 +414,25 @@ BOOL RowHasFormatFnBL(int row, const char *database)
         return FALSE;
     }
     // Rows keyed into the format-list database: the key's row there must
-    // name a format. The key search comes with the row call-up.
+    // name a format.
+    std::string key = RecordCell(record, 0);
+    unsigned kind = g_Batch.Fields.empty() ? 0 : g_Batch.Fields[0].wKind;
+    if (!database || key.empty() || kind < DBS_FK_BTH_KEY0 || kind > DBS_FK_BTH_KEY2)
+        return FALSE;
+    DbsOpenSt db;
+    if (!OpenLookupDbsFnBL(database, &db))
+        return FALSE;
+    int32_t found = SearchDbsKeyFnI(db.file, key.c_str(), &db.header, db.fields.data(), DBOPS_KEY_PRODUCT);
+    if (found < 0)
+        return FALSE;
+    for (size_t f = 0; f < db.fields.size(); f++) {
+        if (db.fields[f].wKind != DBS_FK_FORMAT_NAME)
+            continue;
+        char name[DBOPS_FMT_NAME_SIZE];
+        ReadDbsFieldFnUL(db.file, &db.header, db.fields.data(), found, (uint16_t)f, name, sizeof name - 1);
+        if (name[0])
+            return TRUE;
+    }
     return FALSE;
 }
 

@@ -565,3 +565,38 @@ TEST_F(Batch, PrintChecksRefuseABatchThatCouldNotGoOn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Batch, KeyedRowsNeedAFormatInTheList)
+{
+    // The format-list database: product code and the format of the row.
+    DbsBytes list;
+    list.Add("Code", 4, DBS_FK_PRODUCT_CODE).Add("Format", 20, DBS_FK_FORMAT_NAME).Role(94, 1);
+    for (auto row : {std::make_pair("A1", "C:\\fmt\\A.fhd"), std::make_pair("B2", "")}) {
+        std::string r(24, '\0');
+        r.replace(0, strlen(row.first), row.first);
+        r.replace(4, strlen(row.second), row.second);
+        list.Row(r);
+    }
+    std::string listPath = dir.file("list.dbs");
+    ASSERT_TRUE(WriteBytes(listPath, list.Bytes()));
+
+    BatchBytes b;
+    b.attr = BTH_ATTR_DBS | BTH_ATTR_KEYS;
+    b.names[0] = listPath;
+    b.Add("Key", 4, DBS_FK_BTH_KEY0).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    for (const char *key : {"A1", "ZZ", "B2", "", "A1"})
+        b.Row({key, "1", "1"});
+    Open(b);
+    struct { int start, want; } cases[] = {{-1, 0}, {1, 4}, {2, 4}, {4, 4}};
+    for (auto &c : cases)
+        EXPECT_EQ(NextPrintableRowFnI(c.start), c.want) << "from " << c.start;
+    EXPECT_TRUE(RowHasFormatFnBL(0, listPath.c_str()));
+    EXPECT_FALSE(RowHasFormatFnBL(1, listPath.c_str())) << "a key not in the list";
+    EXPECT_FALSE(RowHasFormatFnBL(2, listPath.c_str())) << "a row of the list without a format";
+    EXPECT_FALSE(RowHasFormatFnBL(3, listPath.c_str())) << "no key";
+    EXPECT_EQ(Statuses(), "11111");
+}
+
+}  // namespace
