@@ -1,13 +1,20 @@
 // The input-item table.
 #include "engine.h"
 #include "inputs.h"
+#include <stdlib.h>
 #include <string.h>
 #include <string>
+#include "canvas.h"
 #include "counters.h"
+#include "driver.h"
+#include "history.h"
 #include "labellers.h"
 #include "labellersres.h"
 #include "macrec.h"
 #include "opendb.h"
+#include "printrequest.h"
+#include "printroad.h"
+#include "qvusb.h"
 #include "tqlib.h"
 
 InputItemSt InputItemTable[INPUT_ITEMS_MAX];
@@ -297,4 +304,113 @@ BOOL GetInputDataFnBL(int n, char *buffer, int size)
         }
     }
     return FALSE;
+}
+
+// Whether the first labeller that can print is the one the operator works
+// on (special mode).
+static bool FirstPrintableIsActivePrinterFnB()
+{
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        if (IsMacPrintableFnBL(n))
+            return IsMacActivePrinterFnBL(n) != FALSE;
+    return false;
+}
+
+// The counter behind a counter entry takes the text's number and is saved
+// where it is kept: the settings file, the slot's database row or the
+// format header of the entry's first labeller.
+static void SaveEntryCounterFnV(const InputItemSt &e, const char *text)
+{
+    int j = FirstHolderFnI(e.dwFlags);
+    const FmtItemSt *item = j < 0 ? nullptr : g_MacRecords[j].GetItemEntryFnP(e.wItem[j]);
+    if (!item)
+        return;
+    int32_t value = (int32_t)strtol(text, nullptr, 10);
+    switch (item->wFlags & ITEM_FLAG_NIBBLE) {
+    case 0: case 1:
+        g_Counters.Global[item->wFlags & ITEM_FLAG_NIBBLE].lValue = value;
+        SaveGlobalCountersFnV();
+        break;
+    case 2: case 3: {
+        MacRecSt &r = g_MacRecords[j];
+        ((item->wFlags & ITEM_FLAG_NIBBLE) == 2 ? r.FmtCounterA : r.FmtCounterB).lValue = value;
+        r.SaveHeaderCountersFnV();
+        break;
+    }
+    case 4: case 5: case 6:
+        g_Counters.Slot[(item->wFlags & ITEM_FLAG_NIBBLE) - 4].lValue = value;
+        SaveRowCountersFnV();
+        break;
+    default:
+        break;
+    }
+}
+
+// Labeller k's label drawn afresh and handed over: as a bitmap when its
+// pre-print area is unchanged, else printed through the call-code path;
+// then its preview and the notices.
+static void RedrawAndSendFnV(int k)
+{
+    MacRecSt *r = &g_MacRecords[k];
+    r->SetPartialModeFnV(0);
+    SendLabelDataFnV(k);
+    RefreshMacItemsFnSW(k, 1, 1, 0);
+    r->SetPartialModeFnV(1);
+    if (!(g_Engine.SpecialMode && r->IsDisabled) && DrvHasEntryFnBL(DRV_SEND_BMP_DATA)) {
+        if (!CheckPrePrintBufFnBL(r))
+            DrvSendBmpDataFnI(k, r->GetPrintBitmapFnH(), 0, nullptr, 0);
+        else
+            PrintMacLabelFnV(k, 0, 1, 1);
+    }
+    r->SetPartialModeFnV(0);
+    RefreshMacPreviewFnI(k);
+    r->SetPartialModeFnV(1);
+    NotifyFnV(k, 4, 0);
+    NotifyFnV(k, 24, IsMacZoomFlagFnBL(k) ? 1 : 0);
+}
+
+BOOL SetInputDataFnBL(int n, const char *text, int noRefresh, int resendPaste)
+{
+    bool operatorsLabeller = g_Engine.SpecialMode && FirstPrintableIsActivePrinterFnB();
+    const InputItemSt *entry = nullptr;
+    if (n != -1) {
+        entry = FrontEntryFnP(n);
+        if (!entry)
+            return FALSE;
+        if (!g_Engine.SpecialMode || operatorsLabeller)
+            WriteHistoryRowFnV(1);
+        if (!text)
+            return TRUE;
+    }
+    int32_t printNum = g_Engine.PrintNum;
+    if (operatorsLabeller)
+        QvBusyStatusFnV(1);
+    for (int k = 0; k < ENGINE_LABELLERS; k++) {
+        if (!TakesInputFnB(k))
+            continue;
+        if (entry) {
+            if (!(entry->dwFlags & (1u << k)))
+                continue;
+            MacRecSt *r = &g_MacRecords[k];
+            int i = entry->wItem[k];
+            const char *value = r->GetItemValueFnP(i);
+            int max = r->GetItemMaxLenFnI(i);
+            if (value && strncmp(value, text, (size_t)(max > 0 ? max : 0)) == 0)
+                continue;
+            r->SetItemTextFnBL(i, text);
+            if (entry->dwFlags & INPUT_KIND_COUNTER)
+                SaveEntryCounterFnV(*entry, text);
+        }
+        if (!noRefresh)
+            RedrawAndSendFnV(k);
+    }
+    if (resendPaste)
+        ResendPasteSettingsFnV();
+    if (operatorsLabeller) {
+        // A quantity item may have set another print number while drawing.
+        if (!noRefresh && g_Engine.PrintNum != printNum)
+            SetPrintCountFnV((uint32_t)g_Engine.PrintNum, 0);
+        QvBusyStatusFnV(0);
+    }
+    return TRUE;
 }

@@ -59,3 +59,8 @@ int FindInputItemFnI(const char *caption);
 // The first holder's value that differs from buffer, into buffer (at most
 // size - 1 characters and a terminator): 1 when copied.
 BOOL GetInputDataFnBL(int n, char *buffer, int size);
+// Sets entry n's text in every holder that shows another (a counter entry
+// also sets and saves its counter), then redraws and sends those labels
+// unless noRefresh; n = -1 redraws and sends every labeller. 0 for an entry
+// that does not exist.
+BOOL SetInputDataFnBL(int n, const char *text, int noRefresh, int resendPaste);

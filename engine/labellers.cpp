@@ -12,6 +12,10 @@
 #include "macrec.h"
 #include "opendb.h"
 #include "preview.h"
+#include "printrequest.h"
+#include "printroad.h"
+#include "inputs.h"
+#include "canvas.h"
 #include "qvusb.h"
 #include "tqlib.h"
 
@@ -254,6 +258,221 @@ void ResendPasteSettingsFnV()
         PasteKeyFnV(n, &own);
         DrvSendPasteSettingFnI(n, own.format, own.database, own.product, (int)speed, 1);
     }
+}
+
+/* ---- a changed label to the labeller ---- */
+
+// Whether a pre-print feed goes before the label: never with the no-feed
+// flag f; after a label without pre-print area once the record's feed flag
+// was set; with a pre-print area on a call-up, when the labeller is in mode
+// '0' and the data changed or the pre-print area differs.
+static bool FeedNeededFnB(MacRecSt *r, char mode, int f, int c, int d)
+{
+    if (f)
+        return false;
+    if (r->Header.bPrePrintArea == 0 && r->FeedFlag) {
+        r->FeedFlag = 0;
+        return mode == '0';
+    }
+    if (r->Header.bPrePrintArea == 1 && c) {
+        r->FeedFlag = 1;
+        if (mode == '0')
+            return d ? true : CheckPrePrintBufFnBL(r) != FALSE;
+    }
+    return false;
+}
+
+// Raises a driver event of the engine's own for labeller n with text.
+static void RaiseMacEventFnV(int code, int n, const char *text)
+{
+    PrEventSt event = {};
+    event.bCode = (uint8_t)n;
+    CopyTextCutFnV(event.szText, sizeof event.szText, text);
+    RaiseEventFnV(code, (LPARAM)&event);
+}
+
+void PrintMacLabelFnV(int n, int f, int c, int d)
+{
+    if (!IsMacActiveFnBL(n))
+        return;
+    MacRecSt *r = &g_MacRecords[n];
+    PrPrintDataSt requestA = {}, printerB = {};
+    PrParaSt para = {};
+    para.pHeader = &r->Header;
+    para.pDataA = &requestA;
+    para.pDataB = &printerB;
+    para.dwExtra = (uint32_t)f;
+    GetPasteOffsetFnV(n, &para, 0);
+
+    char state[2] = "0", mode[2] = "";
+    DrvIoControlFnI(n, PRIO_SET_STATE_CHAR, state, 0);
+    DrvIoControlFnI(n, PRIO_GET_LABELLER_MODE, mode, 0);
+    bool feed = FeedNeededFnB(r, mode[0], f, c, d);
+    int feedAfterCassette = (int)GetPrivateProfileIntA("Print Condition", "FeedAfterCassete", 0, ZOLGetIniFileName());
+    if (feed || (!f && g_Engine.PrePrintNeeded[n] && g_Engine.LabellerMode[n] != 2 && feedAfterCassette == 0)) {
+        g_Engine.PrePrintNeeded[n] = FALSE;
+        CheckPrePrintBufFnBL(r);
+        state[0] = '1';
+        DrvIoControlFnI(n, PRIO_SET_STATE_CHAR, state, 0);
+        char format[256] = "", text[300] = "";
+        if (LoadStringFnI(IDS_QVE_PREPRINT_FEED, format, sizeof format) > 0)
+            snprintf(text, sizeof text, format, n + 1);
+        RaiseMacEventFnV(PRTEV_PRINT_START, n, text);
+    }
+    if (DrvHasEntryFnBL(DRV_CALL_CODE) && !DrvCallCodeFnI(n, &para, r->GetPrintBitmapFnH(), c)) {
+        ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_CALL_CODE_FAILED, nullptr);
+        return;
+    }
+    if (feed)
+        RaiseMacEventFnV(PRTEV_PRINT_END, n, "");
+}
+
+void SendLabelDataFnV(int n)
+{
+    if (!InRangeFnB(n) || g_MacRecords[n].Header.wPrtType != PRT_TYPE_LM510LL)
+        return;
+    RefreshMacItemsFnSW(n, 1, 1, 1);
+    PrParaSt para;
+    FillPrintRequestFnV(n, &para);
+    DrvSendLabelDataCommandFnI(n, &para);
+}
+
+/* ---- previews ---- */
+
+void RefreshAllPreviewsFnV()
+{
+    for (int n = 0; n < ENGINE_LABELLERS; n++) {
+        if (!IsMacActiveFnBL(n))
+            continue;
+        MacRecSt *r = &g_MacRecords[n];
+        r->SetPartialModeFnV(0);
+        RefreshMacPreviewFnI(n);
+        r->SetPartialModeFnV(1);
+        r->NeedsScroll = 0;
+    }
+}
+
+// LL041 and LL240/LL241: n's preview file was written, with its zoom flag.
+static void NotifyPreviewFnV(int n)
+{
+    NotifyFnV(n, 4, 1);
+    NotifyFnV(n, 24, IsMacZoomFlagFnBL(n) ? 1 : 0);
+}
+
+int SetMacViewZoomFnI(double zoom, int n)
+{
+    bool open = IsMacOpenFnBL(n) != FALSE;
+    if (open) {
+        g_MacRecords[n].SetMacZoomFnV(zoom);
+        CheckScrollFnV(&g_MacRecords[n]);
+    }
+    RefreshAllPreviewsFnV();
+    if (open)
+        NotifyPreviewFnV(n);
+    return open ? 1 : 0;
+}
+
+// The zoom of step 1, 2, 3 as a multiple of the base zoom.
+static double ZoomFactorFnD(int step)
+{
+    return step == 2 ? 1.5 : step == 3 ? 2.0 : 1.0;
+}
+
+QVPRTDLL_API void WINAPI VB_ChangeViewZoomFnV(int n)
+{
+    double base = GetMacViewZoomFnDB(n);
+    if (base == 0.0)
+        return;
+    // Steps go 1, 2, 3 and round again; a labeller not zoomed yet starts at 1.
+    MacZoomStep[n] = MacZoomStep[n] >= 3 ? 1 : MacZoomStep[n] + 1;
+    SetMacViewZoomFnI(base * ZoomFactorFnD(MacZoomStep[n]), n);
+}
+
+QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset)
+{
+    if (!IsMacActiveFnBL(n))
+        return TRUE;
+    MacRecSt *r = &g_MacRecords[n];
+    r->StepRotationFnV(direction, reset);
+    // The box is fitted again for the turned label, and the zoom step kept.
+    CalcPreviewZoomFnV(r);
+    if (MacZoomStep[n] > 1)
+        r->SetMacZoomFnV(r->FitZoom * ZoomFactorFnD(MacZoomStep[n]));
+    CheckScrollFnV(r);
+    r->SetPartialModeFnV(0);
+    RefreshMacPreviewFnI(n);
+    r->SetPartialModeFnV(1);
+    NotifyPreviewFnV(n);
+    return TRUE;
+}
+
+/* ---- closing a format, switching labellers ---- */
+
+// The batch's printed number is kept when a format closes during batch
+// printing. The engine has no batch object yet, so no batch prints here;
+// the batch's own step takes this place when it comes.
+static void KeepBatchPrintedFnV()
+{
+}
+
+QVPRTDLL_API int WINAPI VB_CloseFmtFile(int n)
+{
+    if (!InRangeFnB(n))
+        return 0;
+    if (IsMacActiveFnBL(n)) {
+        KeepBatchPrintedFnV();
+        if (!g_Engine.SpecialMode || n == GetFirstEnabledMacFnI())
+            WriteHistoryRowFnV(1);
+        RemoveInputItemsFnV(n);
+        UnmapHistoryItemsFnV(n);
+        CloseMacFormatFnV(n);
+        RefreshAllPreviewsFnV();
+    }
+    bool anyActive = false;
+    for (int k = 0; k < ENGINE_LABELLERS; k++)
+        anyActive = anyActive || IsMacActiveFnBL(k);
+    if (!anyActive) {
+        for (auto &set : g_Engine.SelectedRowTable)
+            for (int32_t &row : set)
+                row = -1;
+        SyncSelectedRecordsFnI();
+        ClearPrintCountFnV();
+    }
+    MacZoomStep[n] = 0;
+    return 1;
+}
+
+QVPRTDLL_API int WINAPI VB_DisableMacFnSW(int n, int start, int ignored)
+{
+    (void)ignored;
+    if (!InRangeFnB(n))
+        return 0;
+    if (VB_CheckIsInPrinting(4))
+        return 0;
+    MacRecSt *r = &g_MacRecords[n];
+    if (!g_Engine.SpecialMode) {
+        r->SetMacDisabledFnV(r->IsDisabled ? 0 : 1);
+        SetMacEnableOnDriverFnV(n, start);
+        return 1;
+    }
+    QvBusyStatusFnV(1);
+    int first = GetFirstEnabledMacFnI();
+    if (g_Engine.SelectedRowTable[first][0] != g_Engine.SelectedRowTable[n][0])
+        WriteHistoryRowFnV(1);
+    for (int k = 0; k < ENGINE_LABELLERS; k++)
+        g_MacRecords[k].SetMacDisabledFnV(1);
+    r->SetMacDisabledFnV(0);
+    for (int k = 0; k < ENGINE_LABELLERS; k++)
+        SetMacEnableOnDriverFnV(k, start);
+    if (r->HeadCheckOk)
+        PrintMacLabelFnV(n, 0, 1, CheckPrePrintBufFnBL(r));
+    PasteKeySt key;
+    PasteKeyFnV(n, &key);
+    long offset = 0, speed = 0;
+    PastePosRecordIO(key.format, key.database, key.product, n, &offset, &speed, POSFILE_READ);
+    QvPrSendPasteSetting(n, key.format, key.database, key.product, (int)speed, 0);
+    QvBusyStatusFnV(0);
+    return 1;
 }
 
 /* ---- front-end functions ---- */

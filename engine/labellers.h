@@ -54,6 +54,21 @@ uint16_t OpenMacFormatFnSW(int n, const char *path);
 // labeller's format, database and product, re-sent to every active one.
 void ResendPasteSettingsFnV();
 
+// Hands labeller n its label after its data changed: the pre-print feed
+// decided from the no-feed flag f, the call flag c and the changed flag d,
+// then the label through the driver's call-code entry.
+void PrintMacLabelFnV(int n, int f, int c, int d);
+// The liner-less labeller's label data, drawn afresh, to the driver.
+void SendLabelDataFnV(int n);
+// Every active labeller's preview drawn and written again.
+void RefreshAllPreviewsFnV();
+// n's preview zoom; the previews redrawn. 1 when n is open.
+int SetMacViewZoomFnI(double zoom, int n);
+
+QVPRTDLL_API int WINAPI VB_CloseFmtFile(int n);
+QVPRTDLL_API int WINAPI VB_DisableMacFnSW(int n, int start, int ignored);
+QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset);
+QVPRTDLL_API void WINAPI VB_ChangeViewZoomFnV(int n);
 QVPRTDLL_API BOOL WINAPI VB_GetMacStatFnBL(int n);
 QVPRTDLL_API void WINAPI VB_SetActivePrinterFnV(int n);
 QVPRTDLL_API void WINAPI VB_SetBusyStatusFnV(int n, int on);

@@ -4,7 +4,10 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "boxwatch.h"
 #include "bytes.h"
+#include "canvas.h"
+#include "driver.h"
 #include "counters.h"
 #include "filebytes.h"
 #include "inputs.h"
@@ -12,6 +15,7 @@
 #include "labellers.h"
 #include "labellersres.h"
 #include "opendb.h"
+#include "qvusb_hooks.h"
 #include "testutil.h"
 #include "tqlib.h"
 
@@ -327,6 +331,202 @@ TEST_F(InputItems, ReadingAnEntrysText)
     buffer[0] = '\0';
     EXPECT_TRUE(GetInputDataFnBL(0, buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "ABCDEFGH");
+}
+
+// Setting entries: the stand-in driver bound, the notify window registered.
+class InputSetting : public InputItems {
+protected:
+    void SetUp() override
+    {
+        InputItems::SetUp();
+        ASSERT_TRUE(fake.Loaded());
+        ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510_200, &g_Driver));
+        EngineAttachFnV(GetModuleHandleA(nullptr));
+        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+        fake.ClearCalls();
+    }
+    void TearDown() override
+    {
+        UnbindPrinterDriverFnBL(&g_Driver);
+        VB_SetWindow(nullptr, VBW_NOTIFY);
+        EngineDetachFnV();
+        g_PrintDataB = savedB_;
+        for (int n = 0; n < ENGINE_LABELLERS; n++) {
+            MacRecSt &r = g_MacRecords[n];
+            delete[] r.PrePrintBuf;
+            r.PrePrintBuf = nullptr;
+            r.PrePrintSize = 0;
+            memset(r.CounterUsed, 0, sizeof r.CounterUsed);
+            r.IsDisabled = 0;
+        }
+        InputItems::TearDown();
+        fake.Reset();
+    }
+    // The preview notices (events 4 and 24) that reached the notify window.
+    std::vector<std::string> PreviewNotices() const
+    {
+        std::vector<std::string> texts;
+        for (auto &r : notify.reached)
+            if (r.msg == WM_SETTEXT && r.text.size() == 5 && (r.text.substr(2, 2) == "04" || r.text.substr(2, 2) == "24"))
+                texts.push_back(r.text);
+        return texts;
+    }
+    // A print canvas with a pre-print area of 160 x 10 dots, its last
+    // contents all zero (so the first comparison finds it changed).
+    void PrePrintArea(MacRecSt *r)
+    {
+        savedB_ = g_PrintDataB;
+        g_PrintDataB.wDensity = 100;   // a dot per format unit
+        g_PrintDataB.wPrinterType = PRT_TYPE_LM510_200;
+        r->Header.wLabelWidth = 160;
+        r->Header.wLabelLength = 100;
+        SetLabelSizeFnV(r, 160, 100);
+        r->Header.bPrePrintArea = 1;
+        r->PrePrintSize = 20 * 10;
+        r->PrePrintBuf = new uint8_t[r->PrePrintSize + 64]();
+        r->PrePrintLeft = 0;
+        r->PrePrintTop = 90;
+        r->PrePrintRight = 160;
+        r->PrePrintBottom = 100;
+    }
+    FakeDriver fake;
+    FrontWindow notify;
+    BoxWatch watch;
+    PrPrintDataSt savedB_ = g_PrintDataB;
+};
+
+TEST_F(InputSetting, AMergedEntryIsStoredDrawnAndSentOnEveryHolder)
+{
+    MacRecSt *a = Labeller(0), *b = Labeller(1);
+    int ia = Column(a, 1, "Name", 8), ib = Column(b, 1, "Name", 8);
+    PrePrintArea(b);
+    AddInputItemsFnV(0);
+    AddInputItemsFnV(1);
+    ASSERT_EQ(InputItemCount, 1);
+
+    // Labeller 0 gets its new label as a bitmap; labeller 1's pre-print
+    // area changed, so its label goes through the call-code print.
+    EXPECT_TRUE(SetInputDataFnBL(0, "ABCDEFGHIJ", 0, 0));
+    EXPECT_EQ(Value(a, ia), "ABCDEFGH");
+    EXPECT_EQ(Value(b, ib), "ABCDEFGH");
+    EXPECT_EQ(fake.CallsOf("QvPrSendBmpData(0,").size(), 1u);
+    EXPECT_EQ(fake.CallsOf("QvPrSendBmpData(1,").size(), 0u);
+    EXPECT_EQ(fake.CallsOf("QvPrCallCode(1,").size(), 1u);
+    EXPECT_EQ(PreviewNotices(), (std::vector<std::string>{"00040", "00240", "01040", "01240"}));
+
+    // The same text again: nothing stored, drawn or sent.
+    fake.ClearCalls();
+    notify.reached.clear();
+    EXPECT_TRUE(SetInputDataFnBL(0, "ABCDEFGH", 0, 0));
+    EXPECT_TRUE(fake.Calls().empty());
+    EXPECT_TRUE(PreviewNotices().empty());
+
+    // Without refresh only the values change.
+    EXPECT_TRUE(SetInputDataFnBL(0, "xyz", 1, 0));
+    EXPECT_EQ(Value(a, ia), "xyz");
+    EXPECT_EQ(Value(b, ib), "xyz");
+    EXPECT_TRUE(fake.Calls().empty());
+
+    // n = -1 sends every active labeller what it shows, storing nothing;
+    // labeller 1's pre-print area is the same now: a bitmap too.
+    EXPECT_TRUE(SetInputDataFnBL(-1, "ignored", 0, 0));
+    EXPECT_EQ(Value(a, ia), "xyz");
+    EXPECT_EQ(fake.CallsOf("QvPrSendBmpData(").size(), 2u);
+    EXPECT_EQ(fake.CallsOf("QvPrCallCode(").size(), 0u);
+
+    // No such entry; no text.
+    fake.ClearCalls();
+    EXPECT_FALSE(SetInputDataFnBL(1, "x", 0, 0));
+    EXPECT_FALSE(SetInputDataFnBL(-2, "x", 0, 0));
+    EXPECT_TRUE(SetInputDataFnBL(0, nullptr, 0, 0));
+    EXPECT_EQ(Value(a, ia), "xyz");
+    EXPECT_TRUE(fake.Calls().empty());
+    // A labeller that is not active keeps its value.
+    b->IsLoaded = 0;
+    EXPECT_TRUE(SetInputDataFnBL(0, "only a", 1, 0));
+    EXPECT_EQ(Value(a, ia), "only a");
+    EXPECT_EQ(Value(b, ib), "xyz");
+}
+
+TEST_F(InputSetting, CounterEntriesSaveTheirCounter)
+{
+    ScratchDir dir("inputctr");
+    const char *ini = ZOLGetIniFileName();
+    // A labeller format whose counter A is 7.
+    FmtBytes f;
+    PutU32(f.header, 40, 7);
+    f.Item(ITEM_KIND_TEXT, std::string(160, 'x'));
+    std::string fmt = dir.file("CTR.FMT");
+    ASSERT_TRUE(WriteBytes(fmt, f.Bytes()));
+    // A slot database whose second column counts, two rows.
+    DbsBytes d;
+    d.Add("Code", 4).Add("Count", 6, DBS_FK_COUNTER1);
+    d.Row("0001000001").Row("0002000002");
+    std::string db = d.Bytes();
+    PutU16(db, 96, 2);
+    std::string dbs = dir.file("SLOT.DBS");
+    ASSERT_TRUE(WriteBytes(dbs, db));
+
+    MacRecSt *a = Labeller(0), *b = Labeller(1, fmt.c_str());
+    strcpy(a->Header.szDbsFile[0], dbs.c_str());
+    b->CounterUsed[2] = 1;
+    Counter(a, 0);
+    Counter(a, 4);
+    Counter(b, 2);
+    AddInputItemsFnV(0);
+    AddInputItemsFnV(1);
+    ASSERT_EQ(InputItemCount, 3);
+    g_Engine.SelectedRowTable[0][0] = 1;
+
+    EXPECT_TRUE(SetInputDataFnBL(0, "500", 1, 0));
+    EXPECT_EQ(g_Counters.Global[0].lValue, 500);
+    char text[64];
+    GetPrivateProfileStringA(COUNTER_SECTION, "Counter1", "", text, sizeof text, ini);
+    EXPECT_EQ(strtol(text, nullptr, 10), 500) << text;
+
+    EXPECT_TRUE(SetInputDataFnBL(1, "321", 1, 0));
+    EXPECT_EQ(g_Counters.Slot[0].lValue, 321);
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(dbs, &bytes));
+    size_t row1 = 2272 + 2 * 656 + 10;
+    EXPECT_EQ(bytes.substr(row1 + 4, 4), std::string("321\0", 4));
+    EXPECT_EQ(bytes.substr(2272 + 2 * 656 + 4, 6), "000001") << "the other row stays";
+
+    EXPECT_TRUE(SetInputDataFnBL(2, "500", 1, 0));
+    EXPECT_EQ(b->FmtCounterA.lValue, 500);
+    ASSERT_TRUE(ReadBytes(fmt, &bytes));
+    EXPECT_EQ(GetU32(bytes, 40), 500ul);
+    WritePrivateProfileStringA(COUNTER_SECTION, nullptr, nullptr, ini);
+    g_Counters.Slot[0] = MacCounterSt{};
+}
+
+TEST_F(InputSetting, SpecialModeSetsTheOperatorsLabellerOnly)
+{
+    MacRecSt *a = Labeller(0), *b = Labeller(1);
+    int ia = Column(a, 1, "Name", 8), ib = Column(b, 1, "Name", 8);
+    AddInputItemsFnV(0);
+    AddInputItemsFnV(1);
+    g_Engine.SpecialMode = 1;
+    a->IsDisabled = 1;
+    b->ActivePrinter = 1;
+    QvUsbHookReset();
+    EXPECT_TRUE(SetInputDataFnBL(0, "B only", 0, 0));
+    EXPECT_EQ(Value(a, ia), "");
+    EXPECT_EQ(Value(b, ib), "B only");
+    EXPECT_EQ(fake.CallsOf("QvPrSendBmpData(1,").size(), 1u);
+    std::vector<std::string> busy;
+    for (auto &c : QvUsbHookCalls())
+        if (c.compare(0, 15, "QvBusyStatusFnV") == 0)
+            busy.push_back(c);
+    EXPECT_EQ(busy, (std::vector<std::string>{"QvBusyStatusFnV(1)", "QvBusyStatusFnV(0)"}));
+    // The operator works on a labeller that is not the first that can
+    // print: no busy state.
+    a->IsDisabled = 0;
+    QvUsbHookReset();
+    EXPECT_TRUE(SetInputDataFnBL(0, "again", 1, 0));
+    EXPECT_EQ(Value(b, ib), "again");
+    EXPECT_TRUE(QvUsbHookCalls().empty());
+    QvUsbHookReset();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // check and the front end's buffers.
 #include "host.h"
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "boxwatch.h"
@@ -11,7 +12,12 @@
 #include "engine.h"
 #include "filebytes.h"
 #include "labellers.h"
+#include "history.h"
+#include "inputs.h"
 #include "labellersres.h"
+#include "preview.h"
+#include "printroad.h"
+#include "qvusb_hooks.h"
 #include "macrec.h"
 #include "testutil.h"
 #include "tqlib.h"
@@ -391,6 +397,261 @@ TEST_F(Labellers, PasteSettingsStoredAndResent)
     };
     EXPECT_EQ(fake.Calls(), want);
     EXPECT_EQ(Texts(), std::vector<std::string>{"00233"}) << "event 25 with the level";
+}
+
+TEST_F(Labellers, PrintingAChangedLabel)
+{
+    // f no-feed, c call, d changed; area = header pre-print byte; feed = the
+    // record's feed flag; mode = the labeller's mode character; after =
+    // FeedAfterCassete; need = PrePrintNeeded; lmode = LabellerMode.
+    struct {
+        int area, feed;
+        char mode;
+        int f, c, d, after, need, lmode;
+        bool preFeed, feedDone;
+        int feedAfter;
+    } cases[] = {
+        {0, 1, '0', 0, 0, 0, 0, 0, 1, true, true, 0},    // the feed after a pre-print label
+        {0, 1, '1', 0, 0, 0, 0, 0, 1, false, false, 0},
+        {0, 1, '0', 1, 0, 0, 0, 0, 1, false, false, 1},  // no feed wanted: the flag stays
+        {0, 0, '0', 0, 1, 1, 0, 0, 1, false, false, 0},
+        {1, 0, '0', 0, 1, 1, 0, 0, 1, true, true, 1},    // a call-up changed the data
+        {1, 0, '0', 0, 1, 0, 0, 0, 1, false, false, 1},  // unchanged pre-print area
+        {1, 0, '1', 0, 1, 1, 0, 0, 1, false, false, 1},
+        {1, 0, '0', 0, 0, 1, 0, 0, 1, false, false, 0},
+        {0, 0, '1', 0, 0, 0, 0, 1, 1, true, false, 0},   // a pre-print feed was asked for
+        {0, 0, '1', 0, 0, 0, 0, 1, 2, false, false, 0},
+        {0, 0, '1', 0, 0, 0, 1, 1, 1, false, false, 0},
+        {0, 0, '1', 1, 0, 0, 0, 1, 1, false, false, 0},
+    };
+    MacRecSt *r = Labeller(1);
+    char text[256], format[256];
+    ASSERT_GT(LoadStringFnI(IDS_QVE_PREPRINT_FEED, format, sizeof format), 0);
+    snprintf(text, sizeof text, format, 2);
+    for (auto &c : cases) {
+        r->Header.bPrePrintArea = (uint8_t)c.area;
+        r->FeedFlag = (uint32_t)c.feed;
+        g_Engine.PrePrintNeeded[1] = c.need;
+        g_Engine.LabellerMode[1] = c.lmode;
+        WritePrivateProfileStringA("Print Condition", "FeedAfterCassete", c.after ? "1" : nullptr, ZOLGetIniFileName());
+        fake.SetResult("QvPrIoControl.char", c.mode);
+        fake.ClearCalls();
+        notify.reached.clear();
+        memset(MessageSlotTable[15], 0, sizeof MessageSlotTable[15]);
+        char name[96];
+        snprintf(name, sizeof name, "area %d feed %d mode %c f%d c%d d%d after %d need %d lmode %d", c.area, c.feed,
+                 c.mode, c.f, c.c, c.d, c.after, c.need, c.lmode);
+        PrintMacLabelFnV(1, c.f, c.c, c.d);
+        std::vector<std::string> io = {"QvPrIoControl(1,0x1000,0,0)", "QvPrIoControl(1,0x400,,0)"};
+        if (c.preFeed)
+            io.push_back("QvPrIoControl(1,0x1000,1,0)");
+        EXPECT_EQ(fake.CallsOf("QvPrIoControl"), io) << name;
+        auto call = fake.CallsOf("QvPrCallCode");
+        ASSERT_EQ(call.size(), 1u) << name;
+        EXPECT_NE(call[0].find("extra=" + std::to_string(c.f) + ","), std::string::npos) << call[0];
+        EXPECT_EQ(call[0].substr(call[0].size() - 3), "," + std::to_string(c.c) + ")") << call[0];
+        std::vector<std::string> notices;
+        if (c.preFeed)
+            notices.push_back("01151");
+        if (c.feedDone)
+            notices.push_back("01181");
+        EXPECT_EQ(Texts(), notices) << name;
+        EXPECT_STREQ(MessageSlotTable[15], c.preFeed ? text : "") << name;
+        EXPECT_EQ(g_Engine.PrePrintNeeded[1], c.need && !c.preFeed) << name;
+        EXPECT_EQ(r->FeedFlag, (uint32_t)c.feedAfter) << name;
+    }
+    WritePrivateProfileStringA("Print Condition", "FeedAfterCassete", nullptr, ZOLGetIniFileName());
+
+    // The driver refusing the label: message 40052, no end of feed.
+    r->Header.bPrePrintArea = 1;
+    fake.SetResult("QvPrIoControl.char", '0');
+    fake.SetResult("QvPrCallCode", 0);
+    notify.reached.clear();
+    size_t boxes = watch.seen.size();
+    PrintMacLabelFnV(1, 0, 1, 1);
+    EXPECT_EQ(watch.seen.size(), boxes + 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"01151"});
+    // A labeller that is not active is not touched.
+    fake.ClearCalls();
+    PrintMacLabelFnV(2, 0, 1, 1);
+    PrintMacLabelFnV(-1, 0, 1, 1);
+    EXPECT_TRUE(fake.Calls().empty());
+}
+
+TEST_F(Labellers, LabelDataOnlyForTheLinerlessLabeller)
+{
+    struct { uint16_t type; size_t sent; } cases[] = {
+        {PRT_TYPE_LM510LL, 1}, {PRT_TYPE_LM510_200, 0}, {PRT_TYPE_LM510_300, 0},
+    };
+    for (auto c : cases) {
+        Labeller(0)->Header.wPrtType = c.type;
+        fake.ClearCalls();
+        SendLabelDataFnV(0);
+        EXPECT_EQ(fake.CallsOf("QvSendLabelDataCommand(0,{kind=1,").size(), c.sent) << c.type;
+    }
+    SendLabelDataFnV(4);
+}
+
+TEST_F(Labellers, DisablingInBothModes)
+{
+    QvUsbHookReset();
+    for (int n = 0; n < 4; n++)
+        Labeller(n);
+    // Outside special mode the flag toggles.
+    for (uint32_t want : {1u, 0u}) {
+        notify.reached.clear();
+        EXPECT_EQ(VB_DisableMacFnSW(2, 1, 0), 1);
+        EXPECT_EQ(g_MacRecords[2].IsDisabled, want);
+        EXPECT_EQ(Texts(), std::vector<std::string>{"02220"});
+    }
+    // While printing nothing changes.
+    g_Engine.InPrinting = TRUE;
+    EXPECT_EQ(VB_DisableMacFnSW(2, 1, 0), 0);
+    EXPECT_EQ(g_MacRecords[2].IsDisabled, 0u);
+    EXPECT_EQ(VB_DisableMacFnSW(7, 1, 0), 0);
+
+    // In special mode the chosen labeller becomes the only one.
+    g_Engine.SpecialMode = 1;
+    g_MacRecords[3].HeadCheckOk = 0;
+    QvUsbHookReset();
+    fake.ClearCalls();
+    notify.reached.clear();
+    EXPECT_EQ(VB_DisableMacFnSW(3, 1, 0), 1);
+    for (int n = 0; n < 4; n++)
+        EXPECT_EQ(g_MacRecords[n].IsDisabled, n == 3 ? 0u : 1u) << n;
+    std::vector<std::string> busy;
+    for (auto &c : QvUsbHookCalls())
+        if (c.compare(0, 15, "QvBusyStatusFnV") == 0)
+            busy.push_back(c);
+    EXPECT_EQ(busy, (std::vector<std::string>{"QvBusyStatusFnV(1)", "QvBusyStatusFnV(0)"}));
+    std::vector<std::string> want = {
+        "QvPrIoControl(0,0x8000,0,0)", "QvPrSendLabelStartCommand(0,0)",
+        "QvPrIoControl(1,0x8000,0,0)", "QvPrSendLabelStartCommand(1,0)",
+        "QvPrIoControl(2,0x8000,0,0)", "QvPrSendLabelStartCommand(2,0)",
+        "QvPrIoControl(3,0x8000,1,0)", "QvPrSendLabelStartCommand(3,1)",
+        "QvPrSendPasteSetting(3,,,,0,0)",
+    };
+    EXPECT_EQ(fake.Calls(), want) << "no label while the head check failed";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"00220", "01220", "02220", "03220"}));
+    // With the head check passed the labeller gets its label.
+    g_MacRecords[3].HeadCheckOk = 1;
+    fake.ClearCalls();
+    EXPECT_EQ(VB_DisableMacFnSW(3, 0, 0), 1);
+    EXPECT_EQ(fake.CallsOf("QvPrCallCode(3,").size(), 1u);
+    EXPECT_EQ(fake.CallsOf("QvPrSendLabelStartCommand").size(), 0u);
+    QvUsbHookReset();
+}
+
+TEST_F(Labellers, ClosingAFormatWritesTheRunningJobsRow)
+{
+    ScratchDir dir("closefmt");
+    DbsBytes def;
+    def.Add("Qty", 6, DBS_FK_QUANTITY).Add("Seq", 6, DBS_FK_SEQUENCE);
+    ASSERT_TRUE(WriteBytes(dir.file("HIST.DBS"), def.Bytes()));
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", dir.file("HIST.DBS").c_str(), ZOLGetIniFileName());
+    LoadHistoryDefFnV();
+    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    std::string history = HistoryFilePath;
+    auto rows = [&]() {
+        std::string bytes;
+        return ReadBytes(history, &bytes) && bytes.size() >= 80 ? GetU32(bytes, 76) : 0xFFFFFFFFul;
+    };
+    ASSERT_EQ(rows(), 0ul);
+
+    MacRecSt *a = Labeller(0), *b = Labeller(1);
+    a->Header.wItemCount = 0;
+    InitInputItemsFnV();
+    InputItemCount = 1;
+    InputItemTable[0].dwFlags = 3;
+    InputItemTable[0].wItem[0] = InputItemTable[0].wItem[1] = 0;
+    strcpy(InputItemTable[0].szName, "shared");
+    g_Engine.SelectedRowTable[0][0] = 4;
+    SetPrintCountFnV(10, 0);
+    HistoryPending = 1;
+    notify.reached.clear();
+    EXPECT_EQ(VB_CloseFmtFile(0), 1);
+    EXPECT_EQ(rows(), 1ul) << "one row for the job that was running";
+    EXPECT_FALSE(a->IsLoaded);
+    EXPECT_EQ(InputItemTable[0].dwFlags, 2u);
+    EXPECT_EQ(g_Engine.SelectedRowTable[0][0], -1);
+    std::vector<std::string> texts = Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()), (std::vector<std::string>{"00040", "00240"}));
+    // Another close of a labeller that holds no format writes nothing more.
+    HistoryPending = 1;
+    EXPECT_EQ(VB_CloseFmtFile(0), 1);
+    EXPECT_EQ(rows(), 1ul);
+    // The last format closed: the counts go.
+    g_Engine.SelectedRowTable[1][2] = 3;
+    EXPECT_EQ(VB_CloseFmtFile(1), 1);
+    EXPECT_FALSE(b->IsLoaded);
+    EXPECT_EQ(InputItemCount, 0);
+    EXPECT_EQ(g_Engine.SelectedRowTable[1][2], -1);
+    PrintCountSt counts;
+    GetPrintCountFnV(&counts);
+    EXPECT_EQ(counts.quantity, 0u);
+    EXPECT_EQ(VB_CloseFmtFile(4), 0);
+    EXPECT_EQ(VB_CloseFmtFile(-1), 0);
+    HistoryPending = 0;
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", nullptr, ZOLGetIniFileName());
+    LoadHistoryDefFnV();
+}
+
+TEST_F(Labellers, ZoomStepsAndQuarterTurns)
+{
+    MacRecSt *r = Labeller(2);
+    r->Header.wLabelWidth = 400;
+    r->Header.wLabelLength = 800;
+    r->LabelWidthDots = 320;
+    r->LabelLengthDots = 640;
+    EXPECT_EQ(VB_SetPreviewSize(2, 400, 200), 0);
+    // The box in format units, as the front end's pixels give it at the
+    // driver's density.
+    r->PreviewBoxWidth = 800;
+    r->PreviewBoxHeight = 200;
+    CalcPreviewZoomFnV(r);
+    double base = VB_GetOriFmtViewZoomFnDB(2);
+    ASSERT_GT(base, 0.0);
+    struct { int step; double factor; } steps[] = {{1, 1.0}, {2, 1.5}, {3, 2.0}, {1, 1.0}, {2, 1.5}};
+    for (auto s : steps) {
+        notify.reached.clear();
+        VB_ChangeViewZoomFnV(2);
+        EXPECT_EQ(VB_GetFmtViewZoomNoFnI(2), s.step);
+        EXPECT_DOUBLE_EQ(r->Zoom, base * s.factor > 2.0 ? 2.0 : base * s.factor) << "step " << s.step;
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"02041", "02241"})) << "step " << s.step;
+        EXPECT_EQ(VB_GetOriFmtViewZoomFnDB(2), base) << "the base zoom stays";
+    }
+    // Quarter turns: the fit follows the turned label and the step stays.
+    double straightFit = r->FitZoom;
+    r->Rotation = 1;
+    CalcPreviewZoomFnV(r);
+    double turnedFit = r->FitZoom;
+    r->Rotation = 0;
+    CalcPreviewZoomFnV(r);
+    r->SetMacZoomFnV(straightFit * 1.5);
+    EXPECT_NE(straightFit, turnedFit);
+    struct { int direction, reset, angle; } turns[] = {{-1, 0, 90}, {-1, 0, 180}, {1, 0, 90}, {1, 0, 0}, {1, 0, 270}, {1, 1, 0}};
+    for (auto t : turns) {
+        notify.reached.clear();
+        EXPECT_TRUE(VB_ChangeBMPAngleFnBL(2, t.direction, t.reset));
+        EXPECT_EQ(VB_GetBMPAngleFnI(2), t.angle);
+        bool turned = t.angle == 90 || t.angle == 270;
+        EXPECT_DOUBLE_EQ(r->FitZoom, turned ? turnedFit : straightFit) << t.angle;
+        EXPECT_DOUBLE_EQ(r->Zoom, std::min(r->FitZoom * 1.5, 2.0)) << t.angle;
+        uint16_t w = 0, h = 0;
+        EXPECT_EQ(VB_GetPreviewFile(2, nullptr, &w, &h), 1);
+        EXPECT_EQ(w, (uint16_t)((turned ? 640 : 320) * r->Zoom)) << t.angle;
+        EXPECT_EQ(h, (uint16_t)((turned ? 320 : 640) * r->Zoom)) << t.angle;
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"02041", "02241"})) << t.angle;
+    }
+    // Closing the format ends the zoom steps; a labeller without a format
+    // has no base zoom to step from.
+    VB_CloseFmtFile(2);
+    EXPECT_EQ(VB_GetFmtViewZoomNoFnI(2), 0);
+    VB_ChangeViewZoomFnV(2);
+    EXPECT_EQ(VB_GetFmtViewZoomNoFnI(2), 0);
+    VB_ChangeViewZoomFnV(9);
+    EXPECT_TRUE(VB_ChangeBMPAngleFnBL(9, 1, 0));
 }
 
 }  // namespace
