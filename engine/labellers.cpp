@@ -15,6 +15,7 @@
 #include "printrequest.h"
 #include "printroad.h"
 #include "inputs.h"
+#include "batch.h"
 #include "canvas.h"
 #include "qvusb.h"
 #include "tqlib.h"
@@ -408,19 +409,17 @@ QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset)
 
 /* ---- closing a format, switching labellers ---- */
 
-// The batch's printed number is kept when a format closes during batch
-// printing. The engine has no batch object yet, so no batch prints here;
-// the batch's own step takes this place when it comes.
-static void KeepBatchPrintedFnV()
-{
-}
-
 QVPRTDLL_API int WINAPI VB_CloseFmtFile(int n)
 {
     if (!InRangeFnB(n))
         return 0;
     if (IsMacActiveFnBL(n)) {
-        KeepBatchPrintedFnV();
+        // During batch printing the counts are kept and the row's progress
+        // is written to the batch.
+        if (IsBatchPrintingFnBL()) {
+            SaveBatchPrintCountsFnV();
+            SaveBatchProgressFnV();
+        }
         if (!g_Engine.SpecialMode || n == GetFirstEnabledMacFnI())
             WriteHistoryRowFnV(1);
         RemoveInputItemsFnV(n);

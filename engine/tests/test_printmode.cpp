@@ -5,7 +5,10 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "batch.h"
 #include "boxwatch.h"
+#include "bytes.h"
+#include "filebytes.h"
 #include "driver.h"
 #include "engine.h"
 #include "funcitem.h"
@@ -13,6 +16,7 @@
 #include "macrec.h"
 #include "printmode.h"
 #include "qvusb_hooks.h"
+#include "testutil.h"
 #include "tqlib.h"
 
 namespace {
@@ -203,6 +207,19 @@ TEST_F(PrintMode, EnteringResetsTheInputTableAndExitingEmptiesIt)
     EXPECT_EQ(InputItemTable[INPUT_ITEMS_MAX - 1].wItem[3], INPUT_NO_ITEM);
     ASSERT_EQ(VB_ExitPrintMode(), 1);
     EXPECT_EQ(InputItemTable[INPUT_ITEMS_MAX - 1].wItem[3], 0);
+}
+
+TEST_F(PrintMode, ExitingClosesAnOpenBatch)
+{
+    ScratchDir dir("pmbatch");
+    DbsBytes jobs;
+    jobs.Add("Item", 20).Add("Qty", 8, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    jobs.Row(std::string("item0") + std::string(15, '\0') + "3" + std::string(7, '\0') + "0");
+    ASSERT_TRUE(WriteBytes(dir.file("jobs.bth"), jobs.Bytes()));
+    ASSERT_TRUE(OpenBatchFileFnBL(dir.file("jobs.bth").c_str()));
+    ASSERT_TRUE(IsBatchOpenFnBL());
+    EXPECT_EQ(VB_ExitPrintMode(), 1);
+    EXPECT_FALSE(IsBatchOpenFnBL());
 }
 
 TEST_F(PrintMode, TestPrintCommandsAndTheirLabellers)
