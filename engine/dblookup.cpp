@@ -109,9 +109,7 @@ bool KeysMatch(const char *record, const DbsFieldSt *fields, const std::vector<i
 {
     for (size_t k = 0; k < columns.size(); k++) {
         const DbsFieldSt &f = fields[columns[k]];
-        const char *cell = record + f.lOffset;
-        size_t len = strnlen(cell, (size_t)f.lLength);
-        if (len != values[k].size() || memcmp(cell, values[k].data(), len) != 0)
+        if (!CellEqualsFnB(record + f.lOffset, (size_t)f.lLength, values[k].data(), values[k].size()))
             return false;
     }
     return true;

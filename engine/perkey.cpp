@@ -40,32 +40,79 @@ bool IsBlank(char c)
 }
 
 // A decimal number (optional sign, digits, at most one point, blanks
-// around it) as a double; false for anything else.
-bool ParseDecimal(const char *text, size_t len, double *value)
+// around it) as digits and a scale (value = digits / 10^scale), trailing
+// zeros of the fraction taken off, so that equal values read alike; longer
+// numbers as a double. false for anything else.
+struct DecimalSt {
+    bool negative = false, wide = false;
+    uint64_t digits = 0;
+    int scale = 0;
+    double value = 0;
+    bool operator==(const DecimalSt &o) const
+    {
+        if (wide || o.wide)
+            return Value() == o.Value();
+        return negative == o.negative && digits == o.digits && scale == o.scale;
+    }
+    double Value() const
+    {
+        if (wide)
+            return value;
+        double v = (double)digits;
+        for (int i = 0; i < scale; i++)
+            v /= 10;
+        return negative ? -v : v;
+    }
+};
+
+bool ParseDecimal(const char *text, size_t len, DecimalSt *out)
 {
     size_t b = 0, e = len;
     while (b < e && IsBlank(text[b]))
         b++;
     while (e > b && IsBlank(text[e - 1]))
         e--;
+    DecimalSt d;
     size_t i = b;
     if (i < e && (text[i] == '+' || text[i] == '-'))
-        i++;
+        d.negative = text[i++] == '-';
     bool digit = false, point = false;
+    int significant = 0;
     for (; i < e; i++) {
-        if (text[i] >= '0' && text[i] <= '9')
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
             digit = true;
-        else if (text[i] == '.' && !point)
+            if (d.digits || c != '0')
+                significant++;
+            if (significant > 18)
+                d.wide = true;
+            d.digits = d.digits * 10 + (uint64_t)(c - '0');
+            if (point)
+                d.scale++;
+        } else if (c == '.' && !point) {
             point = true;
-        else
+        } else {
             return false;
+        }
     }
-    if (!digit || e - b > DBOPS_VALUE_MAX)
+    if (!digit)
         return false;
-    char number[DBOPS_VALUE_MAX + 1];
-    memcpy(number, text + b, e - b);
-    number[e - b] = '\0';
-    *value = strtod(number, nullptr);
+    if (d.wide) {
+        if (e - b > DBOPS_VALUE_MAX)
+            return false;
+        char number[DBOPS_VALUE_MAX + 1];
+        memcpy(number, text + b, e - b);
+        number[e - b] = '\0';
+        d.value = strtod(number, nullptr);
+    } else {
+        while (d.scale > 0 && d.digits % 10 == 0) {
+            d.digits /= 10;
+            d.scale--;
+        }
+        if (d.digits == 0)
+            d.negative = false, d.scale = 0;
+    }
+    *out = d;
     return true;
 }
 
@@ -100,8 +147,8 @@ std::string HeaderText(const char *field, size_t size)
 
 }  // namespace
 
-int32_t ScanDbsRecordsFnI(HFILE file, const DbsHeaderSt *header,
-                          const std::function<bool(const char *record, int32_t row)> &match)
+int32_t ScanDbsBlocksFnI(HFILE file, const DbsHeaderSt *header,
+                         const std::function<int32_t(const char *records, size_t n, int32_t first)> &match)
 {
     if (file == HFILE_ERROR || !header || header->lRecordSize <= 0 || header->lRecordCount <= 0)
         return -1;
@@ -116,9 +163,9 @@ int32_t ScanDbsRecordsFnI(HFILE file, const DbsHeaderSt *header,
         size_t n = (size_t)(count - first) < perBlock ? (size_t)(count - first) : perBlock;
         if (!ReadWhole(h, block.data(), (DWORD)(n * size)))
             return -1;
-        for (size_t r = 0; r < n; r++)
-            if (match(block.data() + r * size, first + (int32_t)r))
-                return first + (int32_t)r;
+        int32_t at = match(block.data(), n, first);
+        if (at >= 0)
+            return first + at;
     }
     return -1;
 }
@@ -152,18 +199,32 @@ int32_t SearchDbsKeyFnI(HFILE file, const char *key, DbsHeaderSt *header, const 
     if ((int64_t)f.lOffset + width > header->lRecordSize)
         return -1;
     const bool numeric = (f.wFlags & DBS_FF_NUMERIC) != 0;
-    double wanted = 0;
+    DecimalSt wanted;
     if (numeric && !ParseDecimal(key, strlen(key), &wanted))
         return -1;
     const size_t keyLen = strlen(key);
 
+    if (!numeric)
+        return ScanDbsRecordsFnI(file, header, [&](const char *record, int32_t) {
+            return CellEqualsFnB(record + f.lOffset, width, key, keyLen);
+        });
+    // Equal numbers have the same whole part: cells whose digits there
+    // differ are passed over before they are read as numbers.
+    std::string whole;
+    for (const char *p = key; *p && *p != '.'; p++)
+        if ((*p >= '1' && *p <= '9') || (!whole.empty() && *p == '0'))
+            whole += *p;
     return ScanDbsRecordsFnI(file, header, [&](const char *record, int32_t) {
         const char *cell = record + f.lOffset;
-        size_t len = strnlen(cell, width);
-        if (!numeric)
-            return len == keyLen && memcmp(cell, key, len) == 0;
-        double value;
-        return ParseDecimal(cell, len, &value) && value == wanted;
+        if (!whole.empty()) {
+            const char *p = cell, *end = cell + width;
+            while (p < end && (*p == ' ' || *p == '\t' || *p == '+' || *p == '-' || *p == '0'))
+                p++;
+            if ((size_t)(end - p) < whole.size() || memcmp(p, whole.data(), whole.size()) != 0)
+                return false;
+        }
+        DecimalSt value;
+        return ParseDecimal(cell, strnlen(cell, width), &value) && value == wanted;
     });
 }
 

@@ -3,16 +3,36 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <string.h>
 #include <functional>
 #include <string>
 #include <vector>
 #include "dbsfile.h"
 
 // Reads the records of the file in order, in blocks of about 64 KB, and
-// gives each to match (its bytes and its row) until match answers true:
-// that row, or -1 when none does or the file cannot be read.
-int32_t ScanDbsRecordsFnI(HFILE file, const DbsHeaderSt *header,
-                          const std::function<bool(const char *record, int32_t row)> &match);
+// gives each block (its records, how many, the row of the first) to match,
+// which answers the index in the block of the record it looks for, or -1
+// to go on. The row found, or -1 when none is or the file cannot be read.
+int32_t ScanDbsBlocksFnI(HFILE file, const DbsHeaderSt *header,
+                         const std::function<int32_t(const char *records, size_t n, int32_t first)> &match);
+// The same record by record: the first row for which match(record, row)
+// answers true.
+template <typename Match> int32_t ScanDbsRecordsFnI(HFILE file, const DbsHeaderSt *header, Match match)
+{
+    const size_t size = header ? (size_t)header->lRecordSize : 0;
+    return ScanDbsBlocksFnI(file, header, [&](const char *records, size_t n, int32_t first) -> int32_t {
+        for (size_t r = 0; r < n; r++)
+            if (match(records + r * size, first + (int32_t)r))
+                return (int32_t)r;
+        return -1;
+    });
+}
+// A cell of width bytes (its text ends at the first NUL) holds exactly the
+// key of keyLen bytes.
+inline bool CellEqualsFnB(const char *cell, size_t width, const char *key, size_t keyLen)
+{
+    return keyLen <= width && memcmp(cell, key, keyLen) == 0 && (keyLen == width || cell[keyLen] == '\0');
+}
 
 // Row (from 0) whose key column holds key, or -1. keyColumn is a column
 // index, or 0xFFFF for the file's product-code column; a file without one

@@ -94,6 +94,9 @@ TEST(DbOps, KeySearchByColumnKindAndRowNumber)
         {"p.dbs", "12.5", 1, 1},
         {"p.dbs", "-3.0", 1, 2},
         {"p.dbs", "1x", 1, -1},
+        {"p.dbs", "1", 1, -1},                    // 12.50 begins alike but differs
+        {"p.dbs", "9", 1, -1},
+        {"p.dbs", "+99.00", 1, 4},
         {"p.dbs", "quote", 2, 4},
         {"p.dbs", "quote", 9, -1},                // no such column
         {"n.dbs", "3", DBOPS_KEY_PRODUCT, 2},     // no key column: a row number
