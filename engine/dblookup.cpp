@@ -324,13 +324,7 @@ int16_t DbItemFnI(MacRecSt *r, int i)
         return strict ? -1 : 0;
     }
     memset(record, 0, (size_t)db.header.lRecordSize + 1);
-    LARGE_INTEGER at;
-    at.QuadPart = DBS_HEADER_SIZE + (int64_t)db.header.wFieldCount * DBS_FIELD_SIZE +
-                  (int64_t)row * db.header.lRecordSize;
-    DWORD got = 0;
-    HANDLE h = (HANDLE)(INT_PTR)db.file;
-    if (SetFilePointerEx(h, at, nullptr, FILE_BEGIN))
-        ReadFile(h, record, (DWORD)db.header.lRecordSize, &got, nullptr);
+    ReadDbsRecordFnB(db.file, &db.header, row, record);
 
     r->SetItemTextFnU(i, ColumnValue(r, i, db, copy, column, record).c_str());
     // Later items on the same file and keys take their own columns of the

@@ -226,6 +226,14 @@ uint32_t ReadDbsFieldFnUL(HFILE file, const DbsHeaderSt *header, const DbsFieldS
     return got;
 }
 
+bool ReadDbsRecordFnB(HFILE file, const DbsHeaderSt *header, int32_t row, char *out)
+{
+    if (file == HFILE_ERROR || !header || row < 0 || header->lRecordSize <= 0)
+        return false;
+    int64_t at = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE + (int64_t)row * header->lRecordSize;
+    return ReadAt(file, at, out, (DWORD)header->lRecordSize);
+}
+
 std::string FieldTextFn(const char *bytes, size_t length, size_t max)
 {
     if (length > max)

@@ -54,6 +54,9 @@ void GetStTempNameFnV(int slot, const char *table, char *out);
 // bytes, terminated after them (also when the read fails). Bytes read.
 uint32_t ReadDbsFieldFnUL(HFILE file, const DbsHeaderSt *header, const DbsFieldSt *fields, int32_t row,
                           uint16_t column, char *out, uint32_t max);
+// Reads record row (from 0) whole into out (the record size); false when
+// it cannot be read whole.
+bool ReadDbsRecordFnB(HFILE file, const DbsHeaderSt *header, int32_t row, char *out);
 // The value of a field as a text: its bytes up to the first NUL, at most max.
 std::string FieldTextFn(const char *bytes, size_t length, size_t max = DBOPS_VALUE_MAX);
 

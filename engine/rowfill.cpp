@@ -66,12 +66,7 @@ void FillReferenceItem(MacRecSt *r, const OpenDbViewSt &db, int i, int32_t row, 
         return;
     }
     memset(record, 0, size + 1);
-    LARGE_INTEGER at;
-    at.QuadPart = DBS_HEADER_SIZE + (int64_t)db.header->wFieldCount * DBS_FIELD_SIZE + (int64_t)row * (int64_t)size;
-    DWORD got = 0;
-    HANDLE h = (HANDLE)(INT_PTR)db.file;
-    if (SetFilePointerEx(h, at, nullptr, FILE_BEGIN))
-        ReadFile(h, record, (DWORD)size, &got, nullptr);
+    ReadDbsRecordFnB(db.file, db.header, row, record);
     int max = r->GetItemMaxLenFnI(i);
     std::vector<char> text((size_t)max + 1);
     if (ExpandRefColumnsFnBL(r, i, db.header, db.fields, record, (int)column, text.data(), max)) {

@@ -110,6 +110,19 @@ TEST(SqlText, ColumnNameCutsTheWidthSuffix)
     }
 }
 
+// A text written whole (its length returned), or refused (-1, out empty)
+// when want is null.
+static void ExpectWritten(int n, const char *out, const char *want, const char *input)
+{
+    if (!want) {
+        EXPECT_EQ(n, -1) << input;
+        EXPECT_STREQ(out, "") << input;
+        return;
+    }
+    EXPECT_EQ(n, (int)strlen(want)) << input;
+    EXPECT_STREQ(out, want) << input;
+}
+
 TEST(SqlText, NamesAreWrittenWholeOrNotAtAll)
 {
     struct {
@@ -145,14 +158,7 @@ TEST(SqlText, NamesAreWrittenWholeOrNotAtAll)
     for (auto &c : cases) {
         char out[40];
         memset(out, '#', sizeof out);
-        int n = WriteSqlNameFnI(c.name, c.kind, out, c.size);
-        if (!c.want) {
-            EXPECT_EQ(n, -1) << c.name;
-            EXPECT_STREQ(out, "") << c.name;
-            continue;
-        }
-        EXPECT_EQ(n, (int)strlen(c.want)) << c.name;
-        EXPECT_STREQ(out, c.want) << c.name;
+        ExpectWritten(WriteSqlNameFnI(c.name, c.kind, out, c.size), out, c.want, c.name);
     }
 }
 
@@ -192,13 +198,6 @@ TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
     for (auto &c : cases) {
         char out[40];
         memset(out, '#', sizeof out);
-        int n = WriteSqlLiteralFnI(c.value, c.numeric, out, c.size);
-        if (!c.want) {
-            EXPECT_EQ(n, -1) << c.value;
-            EXPECT_STREQ(out, "") << c.value;
-            continue;
-        }
-        EXPECT_EQ(n, (int)strlen(c.want)) << c.value;
-        EXPECT_STREQ(out, c.want) << c.value;
+        ExpectWritten(WriteSqlLiteralFnI(c.value, c.numeric, out, c.size), out, c.want, c.value);
     }
 }
