@@ -296,21 +296,6 @@ void AdvanceCountersFnV()
             AdvanceCounterFnV(&g_Counters.Slot[s]);
 }
 
-// The value pass and the drawing of the label into its print canvas.
-int RefreshMacItemsFnSW(int n, int a, int b, int c)
-{
-    (void)n, (void)a, (void)b, (void)c;
-    // The value pass and the draw dispatch come with the item drawers'
-    // table; until then the print canvas goes out as it stands.
-    return 0;
-}
-
-int RefreshMacPreviewFnI(int n)
-{
-    (void)n;
-    return 0;
-}
-
 int PrintRequestFnI(int labeller)
 {
     RangeSt r = RangeOf(labeller);
