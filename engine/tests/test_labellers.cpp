@@ -599,6 +599,9 @@ TEST_F(Labellers, ClosingAFormatWritesTheRunningJobsRow)
 
 TEST_F(Labellers, ZoomStepsAndQuarterTurns)
 {
+    // The preview is drawn at the label's dots: 8 a millimetre.
+    const uint16_t density = g_PrintDataB.wDensity;
+    g_PrintDataB.wDensity = 80;
     MacRecSt *r = Labeller(2);
     r->Header.wLabelWidth = 400;
     r->Header.wLabelLength = 800;
@@ -652,6 +655,7 @@ TEST_F(Labellers, ZoomStepsAndQuarterTurns)
     EXPECT_EQ(VB_GetFmtViewZoomNoFnI(2), 0);
     VB_ChangeViewZoomFnV(9);
     EXPECT_TRUE(VB_ChangeBMPAngleFnBL(9, 1, 0));
+    g_PrintDataB.wDensity = density;
 }
 
 }  // namespace
