@@ -110,6 +110,10 @@ TEST(SqlText, ColumnNameCutsTheWidthSuffix)
     }
 }
 
+// The statement writers are the labeller build's: the printer builds keep
+// their export tables.
+#if IS_QVLIB
+
 // A text written whole (its length returned), or refused (-1, out empty)
 // when want is null.
 static void ExpectWritten(int n, const char *out, const char *want, const char *input)
@@ -201,3 +205,5 @@ TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
         ExpectWritten(WriteSqlLiteralFnI(c.value, c.numeric, out, c.size), out, c.want, c.value);
     }
 }
+
+#endif
