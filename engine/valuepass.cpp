@@ -8,6 +8,7 @@
 #include "bands.h"
 #include "callout.h"
 #include "canvas.h"
+#include "dblookup.h"
 #include "driver.h"
 #include "engine.h"
 #include "events.h"
@@ -369,9 +370,7 @@ uint16_t UpdateItemValuesFnSW(MacRecSt *r, int update)
                 r->QuantityItemFnV(i);
             break;
         case ITEM_KIND_PACKQTY: r->PackQuantityItemFnUW(i, update); break;
-        case ITEM_KIND_DBLOOKUP:
-            // Look-up items take their values from their databases.
-            break;
+        case ITEM_KIND_DBLOOKUP: status = (uint16_t)DbItemFnI(r, i); break;
         case ITEM_KIND_FUNC: status = r->FuncItemFnSW(i); break;
         case ITEM_KIND_JUMP:
             if (TakeJumpFnBL(r, &guard, &i))

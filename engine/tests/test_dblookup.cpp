@@ -9,6 +9,7 @@
 #include "fmtfixture.h"
 #include "testutil.h"
 #include "tqlib.h"
+#include "valuepass.h"
 
 namespace {
 
@@ -131,6 +132,20 @@ TEST_F(DbLookup, KeysTwinsTotalsAndBlankKeys)
         EXPECT_EQ(values, c.values) << c.a << c.b << c.c;
         EXPECT_EQ(MessageIds(watch, kIds), c.shown) << c.a << c.b << c.c << Describe(watch);
     }
+
+    // The labeller's value pass fills the look-up items as well.
+    SetKey(r.get(), 0, "A001");
+    SetKey(r.get(), 1, "S");
+    SetKey(r.get(), 6, "L");
+    for (int i = 2; i <= 5; i++)
+        SetKey(r.get(), i, "");
+    r->FirstItem = 0;
+    r->EndItem = r->Header.wItemCount;
+    EXPECT_EQ(UpdateItemValuesFnSW(r.get(), 1), 0);
+    std::vector<std::string> values;
+    for (int i = 2; i <= 5; i++)
+        values.push_back(r->GetItemValueFnP(i));
+    EXPECT_EQ(values, (std::vector<std::string>{"りんご", "100", "1249.00", "りんごL"}));
 }
 
 TEST_F(DbLookup, FailuresAndKeyItemNumbers)
