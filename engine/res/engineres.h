@@ -67,3 +67,7 @@
 #define IDS_QVE_DB_OPEN_FAILED    40047  /* a look-up's record file cannot be opened (render-lb's text) */
 #define IDS_QVE_NO_DB_ROW         40105  /* no row matches, or a value has no translation */
 #define IDS_QVE_REF_TEXT_CUT      40435  /* a text of reference columns was cut at the item's length */
+/* Opening formats and format lists. */
+#define IDS_QVE_FMT_SIZE_WARNING  40160  /* the new format's size differs: the size text follows */
+#define IDS_QVE_LIST_NO_LABELLER  40992  /* a format list that serves no labeller */
+#define IDS_QVE_HEADER_FIELDS_DIFFER 61005  /* the open formats disagree in their date settings */

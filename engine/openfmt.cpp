@@ -1,0 +1,221 @@
+// Opening formats and format lists for the labellers.
+#include "openfmt.h"
+#include <stdio.h>
+#include <string.h>
+#include <vector>
+#include "batch.h"
+#include "callup.h"
+#include "canvas.h"
+#include "dbops.h"
+#include "driver.h"
+#include "engine.h"
+#include "engineres.h"
+#include "extdata.h"
+#include "fmtcompare.h"
+#include "history.h"
+#include "inputs.h"
+#include "labellers.h"
+#include "macrec.h"
+#include "printrequest.h"
+#include "printroad.h"
+#include "tqlib.h"
+
+int32_t FmtListCount = 0;
+
+namespace {
+
+bool EndsWithFmtFnB(const char *path)
+{
+    size_t n = strlen(path);
+    return n > 4 && lstrcmpiA(path + n - 4, ".FMT") == 0;
+}
+
+bool SkippedInSpecialModeFnB(int labeller)
+{
+    return g_Engine.SpecialMode && IsMacDisabledFnBL(labeller);
+}
+
+// The labeller's values and drawing made, without its preview.
+void RefreshLabellerFnV(int labeller)
+{
+    RefreshMacItemsFnSW(labeller, 1, 0, 0);
+}
+
+void NotifyOpenedFnV(int labeller)
+{
+    NotifyFnV(labeller, 4, 0);
+    NotifyFnV(labeller, 24, IsMacZoomFlagFnBL(labeller) ? 1 : 0);
+}
+
+void SetCountFromDbFnV(int labeller)
+{
+    if (labeller < 0 || labeller >= ENGINE_LABELLERS || SkippedInSpecialModeFnB(labeller))
+        return;
+    int32_t quantity = g_MacRecords[labeller].DbPrintQty;
+    if (quantity >= 0)
+        SetPrintCountFnV((uint32_t)quantity, 0);
+}
+
+// The format list: the names of the labellers it serves, each empty one the
+// default format, labeller 3 always the default.
+uint16_t OpenListFnSW(const char *path)
+{
+    for (int k = 0; k < ENGINE_LABELLERS; k++)
+        CloseMacFormatFnV(k);
+    DbsHeaderSt header;
+    HFILE file = LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ);
+    if (file == HFILE_ERROR)
+        return 0xFFFF;
+    std::vector<DbsFieldSt> fields(header.wFieldCount);
+    bool listed = !header.wFieldCount || LoadDbsListFnV(file, &header, fields.data()) > 0;
+    _lclose(file);
+    if (!listed)
+        return 0xFFFF;
+    FmtListCount = GetRowFmtNamesFnI(&header, fields.data(), -1, nullptr, nullptr);
+    if (FmtListCount > ENGINE_LABELLERS)
+        FmtListCount = ENGINE_LABELLERS;
+    if (FmtListCount <= 0) {
+        FmtListCount = 0;
+        ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_LIST_NO_LABELLER, nullptr);
+        return 0xFFFF;
+    }
+    char fallback[256] = "";
+    GetPrivateProfileStringA("Lm-510 Setting", "DEFFMTNAME", "", fallback, sizeof fallback, ZOLGetIniFileName());
+    bool opened = false;
+    for (int k = 0; k < FmtListCount; k++) {
+        if (!IsMacOpenFnBL(k))
+            continue;
+        char name[sizeof header.szFormatName[0] + 1] = "";
+        if (k < 3)
+            CopyTextCutFnV(name, sizeof name,
+                           std::string(header.szFormatName[k], strnlen(header.szFormatName[k], sizeof header.szFormatName[k])).c_str());
+        const char *use = (k == 3 || !name[0]) ? fallback : name;
+        if (OpenMacFormatFnSW(k, use) == 0) {
+            opened = true;
+            g_MacRecords[k].SetDbsSlotNameFnV(0, path);
+        }
+    }
+    if (!opened)
+        return 0xFFFF;
+    SendScannerFlagsFnV(0, FmtListCount - 1);
+    return 0;
+}
+
+}  // namespace
+
+uint16_t OpenFormatListFnSW(int labeller, const char *path, int option)
+{
+    (void)option;
+    if (!path)
+        return 0xFFFF;
+    if (EndsWithFmtFnB(path))
+        g_Engine.CondFlags &= ~COND_FORMAT_LIST;
+    if (g_Engine.CondFlags & COND_FORMAT_LIST)
+        return OpenListFnSW(path);
+    if (OpenMacFormatFnSW(labeller, path) == 0xFFFF)
+        return 0xFFFF;
+    SendScannerFlagsFnV(labeller, labeller);
+    if (CheckMacDbNamesFnBL())
+        return 0;
+    CloseMacFormatFnV(labeller);
+    return 0xFFFF;
+}
+
+void CloseLabellerFmtFnV(int labeller)
+{
+    if (labeller < 0 || labeller >= ENGINE_LABELLERS)
+        return;
+    CloseMacFormatFnV(labeller);
+    SetLabelSizeFnV(&g_MacRecords[labeller], 0, 0);
+    RemoveInputItemsFnV(labeller);
+    UnmapHistoryItemsFnV(labeller);
+    ReleaseExtDataFnV(labeller);
+}
+
+uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFlag)
+{
+    if (!name || !name[0])
+        return 0xFFFF;
+    bool single = labeller >= 0 && labeller < ENGINE_LABELLERS;
+    if (!(g_Engine.CondFlags & COND_FORMAT_LIST) && single &&
+        GetPrivateProfileIntA("System Data", "AskWhenFmtChange", 0, ZOLGetIniFileName()) != 0) {
+        char text[FMT_COMPARE_TEXT_SIZE + 1] = "";
+        int16_t compared = CompareFormatSizeFnSW(&g_MacRecords[labeller], name, text);
+        if (compared == -1)
+            return 0xFFFF;
+        if (compared == 1)
+            ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_FMT_SIZE_WARNING, text);
+    }
+    if (OpenFormatListFnSW(labeller, name, option) == 0xFFFF)
+        return 0xFFFF;
+
+    if (g_Engine.CondFlags & COND_FORMAT_LIST) {
+        CopyTextCutFnV(FmtListDbsPath, sizeof FmtListDbsPath, name);
+        for (int i = 0; i < FmtListCount; i++) {
+            if (!IsMacLoadedFnBL(i))
+                continue;
+            if (LoadExtDataFnSW(i, 1) == 0xFFFF) {
+                CloseLabellerFmtFnV(i);
+                return 0xFFFF;
+            }
+            RefreshLabellerFnV(i);
+            AddInputItemsFnV(i);
+            if (g_MacRecords[i].HeadCheckOk && !SkippedInSpecialModeFnB(i))
+                PrintMacLabelFnV(i, 1, 1, 0);
+            RefreshMacPreviewFnI(i);
+            NotifyOpenedFnV(i);
+        }
+        if (!(single && SkippedInSpecialModeFnB(labeller)))
+            SetCountFromDbFnV(FmtListCount - 1);
+    } else {
+        if (!single)
+            return 0xFFFF;
+        if (LoadExtDataFnSW(labeller, 1) == 0xFFFF) {
+            CloseLabellerFmtFnV(labeller);
+            return 0xFFFF;
+        }
+        RefreshLabellerFnV(labeller);
+        if (!SkippedInSpecialModeFnB(labeller)) {
+            char option[2] = "";
+            DrvIoControlFnI(labeller, PRIO_GET_OPTION_MACHINE, option, 0);
+            if (option[0] == '0')
+                NotifyFnV(labeller + 30, 5, 0);
+            if (g_MacRecords[labeller].HeadCheckOk)
+                PrintMacLabelFnV(labeller, printFlag, 1, 0);
+        }
+        RefreshAllPreviewsFnV();
+        NotifyOpenedFnV(labeller);
+        SetCountFromDbFnV(labeller);
+        if (!CheckSameHeaderFieldFnBL())
+            ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_HEADER_FIELDS_DIFFER, nullptr);
+    }
+
+    if (PrepareHistoryFileFnSW(HistoryDefPath) == 0)
+        DeleteOldHistoryFnSW(HistoryDefPath);
+    ResendPasteSettingsFnV();
+    if (single)
+        AddInputItemsFnV(labeller);
+    return 0;
+}
+
+QVPRTDLL_API int WINAPI VB_OpenFmtFile(int labeller, const char *path)
+{
+    g_Engine.CondFlags &= ~COND_FORMAT_LIST;
+    if (IsBatchOpenFnBL() && !CheckBatchNamesFnBL(path))
+        return 0;
+    return OpenFmtFileFnSW(labeller, path, 0, 1) == 0 ? 1 : 0;
+}
+
+QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path)
+{
+    if (IsBatchOpenFnBL())
+        CloseBatchFileFnV();
+    NotifyFnV(0, 21, 0);
+    g_Engine.CondFlags |= COND_FORMAT_LIST;
+    if (OpenFmtFileFnSW(-1, path, 0, 1) != 0)
+        return 0;
+    size_t n = path ? strlen(path) : 0;
+    if (n >= 5 && lstrcmpiA(path + n - 4, ".DBS") == 0)
+        g_MacRecords[0].SetDbsSlotNameFnV(0, path);
+    return 1;
+}

@@ -1,0 +1,265 @@
+// Opening formats and format lists through the front end's open calls: the
+// list rule, the labellers a list serves and their default format, the size
+// warning, the database check, and what the front end is told.
+#include "host.h"
+#include <string.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "boxwatch.h"
+#include "bytes.h"
+#include "callup.h"
+#include "driver.h"
+#include "engine.h"
+#include "engineres.h"
+#include "filebytes.h"
+#include "fmtfixture.h"
+#include "labellers.h"
+#include "labellersres.h"
+#include "macrec.h"
+#include "openfmt.h"
+#include "testutil.h"
+#include "tqlib.h"
+
+namespace {
+
+const std::vector<int> kOpenIds = {IDS_QVE_FMT_SIZE_WARNING, IDS_QVE_LIST_NO_LABELLER, IDS_QVE_DB_NAMES_DIFFER,
+                                   IDS_QVE_FMT_BROKEN, IDS_QVE_FMT_LOAD_FAILED};
+
+class OpenFmt : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.Loaded());
+        ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510_200, &g_Driver));
+        EngineAttachFnV(GetModuleHandleA(nullptr));
+        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+        for (int n = 0; n < ENGINE_LABELLERS; n++)
+            g_MacRecords[n].IsOpen = 1;
+        fake.ClearCalls();
+        notify.reached.clear();
+        VB_SetBarCodeCheckFnV(1, 1, 1);
+    }
+    void TearDown() override
+    {
+        for (int n = 0; n < ENGINE_LABELLERS; n++) {
+            CloseLabellerFmtFnV(n);
+            g_MacRecords[n].ResetRecordFnV();
+            g_MacRecords[n].IsOpen = 0;
+        }
+        UnbindPrinterDriverFnBL(&g_Driver);
+        VB_SetWindow(nullptr, VBW_NOTIFY);
+        EngineDetachFnV();
+        g_Engine = EngineStateInitial();
+        FmtListCount = 0;
+        for (const char *key : {"DEFFMTNAME"})
+            WritePrivateProfileStringA("Lm-510 Setting", key, nullptr, ZOLGetIniFileName());
+        WritePrivateProfileStringA("System Data", "AskWhenFmtChange", nullptr, ZOLGetIniFileName());
+        VB_SetBarCodeCheckFnV(1, 1, 1);
+        fake.Reset();
+    }
+    // A loadable label of width x length tenths of a millimetre whose first
+    // database slot names db.
+    std::string Format(const std::string &name, unsigned width = 400, const std::string &db = "")
+    {
+        FmtBytes f('3', PRT_TYPE_LM510_200);
+        PutU16(f.header, 36, width);
+        PutU16(f.header, 38, 600);
+        PutU16(f.header, 86, 0xFFFF);
+        f.header[884] = (char)0xFF;
+        PutText(f.header, 88, db);
+        f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
+        std::string path = dir.file(name);
+        EXPECT_TRUE(WriteBytes(path, f.Bytes()));
+        return path;
+    }
+    // A format list serving labellers: one format-name column per labeller,
+    // the names of labellers 0 to 2 in the header.
+    std::string List(const std::string &name, int served, const std::vector<std::string> &names)
+    {
+        DbsBytes db;
+        for (int k = 0; k < served; k++)
+            db.Add("FMT" + std::to_string(k), 32, DBS_FK_FORMAT_NAME);
+        db.Add("CODE", 8);
+        db.Row("");
+        std::string b = db.Bytes();
+        for (size_t k = 0; k < names.size() && k < 3; k++)
+            PutText(b, 156 + 86 * k, names[k]);
+        std::string path = dir.file(name);
+        EXPECT_TRUE(WriteBytes(path, b));
+        return path;
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (auto &r : notify.reached)
+            if (r.msg == WM_SETTEXT)
+                texts.push_back(r.text);
+        return texts;
+    }
+    static std::string Loaded(int n)
+    {
+        return IsMacLoadedFnBL(n) ? std::string(g_MacRecords[n].FmtPath) : std::string();
+    }
+
+    ScratchDir dir{"openfmt"};
+    FakeDriver fake;
+    FrontWindow notify;
+};
+
+TEST_F(OpenFmt, SingleFormatsLeaveListMode)
+{
+    std::string upper = Format("A.FMT"), lower = Format("b.fmt"), other = Format("c.fhd");
+    VB_SetBarCodeCheckFnV(0, 1, 1);   // labeller 0 checks with a scanner
+    struct { const char *what; uint32_t cond; std::string path; int labeller; const char *scanner; } cases[] = {
+        {".FMT in a list", COND_FORMAT_LIST, upper, 0, "SetMacnoForScanner(1)"},
+        {".fmt in a list", COND_FORMAT_LIST, lower, 1, "SetMacnoForScanner()"},
+        {"another name outside a list", 0, other, 0, "SetMacnoForScanner(1)"},
+    };
+    for (auto &c : cases) {
+        g_Engine.CondFlags = c.cond;
+        fake.ClearCalls();
+        BoxWatch watch;
+        EXPECT_EQ(OpenFormatListFnSW(c.labeller, c.path.c_str(), 0), 0) << c.what << Describe(watch);
+        EXPECT_EQ(g_Engine.CondFlags & COND_FORMAT_LIST, 0u) << c.what;
+        EXPECT_EQ(Loaded(c.labeller), c.path) << c.what;
+        EXPECT_EQ(fake.CallsOf("SetMacnoForScanner"), std::vector<std::string>{c.scanner}) << c.what;
+    }
+
+    // The front end's open: list mode off, the labeller's first label, its
+    // open told to the front end.
+    g_Engine.CondFlags = COND_FORMAT_LIST;
+    notify.reached.clear();
+    BoxWatch watch;
+    EXPECT_EQ(VB_OpenFmtFile(2, other.c_str()), 1) << Describe(watch);
+    EXPECT_EQ(g_Engine.CondFlags & COND_FORMAT_LIST, 0u);
+    EXPECT_EQ(Loaded(2), other);
+    std::vector<std::string> texts = Texts();
+    auto opened = std::find(texts.begin(), texts.end(), "02040");
+    ASSERT_TRUE(opened != texts.end() && opened + 1 != texts.end()) << testing::PrintToString(texts);
+    EXPECT_EQ(opened[1].substr(0, 4), "0224") << testing::PrintToString(texts);
+
+    // No name opens nothing.
+    EXPECT_EQ(OpenFmtFileFnSW(0, "", 0, 1), 0xFFFF);
+    EXPECT_EQ(VB_OpenFmtFile(0, dir.file("none.fhd").c_str()), 0);
+    EXPECT_EQ(Loaded(0), "");
+}
+
+TEST_F(OpenFmt, ListsServeTheirLabellersWithTheDefaultFormat)
+{
+    std::string a = Format("a.fhd"), b = Format("b.fhd"), c = Format("c.fhd"), def = Format("def.fhd");
+    WritePrivateProfileStringA("Lm-510 Setting", "DEFFMTNAME", def.c_str(), ZOLGetIniFileName());
+    std::string missing = dir.file("missing.fhd");
+    struct {
+        const char *what;
+        int served;
+        std::vector<std::string> names;
+        uint16_t result;
+        std::vector<std::string> loaded;   // labellers 0 to 3
+        std::vector<int> ids;
+    } cases[] = {
+        {"one", 1, {a, b, c}, 0, {a, "", "", ""}, {}},
+        {"two, the second unnamed", 2, {a, "", c}, 0, {a, def, "", ""}, {}},
+        {"four: labeller 3 the default", 4, {a, b, c}, 0, {a, b, c, def}, {}},
+        {"a listed format missing", 3, {a, missing, c}, 0, {a, "", c, ""}, {-1}},
+        {"no format column", 0, {a, b, c}, 0xFFFF, {"", "", "", ""}, {IDS_QVE_LIST_NO_LABELLER}},
+    };
+    for (auto &cs : cases) {
+        std::string list = List("list.dbs", cs.served, cs.names);
+        g_Engine.CondFlags = COND_FORMAT_LIST;
+        BoxWatch watch;
+        EXPECT_EQ(OpenFormatListFnSW(-1, list.c_str(), 0), cs.result) << cs.what;
+        std::vector<int> ids = MessageIds(watch, kOpenIds);
+        if (!cs.ids.empty() && cs.ids[0] == -1)
+            EXPECT_FALSE(ids.empty()) << cs.what;
+        else
+            EXPECT_EQ(ids, cs.ids) << cs.what << Describe(watch);
+        for (int n = 0; n < ENGINE_LABELLERS; n++) {
+            EXPECT_EQ(Loaded(n), cs.loaded[n]) << cs.what << " labeller " << n;
+            // A listed format reads the list as its first database.
+            if (!cs.loaded[n].empty())
+                EXPECT_EQ(std::string(g_MacRecords[n].Header.szDbsFile[0]), list) << cs.what << " labeller " << n;
+        }
+        EXPECT_EQ(FmtListCount, cs.served) << cs.what;
+    }
+}
+
+TEST_F(OpenFmt, OpeningAListPreparesEveryLabellerServed)
+{
+    std::string a = Format("a.fhd"), b = Format("b.fhd");
+    std::string list = List("prices.dbs", 2, {a, b});
+    notify.reached.clear();
+    BoxWatch watch;
+    EXPECT_EQ(VB_OpenDbsFile(list.c_str()), 1) << Describe(watch);
+    EXPECT_EQ(Loaded(0), a);
+    EXPECT_EQ(Loaded(1), b);
+    EXPECT_EQ(std::string(FmtListDbsPath), list);
+    // Told in order: the list opened, then each labeller served.
+    std::vector<std::string> texts = Texts();
+    std::vector<std::string> told;
+    for (auto &t : texts)
+        if (t == "00210" || t.compare(2, 3, "040") == 0)
+            told.push_back(t);
+    EXPECT_EQ(told, (std::vector<std::string>{"00210", "00040", "01040"})) << testing::PrintToString(texts);
+}
+
+TEST_F(OpenFmt, OpenLabellersMustNameTheSameDatabases)
+{
+    ScratchDir dbs("openfmtdb");
+    DbsBytes db;
+    db.Add("CODE", 8);
+    ASSERT_TRUE(WriteBytes(dbs.file("x.dbs"), db.Bytes()));
+    ASSERT_TRUE(WriteBytes(dbs.file("y.dbs"), db.Bytes()));
+    std::string x = Format("x.fhd", 400, dbs.file("x.dbs")), y = Format("y.fhd", 400, dbs.file("y.dbs"));
+    std::string x2 = Format("x2.fhd", 400, dbs.file("x.dbs"));
+    ASSERT_EQ(VB_OpenFmtFile(0, x.c_str()), 1);
+    struct { const char *what; std::string path; int result; std::vector<int> ids; } cases[] = {
+        {"another database", y, 0, {IDS_QVE_DB_NAMES_DIFFER}},
+        {"the same database", x2, 1, {}},
+    };
+    for (auto &c : cases) {
+        BoxWatch watch;
+        EXPECT_EQ(VB_OpenFmtFile(1, c.path.c_str()), c.result) << c.what;
+        EXPECT_EQ(MessageIds(watch, kOpenIds), c.ids) << c.what << Describe(watch);
+        EXPECT_EQ(Loaded(1), c.result ? c.path : "") << c.what;
+        EXPECT_EQ(Loaded(0), x) << c.what;
+    }
+}
+
+TEST_F(OpenFmt, SizeWarningOnlyWhenAskedAndSomethingIsLoaded)
+{
+    std::string narrow = Format("narrow.fhd", 400), wide = Format("wide.fhd", 500);
+    struct { const char *what; const char *ask; bool loadedBefore; std::vector<int> ids; } cases[] = {
+        {"not asked", "0", true, {}},
+        {"asked, nothing loaded", "1", false, {}},
+        {"asked, another size loaded", "1", true, {IDS_QVE_FMT_SIZE_WARNING}},
+    };
+    for (auto &c : cases) {
+        CloseLabellerFmtFnV(0);
+        WritePrivateProfileStringA("System Data", "AskWhenFmtChange", c.ask, ZOLGetIniFileName());
+        if (c.loadedBefore)
+            ASSERT_EQ(VB_OpenFmtFile(0, narrow.c_str()), 1) << c.what;
+        BoxWatch watch;
+        EXPECT_EQ(VB_OpenFmtFile(0, wide.c_str()), 1) << c.what;
+        EXPECT_EQ(MessageIds(watch, kOpenIds), c.ids) << c.what << Describe(watch);
+        // The warning names the new size.
+        if (!c.ids.empty())
+            EXPECT_NE(watch.seen[0].text.find("50.0"), std::string::npos) << watch.seen[0].text;
+        EXPECT_EQ(Loaded(0), wide) << c.what;
+    }
+}
+
+TEST_F(OpenFmt, CallUpSettersKeepWhatTheyAreGiven)
+{
+    EXPECT_EQ(VB_SetConnectScale(0), 1);
+    EXPECT_TRUE(g_CallUp.CallCodeOn);
+    EXPECT_EQ(VB_SetConnectScale(3), 0);
+    EXPECT_FALSE(g_CallUp.CallCodeOn);
+    EXPECT_EQ(VB_SetRowNo(5), 5);
+    EXPECT_EQ(g_CallUp.CallCodeColumn, 5);
+    VB_SetRowNo(2);
+    EXPECT_EQ(VB_SetBarCodeCheckFnV(0, 1, 0), 0);
+    EXPECT_EQ(std::vector<BOOL>(g_CallUp.ScannerCheck, g_CallUp.ScannerCheck + 3), (std::vector<BOOL>{1, 0, 1}));
+}
+
+}  // namespace
