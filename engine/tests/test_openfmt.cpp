@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "engineres.h"
 #include "filebytes.h"
+#include "history.h"
 #include "fmtfixture.h"
 #include "labellers.h"
 #include "labellersres.h"
@@ -170,15 +171,17 @@ TEST_F(OpenFmt, ListsServeTheirLabellersWithTheDefaultFormat)
         BoxWatch watch;
         EXPECT_EQ(OpenFormatListFnSW(-1, list.c_str(), 0), cs.result) << cs.what;
         std::vector<int> ids = MessageIds(watch, kOpenIds);
-        if (!cs.ids.empty() && cs.ids[0] == -1)
+        if (!cs.ids.empty() && cs.ids[0] == -1) {
             EXPECT_FALSE(ids.empty()) << cs.what;
-        else
+        } else {
             EXPECT_EQ(ids, cs.ids) << cs.what << Describe(watch);
+        }
         for (int n = 0; n < ENGINE_LABELLERS; n++) {
             EXPECT_EQ(Loaded(n), cs.loaded[n]) << cs.what << " labeller " << n;
             // A listed format reads the list as its first database.
-            if (!cs.loaded[n].empty())
+            if (!cs.loaded[n].empty()) {
                 EXPECT_EQ(std::string(g_MacRecords[n].Header.szDbsFile[0]), list) << cs.what << " labeller " << n;
+            }
         }
         EXPECT_EQ(FmtListCount, cs.served) << cs.what;
     }
@@ -201,6 +204,22 @@ TEST_F(OpenFmt, OpeningAListPreparesEveryLabellerServed)
         if (t == "00210" || t.compare(2, 3, "040") == 0)
             told.push_back(t);
     EXPECT_EQ(told, (std::vector<std::string>{"00210", "00040", "01040"})) << testing::PrintToString(texts);
+
+    // The second labeller's external data cannot be exported: its format
+    // is closed, the first stays prepared, and the open fails.
+    std::string slot = std::string("[NoSuchSource] goods") + '\0' + "user" + std::string(16, '\0') + "pa\"ss";
+    std::string bad = Format("bad.fhd");
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(bad, &bytes));
+    bytes.replace(344, slot.size(), slot);
+    ASSERT_TRUE(WriteBytes(bad, bytes));
+    list = List("prices.dbs", 2, {a, bad});
+    BoxWatch refused;
+    EXPECT_EQ(VB_OpenDbsFile(list.c_str()), 0);
+    EXPECT_EQ(MessageIds(refused, {IDS_QVE_EXT_PARAM_REFUSED}), std::vector<int>{IDS_QVE_EXT_PARAM_REFUSED})
+        << Describe(refused);
+    EXPECT_EQ(Loaded(0), a);
+    EXPECT_EQ(Loaded(1), "");
 }
 
 TEST_F(OpenFmt, OpenLabellersMustNameTheSameDatabases)
@@ -237,14 +256,16 @@ TEST_F(OpenFmt, SizeWarningOnlyWhenAskedAndSomethingIsLoaded)
     for (auto &c : cases) {
         CloseLabellerFmtFnV(0);
         WritePrivateProfileStringA("System Data", "AskWhenFmtChange", c.ask, ZOLGetIniFileName());
-        if (c.loadedBefore)
+        if (c.loadedBefore) {
             ASSERT_EQ(VB_OpenFmtFile(0, narrow.c_str()), 1) << c.what;
+        }
         BoxWatch watch;
         EXPECT_EQ(VB_OpenFmtFile(0, wide.c_str()), 1) << c.what;
         EXPECT_EQ(MessageIds(watch, kOpenIds), c.ids) << c.what << Describe(watch);
         // The warning names the new size.
-        if (!c.ids.empty())
+        if (!c.ids.empty()) {
             EXPECT_NE(watch.seen[0].text.find("50.0"), std::string::npos) << watch.seen[0].text;
+        }
         EXPECT_EQ(Loaded(0), wide) << c.what;
     }
 }
