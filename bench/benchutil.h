@@ -3,6 +3,7 @@
 // runs the benchmarks' 32-bit code on, found out rather than assumed.
 #pragma once
 #include <windows.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
@@ -121,4 +122,25 @@ static inline const char *ExecutionNote()
     if (strncmp(text, "enabled", 7) == 0)
         return "32-bit code runs under the i386 emulator registered with binfmt_misc";
     return "32-bit code runs natively (the i386 emulator entry of binfmt_misc is disabled)";
+}
+
+// The data folder of a benchmark on ODBC data sources: sub beside the data
+// source list that cmake/wine-run names (ODBCINI), made when missing, as
+// Linux and Windows see it; *ini gets the list's Unix path. false (with the
+// reason printed) when ODBCINI is not set.
+static inline bool OdbcBenchFolder(const char *sub, std::string *unixDir, std::string *winDir, std::string *ini)
+{
+    char text[MAX_PATH] = "";
+    GetEnvironmentVariableA("ODBCINI", text, sizeof text);
+    std::string u = text;
+    if (u.empty() || u[0] != '/' || u.rfind('/') == std::string::npos) {
+        fprintf(stderr, "ODBCINI is not set: run this program through cmake/wine-run\n");
+        return false;
+    }
+    *ini = u;
+    *unixDir = u.substr(0, u.rfind('/')) + "/" + sub;
+    *winDir = "Z:" + *unixDir;
+    std::replace(winDir->begin(), winDir->end(), '/', '\\');
+    CreateDirectoryA(winDir->c_str(), nullptr);
+    return true;
 }

@@ -215,17 +215,9 @@ int main(int argc, char **argv)
 {
     long rows = argc > 1 ? atol(argv[1]) : 100000;
     const int runs = 3;
-    char ini[MAX_PATH] = "";
-    GetEnvironmentVariableA("ODBCINI", ini, sizeof ini);
-    std::string u = ini;
-    if (u.empty() || u[0] != '/' || u.rfind('/') == std::string::npos) {
-        fprintf(stderr, "ODBCINI is not set: run this program through cmake/wine-run\n");
+    std::string ini;
+    if (!OdbcBenchFolder("odbcbench", &g_unixDir, &g_winDir, &ini))
         return 2;
-    }
-    g_unixDir = u.substr(0, u.rfind('/')) + "/odbcbench";
-    g_winDir = "Z:" + g_unixDir;
-    std::replace(g_winDir.begin(), g_winDir.end(), '/', '\\');
-    CreateDirectoryA(g_winDir.c_str(), nullptr);
 
     // The table, then sqlite3's own export of it, timed on the Unix side.
     char script[2048];
@@ -288,7 +280,7 @@ int main(int argc, char **argv)
     if (port)
         sources += "[SuiteBenchPg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::to_string(port) +
                    "\nDatabase=suite\nUsername=suite\nPassword=\n";
-    WriteAll(std::string("Z:") + ini, sources);
+    WriteAll("Z:" + ini, sources);
 
     printf("%s\n", ExecutionNote());
     printf("rows: %ld, columns: 8\n", rows);

@@ -93,17 +93,9 @@ int main(int argc, char **argv)
 {
     long rows = argc > 1 ? atol(argv[1]) : 100000;
     const int runs = 3;
-    char ini[MAX_PATH] = "";
-    GetEnvironmentVariableA("ODBCINI", ini, sizeof ini);
-    std::string u = ini;
-    if (u.empty() || u[0] != '/' || u.rfind('/') == std::string::npos) {
-        fprintf(stderr, "ODBCINI is not set: run this program through cmake/wine-run\n");
+    std::string ini;
+    if (!OdbcBenchFolder("refreshbench", &g_unixDir, &g_winDir, &ini))
         return 2;
-    }
-    g_unixDir = u.substr(0, u.rfind('/')) + "/refreshbench";
-    g_winDir = "Z:" + g_unixDir;
-    std::replace(g_winDir.begin(), g_winDir.end(), '/', '\\');
-    CreateDirectoryA(g_winDir.c_str(), nullptr);
 
     char script[2048];
     snprintf(script, sizeof script,
@@ -122,7 +114,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "sqlite3 failed\n");
         return 1;
     }
-    WriteAll(std::string("Z:") + ini, "[RefreshBench]\nDriver=SQLite3\nDatabase=" + g_unixDir + "/refresh.db\n");
+    WriteAll("Z:" + ini, "[RefreshBench]\nDriver=SQLite3\nDatabase=" + g_unixDir + "/refresh.db\n");
 
     const std::string linked = g_winDir + "\\linked.dbs", alone = g_winDir + "\\alone.dbs";
     const std::string empty = LinkedFile("RefreshBench");

@@ -90,14 +90,6 @@ protected:
         EXPECT_TRUE(WriteBytes(path, b));
         return path;
     }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (auto &r : notify.reached)
-            if (r.msg == WM_SETTEXT)
-                texts.push_back(r.text);
-        return texts;
-    }
     static std::string Loaded(int n)
     {
         return IsMacLoadedFnBL(n) ? std::string(g_MacRecords[n].FmtPath) : std::string();
@@ -135,7 +127,7 @@ TEST_F(OpenFmt, SingleFormatsLeaveListMode)
     EXPECT_EQ(VB_OpenFmtFile(2, other.c_str()), 1) << Describe(watch);
     EXPECT_EQ(g_Engine.CondFlags & COND_FORMAT_LIST, 0u);
     EXPECT_EQ(Loaded(2), other);
-    std::vector<std::string> texts = Texts();
+    std::vector<std::string> texts = notify.Texts();
     auto opened = std::find(texts.begin(), texts.end(), "02040");
     ASSERT_TRUE(opened != texts.end() && opened + 1 != texts.end()) << testing::PrintToString(texts);
     EXPECT_EQ(opened[1].substr(0, 4), "0224") << testing::PrintToString(texts);
@@ -198,7 +190,7 @@ TEST_F(OpenFmt, OpeningAListPreparesEveryLabellerServed)
     EXPECT_EQ(Loaded(1), b);
     EXPECT_EQ(std::string(FmtListDbsPath), list);
     // Told in order: the list opened, then each labeller served.
-    std::vector<std::string> texts = Texts();
+    std::vector<std::string> texts = notify.Texts();
     std::vector<std::string> told;
     for (auto &t : texts)
         if (t == "00210" || t.compare(2, 3, "040") == 0)
