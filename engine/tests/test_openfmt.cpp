@@ -14,6 +14,7 @@
 #include "engineres.h"
 #include "filebytes.h"
 #include "history.h"
+#include "inputs.h"
 #include "fmtfixture.h"
 #include "labellers.h"
 #include "labellersres.h"
@@ -53,6 +54,8 @@ protected:
         EngineDetachFnV();
         g_Engine = EngineStateInitial();
         FmtListCount = 0;
+        ClearInputItemsFnV();
+        HistoryDefPath[0] = HistoryFilePath[0] = FmtListDbsPath[0] = '\0';
         for (const char *key : {"DEFFMTNAME"})
             WritePrivateProfileStringA("Lm-510 Setting", key, nullptr, ZOLGetIniFileName());
         WritePrivateProfileStringA("System Data", "AskWhenFmtChange", nullptr, ZOLGetIniFileName());
@@ -61,7 +64,8 @@ protected:
     }
     // A loadable label of width x length tenths of a millimetre whose first
     // database slot names db.
-    std::string Format(const std::string &name, unsigned width = 400, const std::string &db = "")
+    std::string Format(const std::string &name, unsigned width = 400, const std::string &db = "",
+                       const std::string &input = "")
     {
         FmtBytes f('3', PRT_TYPE_LM510_200);
         PutU16(f.header, 36, width);
@@ -70,6 +74,9 @@ protected:
         f.header[884] = (char)0xFF;
         PutText(f.header, 88, db);
         f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
+        // A column item of no database slot: typed in by the operator.
+        if (!input.empty())
+            f.Item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, std::string(TEXT_ITEM_SIZE, '\0') + input + std::string(1, '\0'));
         std::string path = dir.file(name);
         EXPECT_TRUE(WriteBytes(path, f.Bytes()));
         return path;
@@ -102,7 +109,7 @@ protected:
 
 TEST_F(OpenFmt, SingleFormatsLeaveListMode)
 {
-    std::string upper = Format("A.FMT"), lower = Format("b.fmt"), other = Format("c.fhd");
+    std::string upper = Format("A.FMT"), lower = Format("b.fmt"), other = Format("c.fhd", 400, "", "price");
     VB_SetBarCodeCheckFnV(0, 1, 1);   // labeller 0 checks with a scanner
     struct { const char *what; uint32_t cond; std::string path; int labeller; const char *scanner; } cases[] = {
         {".FMT in a list", COND_FORMAT_LIST, upper, 0, "SetMacnoForScanner(1)"},
@@ -131,6 +138,11 @@ TEST_F(OpenFmt, SingleFormatsLeaveListMode)
     auto opened = std::find(texts.begin(), texts.end(), "02040");
     ASSERT_TRUE(opened != texts.end() && opened + 1 != texts.end()) << testing::PrintToString(texts);
     EXPECT_EQ(opened[1].substr(0, 4), "0224") << testing::PrintToString(texts);
+
+    // Its input item is offered for typing.
+    ASSERT_EQ(InputItemCount, 1);
+    EXPECT_NE(std::string(InputItemTable[0].szName).find("price"), std::string::npos) << InputItemTable[0].szName;
+    EXPECT_EQ(InputItemTable[0].dwFlags & INPUT_HOLDERS, 1u << 2);
 
     // No name opens nothing.
     EXPECT_EQ(OpenFmtFileFnSW(0, "", 0, 1), 0xFFFF);
@@ -183,12 +195,19 @@ TEST_F(OpenFmt, OpeningAListPreparesEveryLabellerServed)
 {
     std::string a = Format("a.fhd"), b = Format("b.fhd");
     std::string list = List("prices.dbs", 2, {a, b});
+    // A history definition: the day's file is named after the list.
+    DbsBytes def;
+    def.Add("CODE", 8);
+    ASSERT_TRUE(WriteBytes(dir.file("hist.dbs"), def.Bytes()));
+    CopyTextCutFnV(HistoryDefPath, sizeof HistoryDefPath, dir.file("hist.dbs").c_str());
     notify.reached.clear();
     BoxWatch watch;
     EXPECT_EQ(VB_OpenDbsFile(list.c_str()), 1) << Describe(watch);
     EXPECT_EQ(Loaded(0), a);
     EXPECT_EQ(Loaded(1), b);
     EXPECT_EQ(std::string(FmtListDbsPath), list);
+    EXPECT_EQ(std::string(HistoryFilePath), dir.file("priceshist.hdt"));
+    EXPECT_TRUE(FileExists(dir.file("priceshist.hdt")));
     // Told in order: the list opened, then each labeller served.
     std::vector<std::string> texts = notify.Texts();
     std::vector<std::string> told;
