@@ -4,7 +4,6 @@
 #include <string.h>
 #include <vector>
 #include "batch.h"
-#include "callup.h"
 #include "canvas.h"
 #include "dbops.h"
 #include "driver.h"
@@ -12,11 +11,13 @@
 #include "engineres.h"
 #include "extdata.h"
 #include "fmtcompare.h"
+#include "frontdata.h"
 #include "history.h"
 #include "inputs.h"
 #include "labellers.h"
 #include "macrec.h"
 #include "printrequest.h"
+#include "prdriver.h"
 #include "printroad.h"
 #include "tqlib.h"
 
@@ -102,6 +103,16 @@ uint16_t OpenListFnSW(const char *path)
 }
 
 }  // namespace
+
+void SendScannerFlagsFnV(int first, int last)
+{
+    // Labeller 3 has no scanner check.
+    char flags[4] = {0, 0, 0, 0};
+    for (int i = first < 0 ? 0 : first; i <= last && i < 3; i++)
+        if (IsMacOpenFnBL(i) && FrontBarcodeCheck[i])
+            flags[i] = '1';
+    SetMacnoForScanner(flags);
+}
 
 uint16_t OpenFormatListFnSW(int labeller, const char *path, int option)
 {

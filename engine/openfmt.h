@@ -21,6 +21,9 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
 // Closes the labeller's format, its drawing size, input items and history
 // columns.
 void CloseLabellerFmtFnV(int labeller);
+// Tells the driver which of labellers first to last (inclusive) are open
+// and check their barcodes with a scanner; the others count as not.
+void SendScannerFlagsFnV(int first, int last);
 
 QVPRTDLL_API int WINAPI VB_OpenFmtFile(int labeller, const char *path);
 QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path);

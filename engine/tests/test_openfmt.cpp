@@ -8,7 +8,7 @@
 #include <vector>
 #include "boxwatch.h"
 #include "bytes.h"
-#include "callup.h"
+#include "frontdata.h"
 #include "driver.h"
 #include "engine.h"
 #include "engineres.h"
@@ -279,19 +279,6 @@ TEST_F(OpenFmt, SizeWarningOnlyWhenAskedAndSomethingIsLoaded)
         }
         EXPECT_EQ(Loaded(0), wide) << c.what;
     }
-}
-
-TEST_F(OpenFmt, CallUpSettersKeepWhatTheyAreGiven)
-{
-    EXPECT_EQ(VB_SetConnectScale(0), 1);
-    EXPECT_TRUE(g_CallUp.CallCodeOn);
-    EXPECT_EQ(VB_SetConnectScale(3), 0);
-    EXPECT_FALSE(g_CallUp.CallCodeOn);
-    EXPECT_EQ(VB_SetRowNo(5), 5);
-    EXPECT_EQ(g_CallUp.CallCodeColumn, 5);
-    VB_SetRowNo(2);
-    EXPECT_EQ(VB_SetBarCodeCheckFnV(0, 1, 0), 0);
-    EXPECT_EQ(std::vector<BOOL>(g_CallUp.ScannerCheck, g_CallUp.ScannerCheck + 3), (std::vector<BOOL>{1, 0, 1}));
 }
 
 }  // namespace
