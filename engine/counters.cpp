@@ -6,6 +6,7 @@
 #include <string.h>
 #include "dbsfile.h"
 #include "fileopen.h"
+#include "labellers.h"
 #include "tqlib.h"
 
 CounterStateSt g_Counters = {{}, {}, {
@@ -126,22 +127,12 @@ int CounterRowGroupFnI()
 
 BOOL GetFirstDbSlotNameFnBL(int slot, char *buffer)
 {
-    if (slot < 0 || slot >= COUNTER_DB_SLOTS)
+    const char *name = FindDbSlotPathFnP(slot);
+    if (!name)
         return FALSE;
-    for (int n = 0; n < ENGINE_LABELLERS; n++) {
-        if (!IsMacActiveFnBL(n))
-            continue;
-        const char *name = g_MacRecords[n].Header.szDbsFile[slot];
-        size_t len = strnlen(name, sizeof g_MacRecords[n].Header.szDbsFile[slot]);
-        if (len == 0 || len >= MAX_PATH)
-            continue;
-        if (buffer) {
-            memcpy(buffer, name, len);
-            buffer[len] = '\0';
-        }
-        return TRUE;
-    }
-    return FALSE;
+    if (buffer)
+        strcpy(buffer, name);
+    return TRUE;
 }
 
 // Writes value as "%ld" into column (from 1) of row in the open database:

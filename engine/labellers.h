@@ -24,7 +24,8 @@ BOOL IsMacZoomFlagFnBL(int n);
 int GetFirstEnabledMacFnI();
 // The first active labeller's database name of slot 0 (MAX_PATH bytes).
 BOOL GetFirstDbNameFnBL(char *buffer);
-// The first active labeller's non-empty database name of a slot, or null.
+// The first active labeller's non-empty database name of a slot (shorter
+// than its 256 bytes), or null.
 const char *FindDbSlotPathFnP(int slot);
 // That slot-0 name without folder and extension, cut to size; a zero-filled
 // buffer and 0 when there is none.

@@ -63,14 +63,7 @@ protected:
         strcpy(r->Header.szDbsFile[2], db2);
         return r;
     }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (auto &r : notify.reached)
-            if (r.msg == WM_SETTEXT)
-                texts.push_back(r.text);
-        return texts;
-    }
+    std::vector<std::string> Texts() const { return notify.Texts(); }
     FakeDriver fake;
     FrontWindow notify;
     BoxWatch watch;
