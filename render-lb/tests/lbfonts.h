@@ -70,12 +70,12 @@ protected:
     // A kanji font of the given cell, valid and signed unless asked.
     static std::string KanjiFont(WORD w, WORD h, bool valid = true, const char *signature = "TQ-1500 PRINTER")
     {
-        KjFontDesc spec;
-        spec.width = w;
-        spec.height = h;
-        spec.valid = valid;
-        spec.signature = signature;
-        return BuildKjFont(spec);
+        KjFontDesc desc;
+        desc.width = w;
+        desc.height = h;
+        desc.valid = valid;
+        desc.signature = signature;
+        return BuildKjFont(desc);
     }
 
     ScratchDir dir_{"lbfont"};

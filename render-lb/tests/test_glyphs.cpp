@@ -85,10 +85,10 @@ namespace {
 // A kanji font file opened as the kanji font of the glyph helpers.
 class KanjiFontFile : public LbFontTest {
 protected:
-    void Open(const KjFontDesc &spec, WORD layout)
+    void Open(const KjFontDesc &desc, WORD layout)
     {
         path_ = fonts_ + "kanji.fon";
-        bytes_ = BuildKjFont(spec);
+        bytes_ = BuildKjFont(desc);
         ASSERT_TRUE(WriteBytes(path_, bytes_));
         g_QvKanjiFont.hFile = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                           nullptr);
@@ -127,21 +127,21 @@ TEST_F(KanjiFontFile, AddressesByLayoutAndUnpackedGlyphs)
         {1, 3, true, 35, 36},
     };
     for (const Case &f : fonts) {
-        KjFontDesc spec;
-        spec.layout = f.layout;
-        spec.method = f.method;
-        spec.columns = f.columns;
-        spec.width = f.w;
-        spec.height = f.h;
+        KjFontDesc desc;
+        desc.layout = f.layout;
+        desc.method = f.method;
+        desc.columns = f.columns;
+        desc.width = f.w;
+        desc.height = f.h;
         // Codes 0x2121 and 0x3021 and, by layout, where the file keeps them.
         BYTE row3021 = f.layout == 1 ? 0x0E : f.layout == 2 ? 0x07 : 0x0F;
-        spec.glyphs = {{0, 0, FixtureBitmap(f.w, f.h, 1)}, {row3021, 0, FixtureBitmap(f.w, f.h, 2)},
+        desc.glyphs = {{0, 0, FixtureBitmap(f.w, f.h, 1)}, {row3021, 0, FixtureBitmap(f.w, f.h, 2)},
                        {0, 5, FixtureBitmap(f.w, f.h, 3)}};
-        Open(spec, (WORD)f.layout);
+        Open(desc, (WORD)f.layout);
         std::string what = "layout " + std::to_string(f.layout) + " method " + std::to_string(f.method);
-        EXPECT_TRUE(SameGlyph(GlyphAt(0x2121, nullptr), DecodedGlyph(spec, spec.glyphs[0].bitmap))) << what;
-        EXPECT_TRUE(SameGlyph(GlyphAt(0x3021, nullptr), DecodedGlyph(spec, spec.glyphs[1].bitmap))) << what;
-        EXPECT_TRUE(SameGlyph(GlyphAt(0x2126, nullptr), DecodedGlyph(spec, spec.glyphs[2].bitmap))) << what;
+        EXPECT_TRUE(SameGlyph(GlyphAt(0x2121, nullptr), DecodedGlyph(desc, desc.glyphs[0].bitmap))) << what;
+        EXPECT_TRUE(SameGlyph(GlyphAt(0x3021, nullptr), DecodedGlyph(desc, desc.glyphs[1].bitmap))) << what;
+        EXPECT_TRUE(SameGlyph(GlyphAt(0x2126, nullptr), DecodedGlyph(desc, desc.glyphs[2].bitmap))) << what;
         // No glyph, codes outside the table.
         EXPECT_EQ(CalExtKanjiAdrFnUL(0x2122, nullptr), 0u) << what;
         EXPECT_EQ(CalExtKanjiAdrFnUL(0x2100, nullptr), 0u) << what;
@@ -152,9 +152,9 @@ TEST_F(KanjiFontFile, AddressesByLayoutAndUnpackedGlyphs)
 
 TEST_F(KanjiFontFile, VerticalFormsOfTheStandardLayout)
 {
-    KjFontDesc spec;
-    spec.method = 1;
-    spec.glyphs = {{0x00, 0x22, FixtureBitmap(24, 24, 10)}, {0x77, 0x22, FixtureBitmap(24, 24, 11)},
+    KjFontDesc desc;
+    desc.method = 1;
+    desc.glyphs = {{0x00, 0x22, FixtureBitmap(24, 24, 10)}, {0x77, 0x22, FixtureBitmap(24, 24, 11)},
                    {0x00, 0x01, FixtureBitmap(24, 24, 12)}, {0x77, 0x4B, FixtureBitmap(24, 24, 13)},
                    {0x77, 0x4A, FixtureBitmap(24, 24, 14)}, {0x00, 0x02, FixtureBitmap(24, 24, 15)}};
     TextItemSt across = LbFontTest::Item("x"), down = LbFontTest::Item("x", 0, TXF_VERTICAL);
@@ -165,9 +165,9 @@ TEST_F(KanjiFontFile, VerticalFormsOfTheStandardLayout)
         {1, 0x2143, &down, 0},
     };
     for (const Case &c : cases) {
-        spec.layout = c.layout;
-        Open(spec, c.layout);
-        EXPECT_TRUE(SameGlyph(GlyphAt(c.jis, c.item), DecodedGlyph(spec, spec.glyphs[c.glyph].bitmap)))
+        desc.layout = c.layout;
+        Open(desc, c.layout);
+        EXPECT_TRUE(SameGlyph(GlyphAt(c.jis, c.item), DecodedGlyph(desc, desc.glyphs[c.glyph].bitmap)))
             << std::hex << c.jis << (c.item == &down ? " down" : "");
         Reset();
     }
