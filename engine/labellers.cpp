@@ -574,13 +574,14 @@ QVPRTDLL_API void WINAPI VB_ClearNearEnd(void)
     g_Engine.NearEndCleared = TRUE;
 }
 
+void GetMacFormatPureNameFnV(int n, char *buffer, int size)
+{
+    PureNameIntoFnV(InRangeFnB(n) ? g_MacRecords[n].FmtPath : nullptr, buffer, size);
+}
+
 QVPRTDLL_API void WINAPI VB_GetFmtNameFnV(int n, char *buffer, int size)
 {
-    if (!InRangeFnB(n)) {
-        PureNameIntoFnV(nullptr, buffer, size);
-        return;
-    }
-    PureNameIntoFnV(g_MacRecords[n].FmtPath, buffer, size);
+    GetMacFormatPureNameFnV(n, buffer, size);
 }
 
 QVPRTDLL_API void WINAPI VB_GetDbsNameFnV(int n, char *buffer, int size)

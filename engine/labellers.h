@@ -20,6 +20,71 @@ void SetMacActivePrinterFnV(int n, uint32_t flag);
 double GetMacViewZoomFnDB(int n);
 BOOL IsMacZoomFlagFnBL(int n);
 
+// The forwarding layer (labeller n first): each picks record n and hands
+// on to the record's operation. An index outside 0 to 3 reaches no record
+// and answers as a labeller without a format: null, 0, an empty text, or
+// the operation's failure value.
+#define MAC_DB_NAME_SIZE 256   // bytes of a database slot's file name
+struct FmtHeaderSt;
+struct FmtItemSt;
+// 0 same size (or nothing loaded), 1 different (text says the other's), -1
+// the other format cannot be loaded.
+int16_t CompareMacFormatSizeFnSW(int n, const char *path, char *text);
+// "name," for every item of database slot (0 to 2) appended to buffer.
+BOOL GetMacDbItemNamesFnBL(int n, int slot, char *buffer, size_t size);
+// The value set-up of the loaded format: 0, or -1.
+int16_t LoadMacCalloutFnSW(int n);
+void CopyMacCountersFnV(int n);
+void SaveMacCountersFnV(int n);
+uint8_t *GetMacFormatNameFnPUB(int n);
+// Item values only, without drawing: 0, or 0xFFFF.
+uint16_t UpdateMacItemValuesFnSW(int n, int full);
+// The items of database slot (0 to 2) filled from row (from 0) of the open
+// database.
+void MacDbsRecordFnV(int n, int slot, int32_t row);
+// The drawing size in format units; a negative one is the header's.
+void SetMacLabelSizeFnV(int n, int width, int length);
+HBITMAP GetMacPrintBitmapFnH(int n);
+// The head-check stripe bitmap made / deleted.
+HBITMAP MakeMacStripeBitmapFnH(int n);
+void DeleteMacBitmapFnV(int n);
+FmtHeaderSt *GetMacFmtHeaderFnP(int n);
+FmtItemSt *GetMacItemEntryFnP(int n, int i);
+uint8_t *GetMacItemDataFnP(int n, int i);     // item i's body
+uint8_t *GetMacItemDataAreaFnP(int n);
+char *GetMacItemTextFnP(int n, int i);        // item i's design text
+int GetMacItemMaxLenFnI(int n, int i);
+char *GetMacItemBufferFnI(int n, int i);      // item i's value
+// Slot (0 to 2)'s database file name: MAC_DB_NAME_SIZE bytes copied (all
+// zero for a slot or labeller out of range) / set, cut to fit.
+void GetMacDbSlotNameFnV(int n, int slot, char *buffer);
+void SetMacDbSlotNameFnV(int n, int slot, const char *name);
+// The partial-redraw flag of an active labeller.
+void SetMacPreviewFlagFnV(int n, uint32_t flag);
+// The blank bands cut out of the drawn label before its data are sent.
+void PrepareMacLabelDataFnV(int n);
+// 1 when the format has items that change from label to label.
+int GetMacStateFnI(int n);
+// The labeller's message (the alternate one while it is on) / one of the
+// two set (which 1: the alternate); SetMacMessageFnI answers 1 when n is a
+// labeller.
+const char *GetMacMessageFnP(int n);
+int SetMacMessageFnI(int n, const char *text, uint32_t which);
+// Look-up item i's record file path (DBLOOKUP_PATH_SIZE bytes).
+void GetMacItemDataPathFnV(int n, int i, char *buffer);
+// Stop on the first value error while printing.
+void SetMacOptionFnV(int n, uint32_t flag);
+// The print quantity of the database row; -1 when none.
+int GetMacOptionFnI(int n);
+// 1 when the pre-print area differs from the last label's (the new one is
+// kept).
+int CheckMacPrePrintFnI(int n);
+int GetMacHeadCheckFnI(int n);
+void SetMacHeadCheckFnV(int n, uint32_t value);
+// The format's file name without folder and extension, cut to size; a
+// zero-filled buffer when there is none.
+void GetMacFormatPureNameFnV(int n, char *buffer, int size);
+
 // The first labeller that can print, 0 when none can.
 int GetFirstEnabledMacFnI();
 // The first active labeller's database name of slot 0 (MAX_PATH bytes).

@@ -1,6 +1,6 @@
 // The per-labeller layer: the tests across labellers, the selected rows,
 // the driver's enable state, paste settings and conveyor speed, the head
-// check and the front end's buffers.
+// check, the front end's buffers, and the forwarding layer.
 #include "host.h"
 #include <string.h>
 #include <algorithm>
@@ -8,9 +8,12 @@
 #include <vector>
 #include "boxwatch.h"
 #include "bytes.h"
+#include "dblookup.h"
 #include "driver.h"
 #include "engine.h"
 #include "filebytes.h"
+#include "fmtcompare.h"
+#include "fmtfixture.h"
 #include "labellers.h"
 #include "history.h"
 #include "inputs.h"
@@ -19,6 +22,7 @@
 #include "printroad.h"
 #include "qvusb_hooks.h"
 #include "macrec.h"
+#include "opendb.h"
 #include "testutil.h"
 #include "tqlib.h"
 
@@ -649,6 +653,171 @@ TEST_F(Labellers, ZoomStepsAndQuarterTurns)
     VB_ChangeViewZoomFnV(9);
     EXPECT_TRUE(VB_ChangeBMPAngleFnBL(9, 1, 0));
     g_PrintDataB.wDensity = density;
+}
+
+}  // namespace
+
+namespace {
+
+class Forwarders : public Labellers {};
+
+TEST_F(Forwarders, OutsideTheLabellersNothingIsReachedOrAnswered)
+{
+    for (int k = 0; k < ENGINE_LABELLERS; k++) {
+        MacRecSt *r = Labeller(k, "A.DBS");
+        strcpy(r->FmtPath, "C:\\fmt\\A.FMT");
+        r->PartialMode = 1;
+    }
+    std::vector<std::string> headers;
+    for (auto &r : g_MacRecords)
+        headers.push_back(std::string((const char *)&r.Header, sizeof r.Header));
+    for (int n : {-1, 4, 1000}) {
+        const void *pointers[] = {
+            GetMacFormatNameFnPUB(n), GetMacFmtHeaderFnP(n), GetMacItemEntryFnP(n, 0), GetMacItemDataFnP(n, 0),
+            GetMacItemDataAreaFnP(n), GetMacItemTextFnP(n, 0), GetMacItemBufferFnI(n, 0), GetMacMessageFnP(n),
+            GetMacPrintBitmapFnH(n), MakeMacStripeBitmapFnH(n),
+        };
+        for (const void *p : pointers)
+            EXPECT_EQ(p, nullptr) << n;
+        char text[FMT_COMPARE_TEXT_SIZE] = "kept", names[16] = "kept";
+        struct { const char *what; int got, want; } answers[] = {
+            {"item length", GetMacItemMaxLenFnI(n, 0), 0},
+            {"changing items", GetMacStateFnI(n), 0},
+            {"head check", GetMacHeadCheckFnI(n), 0},
+            {"pre-print", CheckMacPrePrintFnI(n), 0},
+            {"message set", SetMacMessageFnI(n, "x", 0), 0},
+            {"slot item names", GetMacDbItemNamesFnBL(n, 0, names, sizeof names), FALSE},
+            {"row quantity", GetMacOptionFnI(n), -1},
+            {"size compared", CompareMacFormatSizeFnSW(n, "B.FMT", text), 0},
+            {"value set-up", LoadMacCalloutFnSW(n), -1},
+            {"values", UpdateMacItemValuesFnSW(n, 1), 0xFFFF},
+        };
+        for (auto &a : answers)
+            EXPECT_EQ(a.got, a.want) << a.what << " of " << n;
+        EXPECT_STREQ(text, "kept");
+        EXPECT_STREQ(names, "kept");
+        char slot[MAC_DB_NAME_SIZE + 1], path[DBLOOKUP_PATH_SIZE], pure[8];
+        memset(slot, 'z', sizeof slot);
+        memset(path, 'z', sizeof path);
+        memset(pure, 'z', sizeof pure);
+        GetMacDbSlotNameFnV(n, 0, slot);
+        GetMacItemDataPathFnV(n, 0, path);
+        GetMacFormatPureNameFnV(n, pure, sizeof pure);
+        EXPECT_EQ(std::string(slot, MAC_DB_NAME_SIZE), std::string(MAC_DB_NAME_SIZE, '\0')) << n;
+        EXPECT_EQ(slot[MAC_DB_NAME_SIZE], 'z');
+        EXPECT_STREQ(path, "");
+        EXPECT_EQ(std::string(pure, sizeof pure), std::string(sizeof pure, '\0'));
+        SetMacDbSlotNameFnV(n, 0, "B.DBS");
+        SetMacHeadCheckFnV(n, 0);
+        SetMacOptionFnV(n, 1);
+        SetMacPreviewFlagFnV(n, 0);
+        SetMacLabelSizeFnV(n, -1, -1);
+        MacDbsRecordFnV(n, 0, 0);
+        CopyMacCountersFnV(n);
+        SaveMacCountersFnV(n);
+        DeleteMacBitmapFnV(n);
+        PrepareMacLabelDataFnV(n);
+    }
+    for (int k = 0; k < ENGINE_LABELLERS; k++) {
+        const MacRecSt &r = g_MacRecords[k];
+        EXPECT_EQ(std::string((const char *)&r.Header, sizeof r.Header), headers[k]) << k;
+        EXPECT_EQ(r.HeadCheckOk, 1u) << k;
+        EXPECT_EQ(r.StopOnError, 0u) << k;
+        EXPECT_EQ(r.PartialMode, 1u) << k;
+        EXPECT_STREQ(r.MacMessage, "") << k;
+        EXPECT_EQ(r.PrintBitmap, nullptr) << k;
+    }
+    EXPECT_TRUE(fake.Calls().empty());
+    EXPECT_TRUE(watch.seen.empty());
+}
+
+TEST_F(Forwarders, RowOfTheOpenDatabaseFillsOneLabellersSlot)
+{
+    ScratchDir dir("macrow");
+    DbsBytes db;
+    db.Add("CODE", 4).Add("NAME", 8);
+    db.Values({"A1", "apples"}).Values({"B2", "pears"});
+    ASSERT_TRUE(WriteBytes(dir.file("main.dbs"), db.Bytes()));
+    // Labellers 1 and 2: an item of slot 1 on NAME, one of slot 2 on CODE.
+    for (int n : {1, 2}) {
+        MacRecSt *r = Labeller(n, "main.dbs", "main.dbs");
+        std::string body(TEXT_ITEM_SIZE, '\0');
+        for (unsigned slot : {1u, 2u}) {
+            int i = PutItem(r, ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, 8, body, ITEM_FLAG_PRINT | slot);
+            r->Items[i].wBodySize = (uint16_t)(slot == 1 ? 1 : 0);
+            r->ValuePtr[i] = (char *)r->ValuePool + 16 * i;
+        }
+    }
+    auto values = [](int n) {
+        return std::vector<std::string>{g_MacRecords[n].GetItemValueFnP(0), g_MacRecords[n].GetItemValueFnP(1)};
+    };
+    using Values = std::vector<std::string>;
+    ASSERT_TRUE(OpenEngineDbFnBL(dir.file("main.dbs").c_str(), 0));
+    struct { const char *what; int n, slot, row; bool open; Values one, two; } steps[] = {
+        {"slot 1 of labeller 1", 1, 0, 1, true, {"pears", ""}, {"", ""}},
+        {"slot 2 of labeller 2", 2, 1, 0, true, {"pears", ""}, {"", "A1"}},
+        {"no row", 1, 0, -1, true, {"pears", ""}, {"", "A1"}},
+        {"no such slot", 2, 3, 0, true, {"pears", ""}, {"", "A1"}},
+        {"no database open", 2, 0, 0, false, {"pears", ""}, {"", "A1"}},
+    };
+    for (auto &s : steps) {
+        if (!s.open)
+            CloseEngineDbFnV();
+        MacDbsRecordFnV(s.n, s.slot, s.row);
+        EXPECT_EQ(values(1), s.one) << s.what;
+        EXPECT_EQ(values(2), s.two) << s.what;
+    }
+}
+
+TEST_F(Forwarders, PrePrintAreaComparedOnTheLabellersOwnCanvas)
+{
+    uint16_t density = g_PrintDataB.wDensity;
+    g_PrintDataB.wDensity = 100;   // a dot per format unit
+    MacRecSt *r = Labeller(3);
+    r->Header.wLabelWidth = 160;
+    r->Header.wLabelLength = 100;
+    SetMacLabelSizeFnV(3, -1, -1);   // the header's size
+    ASSERT_NE(GetMacPrintBitmapFnH(3), nullptr);
+    EXPECT_EQ(r->LabelWidthDots, 160);
+    EXPECT_EQ(r->LabelLengthDots, 100);
+    r->Header.bPrePrintArea = 1;
+    r->PrePrintSize = 20 * 10;
+    r->PrePrintBuf = new uint8_t[r->PrePrintSize + 64]();
+    r->PrePrintLeft = 0;
+    r->PrePrintTop = 90;
+    r->PrePrintRight = 160;
+    r->PrePrintBottom = 100;
+    EXPECT_EQ(CheckMacPrePrintFnI(3), 1) << "the white label against the empty buffer";
+    EXPECT_EQ(CheckMacPrePrintFnI(3), 0) << "the area was kept";
+    PatBlt(r->PrintDc, 5, 95, 3, 3, BLACKNESS);
+    EXPECT_EQ(CheckMacPrePrintFnI(2), 0) << "another labeller";
+    EXPECT_EQ(CheckMacPrePrintFnI(3), 1);
+    EXPECT_EQ(CheckMacPrePrintFnI(3), 0);
+    g_PrintDataB.wDensity = density;
+}
+
+TEST_F(Forwarders, SlotNamesSetCutAndCopiedWhole)
+{
+    MacRecSt *r = Labeller(1);
+    r->Header.wPrtType = PRT_TYPE_LM510LL;   // right behind slot 3's name
+    std::string x254(254, 'x');
+    struct { int slot; std::string name, stored; } cases[] = {
+        {0, "C:\\db\\A.DBS", "C:\\db\\A.DBS"},
+        {2, std::string(300, 'y'), std::string(255, 'y')},
+        {1, x254 + "\x82\xa0" "zz", x254},   // a double-byte character is not cut in two
+        {1, "", ""},
+        {3, "C:\\X.DBS", ""},                 // no such slot
+    };
+    for (auto &c : cases) {
+        SetMacDbSlotNameFnV(1, c.slot, c.name.c_str());
+        char copy[MAC_DB_NAME_SIZE + 1];
+        memset(copy, 'z', sizeof copy);
+        GetMacDbSlotNameFnV(1, c.slot, copy);
+        EXPECT_EQ(std::string(copy), c.stored) << c.slot;
+        EXPECT_EQ(copy[MAC_DB_NAME_SIZE], 'z') << c.slot;
+    }
+    EXPECT_EQ(r->Header.wPrtType, PRT_TYPE_LM510LL);
+    EXPECT_STREQ(r->Header.szDbsFile[0], "C:\\db\\A.DBS");
 }
 
 }  // namespace
