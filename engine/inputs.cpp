@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
-#include "canvas.h"
 #include "counters.h"
 #include "driver.h"
 #include "history.h"
@@ -293,11 +292,10 @@ BOOL GetInputDataFnBL(int n, char *buffer, int size)
     for (int k = 0; k < ENGINE_LABELLERS; k++) {
         if (!TakesInputFnB(k) || !(e->dwFlags & (1u << k)))
             continue;
-        MacRecSt *r = &g_MacRecords[k];
-        const char *value = r->GetItemValueFnP(e->wItem[k]);
+        const char *value = GetMacItemBufferFnI(k, e->wItem[k]);
         if (!value)
             value = "";
-        int max = r->GetItemMaxLenFnI(e->wItem[k]);
+        int max = GetMacItemMaxLenFnI(k, e->wItem[k]);
         if (max > 0 && strncmp(value, shown.c_str(), (size_t)max) != 0) {
             CopyTextCutFnV(buffer, (size_t)size, std::string(value, strnlen(value, (size_t)max)).c_str());
             return TRUE;
@@ -351,20 +349,19 @@ static void SaveEntryCounterFnV(const InputItemSt &e, const char *text)
 // then its preview and the notices.
 static void RedrawAndSendFnV(int k)
 {
-    MacRecSt *r = &g_MacRecords[k];
-    r->SetPartialModeFnV(0);
+    SetMacPreviewFlagFnV(k, 0);
     SendLabelDataFnV(k);
     RefreshMacItemsFnSW(k, 1, 1, 0);
-    r->SetPartialModeFnV(1);
-    if (!(g_Engine.SpecialMode && r->IsDisabled) && DrvHasEntryFnBL(DRV_SEND_BMP_DATA)) {
-        if (!CheckPrePrintBufFnBL(r))
-            DrvSendBmpDataFnI(k, r->GetPrintBitmapFnH(), 0, nullptr, 0);
+    SetMacPreviewFlagFnV(k, 1);
+    if (!(g_Engine.SpecialMode && IsMacDisabledFnBL(k)) && DrvHasEntryFnBL(DRV_SEND_BMP_DATA)) {
+        if (!CheckMacPrePrintFnI(k))
+            DrvSendBmpDataFnI(k, GetMacPrintBitmapFnH(k), 0, nullptr, 0);
         else
             PrintMacLabelFnV(k, 0, 1, 1);
     }
-    r->SetPartialModeFnV(0);
+    SetMacPreviewFlagFnV(k, 0);
     RefreshMacPreviewFnI(k);
-    r->SetPartialModeFnV(1);
+    SetMacPreviewFlagFnV(k, 1);
     NotifyFnV(k, 4, 0);
     NotifyFnV(k, 24, IsMacZoomFlagFnBL(k) ? 1 : 0);
 }
@@ -391,13 +388,12 @@ BOOL SetInputDataFnBL(int n, const char *text, int noRefresh, int resendPaste)
         if (entry) {
             if (!(entry->dwFlags & (1u << k)))
                 continue;
-            MacRecSt *r = &g_MacRecords[k];
             int i = entry->wItem[k];
-            const char *value = r->GetItemValueFnP(i);
-            int max = r->GetItemMaxLenFnI(i);
+            const char *value = GetMacItemBufferFnI(k, i);
+            int max = GetMacItemMaxLenFnI(k, i);
             if (value && strncmp(value, text, (size_t)(max > 0 ? max : 0)) == 0)
                 continue;
-            r->SetItemTextFnBL(i, text);
+            g_MacRecords[k].SetItemTextFnBL(i, text);
             if (entry->dwFlags & INPUT_KIND_COUNTER)
                 SaveEntryCounterFnV(*entry, text);
         }
