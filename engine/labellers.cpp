@@ -333,6 +333,7 @@ void SendLabelDataFnV(int n)
     if (!InRangeFnB(n) || g_MacRecords[n].Header.wPrtType != PRT_TYPE_LM510LL)
         return;
     RefreshMacItemsFnSW(n, 1, 1, 1);
+    PrepareMacLabelDataFnV(n);
     PrParaSt para;
     FillPrintRequestFnV(n, &para);
     DrvSendLabelDataCommandFnI(n, &para);

@@ -124,7 +124,8 @@ void ResendPasteSettingsFnV();
 // decided from the no-feed flag f, the call flag c and the changed flag d,
 // then the label through the driver's call-code entry.
 void PrintMacLabelFnV(int n, int f, int c, int d);
-// The liner-less labeller's label data, drawn afresh, to the driver.
+// The liner-less labeller's label data, drawn afresh with the blank bands
+// cut out, to the driver.
 void SendLabelDataFnV(int n);
 // Every active labeller's preview drawn and written again.
 void RefreshAllPreviewsFnV();

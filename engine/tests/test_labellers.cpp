@@ -489,6 +489,34 @@ TEST_F(Labellers, LabelDataOnlyForTheLinerlessLabeller)
     SendLabelDataFnV(4);
 }
 
+TEST_F(Labellers, LabelDataSentWithTheBlankBandsCut)
+{
+    uint16_t density = g_PrintDataB.wDensity;
+    g_PrintDataB.wDensity = 100;   // a dot per format unit
+    MacRecSt *r = Labeller(0);
+    r->Header.wPrtType = PRT_TYPE_LM510LL;
+    r->Header.wLabelWidth = 400;
+    r->Header.wLabelLength = 600;
+    // An empty label: a band is blank all through.
+    struct { bool band; const char *sent; } cases[] = {
+        {false, "w=400,l=600,"},
+        {true, "w=400,l=300,"},
+    };
+    for (auto c : cases) {
+        r->BandOn[0] = c.band;
+        r->BandTop[0] = 100;
+        r->BandBottom[0] = 400;
+        // Every send draws the format afresh before it cuts again.
+        for (int send = 0; send < 2; send++) {
+            fake.ClearCalls();
+            SendLabelDataFnV(0);
+            EXPECT_EQ(fake.CallsOf(std::string("QvSendLabelDataCommand(0,{kind=1,") + c.sent).size(), 1u)
+                << c.sent << " send " << send;
+        }
+    }
+    g_PrintDataB.wDensity = density;
+}
+
 TEST_F(Labellers, DisablingInBothModes)
 {
     QvUsbHookReset();
