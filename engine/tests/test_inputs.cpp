@@ -15,6 +15,7 @@
 #include "labellers.h"
 #include "labellersres.h"
 #include "opendb.h"
+#include "printroad.h"
 #include "qvusb_hooks.h"
 #include "testutil.h"
 #include "tqlib.h"
@@ -527,6 +528,44 @@ TEST_F(InputSetting, SpecialModeSetsTheOperatorsLabellerOnly)
     EXPECT_EQ(Value(b, ib), "again");
     EXPECT_TRUE(QvUsbHookCalls().empty());
     QvUsbHookReset();
+}
+
+TEST_F(InputSetting, SpecialModePublishesTheNumberAQuantityItemSet)
+{
+    // Labeller 0's quantity item takes its number from the typed column.
+    MacRecSt *a = Labeller(0);
+    int column = Column(a, 1, "Qty", 4);
+    Body quantity(TEXT_ITEM_SIZE);
+    quantity.At<uint8_t>(68, 1);
+    quantity.At<uint16_t>(69, (uint16_t)(column + 1));
+    AddItem(a, ITEM_KIND_QUANTITY, 6, quantity);
+    a->EndItem = a->Header.wItemCount;
+    a->ActivePrinter = 1;
+    AddInputItemsFnV(0);
+    ASSERT_EQ(InputItemCount, 1);
+    // quantity 0: the counts were not published.
+    struct { const char *what; int special, noRefresh; const char *text; uint32_t quantity; int32_t printNum; } steps[] = {
+        {"the operator's labeller", 1, 0, "12", 12, 12},
+        {"without a refresh", 1, 1, "7", 0, 12},
+        {"outside special mode", 0, 0, "5", 0, 5},
+        {"another text, the same number", 1, 0, "05", 0, 5},
+        {"the operator's labeller again", 1, 0, "9", 9, 9},
+    };
+    for (auto &s : steps) {
+        g_Engine.SpecialMode = s.special;
+        RestorePrintCountFnV(PrintCountSt{1, 0, 0, 0});
+        notify.reached.clear();
+        EXPECT_TRUE(SetInputDataFnBL(0, s.text, s.noRefresh, 0)) << s.what;
+        PrintCountSt counts;
+        GetPrintCountFnV(&counts);
+        EXPECT_EQ(counts.quantity, s.quantity) << s.what;
+        EXPECT_EQ(g_Engine.PrintNum, s.printNum) << s.what;
+        size_t published = 0;
+        for (auto &r : notify.reached)
+            published += r.msg == WM_SETTEXT && r.text == "06020";
+        EXPECT_EQ(published, s.quantity ? 1u : 0u) << s.what;
+    }
+    ClearPrintCountFnV();
 }
 
 }  // namespace
