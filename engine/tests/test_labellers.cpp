@@ -848,4 +848,50 @@ TEST_F(Forwarders, SlotNamesSetCutAndCopiedWhole)
     EXPECT_STREQ(r->Header.szDbsFile[0], "C:\\db\\A.DBS");
 }
 
+// The previews the front end shows after each zoom step and quarter turn,
+// copied for the outside check into a folder of their own: a filled square
+// marks the label's top left corner. The check works out each file's size
+// and the corner the turn puts the mark in.
+TEST_F(Forwarders, PreviewFilesOfTheZoomStepsAndTurns)
+{
+    std::string folder = ProgramFolder() + "previews_out";
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const uint16_t density = g_PrintDataB.wDensity;
+    g_PrintDataB.wDensity = 80;   // 8 dots a millimetre
+    MacRecSt *r = Labeller(2);
+    r->Header.wLabelWidth = 400;
+    r->Header.wLabelLength = 800;
+    r->LabelWidthDots = 320;
+    r->LabelLengthDots = 640;
+    r->PreviewBoxWidth = 800;
+    r->PreviewBoxHeight = 200;
+    ShapeItemSt mark = {};
+    mark.dwFlags = SHF_FILLED_BOX;
+    mark.sWidth = mark.sHeight = 100;
+    mark.wLineWidth = 5;
+    PutItem(r, ITEM_KIND_BOX, 0, std::string((const char *)&mark, sizeof mark));
+    CalcPreviewZoomFnV(r);
+    // 0: a zoom step; -1: a quarter turn.
+    struct { int turn, step, angle; } steps[] = {
+        {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 1, 0}, {-1, 1, 90}, {-1, 1, 180},
+        {0, 2, 180}, {-1, 2, 270}, {0, 3, 270}, {-1, 3, 0},
+    };
+    int k = 0;
+    for (auto s : steps) {
+        if (s.turn)
+            VB_ChangeBMPAngleFnBL(2, s.turn, 0);
+        else
+            VB_ChangeViewZoomFnV(2);
+        ASSERT_EQ(VB_GetFmtViewZoomNoFnI(2), s.step);
+        ASSERT_EQ(VB_GetBMPAngleFnI(2), s.angle);
+        char path[MAC_PATH_SIZE] = "";
+        ASSERT_EQ(VB_GetPreviewFile(2, path, nullptr, nullptr), 1);
+        char name[64];
+        snprintf(name, sizeof name, "\\%02d_step%d_angle%d.bmp", ++k, s.step, s.angle);
+        EXPECT_TRUE(CopyFileA(path, (folder + name).c_str(), TRUE)) << name;
+    }
+    g_PrintDataB.wDensity = density;
+}
+
 }  // namespace
