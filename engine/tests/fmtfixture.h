@@ -47,6 +47,19 @@ inline int PutItem(MacRecSt *r, unsigned kindSrc, unsigned valueLength, const st
     return i;
 }
 
+// A pre-print area over rows 90 to 99 of a print canvas 160 dots wide,
+// its last contents all zero: the first comparison finds it changed.
+inline void GivePrePrintArea(MacRecSt *r)
+{
+    r->Header.bPrePrintArea = 1;
+    r->PrePrintSize = 20 * 10;   // 20 bytes a row
+    r->PrePrintBuf = new uint8_t[r->PrePrintSize + 64]();
+    r->PrePrintLeft = 0;
+    r->PrePrintTop = 90;
+    r->PrePrintRight = 160;
+    r->PrePrintBottom = 100;
+}
+
 // A body of size bytes with u16 item numbers (or any u16 values) from at.
 inline std::string BodyWithU16(size_t size, size_t at, std::initializer_list<unsigned> values)
 {

@@ -255,13 +255,7 @@ TEST_F(Canvas, DirtyListAndItemRectangles)
 TEST_F(Canvas, PrePrintAreaIsComparedWithTheLastOne)
 {
     Size(160, 100);
-    r->Header.bPrePrintArea = 1;
-    r->PrePrintSize = 20 * 10;     // 160 dots: 20 bytes a row, 10 rows
-    r->PrePrintBuf = new uint8_t[r->PrePrintSize + 64]();
-    r->PrePrintLeft = 0;
-    r->PrePrintTop = 90;
-    r->PrePrintRight = 160;
-    r->PrePrintBottom = 100;
+    GivePrePrintArea(r.get());
     // The white canvas differs from the zeroed buffer, then matches itself.
     EXPECT_TRUE(CheckPrePrintBufFnBL(r.get()));
     EXPECT_FALSE(CheckPrePrintBufFnBL(r.get()));

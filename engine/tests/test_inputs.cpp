@@ -10,6 +10,7 @@
 #include "driver.h"
 #include "counters.h"
 #include "filebytes.h"
+#include "fmtfixture.h"
 #include "inputs.h"
 #include "itemfixture.h"
 #include "labellers.h"
@@ -382,13 +383,7 @@ protected:
         r->Header.wLabelWidth = 160;
         r->Header.wLabelLength = 100;
         SetLabelSizeFnV(r, 160, 100);
-        r->Header.bPrePrintArea = 1;
-        r->PrePrintSize = 20 * 10;
-        r->PrePrintBuf = new uint8_t[r->PrePrintSize + 64]();
-        r->PrePrintLeft = 0;
-        r->PrePrintTop = 90;
-        r->PrePrintRight = 160;
-        r->PrePrintBottom = 100;
+        GivePrePrintArea(r);
     }
     FakeDriver fake;
     FrontWindow notify;

@@ -808,13 +808,7 @@ TEST_F(Forwarders, PrePrintAreaComparedOnTheLabellersOwnCanvas)
     ASSERT_NE(GetMacPrintBitmapFnH(3), nullptr);
     EXPECT_EQ(r->LabelWidthDots, 160);
     EXPECT_EQ(r->LabelLengthDots, 100);
-    r->Header.bPrePrintArea = 1;
-    r->PrePrintSize = 20 * 10;
-    r->PrePrintBuf = new uint8_t[r->PrePrintSize + 64]();
-    r->PrePrintLeft = 0;
-    r->PrePrintTop = 90;
-    r->PrePrintRight = 160;
-    r->PrePrintBottom = 100;
+    GivePrePrintArea(r);
     EXPECT_EQ(CheckMacPrePrintFnI(3), 1) << "the white label against the empty buffer";
     EXPECT_EQ(CheckMacPrePrintFnI(3), 0) << "the area was kept";
     PatBlt(r->PrintDc, 5, 95, 3, 3, BLACKNESS);
