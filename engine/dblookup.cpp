@@ -36,6 +36,14 @@ public:
     int Decimals() const { return b_ ? b_[kAtDecimals] : 0; }
     int KeyCount() const { return b_ ? (b_[kAtKeyCount] & 7) : 0; }
     bool Strict() const { return b_ && U16(kAtStrict) == 1; }
+    // Key name k of n: the names close the body, 32 bytes each.
+    std::string KeyName(int k, int n) const
+    {
+        if (!b_ || k < 0 || k >= n || size_ < (uint32_t)n * LOOKUP_KEY_NAME_SIZE)
+            return "";
+        const char *p = (const char *)b_ + size_ - (uint32_t)(n - k) * LOOKUP_KEY_NAME_SIZE;
+        return std::string(p, strnlen(p, LOOKUP_KEY_NAME_SIZE));
+    }
     unsigned KeyItem(int k) const { return b_ ? U16(LOOKUP_AT_KEYS + 2 * (uint32_t)k) : 0; }
     std::string Column() const
     {
@@ -339,4 +347,18 @@ int16_t DbItemFnI(MacRecSt *r, int i)
     }
     FreeTmpBufFnV(record);
     return 0;
+}
+
+BOOL GetCallOutColumnsFnBL(MacRecSt *r, int i, CallOutColumnsSt *out)
+{
+    LookupBody body(r, i);
+    if (!out || !body.Valid())
+        return FALSE;
+    out->value = body.Column();
+    out->keys.clear();
+    // A call-out counts a key count of 0 as one key.
+    int n = body.KeyCount() ? body.KeyCount() : 1;
+    for (int k = 0; k < n; k++)
+        out->keys.push_back({body.KeyItem(k), body.KeyName(k, n)});
+    return TRUE;
 }

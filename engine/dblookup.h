@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <stdint.h>
 #include "dbsfile.h"
+#include <string>
+#include <utility>
+#include <vector>
 #include "macrec.h"
 
 #define DBLOOKUP_PATH_SIZE 256
@@ -34,3 +37,12 @@ int32_t QueryDbItemRowFnI(MacRecSt *r, HFILE file, int i, DbsHeaderSt *header, c
 // left-trimmed into out (1001 bytes): 0, or -1 when no total applies.
 int16_t SumDbColumnFnSW(MacRecSt *r, HFILE file, const DbsHeaderSt *header, const DbsFieldSt *fields, BOOL copy,
                         int column, int i, char *out, int width, int decimals);
+
+// The columns a call-out item copies a row from: its value column, and for
+// each key (a key count of 0 counts as one) the key item number (from 1)
+// with its key column, in key order.
+struct CallOutColumnsSt {
+    std::string value;
+    std::vector<std::pair<unsigned, std::string>> keys;
+};
+BOOL GetCallOutColumnsFnBL(MacRecSt *r, int i, CallOutColumnsSt *out);

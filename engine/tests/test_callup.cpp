@@ -1,0 +1,428 @@
+// Calling up database rows through the front end's calls: the items filled,
+// the call code sent to the controller link, the scanner mask and the label
+// handed to the driver, the print target, the formats of a row in
+// format-list mode, keys searched in local and linked files, and the
+// call-out into a call-out item and its key items.
+#include "host.h"
+#include <string.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "boxwatch.h"
+#include "bytes.h"
+#include "callup.h"
+#include "callupres.h"
+#include "driver.h"
+#include "engine.h"
+#include "engineres.h"
+#include "filebytes.h"
+#include "fmtfixture.h"
+#include "frontdata.h"
+#include "history.h"
+#include "inputs.h"
+#include "labellers.h"
+#include "macrec.h"
+#include "odbcfixture.h"
+#include "opendb.h"
+#include "openfmt.h"
+#include "qvusb_hooks.h"
+#include "testutil.h"
+#include "tqlib.h"
+#include "tqzoodbc.h"
+
+namespace {
+
+const std::vector<int> kCallIds = {IDS_QVE_CALL_KEY_NOT_FOUND, IDS_QVE_CALL_KEY_NOT_FOUND + 1,
+                                   IDS_QVE_CALL_NO_DATABASE,   IDS_QVE_CALL_NO_DATABASE + 1,
+                                   IDS_QVE_ROW_FORMATS_FAILED, IDS_QVE_HEADER_FIELDS_DIFFER};
+
+const char kSource[] = "EngineCallUp";
+const char kDb[] = "engine_callup.db";
+
+class CallUp : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.Loaded());
+        ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510_200, &g_Driver));
+        EngineAttachFnV(GetModuleHandleA(nullptr));
+        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+        for (int n = 0; n < ENGINE_LABELLERS; n++)
+            g_MacRecords[n].IsOpen = 1;
+        VB_SetBarCodeCheckFnV(1, 1, 1);
+        VB_SetConnectScale(1);
+        VB_SetRowNo(2);
+    }
+    void TearDown() override
+    {
+        CloseEngineDbFnV();
+        for (int n = 0; n < ENGINE_LABELLERS; n++) {
+            CloseLabellerFmtFnV(n);
+            g_MacRecords[n].ResetRecordFnV();
+            g_MacRecords[n].IsOpen = 0;
+        }
+        UnbindPrinterDriverFnBL(&g_Driver);
+        VB_SetWindow(nullptr, VBW_NOTIFY);
+        EngineDetachFnV();
+        g_Engine = EngineStateInitial();
+        FmtListCount = 0;
+        CallPrintTarget = 0;
+        ClearInputItemsFnV();
+        HistoryDefPath[0] = HistoryFilePath[0] = FmtListDbsPath[0] = '\0';
+        VB_SetBarCodeCheckFnV(1, 1, 1);
+        VB_SetConnectScale(1);
+        VB_SetRowNo(2);
+        fake.Reset();
+        QvUsbHookReset();
+    }
+
+    // A loadable label whose database slot 0 names db, with a text item of
+    // slot 0 for each column (value length 20).
+    std::string Format(const std::string &name, const std::string &db, const std::vector<std::string> &columns)
+    {
+        FmtBytes f('3', PRT_TYPE_LM510_200);
+        PutU16(f.header, 36, 400);
+        PutU16(f.header, 38, 600);
+        PutU16(f.header, 86, 0xFFFF);
+        f.header[884] = (char)0xFF;
+        PutText(f.header, 88, db);
+        f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
+        for (auto &c : columns) {
+            f.Item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, std::string(TEXT_ITEM_SIZE, '\0') + c + std::string(1, '\0'),
+                   0x80 | 1);
+            PutU16(f.items.back(), 4, 20);
+        }
+        std::string path = dir.file(name);
+        EXPECT_TRUE(WriteBytes(path, f.Bytes()));
+        return path;
+    }
+    // Products: the key in CODE (the product-code column), the call code in
+    // column 3, the label count in column 4.
+    std::string Products(const std::string &name = "products.dbs")
+    {
+        DbsBytes db;
+        db.Add("CODE", 8).Add("NAME", 20).Add("CALL", 4).Add("COUNT", 4).Role(94, 1).Role(108, 4);
+        db.Values({"A001", "りんご", "5", "3"});
+        db.Values({"A002", "みかん", "", "12"});
+        db.Values({"B003", "ぶどう", "123", "0"});
+        std::string path = dir.file(name);
+        EXPECT_TRUE(WriteBytes(path, db.Bytes()));
+        return path;
+    }
+    static std::string Value(int n, int item)
+    {
+        const char *v = g_MacRecords[n].GetItemValueFnP(item);
+        return v ? v : "";
+    }
+    static std::vector<std::string> UsbCalls(const std::string &prefix)
+    {
+        std::vector<std::string> out;
+        for (auto &c : QvUsbHookCalls())
+            if (c.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(c);
+        return out;
+    }
+    void Clear()
+    {
+        fake.ClearCalls();
+        QvUsbHookReset();
+        notify.reached.clear();
+    }
+
+    ScratchDir dir{"callup"};
+    FakeDriver fake;
+    FrontWindow notify;
+};
+
+TEST_F(CallUp, RowByNumberFillsCallsAndSends)
+{
+    std::string db = Products();
+    std::string fmt = Format("label.fmt", db, {"NAME", "CODE"});
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
+    ASSERT_EQ(VB_OpenFmtFile(1, fmt.c_str()), 1) << Describe(watch);
+    ASSERT_EQ(VB_OpenFile(0, ""), 0);
+    VB_SetConnectScale(0);      // call codes go to the controller link
+    VB_SetRowNo(3);             // from the third column
+    VB_SetBarCodeCheckFnV(0, 0, 1);   // labellers 0 and 1 check with a scanner
+
+    struct {
+        int row;
+        const char *name, *code, *callCode;
+        int32_t target;
+    } cases[] = {
+        {0, "りんご", "A001", "QvSendCallCodeFnBL(\"05\")", 3},    // one character: 0 before it
+        {1, "みかん", "A002", "QvSendCallCodeFnBL(\"01\")", 12},   // empty: the default code
+        {2, "ぶどう", "B003", "QvSendCallCodeFnBL(\"12\")", 0},    // the first two characters
+    };
+    for (auto &c : cases) {
+        Clear();
+        EXPECT_EQ(VB_CallDbsByItem(c.row, 0), 1) << c.row << Describe(watch);
+        for (int n : {0, 1}) {
+            EXPECT_EQ(Value(n, 1), c.name) << c.row << " labeller " << n;
+            EXPECT_EQ(Value(n, 2), c.code) << c.row << " labeller " << n;
+            EXPECT_EQ(g_MacRecords[n].SlotRows[0], c.row) << c.row;
+        }
+        EXPECT_EQ(UsbCalls("QvSendCallCode"), std::vector<std::string>{c.callCode}) << c.row;
+        EXPECT_EQ(CallPrintTarget, c.target) << c.row;
+        EXPECT_EQ(g_Engine.PrintNum, c.target) << c.row << ": the print counts take the target";
+        EXPECT_EQ(fake.CallsOf("SetMacnoForScanner"), std::vector<std::string>{"SetMacnoForScanner(11)"}) << c.row;
+        // Each loaded labeller's label is handed to the driver once: sent as
+        // a bitmap, or printed when its pre-print area changed.
+        for (int n : {0, 1}) {
+            std::string of = "(" + std::to_string(n) + ",";
+            size_t handed = fake.CallsOf("QvPrSendBmpData" + of).size() + fake.CallsOf("QvPrCallCode" + of).size();
+            EXPECT_EQ(handed, 1u) << c.row << " labeller " << n << testing::PrintToString(fake.Calls());
+        }
+        std::vector<std::string> texts = notify.Texts();
+        for (const char *code : {"00040", "01040"})
+            EXPECT_NE(std::find(texts.begin(), texts.end(), code), texts.end()) << c.row << " " << code;
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    EXPECT_TRUE(IsEngineDbOpenFnBL()) << "a call by row leaves the database open";
+
+    // Without the call-code switch nothing goes to the controller link; a
+    // negative row or a slot beyond the five changes nothing.
+    VB_SetConnectScale(1);
+    Clear();
+    EXPECT_EQ(VB_CallDbsByItem(0, 0), 1);
+    EXPECT_TRUE(UsbCalls("QvSendCallCode").empty());
+    Clear();
+    EXPECT_EQ(VB_CallDbsByItem(-1, 0), 0);
+    EXPECT_EQ(VB_CallDbsByItem(1, 5), 0);
+    EXPECT_TRUE(fake.Calls().empty()) << testing::PrintToString(fake.Calls());
+    EXPECT_EQ(Value(0, 1), "りんご");
+}
+
+TEST_F(CallUp, RowByKeyAndItsMessages)
+{
+    std::string db = Products();
+    std::string fmt = Format("label.fmt", db, {"NAME"});
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
+    struct {
+        int slot;
+        const char *key;
+        int result;
+        const char *name;
+        std::vector<int> shown;
+    } cases[] = {
+        {0, "A002", 1, "みかん", {}},
+        {0, "B003", 1, "ぶどう", {}},
+        {0, "A00", 0, "ぶどう", {IDS_QVE_CALL_KEY_NOT_FOUND}},     // the whole key must match
+        {0, "a002", 0, "ぶどう", {IDS_QVE_CALL_KEY_NOT_FOUND}},
+        {1, "A001", 0, "ぶどう", {IDS_QVE_CALL_NO_DATABASE + 1}},  // slot 1 names no database
+    };
+    for (auto &c : cases) {
+        watch.seen.clear();
+        EXPECT_EQ(VB_CallDbsByData(c.slot, c.key), c.result) << c.key;
+        EXPECT_EQ(Value(0, 1), c.name) << c.key;
+        EXPECT_EQ(MessageIds(watch, kCallIds), c.shown) << c.key << Describe(watch);
+        if (!c.shown.empty() && c.shown[0] == IDS_QVE_CALL_KEY_NOT_FOUND) {
+            EXPECT_NE(watch.seen[0].text.find(c.key), std::string::npos) << "the key is shown";
+        }
+        EXPECT_FALSE(IsEngineDbOpenFnBL()) << c.key << ": the database is closed on every path";
+    }
+    EXPECT_EQ(g_MacRecords[0].SlotRows[0], 2);
+}
+
+TEST_F(CallUp, FormatsSwitchWithTheRowInListMode)
+{
+    std::string a = Format("A.fmt", "", {"NAME"}), b = Format("B.fmt", "", {"NAME"}),
+                c = Format("C.fmt", "", {"NAME"});
+    // The same names in another folder and case are the same formats.
+    std::string otherA = dir.path() + "\\sub\\a.FMT";
+    DbsBytes list;
+    list.Add("FMT0", 200, DBS_FK_FORMAT_NAME).Add("FMT1", 200, DBS_FK_FORMAT_NAME).Add("NAME", 20);
+    list.Values({a, b, "first"}).Values({otherA, b, "same names"}).Values({c, "", "switched"});
+    std::string bytes = list.Bytes();
+    PutText(bytes, 156, a);
+    PutText(bytes, 156 + 86, b);
+    std::string path = dir.file("list.dbs");
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    VB_SetBarCodeCheckFnV(0, 0, 1);
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenDbsFile(path.c_str()), 1) << Describe(watch);
+    ASSERT_EQ(FmtListCount, 2);
+    ASSERT_EQ(VB_OpenFile(0, ""), 0) << Describe(watch);
+
+    struct {
+        int row, slot;
+        std::string fmt0, fmt1;
+        const char *name;
+        std::vector<std::string> scanner;   // the mask sent by the format switch
+    } cases[] = {
+        {0, 0, a, b, "first", {"SetMacnoForScanner(11)"}},
+        {1, 0, a, b, "same names", {"SetMacnoForScanner(11)"}},   // nothing reopened
+        {2, 1, a, b, "same names", {}},                           // another slot switches nothing
+        {2, 0, c, "", "switched", {"SetMacnoForScanner(1)"}},
+    };
+    for (auto &k : cases) {
+        Clear();
+        EXPECT_EQ(VB_CallDbsByItem(k.row, k.slot), 1) << k.row << Describe(watch);
+        EXPECT_EQ(std::string(IsMacLoadedFnBL(0) ? g_MacRecords[0].FmtPath : ""), k.fmt0) << k.row;
+        EXPECT_EQ(std::string(IsMacLoadedFnBL(1) ? g_MacRecords[1].FmtPath : ""), k.fmt1) << k.row;
+        if (k.slot == 0) {
+            EXPECT_EQ(Value(0, 1), k.name) << k.row;
+        }
+        EXPECT_EQ(fake.CallsOf("SetMacnoForScanner"), k.scanner) << k.row;
+        // A row that decides the formats prints its labels.
+        if (k.slot == 0) {
+            EXPECT_FALSE(fake.CallsOf("QvPrCallCode(0,").empty()) << k.row << testing::PrintToString(fake.Calls());
+        }
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+
+    // A row naming a format that cannot be read: 40999, the list's labellers
+    // closed, the call refused.
+    list.Values({dir.file("missing.fmt"), b, "broken"});
+    bytes = list.Bytes();
+    PutText(bytes, 156, a);
+    PutText(bytes, 156 + 86, b);
+    CloseEngineDbFnV();
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    ASSERT_EQ(VB_OpenFile(0, ""), 0);
+    watch.seen.clear();
+    EXPECT_EQ(VB_CallDbsByItem(3, 0), 0);
+    auto ids = MessageIds(watch, kCallIds);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), IDS_QVE_ROW_FORMATS_FAILED), ids.end()) << Describe(watch);
+    EXPECT_FALSE(IsMacLoadedFnBL(0));
+    EXPECT_FALSE(IsMacLoadedFnBL(1));
+}
+
+// A call-out item of a format: its data file, its value column and its key
+// columns, key k naming item keyItems[k].
+std::string CallOutBody(const std::string &data, const std::string &value, const std::vector<unsigned> &keyItems,
+                        const std::vector<std::string> &keyNames, unsigned keyCount)
+{
+    std::string b(169 + data.size() + 1 + 16, '\0');
+    b[0] = 1;
+    b[70] = (char)keyCount;
+    for (size_t k = 0; k < keyItems.size(); k++)
+        PutU16(b, 128 + 2 * k, keyItems[k]);
+    PutText(b, 138, value);
+    PutText(b, 169, data);
+    for (auto &name : keyNames)
+        b += name + std::string(32 - name.size(), '\0');
+    return b;
+}
+
+TEST_F(CallUp, CallOutFillsTheItemAndItsKeys)
+{
+    DbsBytes data;
+    data.Add("K1", 8).Add("K2", 8).Add("VAL", 12);
+    data.Values({"a", "x", "first"}).Values({"b", "y", "second"});
+    ASSERT_TRUE(WriteBytes(dir.file("data.dbs"), data.Bytes()));
+    struct {
+        const char *what;
+        std::string body;
+        int32_t row;
+        std::vector<std::string> values;   // call-out, key item 3, key item 4
+    } cases[] = {
+        {"two keys", CallOutBody(dir.file("data.dbs"), "VAL", {3, 4}, {"K1", "K2"}, 2), 1, {"second", "b", "y"}},
+        // A key count of 0 fills one key item from the last name.
+        {"no key count", CallOutBody(dir.file("data.dbs"), "VAL", {4}, {"K2"}, 0), 0, {"first", "", "x"}},
+        // Without the value column nothing changes.
+        {"no value column", CallOutBody(dir.file("data.dbs"), "NONE", {3}, {"K1"}, 1), 1, {"", "", ""}},
+    };
+    for (auto &c : cases) {
+        FmtBytes f('3', PRT_TYPE_LM510_200);
+        PutU16(f.header, 36, 400);
+        PutU16(f.header, 38, 600);
+        PutU16(f.header, 86, 0xFFFF);
+        f.header[884] = (char)0xFF;
+        f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
+        f.Item(ITEM_KIND_DBLOOKUP, c.body);
+        PutU16(f.items.back(), 4, 12);
+        for (int k = 0; k < 2; k++) {
+            // Key items: typed-in column items of no database slot.
+            f.Item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN,
+                   std::string(TEXT_ITEM_SIZE, '\0') + "KEY" + std::to_string(k) + std::string(1, '\0'));
+            PutU16(f.items.back(), 4, 8);
+        }
+        std::string fmt = dir.file("callout.fmt");
+        ASSERT_TRUE(WriteBytes(fmt, f.Bytes()));
+        BoxWatch watch;
+        ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << c.what << Describe(watch);
+        int entry = -1;
+        for (int e = 0; e < GetInputItemNumFnI(); e++) {
+            InputItemSt info;
+            if (GetInputItemInfoFnBL(e, &info) && (info.dwFlags & INPUT_KIND_CALLOUT))
+                entry = e;
+        }
+        ASSERT_GE(entry, 0) << c.what;
+        for (int i : {1, 2, 3})
+            g_MacRecords[0].SetItemTextFnBL(i, "");
+        Clear();
+        EXPECT_EQ(VB_SetCallOutData(entry, c.row), 1) << c.what << Describe(watch);
+        EXPECT_EQ((std::vector<std::string>{Value(0, 1), Value(0, 2), Value(0, 3)}), c.values) << c.what;
+        EXPECT_EQ(g_MacRecords[0].SlotRows[0], c.row) << c.what;
+        EXPECT_FALSE(IsEngineDbOpenFnBL()) << c.what;
+        EXPECT_FALSE(fake.CallsOf("QvPrSendBmpData(0,").empty() && fake.CallsOf("QvPrCallCode(0,").empty())
+            << c.what << ": the label is handed over";
+        EXPECT_EQ(VB_SetCallOutData(entry, -1), 0) << c.what;
+        VB_CloseFmtFile(0);
+        ClearInputItemsFnV();
+    }
+}
+
+// A product database linked to a data source for one query per key.
+class CallUpLinked : public CallUp {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(UnixDataPath("").empty()) << "ODBCINI is not set: run the test through cmake/wine-run";
+        ASSERT_TRUE(DataSourceList().Sqlite(kSource, kDb).Write());
+        std::string error;
+        DeleteFileA(DataPath(kDb).c_str());
+        ASSERT_TRUE(Sqlite(kDb,
+                           "CREATE TABLE goods(code varchar(8), name varchar(20), qty integer);\n"
+                           "INSERT INTO goods VALUES('G1', 'ねじ', 4);\n"
+                           "INSERT INTO goods VALUES('G2', 'ナット', 9);\n"
+                           "INSERT INTO goods VALUES('G''3', 'ばね', 2);\n",
+                           nullptr, &error))
+            << error;
+    }
+    void TearDown() override
+    {
+        QvDisconnectOdbc();
+        CallUp::TearDown();
+    }
+};
+
+TEST_F(CallUpLinked, PerKeyFileLeftWithTheCalledRow)
+{
+    DbsBytes db;
+    db.Add("CODE", 8).Source("code").Add("NAME", 20).Source("name").Add("QTY", 4).Source("qty");
+    db.Linked(kSource, "goods").Role(94, 1).Role(108, 3);
+    db.Values({"old", "stale", "1"}).Values({"old2", "stale2", "1"});
+    std::string path = dir.file("goods.dbs");
+    ASSERT_TRUE(WriteBytes(path, db.Bytes()));
+    std::string fmt = Format("goods.fmt", path, {"NAME"});
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
+    struct {
+        const char *key;
+        int result;
+        const char *name, *code;
+        int32_t target;
+    } cases[] = {
+        {"G2", 1, "ナット", "G2", 9},
+        {"G'3", 1, "ばね", "G'3", 2},   // the quote goes to the source as part of the key
+        {"G9", 0, "ばね", "G'3", 2},
+    };
+    for (auto &c : cases) {
+        watch.seen.clear();
+        EXPECT_EQ(VB_CallDbsByData(0, c.key), c.result) << c.key << Describe(watch);
+        EXPECT_EQ(Value(0, 1), c.name) << c.key;
+        EXPECT_EQ(CallPrintTarget, c.target) << c.key;
+        EXPECT_FALSE(IsEngineDbOpenFnBL()) << c.key;
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
+        ASSERT_EQ(image.records.size(), 1u) << c.key << ": the file holds the last row found";
+        EXPECT_EQ(Unpadded(image.records[0].substr(0, 8)), c.code) << c.key;
+    }
+}
+
+}  // namespace
