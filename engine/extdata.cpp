@@ -7,6 +7,7 @@
 #include <vector>
 #include "callout.h"
 #include "dblink.h"
+#include "dbops.h"
 #include "engine.h"
 #include "engineres.h"
 #include "fileopen.h"
@@ -244,17 +245,23 @@ uint16_t ExportSlotFnSW(int labeller, int slot)
     return 0;
 }
 
-// A record file slot: a copy for per-key queries, a refresh for files
-// linked as a whole.
+// A record file slot: a file queried per key gets an empty copy of its
+// structure in the temp folder (the slot keeps naming the file itself); a
+// file linked as a whole is refreshed while a format opens.
 void PrepareLinkedSlotFnV(int slot, const char *path)
 {
     if (!DbsHasLinkFnBL(path))
         return;
-    // A file queried per key is never refreshed as a whole; its empty copy
-    // for the queries is made by the per-key look-up itself.
-    (void)slot;
-    if (!DbsIsLinkKind4FnBL(path) && DbsIsLinkKind1FnBL(path) && FmtOpening == 1)
-        RefreshOdbcDbsFnV(path, 0);
+    const char *tested = path;
+    char copy[MAX_PATH];
+    if (DbsIsLinkKind4FnBL(path)) {
+        // The utility reports a copy it cannot make.
+        GetStTempNameFnV(slot, path, copy);
+        if (copy[0] && CopyDbsStructToTmpFileFnSW(path, copy) == SW_OK)
+            tested = copy;
+    }
+    if (DbsIsLinkKind1FnBL(tested) && FmtOpening == 1)
+        RefreshOdbcDbsFnV(tested, 0);
 }
 
 }  // namespace

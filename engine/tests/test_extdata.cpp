@@ -3,6 +3,7 @@
 #include "host.h"
 #include <algorithm>
 #include "dblink.h"
+#include "dbops.h"
 #include "engine.h"
 #include "engineres.h"
 #include "extdata.h"
@@ -569,6 +570,47 @@ TEST_F(ExtSource, WholeRefreshJoinsTwoTablesAndFillsIn)
     ASSERT_TRUE(ReadBytes(out + "extdata_bad.dbs", &after));
     EXPECT_TRUE(after == before);
     DeleteFileA((out + "extdata_bad.dbs").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExtSlots, FilesQueriedPerKeyGetAnEmptyCopy)
+{
+    ScratchDir dir("extcopy");
+    LinkedDbs perKey;
+    perKey.flags = DBS_LF_QUERY_PER_KEY;
+    perKey.fields = {{"CODE", 8, 1, "", "code"}, {"NAME", 20, 1, "", "name"}};
+    perKey.rows = {std::string(28, 'a'), std::string(28, 'b')};
+    LinkedDbs local = perKey;
+    local.source = "";   // not linked: used as it is
+    std::string keyed = dir.file("Goods.dbs"), plain = dir.file("Local.dbs");
+    ASSERT_TRUE(WriteBytes(keyed, perKey.Bytes()));
+    ASSERT_TRUE(WriteBytes(plain, local.Bytes()));
+    char keyedCopy[MAX_PATH], plainCopy[MAX_PATH];
+    GetStTempNameFnV(1, keyed.c_str(), keyedCopy);
+    GetStTempNameFnV(2, plain.c_str(), plainCopy);
+    ASSERT_NE(std::string(keyedCopy).find("Goods.st2"), std::string::npos) << keyedCopy;
+    DeleteFileA(keyedCopy);
+    DeleteFileA(plainCopy);
+
+    MacRecSt *r = Labeller(0, 1, keyed, {});
+    CopyTextCutFnV(r->Header.szDbsFile[2], sizeof r->Header.szDbsFile[2], plain.c_str());
+    BoxWatch watch;
+    EXPECT_EQ(LoadExtDataFnSW(0, 1), 0) << Describe(watch);
+    EXPECT_EQ(std::string(r->Header.szDbsFile[1]), keyed) << "the slot keeps naming the file";
+    DbsImage copy;
+    std::string why, bytes;
+    ASSERT_TRUE(ReadDbs(keyedCopy, &copy, &why)) << why;
+    EXPECT_EQ(copy.records.size(), 0u);
+    ASSERT_EQ(copy.fields.size(), 2u);
+    EXPECT_STREQ(copy.fields[1].szName, "NAME");
+    EXPECT_STREQ(copy.header.szDataSource, "SRC") << "the copy keeps the link";
+    ASSERT_TRUE(ReadBytes(keyed, &bytes));
+    EXPECT_EQ(bytes, perKey.Bytes()) << "the file itself is untouched";
+    EXPECT_FALSE(FileExists(plainCopy)) << "a file without a link gets no copy";
+    DeleteFileA(keyedCopy);
 }
 
 }  // namespace
