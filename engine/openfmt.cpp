@@ -36,10 +36,21 @@ bool SkippedInSpecialModeFnB(int labeller)
     return g_Engine.SpecialMode && IsMacDisabledFnBL(labeller);
 }
 
-// The labeller's values and drawing made, without its preview.
+// The labeller's values and whole drawing made, without its preview; from
+// then on its data changes redraw only the items that change.
 void RefreshLabellerFnV(int labeller)
 {
+    SetMacPreviewFlagFnV(labeller, 0);
     RefreshMacItemsFnSW(labeller, 1, 0, 0);
+    SetMacPreviewFlagFnV(labeller, 1);
+}
+
+// The labeller's whole preview drawn and written.
+void RefreshPreviewFnV(int labeller)
+{
+    SetMacPreviewFlagFnV(labeller, 0);
+    RefreshMacPreviewFnI(labeller);
+    SetMacPreviewFlagFnV(labeller, 1);
 }
 
 void NotifyOpenedFnV(int labeller)
@@ -48,11 +59,10 @@ void NotifyOpenedFnV(int labeller)
     NotifyFnV(labeller, 24, IsMacZoomFlagFnBL(labeller) ? 1 : 0);
 }
 
+// The print counts from the database print quantity of the labeller's row.
 void SetCountFromDbFnV(int labeller)
 {
-    if (labeller < 0 || labeller >= ENGINE_LABELLERS || SkippedInSpecialModeFnB(labeller))
-        return;
-    int32_t quantity = g_MacRecords[labeller].DbPrintQty;
+    int32_t quantity = GetMacOptionFnI(labeller);
     if (quantity >= 0)
         SetPrintCountFnV((uint32_t)quantity, 0);
 }
@@ -173,7 +183,7 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
             AddInputItemsFnV(i);
             if (g_MacRecords[i].HeadCheckOk && !SkippedInSpecialModeFnB(i))
                 PrintMacLabelFnV(i, 1, 1, 0);
-            RefreshMacPreviewFnI(i);
+            RefreshPreviewFnV(i);
             NotifyOpenedFnV(i);
         }
         if (!(single && SkippedInSpecialModeFnB(labeller)))
@@ -196,7 +206,8 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
         }
         RefreshAllPreviewsFnV();
         NotifyOpenedFnV(labeller);
-        SetCountFromDbFnV(labeller);
+        if (!SkippedInSpecialModeFnB(labeller))
+            SetCountFromDbFnV(labeller);
         if (!CheckSameHeaderFieldFnBL())
             ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_HEADER_FIELDS_DIFFER, nullptr);
     }

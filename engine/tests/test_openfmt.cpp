@@ -215,6 +215,12 @@ TEST_F(OpenFmt, OpeningAListPreparesEveryLabellerServed)
         if (t == "00210" || t.compare(2, 3, "040") == 0)
             told.push_back(t);
     EXPECT_EQ(told, (std::vector<std::string>{"00210", "00040", "01040"})) << testing::PrintToString(texts);
+    // Each labeller served is drawn and previewed whole, and left to redraw
+    // only the items that change from then on.
+    for (int n : {0, 1}) {
+        EXPECT_TRUE(g_MacRecords[n].PreviewFile[0] && FileExists(g_MacRecords[n].PreviewFile)) << n;
+        EXPECT_EQ(g_MacRecords[n].PartialMode, 1u) << n;
+    }
 
     // The second labeller's external data cannot be exported: its format
     // is closed, the first stays prepared, and the open fails.
