@@ -92,3 +92,17 @@ inline std::vector<int> MessageIds(const BoxWatch &watch, const std::vector<int>
     }
     return out;
 }
+
+// A label the 200-dpi labeller loads: width x 600 tenths of a millimetre,
+// database slot 0 naming db, and a fixed text item "ABC" first.
+inline FmtBytes LoadableLabel(unsigned width = 400, const std::string &db = "")
+{
+    FmtBytes f('3', PRT_TYPE_LM510_200);
+    PutU16(f.header, 36, width);
+    PutU16(f.header, 38, 600);
+    PutU16(f.header, 86, 0xFFFF);
+    f.header[884] = (char)0xFF;
+    PutText(f.header, 88, db);
+    f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
+    return f;
+}

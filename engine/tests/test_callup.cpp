@@ -24,6 +24,7 @@
 #include "macrec.h"
 #include "odbcfixture.h"
 #include "opendb.h"
+#include "openfixture.h"
 #include "openfmt.h"
 #include "qvusb_hooks.h"
 #include "testutil.h"
@@ -39,54 +40,13 @@ const std::vector<int> kCallIds = {IDS_QVE_CALL_KEY_NOT_FOUND, IDS_QVE_CALL_KEY_
 const char kSource[] = "EngineCallUp";
 const char kDb[] = "engine_callup.db";
 
-class CallUp : public testing::Test {
+class CallUp : public LabellersOpening {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fake.Loaded());
-        ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510_200, &g_Driver));
-        EngineAttachFnV(GetModuleHandleA(nullptr));
-        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
-        for (int n = 0; n < ENGINE_LABELLERS; n++)
-            g_MacRecords[n].IsOpen = 1;
-        VB_SetBarCodeCheckFnV(1, 1, 1);
-        VB_SetConnectScale(1);
-        VB_SetRowNo(2);
-    }
-    void TearDown() override
-    {
-        CloseEngineDbFnV();
-        for (int n = 0; n < ENGINE_LABELLERS; n++) {
-            CloseLabellerFmtFnV(n);
-            g_MacRecords[n].ResetRecordFnV();
-            g_MacRecords[n].IsOpen = 0;
-        }
-        UnbindPrinterDriverFnBL(&g_Driver);
-        VB_SetWindow(nullptr, VBW_NOTIFY);
-        EngineDetachFnV();
-        g_Engine = EngineStateInitial();
-        FmtListCount = 0;
-        CallPrintTarget = 0;
-        ClearInputItemsFnV();
-        HistoryDefPath[0] = HistoryFilePath[0] = FmtListDbsPath[0] = '\0';
-        VB_SetBarCodeCheckFnV(1, 1, 1);
-        VB_SetConnectScale(1);
-        VB_SetRowNo(2);
-        fake.Reset();
-        QvUsbHookReset();
-    }
-
     // A loadable label whose database slot 0 names db, with a text item of
     // slot 0 for each column (value length 20).
     std::string Format(const std::string &name, const std::string &db, const std::vector<std::string> &columns)
     {
-        FmtBytes f('3', PRT_TYPE_LM510_200);
-        PutU16(f.header, 36, 400);
-        PutU16(f.header, 38, 600);
-        PutU16(f.header, 86, 0xFFFF);
-        f.header[884] = (char)0xFF;
-        PutText(f.header, 88, db);
-        f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
+        FmtBytes f = LoadableLabel(400, db);
         for (auto &c : columns) {
             f.Item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, std::string(TEXT_ITEM_SIZE, '\0') + c + std::string(1, '\0'),
                    0x80 | 1);
@@ -130,8 +90,6 @@ protected:
     }
 
     ScratchDir dir{"callup"};
-    FakeDriver fake;
-    FrontWindow notify;
 };
 
 TEST_F(CallUp, RowByNumberFillsCallsAndSends)
@@ -326,12 +284,7 @@ TEST_F(CallUp, CallOutFillsTheItemAndItsKeys)
         {"no value column", CallOutBody(dir.file("data.dbs"), "NONE", {3}, {"K1"}, 1), 1, {"", "", ""}},
     };
     for (auto &c : cases) {
-        FmtBytes f('3', PRT_TYPE_LM510_200);
-        PutU16(f.header, 36, 400);
-        PutU16(f.header, 38, 600);
-        PutU16(f.header, 86, 0xFFFF);
-        f.header[884] = (char)0xFF;
-        f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
+        FmtBytes f = LoadableLabel();
         f.Item(ITEM_KIND_DBLOOKUP, c.body);
         PutU16(f.items.back(), 4, 12);
         for (int k = 0; k < 2; k++) {

@@ -20,6 +20,7 @@
 #include "labellersres.h"
 #include "macrec.h"
 #include "openfmt.h"
+#include "openfixture.h"
 #include "testutil.h"
 #include "tqlib.h"
 
@@ -28,52 +29,14 @@ namespace {
 const std::vector<int> kOpenIds = {IDS_QVE_FMT_SIZE_WARNING, IDS_QVE_LIST_NO_LABELLER, IDS_QVE_DB_NAMES_DIFFER,
                                    IDS_QVE_FMT_BROKEN, IDS_QVE_FMT_LOAD_FAILED};
 
-class OpenFmt : public testing::Test {
+class OpenFmt : public LabellersOpening {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fake.Loaded());
-        ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510_200, &g_Driver));
-        EngineAttachFnV(GetModuleHandleA(nullptr));
-        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
-        for (int n = 0; n < ENGINE_LABELLERS; n++)
-            g_MacRecords[n].IsOpen = 1;
-        fake.ClearCalls();
-        notify.reached.clear();
-        VB_SetBarCodeCheckFnV(1, 1, 1);
-    }
-    void TearDown() override
-    {
-        for (int n = 0; n < ENGINE_LABELLERS; n++) {
-            CloseLabellerFmtFnV(n);
-            g_MacRecords[n].ResetRecordFnV();
-            g_MacRecords[n].IsOpen = 0;
-        }
-        UnbindPrinterDriverFnBL(&g_Driver);
-        VB_SetWindow(nullptr, VBW_NOTIFY);
-        EngineDetachFnV();
-        g_Engine = EngineStateInitial();
-        FmtListCount = 0;
-        ClearInputItemsFnV();
-        HistoryDefPath[0] = HistoryFilePath[0] = FmtListDbsPath[0] = '\0';
-        for (const char *key : {"DEFFMTNAME"})
-            WritePrivateProfileStringA("Lm-510 Setting", key, nullptr, ZOLGetIniFileName());
-        WritePrivateProfileStringA("System Data", "AskWhenFmtChange", nullptr, ZOLGetIniFileName());
-        VB_SetBarCodeCheckFnV(1, 1, 1);
-        fake.Reset();
-    }
     // A loadable label of width x length tenths of a millimetre whose first
     // database slot names db.
     std::string Format(const std::string &name, unsigned width = 400, const std::string &db = "",
                        const std::string &input = "")
     {
-        FmtBytes f('3', PRT_TYPE_LM510_200);
-        PutU16(f.header, 36, width);
-        PutU16(f.header, 38, 600);
-        PutU16(f.header, 86, 0xFFFF);
-        f.header[884] = (char)0xFF;
-        PutText(f.header, 88, db);
-        f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
+        FmtBytes f = LoadableLabel(width, db);
         // A column item of no database slot: typed in by the operator.
         if (!input.empty())
             f.Item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, std::string(TEXT_ITEM_SIZE, '\0') + input + std::string(1, '\0'));
@@ -103,8 +66,6 @@ protected:
     }
 
     ScratchDir dir{"openfmt"};
-    FakeDriver fake;
-    FrontWindow notify;
 };
 
 TEST_F(OpenFmt, SingleFormatsLeaveListMode)
