@@ -231,21 +231,66 @@ TEST_F(CallUp, FormatsSwitchWithTheRowInListMode)
     }
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 
-    // A row naming a format that cannot be read: 40999, the list's labellers
-    // closed, the call refused.
-    list.Values({dir.file("missing.fmt"), b, "broken"});
+    // A row whose format cannot be read shows 40999; one the loader refuses
+    // for the machine tells the front end instead and closes the database.
+    // Either way the list's labellers are closed and the call refused.
+    FmtBytes machine = LoadableLabel();
+    PutU16(machine.header, 870, FMT_PF_MACHINE_CHECK);
+    std::string refused = dir.file("machine.fmt");
+    ASSERT_TRUE(WriteBytes(refused, machine.Bytes()));
+    WritePrivateProfileStringA("Print Condition", "Machine", "1", ZOLGetIniFileName());
+    list.Values({dir.file("missing.fmt"), b, "broken"}).Values({refused, b, "refused"});
     bytes = list.Bytes();
     PutText(bytes, 156, a);
     PutText(bytes, 156 + 86, b);
     CloseEngineDbFnV();
     ASSERT_TRUE(WriteBytes(path, bytes));
+    struct {
+        int row;
+        bool shown40999, told00980;
+    } failures[] = {{3, true, false}, {4, false, true}};
+    for (auto &f : failures) {
+        ASSERT_EQ(VB_OpenDbsFile(path.c_str()), 1) << f.row << Describe(watch);
+        ASSERT_EQ(VB_OpenFile(0, ""), 0) << f.row;
+        Clear();
+        watch.seen.clear();
+        EXPECT_EQ(VB_CallDbsByItem(f.row, 0), 0) << f.row;
+        auto ids = MessageIds(watch, kCallIds);
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), IDS_QVE_ROW_FORMATS_FAILED) != ids.end(), f.shown40999)
+            << f.row << Describe(watch);
+        std::vector<std::string> texts = notify.Texts();
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "00980") != texts.end(), f.told00980) << f.row;
+        EXPECT_EQ(IsEngineDbOpenFnBL(), !f.told00980) << f.row;
+        EXPECT_FALSE(IsMacLoadedFnBL(0)) << f.row;
+        EXPECT_FALSE(IsMacLoadedFnBL(1)) << f.row;
+    }
+    WritePrivateProfileStringA("Print Condition", "Machine", nullptr, ZOLGetIniFileName());
+}
+
+TEST_F(CallUp, SpecialModeServesTheOperatorsLabeller)
+{
+    std::string db = Products();
+    std::string fmt = Format("label.fmt", db, {"NAME"});
+    BoxWatch watch;
+    for (int n : {0, 1, 2})
+        ASSERT_EQ(VB_OpenFmtFile(n, fmt.c_str()), 1) << n << Describe(watch);
     ASSERT_EQ(VB_OpenFile(0, ""), 0);
-    watch.seen.clear();
-    EXPECT_EQ(VB_CallDbsByItem(3, 0), 0);
-    auto ids = MessageIds(watch, kCallIds);
-    EXPECT_NE(std::find(ids.begin(), ids.end(), IDS_QVE_ROW_FORMATS_FAILED), ids.end()) << Describe(watch);
-    EXPECT_FALSE(IsMacLoadedFnBL(0));
-    EXPECT_FALSE(IsMacLoadedFnBL(1));
+    ASSERT_EQ(VB_CallDbsByItem(0, 0), 1);
+    // The operator works on labeller 1; labeller 0 is switched off, so 1 is
+    // the first that can print.
+    g_Engine.SpecialMode = 1;
+    g_MacRecords[0].IsDisabled = 1;
+    VB_SetActivePrinterFnV(1);
+    Clear();
+    EXPECT_EQ(VB_CallDbsByItem(2, 0), 1) << Describe(watch);
+    EXPECT_EQ(Value(1, 1), "ぶどう");
+    EXPECT_EQ(Value(0, 1), "りんご") << "a labeller the operator does not work on keeps its row";
+    EXPECT_EQ(Value(2, 1), "りんご");
+    EXPECT_EQ(g_MacRecords[1].SlotRows[0], 2) << "the operator's labeller's rows";
+    std::vector<std::string> busy = UsbCalls("QvBusyStatusFnV");
+    EXPECT_EQ(busy, (std::vector<std::string>{"QvBusyStatusFnV(1)", "QvBusyStatusFnV(0)"}));
+    EXPECT_TRUE(fake.CallsOf("QvPrSendBmpData(0,").empty() && fake.CallsOf("QvPrCallCode(0,").empty());
+    EXPECT_FALSE(fake.CallsOf("QvPrSendBmpData(1,").empty() && fake.CallsOf("QvPrCallCode(1,").empty());
 }
 
 // A call-out item of a format: its data file, its value column and its key
