@@ -1,7 +1,10 @@
 // RotateFile: an exact quarter turn, then the residual angle as three
-// anti-aliased shears.
+// anti-aliased shears. Pixels are unpacked into colour words a row or a
+// strip of columns at a time, worked on in those buffers and packed back.
 #include <math.h>
 #include <string.h>
+#include <memory>
+#include <new>
 #include "rotatepixels.h"
 #define TQDRW_BUILDING 1
 #include "tqdrw/rotate.h"
@@ -11,120 +14,187 @@ namespace {
 const DWORD BACKGROUND = 0xFFFFFF;
 const double PI = 3.14159265358979323846;
 
-/* One line of pixels, a row or a column, of a pixel array. */
-struct Line {
-    BYTE *pixels;
-    int width, height;
-    bool column;
-    int index;
+// Columns sheared together: the strip is read and written a run of each
+// row at a time.
+const int STRIP = 32;
+// Rows of the source turned together by a quarter turn.
+const int BAND = 32;
+
+typedef std::unique_ptr<DWORD[]> Colours;
+
+/* A buffer of n colours, or none when memory lacks. */
+Colours NewColours(unsigned long long n)
+{
+    if (n > 0x3FFFFFFFull) return Colours();
+    return Colours(new (std::nothrow) DWORD[n ? (size_t)n : 1]);
+}
+
+unsigned long long Larger(unsigned long long a, unsigned long long b)
+{
+    return a > b ? a : b;
+}
+
+BYTE *RowOf(BYTE *pixels, DWORD rowBytes, int y)
+{
+    return pixels + (size_t)y * rowBytes;
+}
+
+/* The part (DWORD)(v * f) of each channel value v that a skew carries to
+ * the next pixel, worked out once per value met on a line. */
+class CarriedParts {
+public:
+    explicit CarriedParts(double f) : f_(f) { memset(part_, 0xFF, sizeof part_); }
+    DWORD Of(DWORD v)
+    {
+        if (part_[v] == UNKNOWN) part_[v] = (DWORD)(v * f_);
+        return part_[v];
+    }
+    // The parts of the three channels of a colour.
+    DWORD OfColour(DWORD p) { return Of(p & 255) | Of((p >> 8) & 255) << 8 | Of((p >> 16) & 255) << 16; }
+
+private:
+    static const DWORD UNKNOWN = 0xFFFFFFFFu;
+    double f_;
+    DWORD part_[256];
 };
 
-DWORD Get(RotatePixels *px, const Line &l, int i)
+/* Skews n source colours, every step-th of src, into a destination line of
+ * N colours, every step-th of dst, shifted by k whole pixels, with the
+ * fraction f of each pixel carried to the next. */
+void Skew(const DWORD *src, int n, DWORD *dst, int N, size_t step, int k, double f)
 {
-    return l.column ? px->ReadPixel(l.pixels, l.width, l.height, l.index, i)
-                    : px->ReadPixel(l.pixels, l.width, l.height, i, l.index);
-}
-
-void Put(RotatePixels *px, const Line &l, int i, DWORD c)
-{
-    if (l.column) px->WritePixel(l.pixels, l.width, l.height, l.index, i, c);
-    else px->WritePixel(l.pixels, l.width, l.height, i, l.index, c);
-}
-
-/* Skews n source pixels into a destination line of N pixels, shifted by k
- * whole pixels, with the fraction f of each pixel carried to the next. */
-void Skew(RotatePixels *px, const Line &src, int n, const Line &dst, int N, int k, double f)
-{
-    for (int i = 0; i < k && i < N; i++) Put(px, dst, i, BACKGROUND);
-    DWORD carry = BACKGROUND;
-    for (int i = 0; i < n; i++) {
-        DWORD p = Get(px, src, i), left = 0, q = 0;
-        for (int ch = 0; ch < 24; ch += 8) {
-            DWORD v = (p >> ch) & 255;
-            DWORD l = (DWORD)(v * f);
-            left |= l << ch;
-            q |= ((v - l + ((carry >> ch) & 255)) & 255) << ch;
+    for (int i = 0; i < k && i < N; i++) dst[i * step] = BACKGROUND;
+    CarriedParts parts(f);
+    // The first pixel takes the background as its carry, channel by
+    // channel within 8 bits.
+    DWORD first = src[0] & 0xFFFFFF, carry = parts.OfColour(first), q = 0;
+    for (int ch = 0; ch < 24; ch += 8)
+        q |= ((((first >> ch) & 255) - ((carry >> ch) & 255) + ((BACKGROUND >> ch) & 255)) & 255) << ch;
+    if (k >= 0 && k < N) dst[k * step] = q;
+    // Every later pixel keeps what it does not carry and takes what the
+    // one before carried; no channel leaves its 8 bits, so the three are
+    // worked on at once.
+    DWORD last = first, left = carry;
+    for (int i = 1; i < n; i++) {
+        DWORD p = src[i * step] & 0xFFFFFF;
+        if (p != last) {
+            last = p;
+            left = parts.OfColour(p);
         }
-        if (i + k >= 0 && i + k < N) Put(px, dst, i + k, q);
+        if (i + k >= 0 && i + k < N) dst[(i + k) * step] = p - left + carry;
         carry = left;
     }
     int end = n + k;
-    if (end >= 0 && end < N) Put(px, dst, end, carry);
-    for (int i = end + 1 < 0 ? 0 : end + 1; i < N; i++) Put(px, dst, i, BACKGROUND);
+    if (end >= 0 && end < N) dst[end * step] = carry;
+    for (int i = end + 1 < 0 ? 0 : end + 1; i < N; i++) dst[i * step] = BACKGROUND;
 }
 
-Line Row(BYTE *p, int w, int h, int y) { return Line{p, w, h, false, y}; }
-Line Column(BYTE *p, int w, int h, int x) { return Line{p, w, h, true, x}; }
+/* The x87 unit works on 64-bit mantissas and rounds to a double only where
+ * a value is stored; the geometry below keeps exactly the steps at which a
+ * value is rounded, whatever the compiler keeps in registers: long double
+ * for what stays unrounded, Rounded() where a double is taken. */
+double Rounded(long double x)
+{
+    volatile double d = (double)x;
+    return d;
+}
 
 /* The residual turn by r degrees (-45 < r <= 45, or above 315) of a w x h
- * array; NULL when memory lacks. */
-BYTE *Residual(RotatePixels *px, BYTE *src, int w, int h, double r, int *wOut, int *hOut)
+ * array (r not 0); NULL when memory lacks. */
+BYTE *Residual(RotatePixels *px, const BYTE *src, int w, int h, long double r, int *wOut, int *hOut)
 {
-    if (r == 0.0) {
-        *wOut = w;
-        *hOut = h;
-        return px->CopyPixels(src, w, h);
-    }
-    double theta = r * PI / 180.0, s = sin(theta), c = cos(theta), u = tan(theta / 2.0);
+    double theta = Rounded(r * PI / 180.0L), s = sin(theta), c = cos(theta);
+    long double tangent = tan(theta / 2.0);
+    double u = Rounded(tangent);
 
-    double widened = w + trunc(h * fabs(u));
-    double tall = trunc(w * fabs(s) + h * c) + 1;
-    double wide = trunc(w * c + h * fabs(s)) + 1;
+    long double widened = w + truncl(h * fabsl(tangent));
+    long double tall = truncl((long double)w * fabs(s) + (long double)h * c) + 1;
+    long double wide = truncl((long double)w * c + (long double)h * fabs(s)) + 1;
     if (widened > 0x7FFFFFFF || tall > 0x7FFFFFFF || wide > 0x7FFFFFFF) return NULL;
     int W1 = (int)widened, H2 = (int)tall, W3 = (int)wide;
+    if (!px->RowBytes(W1) || !px->RowBytes(W3)) return NULL;
+    DWORD srcRow = px->RowBytes(w), firstRow = px->RowBytes(W1), thirdRow = px->RowBytes(W3);
+
+    // A row of any pass, or a strip of columns before and after its shear.
+    unsigned long long longest = Larger(W1, W3);
+    Colours in = NewColours(Larger(Larger(h, H2) * STRIP, longest));
+    Colours out = NewColours(Larger((unsigned long long)H2 * STRIP, longest));
+    if (!in || !out) return NULL;
 
     BYTE *first = px->AllocPixels(W1, h);
     if (!first) return NULL;
     for (int y = 0; y < h; y++) {
-        double t = u >= 0 ? (y + 0.5) * u : (y - h + 0.5) * u;
-        double k = floor(t);
-        Skew(px, Row(src, w, h, y), w, Row(first, W1, h, y), W1, (int)k, t - k);
+        long double t = u >= 0 ? (y + 0.5L) * u : (y - h + 0.5L) * u;
+        long double k = floorl(t);
+        px->ReadRun(RowOf((BYTE *)src, srcRow, y), 0, w, in.get());
+        Skew(in.get(), w, out.get(), W1, 1, (int)k, Rounded(t - k));
+        px->WriteRun(RowOf(first, firstRow, y), 0, W1, out.get());
     }
 
     BYTE *second = px->AllocPixels(W1, H2);
     if (!second) {
-        px->FreePixels(first, W1, h);
+        px->FreePixels(first);
         return NULL;
     }
-    double offset = s > 0 ? (w - 1) * s : (W1 - w) * s;
-    for (int x = 0; x < W1; x++, offset -= s) {
-        double k = floor(offset);
-        Skew(px, Column(first, W1, h, x), h, Column(second, W1, H2, x), H2, (int)k, offset - k);
+    // Each column's offset is worked out from the one before, rounded.
+    long double offset = s > 0 ? (long double)(w - 1) * s : (long double)(W1 - w) * s;
+    for (int x0 = 0; x0 < W1; x0 += STRIP) {
+        int strip = W1 - x0 < STRIP ? W1 - x0 : STRIP;
+        for (int y = 0; y < h; y++) px->ReadRun(RowOf(first, firstRow, y), x0, strip, in.get() + (size_t)y * STRIP);
+        for (int j = 0; j < strip; j++, offset = Rounded(offset) - (long double)s) {
+            long double k = floorl(offset);
+            Skew(in.get() + j, h, out.get() + j, H2, STRIP, (int)k, Rounded(offset - k));
+        }
+        for (int y = 0; y < H2; y++) px->WriteRun(RowOf(second, firstRow, y), x0, strip, out.get() + (size_t)y * STRIP);
     }
-    px->FreePixels(first, W1, h);
+    px->FreePixels(first);
 
     BYTE *third = px->AllocPixels(W3, H2);
     if (!third) {
-        px->FreePixels(second, W1, H2);
+        px->FreePixels(second);
         return NULL;
     }
-    offset = s >= 0 ? -(w - 1) * s * u : ((1 - H2) - (w - 1) * s) * u;
-    for (int y = 0; y < H2; y++, offset += u) {
-        double k = floor(offset);
-        Skew(px, Row(second, W1, H2, y), W1, Row(third, W3, H2, y), W3, (int)k, offset - k);
+    offset = s >= 0 ? (long double)-(w - 1) * s * u : ((long double)(1 - H2) - (long double)(w - 1) * s) * u;
+    for (int y = 0; y < H2; y++, offset = Rounded(offset) + (long double)u) {
+        long double k = floorl(offset);
+        px->ReadRun(RowOf(second, firstRow, y), 0, W1, in.get());
+        Skew(in.get(), W1, out.get(), W3, 1, (int)k, Rounded(offset - k));
+        px->WriteRun(RowOf(third, thirdRow, y), 0, W3, out.get());
     }
-    px->FreePixels(second, W1, H2);
+    px->FreePixels(second);
     *wOut = W3;
     *hOut = H2;
     return third;
 }
 
 /* The array turned by quarter turns (1 = 90, 2 = 180, 3 = 270 degrees
- * counter-clockwise); NULL when memory lacks. */
+ * counter-clockwise); NULL when memory lacks. Source pixel (j, i) lands on
+ * (i, w - 1 - j), (w - 1 - j, h - 1 - i) or (h - 1 - i, j). */
 BYTE *QuarterTurn(RotatePixels *px, const BYTE *src, int w, int h, int turns)
 {
     int tw = turns == 2 ? w : h, th = turns == 2 ? h : w;
+    DWORD srcRow = px->RowBytes(w), dstRow = px->RowBytes(tw);
+    int band = turns == 2 ? 1 : BAND;
+    Colours rows = NewColours((unsigned long long)w * band), run = NewColours(Larger(w, BAND));
+    if (!rows || !run) return NULL;
     BYTE *dst = px->AllocPixels(tw, th);
     if (!dst) return NULL;
-    for (int i = 0; i < h; i++)
-        for (int j = 0; j < w; j++) {
-            DWORD c = px->ReadPixel(src, w, h, j, i);
-            switch (turns) {
-            case 1: px->WritePixel(dst, tw, th, i, w - 1 - j, c); break;
-            case 2: px->WritePixel(dst, tw, th, w - 1 - j, h - 1 - i, c); break;
-            default: px->WritePixel(dst, tw, th, h - 1 - i, j, c); break;
-            }
+    for (int i0 = 0; i0 < h; i0 += band) {
+        int n = h - i0 < band ? h - i0 : band;
+        for (int i = 0; i < n; i++) px->ReadRun(RowOf((BYTE *)src, srcRow, i0 + i), 0, w, rows.get() + (size_t)i * w);
+        if (turns == 2) {
+            for (int j = 0; j < w; j++) run[w - 1 - j] = rows[j];
+            px->WriteRun(RowOf(dst, dstRow, h - 1 - i0), 0, w, run.get());
+            continue;
         }
+        // Column j of the band becomes part of a row of the result: the
+        // band's rows run forwards (a quarter) or backwards (three).
+        for (int j = 0; j < w; j++) {
+            for (int i = 0; i < n; i++) run[turns == 1 ? i : n - 1 - i] = rows[(size_t)i * w + j];
+            if (turns == 1) px->WriteRun(RowOf(dst, dstRow, w - 1 - j), i0, n, run.get());
+            else px->WriteRun(RowOf(dst, dstRow, j), h - i0 - n, n, run.get());
+        }
+    }
     return dst;
 }
 
@@ -143,10 +213,12 @@ TQDRW_API WORD WINAPI RotateFile(const BYTE *src, INT32 width, INT32 height, BYT
         return ROTATE_FAILED;
     }
 
-    double a = fmod(angle, 360.0);
-    if (a < 0) a += 360.0;
+    long double a = fmod(angle, 360.0);
+    if (a < 0) a += 360.0L;
     int turns = a <= 45 || a > 315 ? 0 : a <= 135 ? 1 : a <= 225 ? 2 : 3;
-    double r = turns == 0 ? a : a - 90.0 * turns;
+    // What is left after a quarter turn is rounded; a residual of the whole
+    // angle is not.
+    long double r = turns == 0 ? a : (long double)Rounded(a - 90.0L * turns);
 
     BYTE *turned = NULL;
     int w = width, h = height;
@@ -161,9 +233,13 @@ TQDRW_API WORD WINAPI RotateFile(const BYTE *src, INT32 width, INT32 height, BYT
             h = width;
         }
     }
-    int rw = 0, rh = 0;
-    BYTE *result = Residual(px, turned ? turned : (BYTE *)src, w, h, r, &rw, &rh);
-    if (turned) px->FreePixels(turned, w, h);
+    // A whole number of quarter turns is the turned array itself; no turn
+    // at all is a copy of the source.
+    int rw = w, rh = h;
+    BYTE *result = r != 0.0 ? Residual(px, turned ? turned : src, w, h, r, &rw, &rh)
+                   : turned ? turned
+                            : px->CopyPixels(src, w, h);
+    if (turned && result != turned) px->FreePixels(turned);
     delete px;
     if (!result) return ROTATE_FAILED;
     *out = result;

@@ -23,7 +23,7 @@ BYTE *RotatePixels::CopyPixels(const BYTE *pixels, int width, int height)
     return copy;
 }
 
-void RotatePixels::FreePixels(BYTE *pixels, int, int)
+void RotatePixels::FreePixels(BYTE *pixels)
 {
     if (pixels) VirtualFree(pixels, 0, MEM_RELEASE);
 }
@@ -33,50 +33,44 @@ namespace {
 class RotatePixels32 : public RotatePixels {
 public:
     RotatePixels32() : RotatePixels(32) {}
-    DWORD ReadPixel(const BYTE *p, int w, int, int x, int y) override
-    {
-        return *(const DWORD *)(p + (size_t)y * RowBytes(w) + (size_t)x * 4);
-    }
-    void WritePixel(BYTE *p, int w, int, int x, int y, DWORD c) override
-    {
-        *(DWORD *)(p + (size_t)y * RowBytes(w) + (size_t)x * 4) = c;
-    }
+    void ReadRun(const BYTE *row, int x, int n, DWORD *c) override { memcpy(c, row + (size_t)x * 4, (size_t)n * 4); }
+    void WriteRun(BYTE *row, int x, int n, const DWORD *c) override { memcpy(row + (size_t)x * 4, c, (size_t)n * 4); }
 };
 
 class RotatePixels24 : public RotatePixels {
 public:
     RotatePixels24() : RotatePixels(24) {}
-    DWORD ReadPixel(const BYTE *p, int w, int, int x, int y) override
+    void ReadRun(const BYTE *row, int x, int n, DWORD *c) override
     {
-        const BYTE *q = p + (size_t)y * RowBytes(w) + (size_t)x * 3;
-        return q[0] | (DWORD)q[1] << 8 | (DWORD)q[2] << 16;
+        const BYTE *q = row + (size_t)x * 3;
+        for (int i = 0; i < n; i++, q += 3) c[i] = q[0] | (DWORD)q[1] << 8 | (DWORD)q[2] << 16;
     }
-    void WritePixel(BYTE *p, int w, int, int x, int y, DWORD c) override
+    void WriteRun(BYTE *row, int x, int n, const DWORD *c) override
     {
-        BYTE *q = p + (size_t)y * RowBytes(w) + (size_t)x * 3;
-        q[0] = (BYTE)c;
-        q[1] = (BYTE)(c >> 8);
-        q[2] = (BYTE)(c >> 16);
+        BYTE *q = row + (size_t)x * 3;
+        for (int i = 0; i < n; i++, q += 3) {
+            q[0] = (BYTE)c[i];
+            q[1] = (BYTE)(c[i] >> 8);
+            q[2] = (BYTE)(c[i] >> 16);
+        }
     }
 };
 
 /* 5-5-5 pixels; the channels stay 5-bit values. */
 class RotatePixels16 : public RotatePixels {
 public:
-    RotatePixels16() : RotatePixels(16), bytesPerPixel_(2) {}
-    DWORD ReadPixel(const BYTE *p, int w, int, int x, int y) override
+    RotatePixels16() : RotatePixels(16) {}
+    void ReadRun(const BYTE *row, int x, int n, DWORD *c) override
     {
-        WORD v = *(const WORD *)(p + (size_t)y * RowBytes(w) + (size_t)x * bytesPerPixel_);
-        return ((v >> 10) & 31) | (DWORD)((v >> 5) & 31) << 8 | (DWORD)(v & 31) << 16;
+        const WORD *q = (const WORD *)row + x;
+        for (int i = 0; i < n; i++) c[i] = ((q[i] >> 10) & 31) | (DWORD)((q[i] >> 5) & 31) << 8 | (DWORD)(q[i] & 31) << 16;
     }
-    void WritePixel(BYTE *p, int w, int, int x, int y, DWORD c) override
+    void WriteRun(BYTE *row, int x, int n, const DWORD *c) override
     {
-        WORD v = (WORD)((c & 31) << 10 | ((c >> 8) & 31) << 5 | ((c >> 16) & 31));
-        *(WORD *)(p + (size_t)y * RowBytes(w) + (size_t)x * bytesPerPixel_) = v;
+        WORD *q = (WORD *)row + x;
+        for (int i = 0; i < n; i++)
+            q[i] = (WORD)((c[i] & 31) << 10 | ((c[i] >> 8) & 31) << 5 | ((c[i] >> 16) & 31));
     }
-
-private:
-    int bytesPerPixel_;
 };
 
 /* Depths that index a palette. The entries are read once; a colour is
@@ -134,54 +128,40 @@ private:
 
 class RotatePixels8 : public PalettePixels {
 public:
-    explicit RotatePixels8(HPALETTE palette) : PalettePixels(8, palette), bytesPerPixel_(1) {}
-    DWORD ReadPixel(const BYTE *p, int w, int, int x, int y) override
+    explicit RotatePixels8(HPALETTE palette) : PalettePixels(8, palette) {}
+    void ReadRun(const BYTE *row, int x, int n, DWORD *c) override
     {
-        return Colour(p[(size_t)y * RowBytes(w) + (size_t)x * bytesPerPixel_]);
+        for (int i = 0; i < n; i++) c[i] = Colour(row[x + i]);
     }
-    void WritePixel(BYTE *p, int w, int, int x, int y, DWORD c) override
+    void WriteRun(BYTE *row, int x, int n, const DWORD *c) override
     {
-        p[(size_t)y * RowBytes(w) + (size_t)x * bytesPerPixel_] = Nearest(c);
+        for (int i = 0; i < n; i++) row[x + i] = Nearest(c[i]);
     }
-
-private:
-    int bytesPerPixel_;
 };
 
 /* 1, 2 and 4 bits: the leftmost pixel in the high bits of a byte. */
 class PackedPixels : public PalettePixels {
-protected:
+public:
     PackedPixels(int bits, HPALETTE palette) : PalettePixels(bits, palette) {}
-
-public:
-    DWORD ReadPixel(const BYTE *p, int w, int, int x, int y) override
+    void ReadRun(const BYTE *row, int x, int n, DWORD *c) override
     {
-        int perByte = 8 / bits_, shift = (perByte - 1 - x % perByte) * bits_;
-        BYTE v = p[(size_t)y * RowBytes(w) + (size_t)x / perByte];
-        return Colour((v >> shift) & ((1u << bits_) - 1));
+        int perByte = 8 / bits_;
+        unsigned mask = (1u << bits_) - 1;
+        for (int i = 0; i < n; i++, x++) {
+            int shift = (perByte - 1 - x % perByte) * bits_;
+            c[i] = Colour((row[x / perByte] >> shift) & mask);
+        }
     }
-    void WritePixel(BYTE *p, int w, int, int x, int y, DWORD c) override
+    void WriteRun(BYTE *row, int x, int n, const DWORD *c) override
     {
-        int perByte = 8 / bits_, shift = (perByte - 1 - x % perByte) * bits_;
-        BYTE mask = (BYTE)(((1u << bits_) - 1) << shift);
-        BYTE *q = p + (size_t)y * RowBytes(w) + (size_t)x / perByte;
-        *q = (BYTE)((*q & ~mask) | ((Nearest(c) << shift) & mask));
+        int perByte = 8 / bits_;
+        for (int i = 0; i < n; i++, x++) {
+            int shift = (perByte - 1 - x % perByte) * bits_;
+            BYTE mask = (BYTE)(((1u << bits_) - 1) << shift);
+            BYTE *q = row + x / perByte;
+            *q = (BYTE)((*q & ~mask) | ((Nearest(c[i]) << shift) & mask));
+        }
     }
-};
-
-class RotatePixels4 : public PackedPixels {
-public:
-    explicit RotatePixels4(HPALETTE palette) : PackedPixels(4, palette) {}
-};
-
-class RotatePixels2 : public PackedPixels {
-public:
-    explicit RotatePixels2(HPALETTE palette) : PackedPixels(2, palette) {}
-};
-
-class RotatePixels1 : public PackedPixels {
-public:
-    explicit RotatePixels1(HPALETTE palette) : PackedPixels(1, palette) {}
 };
 
 }  // namespace
@@ -196,10 +176,7 @@ RotatePixels *CreateRotatePixels(int bits, HPALETTE palette)
     case 4:
     case 2:
     case 1: {
-        PalettePixels *p = bits == 8   ? (PalettePixels *)new RotatePixels8(palette)
-                           : bits == 4 ? (PalettePixels *)new RotatePixels4(palette)
-                           : bits == 2 ? (PalettePixels *)new RotatePixels2(palette)
-                                       : (PalettePixels *)new RotatePixels1(palette);
+        PalettePixels *p = bits == 8 ? (PalettePixels *)new RotatePixels8(palette) : new PackedPixels(bits, palette);
         if (!p->Usable()) {
             delete p;
             return NULL;

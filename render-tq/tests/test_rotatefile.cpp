@@ -329,3 +329,66 @@ TEST(RotateFile, LeavesTurnsForPillow)
         if (pal) DeleteObject(pal);
     }
 }
+
+namespace {
+
+// FNV-1a over the size and bytes of a turned array.
+DWORD Fingerprint(const Rotated &r, int bits)
+{
+    DWORD h = 2166136261u;
+    auto add = [&h](const BYTE *p, size_t n) {
+        for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
+    };
+    add((const BYTE *)&r.w, sizeof r.w);
+    add((const BYTE *)&r.h, sizeof r.h);
+    add(r.out, (size_t)RowBytes(r.w, bits) * r.h);
+    return h;
+}
+
+// A palette that repeats some colours and fills only part of the depth's
+// range, so that writing a read colour back can land on another index.
+HPALETTE UnevenPalette(int bits)
+{
+    int n = bits == 8 ? 200 : bits == 1 ? 2 : (1 << bits) - 1;
+    std::vector<BYTE> mem(sizeof(LOGPALETTE) + n * sizeof(PALETTEENTRY));
+    LOGPALETTE *lp = (LOGPALETTE *)mem.data();
+    lp->palVersion = 0x300;
+    lp->palNumEntries = (WORD)n;
+    for (int i = 0; i < n; i++) {
+        int k = i % 5 == 4 ? i - 1 : i;
+        lp->palPalEntry[i] = {(BYTE)(k * 255 / n), (BYTE)(255 - k * 97 % 256), (BYTE)(k * 61 % 256), 0};
+    }
+    return CreatePalette(lp);
+}
+
+}  // namespace
+
+TEST(RotateFile, TurnsKeepTheirExactBytes)
+{
+    // Fingerprints of whole results taken from the straightforward pixel by
+    // pixel turn: every depth through quarter turns, shears of both signs and
+    // both together, on sizes that fill no byte, row or block evenly.
+    const struct {
+        int bits, w, h;
+        double angle;
+        DWORD want;
+    } cases[] = {
+        {1, 70, 45, 20, 0x7688f486}, {1, 70, 45, 135, 0x06b4fc30}, {1, 70, 45, 90, 0x60de9fec},
+        {2, 70, 45, -33.3, 0x5b7a83b6}, {2, 70, 45, 180, 0x34999afa},
+        {4, 70, 45, 300, 0xd0e3aad4}, {4, 70, 45, 270, 0xc73bbbf4},
+        {8, 70, 45, 20, 0xc7422716}, {8, 70, 45, 90, 0xdc6d91d1}, {8, 70, 45, 200.5, 0x41e648f5},
+        {16, 70, 45, 20, 0xb4334717}, {16, 70, 45, 270, 0x0f6353bc}, {16, 70, 45, -44.9, 0xc8f4e110},
+        {24, 70, 45, 20, 0x26f685c4}, {24, 70, 45, 90, 0xcfaf39bb}, {24, 133, 81, 110, 0x616da9b8}, {24, 70, 45, 0.7, 0x03dbe9e9},
+        {32, 70, 45, 315.2, 0x6c520823}, {32, 70, 45, 180, 0xccd63a79},
+    };
+    for (auto c : cases) {
+        HPALETTE pal = c.bits <= 8 ? UnevenPalette(c.bits) : NULL;
+        Image im = Pattern(c.w, c.h, c.bits);
+        Rotated r;
+        Rotate(im, pal, c.angle, &r);
+        ASSERT_EQ(r.result, 0) << c.bits << " bits at " << c.angle;
+        EXPECT_EQ(Fingerprint(r, c.bits), c.want) << c.bits << " bits at " << c.angle << std::hex << " got 0x"
+                                                  << Fingerprint(r, c.bits);
+        if (pal) DeleteObject(pal);
+    }
+}
