@@ -354,10 +354,9 @@ void RefreshAllPreviewsFnV()
     }
 }
 
-// LL041 and LL240/LL241: n's preview file was written, with its zoom flag.
-static void NotifyPreviewFnV(int n)
+void NotifyPreviewFnV(int n, int flag)
 {
-    NotifyFnV(n, 4, 1);
+    NotifyFnV(n, 4, flag);
     NotifyFnV(n, 24, IsMacZoomFlagFnBL(n) ? 1 : 0);
 }
 
@@ -370,7 +369,7 @@ int SetMacViewZoomFnI(double zoom, int n)
     }
     RefreshAllPreviewsFnV();
     if (open)
-        NotifyPreviewFnV(n);
+        NotifyPreviewFnV(n, 1);
     return open ? 1 : 0;
 }
 
@@ -404,7 +403,7 @@ QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset)
     r->SetPartialModeFnV(0);
     RefreshMacPreviewFnI(n);
     r->SetPartialModeFnV(1);
-    NotifyPreviewFnV(n);
+    NotifyPreviewFnV(n, 1);
     return TRUE;
 }
 

@@ -102,6 +102,10 @@ BOOL CheckMacDbNamesFnBL();
 // non-zero date settings in their headers.
 BOOL CheckSameHeaderFieldFnBL();
 
+// LL04<flag> and LL240/LL241 (n's zoom flag): n's preview file is new
+// (flag 1) or was drawn again after a roll-back (flag 0).
+void NotifyPreviewFnV(int n, int flag);
+
 // The selected database rows: the row set of n in special mode, set 0
 // otherwise; every change is copied into the records.
 void SetMacSelectedRowFnV(int n, int slot, int32_t row);

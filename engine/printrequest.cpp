@@ -13,11 +13,14 @@
 #include "engineres.h"
 #include "events.h"
 #include "itembody.h"
+#include "labellers.h"
 #include "macrec.h"
 #include "printroad.h"
+#include "qvbprdll.h"
 #include "qvusb.h"
 #include "tqlib.h"
 #include "trace.h"
+#include "valuepass.h"
 
 namespace {
 
@@ -391,14 +394,32 @@ int PrintRequestFnI(int labeller)
     PushCounterSnapshotFnV();
     SaveRowCountersFnV();
     for (int n = r.first; n <= r.last; n++)
-        if (IsMacActiveFnBL(n) && g_MacRecords[n].HasDirtyItemsFnBL())
+        if (IsMacActiveFnBL(n) && g_MacRecords[n].HasDirtyItemsFnBL()) {
             g_MacRecords[n].SaveHeaderCountersFnV();
+            ShowNextLabelFnV(n);
+        }
     PushFirstPrinterFnBL(reached);
     return 1;
 }
 
+void ShowNextLabelFnV(int n)
+{
+    MacRecSt &rec = g_MacRecords[n];
+    // The values of the next label as far as the counters make them: the
+    // per-label steps (serials, running totals, pack quantities) belong to
+    // the pass that draws a label for print, so they are taken once a
+    // label.
+    rec.PrintMode = 0;
+    UpdateItemValuesFnSW(&rec, 0);
+    rec.PrintMode = 1;
+    if (RefreshMacPreviewFnI(n) > 0)
+        NotifyPreviewFnV(n, 1);
+}
+
 int StartPrintJobFnV(int labeller)
 {
+    // The return-data library is told a print job follows.
+    SetHstStatusModeFnV(0);
     return PrintRequestFnI(labeller);
 }
 

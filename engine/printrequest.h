@@ -40,3 +40,6 @@ int RefreshMacItemsFnSW(int n, int a, int b, int c);
 // Labeller n's preview drawn and written to its file: > 0 when a file was
 // written.
 int RefreshMacPreviewFnI(int n);
+// After a label was sent: labeller n's values for the next label and its
+// preview, with LL041 and LL240/LL241 when the preview file was written.
+void ShowNextLabelFnV(int n);

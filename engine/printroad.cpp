@@ -5,11 +5,14 @@
 #include <stdio.h>
 #include <string.h>
 #include "batch.h"
+#include "counters.h"
 #include "engine.h"
 #include "engineres.h"
 #include "events.h"
 #include "history.h"
+#include "labellers.h"
 #include "macrec.h"
+#include "printrequest.h"
 #include "qvusb.h"
 #include "tqlib.h"
 #include "trace.h"
@@ -217,10 +220,20 @@ QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void)
 
 int ResetPrintStateFnI()
 {
-    StateLock lock;
-    FirstPrinterQueue.count = 0;
-    for (auto &entry : FirstPrinterQueue.entries)
-        entry = -1;
+    {
+        // The labels still awaited were not printed: the counters go back
+        // to the values the oldest of them showed.
+        StateLock lock;
+        RestoreCounterSnapshotFnV(FirstPrinterQueue.count - 1);
+        FirstPrinterQueue.count = 0;
+        for (auto &entry : FirstPrinterQueue.entries)
+            entry = -1;
+    }
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        if (IsMacActiveFnBL(n) && g_MacRecords[n].HasDirtyItemsFnBL()) {
+            RefreshMacPreviewFnI(n);
+            NotifyPreviewFnV(n, 0);
+        }
     return 1;
 }
 

@@ -60,8 +60,9 @@ int QueuedLabelsFnI();
 // The continuous-print thread ends at its next turn.
 void StopContinuousPrintFnV();
 
-// Empties the queue (the counters' roll-back and the previews come with the
-// print requests).
+// Empties the queue, rolling the counters back by the labels it still
+// held; the previews of the labellers with changing items are drawn again
+// (LL040, LL240/LL241).
 int ResetPrintStateFnI();
 // Shows labeller n's message in a box owned by the owner window, raising
 // its stored alarm (or event 24) first.

@@ -191,3 +191,8 @@ LRESULT FakeDriver::SendEvent(int code, LPARAM lParam) const
 {
     return Get<LRESULT(WINAPI *)(int, LPARAM)>("FakeDrvSendEvent")(code, lParam);
 }
+
+void FakeDriver::KeepHeldImages(const char *folder) const
+{
+    Get<void(WINAPI *)(const char *)>("FakeDrvKeepHeldImages")(folder);
+}

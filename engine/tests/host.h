@@ -69,6 +69,10 @@ public:
     // Reports go to report (the inner library's DoReply1) until null.
     void UseDoReply1(void(WINAPI *report)(struct PrintedInfoSt *)) const;
     LRESULT SendEvent(int code, LPARAM lParam) const;
+    // Each production print writes the image the labeller holds (changed
+    // only by QvPrSendBmpData) into folder as held_<n>_<print>.bmp; null
+    // stops it.
+    void KeepHeldImages(const char *folder) const;
 
 private:
     template <typename Fn> Fn Get(const char *name) const

@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +120,120 @@ const char *Text(const char *t)
 {
     return t ? t : "(null)";
 }
+
+#if defined(FAKEDRV_MAIN)
+// The image a labeller holds: 1 bit a pixel, rows top first, white = 1.
+// Only QvPrSendBmpData changes it, with the whole label or the dirty
+// rectangles; each production print writes it as a BMP file into the
+// folder the tests name.
+struct HeldImage {
+    int width = 0, height = 0, stride = 0;
+    std::vector<uint8_t> bits;
+};
+HeldImage s_held[4];
+std::string s_heldFolder;
+int s_heldPrints;
+
+// The bitmap's pixels in the held image's layout; false when unreadable.
+bool ReadBits(HBITMAP bitmap, HeldImage *out)
+{
+    BITMAP bm = {};
+    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return false;
+    out->width = bm.bmWidth;
+    out->height = bm.bmHeight;
+    out->stride = (bm.bmWidth + 31) / 32 * 4;
+    out->bits.assign((size_t)out->stride * (size_t)out->height, 0xFF);
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } info = {};
+    info.h.biSize = sizeof info.h;
+    info.h.biWidth = bm.bmWidth;
+    info.h.biHeight = -bm.bmHeight;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 1;
+    HDC screen = GetDC(nullptr);
+    int rows = GetDIBits(screen, bitmap, 0, (UINT)bm.bmHeight, out->bits.data(), (BITMAPINFO *)&info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    // The palette GetDIBits reports tells which bit value is black.
+    if (rows == bm.bmHeight && info.colours[0].rgbRed == 0xFF && info.colours[1].rgbRed == 0)
+        for (auto &b : out->bits)
+            b = (uint8_t)~b;
+    return rows == bm.bmHeight;
+}
+
+int Bit(const HeldImage &im, int x, int y)
+{
+    return (im.bits[(size_t)y * im.stride + x / 8] >> (7 - x % 8)) & 1;
+}
+
+void SetBit(HeldImage *im, int x, int y, int v)
+{
+    uint8_t &b = im->bits[(size_t)y * im->stride + x / 8];
+    uint8_t mask = (uint8_t)(0x80 >> (x % 8));
+    b = v ? (uint8_t)(b | mask) : (uint8_t)(b & ~mask);
+}
+
+void HoldFnV(int labeller, HBITMAP bitmap, const PrRectListSt *rects)
+{
+    if (labeller < 0 || labeller > 3)
+        return;
+    HeldImage sent;
+    if (!ReadBits(bitmap, &sent))
+        return;
+    HeldImage &held = s_held[labeller];
+    if (!rects || held.width != sent.width || held.height != sent.height) {
+        if (!rects) {
+            held = sent;
+            return;
+        }
+        held = sent;
+        std::fill(held.bits.begin(), held.bits.end(), 0xFF);
+    }
+    // Inclusive rectangles, kept within the image.
+    for (int32_t k = 0; k < rects->lCount && rects->pRects; k++) {
+        const PrRectSt &r = rects->pRects[k];
+        int left = r.lLeft < 0 ? 0 : r.lLeft, top = r.lTop < 0 ? 0 : r.lTop;
+        int right = r.lRight >= held.width ? held.width - 1 : r.lRight;
+        int bottom = r.lBottom >= held.height ? held.height - 1 : r.lBottom;
+        for (int y = top; y <= bottom; y++)
+            for (int x = left; x <= right; x++)
+                SetBit(&held, x, y, Bit(sent, x, y));
+    }
+}
+
+// The held image as a 1-bit BMP file, rows bottom first.
+void WriteHeldFnV(int labeller)
+{
+    if (s_heldFolder.empty() || labeller < 0 || labeller > 3 || !s_held[labeller].width)
+        return;
+    const HeldImage &im = s_held[labeller];
+    char path[MAX_PATH];
+    snprintf(path, sizeof path, "%s\\held_%d_%d.bmp", s_heldFolder.c_str(), labeller, ++s_heldPrints);
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {};
+    RGBQUAD colours[2] = {{0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}};
+    ih.biSize = sizeof ih;
+    ih.biWidth = im.width;
+    ih.biHeight = im.height;
+    ih.biPlanes = 1;
+    ih.biBitCount = 1;
+    ih.biSizeImage = (DWORD)im.bits.size();
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih + sizeof colours;
+    fh.bfSize = fh.bfOffBits + ih.biSizeImage;
+    FILE *f = fopen(path, "wb");
+    if (!f)
+        return;
+    fwrite(&fh, sizeof fh, 1, f);
+    fwrite(&ih, sizeof ih, 1, f);
+    fwrite(colours, sizeof colours, 1, f);
+    for (int y = im.height - 1; y >= 0; y--)
+        fwrite(&im.bits[(size_t)y * im.stride], (size_t)im.stride, 1, f);
+    fclose(f);
+}
+#endif
 
 } // namespace
 
@@ -277,6 +392,10 @@ FAKEDRV_API int WINAPI QvPrIoControl(int labeller, int code, char *value, int ig
 FAKEDRV_API WORD WINAPI QvPrPrintOneLabel(int labeller, int a, int b, PrParaSt *para)
 {
     Record("QvPrPrintOneLabel(%d,%d,%d,%s)", labeller, a, b, Para(para).c_str());
+#if defined(FAKEDRV_MAIN)
+    // What the labeller prints is what it holds: the handle is not read.
+    WriteHeldFnV(labeller);
+#endif
     return (WORD)Result("QvPrPrintOneLabel", PRRES_OK);
 }
 
@@ -306,6 +425,9 @@ FAKEDRV_API int WINAPI QvPrSendBmpData(int labeller, HBITMAP bitmap, int ignored
         }
     }
     Record("QvPrSendBmpData(%d,%s,%d,%s,%d)", labeller, KeepBitmap(bitmap).c_str(), ignored, list.c_str(), print);
+#if defined(FAKEDRV_MAIN)
+    HoldFnV(labeller, bitmap, rects);
+#endif
     return Result("QvPrSendBmpData", 1);
 }
 
@@ -439,6 +561,8 @@ FAKEDRV_API int WINAPI QvPrSetPrtPara(int labeller, PrParaSt *para, int sizeOnly
 
 // ---- the tests' side ----
 
+FAKEDRV_API void WINAPI FakeDrvKeepHeldImages(const char *folder);
+
 FAKEDRV_API void WINAPI FakeDrvReset(void)
 {
     s_calls.clear();
@@ -447,6 +571,18 @@ FAKEDRV_API void WINAPI FakeDrvReset(void)
     s_reportedTypes = -1;
     s_printDataScripted = false;
     s_useDoReply1 = nullptr;
+    FakeDrvKeepHeldImages(nullptr);
+}
+
+// Each production print writes the image labeller n holds as
+// held_<n>_<print>.bmp into folder (null: nothing is written); the held
+// images are forgotten.
+FAKEDRV_API void WINAPI FakeDrvKeepHeldImages(const char *folder)
+{
+    s_heldFolder = folder ? folder : "";
+    s_heldPrints = 0;
+    for (auto &im : s_held)
+        im = HeldImage();
 }
 
 FAKEDRV_API void WINAPI FakeDrvClearCalls(void)

@@ -1,0 +1,255 @@
+// Labels printed end to end: a format opened on labeller 0 whose barcodes
+// follow a counter, a serial and a GS1-128 join, printed through the notify
+// window and reported back through DoReply1. After each label the next
+// label's values and preview reach the front end; a reset rolls the
+// counters back; the images the stand-in labeller holds are kept for the
+// outside check, which decodes their barcodes.
+#include "host.h"
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <vector>
+#include "boxwatch.h"
+#include "bytes.h"
+#include "counters.h"
+#include "driver.h"
+#include "engine.h"
+#include "filebytes.h"
+#include "fmtfile.h"
+#include "itembody.h"
+#include "labellers.h"
+#include "macrec.h"
+#include "openfmt.h"
+#include "printroad.h"
+#include "prdriver.h"
+#include "tqbarcode.h"
+#include "testutil.h"
+#include "tqlib.h"
+
+namespace {
+
+const int kCounterStart = 98, kSerialStart = 100, kSerialStep = 7;
+
+// A value of the format's six-digit items.
+std::string Six(int n)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%06d", n);
+    return text;
+}
+
+std::string TextBody(int x, int y, unsigned length, size_t size = TEXT_ITEM_SIZE + 16)
+{
+    TextItemSt t = {};
+    strcpy(t.szFaceName, "IPAGothic");
+    t.sX = (int16_t)x;
+    t.sY = (int16_t)y;
+    t.wSize = 100;
+    t.wWidthPercent = t.wHeightPercent = 100;
+    t.bCharset = SHIFTJIS_CHARSET;
+    t.wLength = (uint16_t)length;
+    std::string b(size, '\0');
+    memcpy(&b[0], &t, sizeof t);
+    return b;
+}
+
+// A barcode taking its data from items (their 1-based numbers), its
+// data length declared, its control text (GS1-128: the identifiers) at body offset 200.
+std::string BarcodeBody(uint8_t type, int x, int y, unsigned length, std::vector<unsigned> items,
+                        const std::string &control = "")
+{
+    BarcodeItemSt b = {};
+    b.dwFlags = 0x02;
+    b.sX = (int16_t)x;
+    b.sY = (int16_t)y;
+    b.bBarcodeType = type;
+    b.wRatio = 25;
+    b.wNarrowWidth = 250;
+    b.wBarHeight = 80;
+    b.at32.wControlOffset = 200;
+    b.wDataLength = (uint16_t)length;
+    std::string body(300, '\0');
+    memcpy(&body[0], &b, sizeof b);
+    size_t at = FMT_VALUE_AT_CODE;
+    for (unsigned n : items) {
+        PutU16(body, at, n);
+        at += 2;
+    }
+    memcpy(&body[200], control.data(), control.size());
+    return body;
+}
+
+class PrintedLabels : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.Loaded());
+        ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510_200, &g_Driver));
+        EngineAttachFnV(GetModuleHandleA(nullptr));
+        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+        saved_ = g_PrintDataB;
+        g_PrintDataB.wPrinterType = PRT_TYPE_LM510_200;
+        g_PrintDataB.wDensity = 80;   // 8 dots a millimetre
+        g_PrintDataB.wMaxWidth = 1280;
+        fake.SetResult("QvPrIoControl.char", '0');
+        g_MacRecords[0].IsOpen = 1;
+        ASSERT_EQ(VB_OpenFmtFile(0, Format().c_str()), 1);
+        ASSERT_TRUE(IsMacActiveFnBL(0));
+        ASSERT_TRUE(g_MacRecords[0].HasDirtyItemsFnBL());
+        notify.reached.clear();
+        fake.ClearCalls();
+    }
+    void TearDown() override
+    {
+        for (auto &box : watch.seen)
+            ADD_FAILURE() << "box: " << box.caption << ": " << box.text << " " << Hex(box.text);
+        fake.KeepHeldImages(nullptr);
+        ResetPrintStateFnI();
+        ResetPrintCountFnV();
+        CloseLabellerFmtFnV(0);
+        g_MacRecords[0].ResetRecordFnV();
+        g_MacRecords[0].IsOpen = 0;
+        UnbindPrinterDriverFnBL(&g_Driver);
+        VB_SetWindow(nullptr, VBW_NOTIFY);
+        EngineDetachFnV();
+        g_Engine = EngineStateInitial();
+        g_PrintDataB = saved_;
+        fake.Reset();
+        for (const char *key : {"PreCnt", "DisableButton"})
+            WritePrivateProfileStringA("Print Condition", key, nullptr, ZOLGetIniFileName());
+    }
+    // 80 x 60 mm: the counter (format counter A) as text and Code 128, the
+    // serial as text and Code 39, and a GS1-128 join of the two.
+    std::string Format()
+    {
+        FmtBytes f('3', PRT_TYPE_LM510_200);
+        PutU16(f.header, 36, 800);
+        PutU16(f.header, 38, 600);
+        PutU16(f.header, 86, 0xFFFF);
+        f.header[884] = (char)0xFF;
+        PutU32(f.header, 40, kCounterStart);   // counter A: value, step, limits
+        PutU32(f.header, 48, 1);
+        PutU32(f.header, 56, 1);
+        PutU32(f.header, 64, 999);
+        auto item = [&](unsigned kindSrc, const std::string &body, unsigned flags, unsigned length) {
+            f.Item(kindSrc, body, flags);
+            PutU16(f.items.back(), 4, length);
+        };
+        item(ITEM_KIND_COUNTER, TextBody(40, 20, 6), ITEM_FLAG_PRINT | COUNTER_FMT_A, 6);
+        item(ITEM_KIND_BARCODE | ITEM_SRC_ITEM, BarcodeBody(BT_CODE128, 40, 70, 6, {1}), ITEM_FLAG_PRINT, 6);
+        std::string serial = TextBody(40, 220, 6, 160);
+        PutU32(serial, TEXT_AT_SERIAL_START, kSerialStart);
+        PutU32(serial, TEXT_AT_SERIAL_STEP, kSerialStep);
+        item(ITEM_KIND_SERIAL, serial, ITEM_FLAG_PRINT, 6);
+        item(ITEM_KIND_BARCODE | ITEM_SRC_ITEM, BarcodeBody(BT_CODE39, 40, 270, 6, {3}), ITEM_FLAG_PRINT, 6);
+        item(ITEM_KIND_BARCODE | ITEM_SRC_JOIN, BarcodeBody(BT_GS1_128, 40, 420, 20, {1, 3}, "10^21^"),
+             ITEM_FLAG_PRINT, 20);
+        std::string path = dir.file("COUNTS.FHD");
+        EXPECT_TRUE(WriteBytes(path, f.Bytes()));
+        return path;
+    }
+    LRESULT Print()
+    {
+        return SendMessageA(notify.hwnd, WM_EX_PRINT, MAKEWPARAM(0, 0), 0);
+    }
+    static void Report()
+    {
+        PrintedInfoSt info = {};
+        info.isNotCountPack = '0';
+        info.cNearEnd = '0';
+        info.PrinterNo = 0;
+        DoReply1(&info);
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (auto &r : notify.reached)
+            if (r.msg == WM_SETTEXT)
+                texts.push_back(r.text);
+        return texts;
+    }
+    static std::string Zoom()
+    {
+        return IsMacZoomFlagFnBL(0) ? "00241" : "00240";
+    }
+    static std::string Value(int i)
+    {
+        return g_MacRecords[0].GetItemValueFnP(i);
+    }
+
+    BoxWatch watch;
+    ScratchDir dir{"printlabels"};
+    FakeDriver fake;
+    FrontWindow notify;
+
+private:
+    PrPrintDataSt saved_;
+};
+
+// After each label sent the next label's values are shown in a new preview
+// file (LL041, LL240); a reset rolls the counters back to the oldest label
+// still awaited and draws the preview again (LL040).
+TEST_F(PrintedLabels, EachPrintShowsTheNextLabelAndAResetRollsBack)
+{
+    SetPrintCountFnV(5, 0);
+    std::string preview = g_MacRecords[0].PreviewFile;
+    for (int k = 1; k <= 2; k++) {
+        SCOPED_TRACE(k);
+        notify.reached.clear();
+        ASSERT_EQ(Print(), 1);
+        EXPECT_EQ(QueuedLabelsFnI(), k);
+        EXPECT_EQ(Value(0), Six(kCounterStart + k)) << "the next label's counter";
+        EXPECT_EQ(Value(2), Six(kSerialStart + k * kSerialStep)) << "stepped once a label";
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"00041", Zoom()}));
+        std::string now = g_MacRecords[0].PreviewFile;
+        EXPECT_NE(now, preview) << "a new preview file";
+        EXPECT_TRUE(FileExists(now));
+        EXPECT_FALSE(FileExists(preview)) << "the old one is deleted";
+        preview = now;
+    }
+    notify.reached.clear();
+    VB_ClearFlag(2, 0, nullptr, 0);
+    EXPECT_EQ(QueuedLabelsFnI(), 0);
+    EXPECT_EQ(g_MacRecords[0].FmtCounterA.lValue, kCounterStart) << "back to the first label not printed";
+    EXPECT_EQ(Value(0), Six(kCounterStart));
+    auto texts = Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()), (std::vector<std::string>{"00040", Zoom()}));
+    EXPECT_TRUE(FileExists(g_MacRecords[0].PreviewFile));
+}
+
+// Four labels of a job in partial mode after the whole label reached the
+// labeller with a head-check print: the labeller's image after each print
+// is kept with the values its barcodes must read.
+TEST_F(PrintedLabels, PartialModeImagesForTheOutsideCheck)
+{
+    std::string folder = ProgramFolder() + "printed";
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    fake.KeepHeldImages(folder.c_str());
+    ASSERT_EQ(SendMessageA(notify.hwnd, WM_EX_PRINT, MAKEWPARAM(0, 2), 0), 1);
+    ASSERT_EQ(fake.CallsOf("QvPrSendBmpData(0,").size(), 2u) << "stripes, then the whole label";
+    fake.ClearCalls();
+
+    const int labels = 4;
+    SetPrintCountFnV(labels, 0);
+    FILE *expected = fopen((folder + "\\expected.txt").c_str(), "w");
+    ASSERT_NE(expected, nullptr);
+    for (int k = 0; k < labels; k++) {
+        ASSERT_EQ(Print(), 1) << k;
+        Report();
+        int counter = kCounterStart + k, serial = kSerialStart + (k + 1) * kSerialStep;
+        fprintf(expected, "held_0_%d.bmp %s %s (10)%s(21)%s\n", k + 1, Six(counter).c_str(), Six(serial).c_str(),
+                Six(counter).c_str(), Six(serial).c_str());
+    }
+    fclose(expected);
+    EXPECT_EQ(fake.CallsOf("QvPrPrintOneLabel(0,").size(), (size_t)labels);
+    for (auto &call : fake.CallsOf("QvPrSendBmpData(0,"))
+        EXPECT_EQ(call.find(",null,"), std::string::npos) << "only dirty rectangles while printing: " << call;
+    PrintCountSt counts;
+    GetPrintCountFnV(&counts);
+    EXPECT_EQ(counts.remaining, 0u);
+    EXPECT_EQ(QueuedLabelsFnI(), 0);
+}
+
+} // namespace
