@@ -11,7 +11,10 @@
 #include "engine.h"
 #include "fileopen.h"
 #include "fmtfile.h"
+#include "frontdata.h"
+#include "inputs.h"
 #include "macrec.h"
+#include "openfmt.h"
 #include "perkey.h"
 #include "qvusb.h"
 #include "tqlib.h"
@@ -172,6 +175,132 @@ bool FormatInputsHaveColumnsFnB(const std::string &path)
     }
     CloseHandle(h);
     return ok;
+}
+
+// The format a labeller shows now; empty when it has none.
+const char *CurrentFormat(int labeller)
+{
+    return IsMacLoadedFnBL(labeller) ? g_MacRecords[labeller].FmtPath : "";
+}
+
+// Whether the labeller shows the format name (by pure file name), or none
+// when name is empty.
+bool ShowsFormatFnB(int labeller, const std::string &name)
+{
+    if (!IsMacLoadedFnBL(labeller))
+        return name.empty();
+    return !name.empty() && ComparePureFileNameFnI(name.c_str(), CurrentFormat(labeller)) == 0;
+}
+
+// Opens on every open labeller 0 to 2 the format of names that it does not
+// show yet. An empty name leaves its labeller as it is.
+bool OpenNamedFormatsFnB(const std::string names[3])
+{
+    for (int i = 0; i < 3; i++) {
+        if (!IsMacOpenFnBL(i) || names[i].empty() || ShowsFormatFnB(i, names[i]))
+            continue;
+        if (OpenFmtFileFnSW(i, names[i].c_str(), 0, 1) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A batch that names a format-list database and has format-name columns:
+// each open labeller 0 to 2 gets the format its column of the row names,
+// or none. List mode is off while they open and on again afterwards.
+bool OpenListedFormatsFnB(const std::string &record, int column)
+{
+    g_Engine.CondFlags &= ~COND_FORMAT_LIST;
+    for (int i = 0; i < 3; i++) {
+        if (!IsMacOpenFnBL(i))
+            continue;
+        std::string name = RecordCell(record, column + i);
+        if (ShowsFormatFnB(i, name))
+            continue;
+        CloseLabellerFmtFnV(i);
+        if (name.empty()) {
+            NotifyFnV(i, 4, 0);
+            NotifyFnV(i, 24, g_MacRecords[i].ZoomFitted ? 1 : 0);
+        } else if (OpenFmtFileFnSW(i, name.c_str(), 0, 1) != 0) {
+            g_Engine.CondFlags |= COND_FORMAT_LIST;
+            return false;
+        }
+    }
+    g_Engine.CondFlags |= COND_FORMAT_LIST;
+    return true;
+}
+
+// The formats (and keys) of a row, by the batch's attributes; the columns
+// of the row's input values are first to end.
+bool OpenRowFormatsFnB(const std::string &record, int *first, int *end)
+{
+    const unsigned attr = g_Batch.Header.wAttr;
+    std::string names[3];
+    NamesOf(g_Batch.Header.szFormatName, names);
+    if (attr & BTH_ATTR_KEYS) {
+        if (!(attr & BTH_ATTR_DBS) && !OpenNamedFormatsFnB(names))
+            return false;
+        // Keys of the database slots lead the row; the input values follow.
+        int keys = 0;
+        while (keys < 3 && keys < FieldCount() && g_Batch.Fields[keys].wKind >= DBS_FK_BTH_KEY0 &&
+               g_Batch.Fields[keys].wKind <= DBS_FK_BTH_KEY2)
+            keys++;
+        *first = keys;
+        return true;
+    }
+    if (attr & BTH_ATTR_DBS) {
+        int c = FirstColumnOfKind(DBS_FK_FORMAT_NAME);
+        if (c < 0)
+            return true;
+        *end = c;
+        return OpenListedFormatsFnB(record, c);
+    }
+    return OpenNamedFormatsFnB(names);
+}
+
+// The input entry a batch column fills: the entry of that caption, or
+// else the database-column entry whose item is named as the column
+// (regardless of ASCII case, as the name check compares them).
+int FindBatchInputFnI(const char *name)
+{
+    int found = FindInputItemFnI(name);
+    if (found >= 0 || !name[0])
+        return found;
+    for (int e = 0; e < InputItemCount; e++) {
+        const InputItemSt &entry = InputItemTable[e];
+        if (!(entry.dwFlags & (INPUT_KIND_LIST | INPUT_KIND_SLOT)))
+            continue;
+        for (int k = 0; k < ENGINE_LABELLERS; k++) {
+            if (!(entry.dwFlags & (1u << k)))
+                continue;
+            const char *column = g_MacRecords[k].GetItemTextFnP(entry.wItem[k]);
+            if (column && SameNameFnB(column, name))
+                return e;
+            break;
+        }
+    }
+    return -1;
+}
+
+// Puts the row's cells of columns first to end into the input items of
+// their names; the labels are redrawn and sent once, after the last.
+void SetRowInputsFnV(const std::string &record, int first, int end)
+{
+    bool set = false;
+    for (int j = first; j < end; j++) {
+        char name[sizeof g_Batch.Fields[j].szName + 1] = {};
+        memcpy(name, g_Batch.Fields[j].szName, sizeof g_Batch.Fields[j].szName);
+        int item = FindBatchInputFnI(name);
+        if (item < 0)
+            continue;
+        std::string text = RecordCell(record, j);
+        if (text.size() > BATCH_INPUT_MAX)
+            text.resize(BATCH_INPUT_MAX);
+        SetInputDataFnBL(item, text.c_str(), 1, j == end - 1);
+        set = true;
+    }
+    if (set)
+        SetInputDataFnBL(-1, nullptr, 0, 1);
 }
 
 void NotifyLabellersFnV(int event)
@@ -483,8 +612,10 @@ BOOL LoadBatchRowFnBL(int row)
     if (!ReadRecordFnB(row, &record))
         return FALSE;
 
-    // The row's formats, keys and input values come with the format opening,
-    // the call-up and the input items.
+    int inputFirst = 0, inputEnd = FieldCount();
+    if (!OpenRowFormatsFnB(record, &inputFirst, &inputEnd))
+        return FALSE;
+    SetRowInputsFnV(record, inputFirst, inputEnd);
 
     for (int i = 0; i < 3; i++)
         if (IsMacLoadedFnBL(i)) {
@@ -550,7 +681,7 @@ void SetBatchModeFnV(BOOL on)
         int row = NextPrintableRowFnI(-1);
         g_Batch.LoadFailed = !LoadBatchRowFnBL(row);
         if (g_Batch.LoadFailed) {
-            CloseBatchFileFnV();
+            VB_CloseBthFile();
             NotifyFnV(99, 30, 1);
         } else if (row >= 0) {
             RestoreBatchPrintCountsFnV();

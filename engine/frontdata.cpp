@@ -10,6 +10,7 @@
 #include "labellers.h"
 #include "macrec.h"
 #include "opendb.h"
+#include "openfmt.h"
 #include "qvdrw/text.h"
 #include "tqlib.h"
 
@@ -193,6 +194,27 @@ QVPRTDLL_API uint32_t WINAPI VB_IsChangedItem(int n)
     return GetInputItemInfoFnBL(n, &e) ? (e.dwFlags & INPUT_CHANGING) : 0;
 }
 
+QVPRTDLL_API int WINAPI VB_SetInputData(int n, const char *text)
+{
+    if (n < 0 || n >= GetInputItemNumFnI())
+        return 0;
+    return SetInputDataFnBL(n, text, 0, 1);
+}
+
+QVPRTDLL_API int WINAPI VB_IsCallOutItem(int n, char *buffer, int size)
+{
+    InputItemSt e;
+    if (!GetInputItemInfoFnBL(n, &e) || !(e.dwFlags & INPUT_KIND_CALLOUT))
+        return 0;
+    int first = GetInputItemSlotFnI(n);
+    if (first < 0 || first >= ENGINE_LABELLERS)
+        return 0;
+    const char *text = g_MacRecords[first].GetCallOutTextFnPCH(e.wItem[first]);
+    if (buffer && size > 0)
+        lstrcpynA(buffer, text ? text : "", size);
+    return 1;
+}
+
 // ---- batch files ----
 
 int BatchFieldOfColumnFnI(int column)
@@ -218,6 +240,33 @@ int BthStatRangeFnI(int a, int b)
     return a < 3 ? 0 : (b >= 0 && b < 4);
 }
 
+QVPRTDLL_API int WINAPI VB_OpenBthFile(const char *path)
+{
+    for (int i = 0; i < 3; i++)
+        VB_CloseFmtFile(i);
+    if (!OpenBatchFileFnBL(path))
+        return 0;
+    char names[BATCH_NAMES_SIZE];
+    bool opened = false;
+    if (GetBatchFormatNamesFnBL(names)) {
+        // A format-list database serves every labeller.
+        g_Engine.CondFlags |= COND_FORMAT_LIST;
+        names[BATCH_NAMES_SIZE - 1] = '\0';
+        opened = OpenFmtFileFnSW(-1, names, 0, 1) == 0;
+    } else {
+        g_Engine.CondFlags &= ~COND_FORMAT_LIST;
+        for (int i = 0; i < 3; i++) {
+            char *name = names + i * BATCH_NAME_SIZE;
+            name[BATCH_NAME_SIZE - 1] = '\0';
+            if (IsMacOpenFnBL(i) && name[0] && OpenFmtFileFnSW(i, name, 0, 1) == 0)
+                opened = true;
+        }
+    }
+    if (!opened)
+        CloseBatchFileFnV();
+    return opened ? 1 : 0;
+}
+
 QVPRTDLL_API int WINAPI VB_CloseBthFile(void)
 {
     if (IsBatchPrintingFnBL()) {
@@ -225,8 +274,8 @@ QVPRTDLL_API int WINAPI VB_CloseBthFile(void)
         SetBatchSavedRowFnV(2);
     }
     CloseBatchFileFnV();
-    // The formats of labellers 0 to 2 close with the labellers' own
-    // close, VB_CloseFmtFile, which is not in the engine yet.
+    for (int i = 0; i < 3; i++)
+        VB_CloseFmtFile(i);
     return VB_SetPrtMode(2);
 }
 

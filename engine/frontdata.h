@@ -67,7 +67,10 @@ QVPRTDLL_API int WINAPI VB_GetInputItemNum(void);
 QVPRTDLL_API int WINAPI VB_GetInputItemInfo(int n, FrontInputInfoSt *out, int32_t *type);
 QVPRTDLL_API int WINAPI VB_GetInputData(int n, BSTR *value);
 QVPRTDLL_API uint32_t WINAPI VB_IsChangedItem(int n);
+QVPRTDLL_API int WINAPI VB_SetInputData(int n, const char *text);
+QVPRTDLL_API int WINAPI VB_IsCallOutItem(int n, char *buffer, int size);
 
+QVPRTDLL_API int WINAPI VB_OpenBthFile(const char *path);
 QVPRTDLL_API int WINAPI VB_CloseBthFile(void);
 QVPRTDLL_API int WINAPI VB_GetBthStructure(FrontStructureSt *out);
 QVPRTDLL_API int WINAPI VB_GetBthDataInfo(int column, FrontFieldInfoSt *out);

@@ -10,9 +10,16 @@
 #include "batchres.h"
 #include "boxwatch.h"
 #include "engine.h"
+#include "driver.h"
 #include "filebytes.h"
 #include "fmtfile.h"
+#include "fmtfixture.h"
+#include "frontdata.h"
+#include "history.h"
+#include "inputs.h"
+#include "labellers.h"
 #include "macrec.h"
+#include "openfmt.h"
 #include "prdriver.h"
 #include "printroad.h"
 #include "testutil.h"
@@ -597,6 +604,237 @@ TEST_F(Batch, KeyedRowsNeedAFormatInTheList)
     EXPECT_FALSE(RowHasFormatFnBL(2, listPath.c_str())) << "a row of the list without a format";
     EXPECT_FALSE(RowHasFormatFnBL(3, listPath.c_str())) << "no key";
     EXPECT_EQ(Statuses(), "11111");
+}
+
+}  // namespace
+
+namespace {
+
+// Batches whose rows open formats and fill their input items: the stand-in
+// driver bound, labellers 0 to 3 open.
+class BatchRows : public Batch {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.Loaded());
+        ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510_200, &g_Driver));
+        Batch::SetUp();
+        for (auto &r : g_MacRecords)
+            r.IsOpen = 1;
+        fake.UseDoReply1(DoReply1);
+        fake.ClearCalls();
+    }
+    void TearDown() override
+    {
+        fake.UseDoReply1(nullptr);
+        CloseBatchFileFnV();
+        for (int n = 0; n < ENGINE_LABELLERS; n++) {
+            CloseLabellerFmtFnV(n);
+            g_MacRecords[n].ResetRecordFnV();
+            g_MacRecords[n].IsOpen = 0;
+        }
+        ClearInputItemsFnV();
+        FmtListCount = 0;
+        HistoryDefPath[0] = HistoryFilePath[0] = FmtListDbsPath[0] = '\0';
+        UnbindPrinterDriverFnBL(&g_Driver);
+        Batch::TearDown();
+        fake.Reset();
+    }
+    // A format with typed-in column items (of no database slot, values up
+    // to 20 bytes) named inputs, item 1 on.
+    std::string Format(const char *name, const std::vector<std::string> &inputs)
+    {
+        FmtBytes f = LoadableLabel();
+        for (auto &input : inputs) {
+            std::string text = input;
+            text.resize(40, '\0');   // the name is read in a fixed width
+            f.Item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, std::string(TEXT_ITEM_SIZE, '\0') + text);
+            PutU16(f.items.back(), 4, 20);
+        }
+        std::string path = dir.file(name);
+        EXPECT_TRUE(WriteBytes(path, f.Bytes()));
+        return path;
+    }
+    // A format list serving a labeller for each of formats, which its
+    // header names.
+    std::string List(const char *name, const std::vector<std::string> &formats)
+    {
+        DbsBytes db;
+        for (size_t k = 0; k < formats.size(); k++)
+            db.Add("FMT" + std::to_string(k), 86, DBS_FK_FORMAT_NAME);
+        db.Add("CODE", 8);
+        db.Row("");
+        std::string bytes = db.Bytes();
+        for (size_t k = 0; k < formats.size() && k < 3; k++)
+            PutText(bytes, 156 + 86 * k, formats[k]);
+        std::string path = dir.file(name);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+    static std::string Loaded(int n)
+    {
+        return IsMacLoadedFnBL(n) ? std::string(g_MacRecords[n].FmtPath) : std::string();
+    }
+    static std::string Value(int n, int item)
+    {
+        const char *v = IsMacLoadedFnBL(n) ? g_MacRecords[n].GetItemValueFnP(item) : nullptr;
+        return v ? v : "-";
+    }
+    std::vector<std::string> Loaded() const { return {Loaded(0), Loaded(1), Loaded(2)}; }
+
+    BoxWatch unexpected;   // answers any box the tests do not watch for
+};
+
+TEST_F(BatchRows, NamedFormatsTakeEachRowsInputs)
+{
+    std::string a = Format("a.fhd", {"price", "name"}), b = Format("b.fhd", {"price"});
+    // Labeller 2 shows a format the batch has no use for: it is closed.
+    ASSERT_EQ(VB_OpenFmtFile(2, b.c_str()), 1);
+    BatchBytes bb;
+    bb.names[0] = a;
+    bb.names[1] = b;
+    bb.Add("NAME", 10).Add("price", 10).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    bb.Row({"apple", "100", "1", "1"}).Row({"pear", "200", "2", "1"});
+    std::string path = Write(bb);
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenBthFile(path.c_str()), 1) << Describe(watch);
+    EXPECT_EQ(VB_GetPrtMode(), 2);
+    EXPECT_EQ(Loaded(), (std::vector<std::string>{a, b, ""}));
+    EXPECT_EQ(g_Engine.CondFlags & COND_FORMAT_LIST, 0u);
+
+    VB_SetPrtMode(1);
+    EXPECT_EQ(VB_GetPrtMode(), 1);
+    EXPECT_EQ(GetBatchCurrentRowFnI(), 0);
+    // Columns fill the items of their names, whatever their case; the
+    // labels are sent with the row's values.
+    struct { int labeller, item; const char *row0, *row1; } values[] = {
+        {0, 1, "100", "200"}, {0, 2, "apple", "pear"}, {1, 1, "100", "200"},
+    };
+    for (auto &v : values)
+        EXPECT_EQ(Value(v.labeller, v.item), v.row0) << v.labeller << "/" << v.item;
+    fake.ClearCalls();
+    Printed();
+    EXPECT_EQ(GetBatchCurrentRowFnI(), 1);
+    for (auto &v : values)
+        EXPECT_EQ(Value(v.labeller, v.item), v.row1) << v.labeller << "/" << v.item;
+    EXPECT_EQ(Loaded(), (std::vector<std::string>{a, b, ""})) << "the same formats stay";
+    EXPECT_EQ(fake.CallsOf("QvPrSendBmpData(0,").size(), 1u);
+    EXPECT_EQ(fake.CallsOf("QvPrSendBmpData(1,").size(), 1u);
+    Printed();
+    Printed();
+    EXPECT_EQ(GetBatchCurrentRowFnI(), BATCH_ROWS_DONE);
+    EXPECT_EQ(Statuses(), "22");
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST_F(BatchRows, ListedFormatsComeFromTheRow)
+{
+    std::string a = Format("a.fhd", {"price"});
+    std::string list = List("list.dbs", {a});
+    BatchBytes bb;
+    bb.attr = BTH_ATTR_DBS;
+    bb.names[0] = list;
+    bb.Add("price", 10).Add("F0", 86, DBS_FK_FORMAT_NAME).Add("F1", 86, DBS_FK_FORMAT_NAME);
+    bb.Add("F2", 86, DBS_FK_FORMAT_NAME).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    bb.Row({"100", a, "", "", "1", "1"}).Row({"200", "", a, "", "1", "1"}).Row({"300", "", "", a, "1", "1"});
+    std::string path = Write(bb);
+    g_MacRecords[2].IsOpen = 0;   // row 2's labeller is not there
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenBthFile(path.c_str()), 1) << Describe(watch);
+    EXPECT_NE(g_Engine.CondFlags & COND_FORMAT_LIST, 0u);
+    EXPECT_EQ(Loaded(0), a) << "the list's own format";
+
+    VB_SetPrtMode(1);
+    EXPECT_EQ(Loaded(), (std::vector<std::string>{a, "", ""}));
+    EXPECT_EQ(Value(0, 1), "100");
+    notify.reached.clear();
+    Printed();
+    EXPECT_EQ(GetBatchCurrentRowFnI(), 1);
+    EXPECT_EQ(Loaded(), (std::vector<std::string>{"", a, ""}));
+    EXPECT_EQ(Value(1, 1), "200");
+    EXPECT_NE(g_Engine.CondFlags & COND_FORMAT_LIST, 0u) << "list mode again after the row's formats";
+    auto texts = Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "00040"), texts.end()) << "labeller 0 shown empty";
+    // Row 2 names a format only for a labeller that is not open: nothing
+    // is left to print.
+    Printed();
+    EXPECT_EQ(GetBatchCurrentRowFnI(), BATCH_ROWS_DONE);
+    EXPECT_EQ(Statuses(), "221");
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST_F(BatchRows, OpeningAndClosingForTheFrontEnd)
+{
+    std::string a = Format("a.fhd", {"price"});
+    std::string list = List("list.dbs", {a});
+    auto Jobs3 = [&](unsigned attr, const std::string &name0, const std::string &name2) {
+        BatchBytes b;
+        b.attr = attr;
+        b.names[0] = name0;
+        b.names[2] = name2;
+        b.Add("price", 10).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+        b.Row({"1", "5", "1"}).Row({"2", "5", "1"});
+        return b;
+    };
+    struct {
+        const char *what;
+        BatchBytes batch;
+        int result;
+        std::vector<std::string> loaded;
+    } cases[] = {
+        {"a format for labeller 0", Jobs3(0, a, ""), 1, {a, "", ""}},
+        {"a format for a closed labeller only", Jobs3(0, "", a), 0, {"", "", ""}},
+        {"a missing format", Jobs3(0, dir.file("none.fhd"), ""), 0, {"", "", ""}},
+        {"a format list", Jobs3(BTH_ATTR_DBS, list, ""), 1, {a, "", ""}},
+        {"a missing format list", Jobs3(BTH_ATTR_DBS, dir.file("none.dbs"), ""), 0, {"", "", ""}},
+    };
+    g_MacRecords[2].IsOpen = 0;
+    for (auto &c : cases) {
+        std::string path = Write(c.batch);
+        ASSERT_EQ(VB_OpenFmtFile(1, a.c_str()), 1) << c.what;
+        BoxWatch watch;
+        EXPECT_EQ(VB_OpenBthFile(path.c_str()), c.result) << c.what << Describe(watch);
+        EXPECT_EQ(VB_GetPrtMode(), c.result ? 2 : 0) << c.what;
+        EXPECT_EQ(Loaded(), c.loaded) << c.what << ": labeller 1's format was closed first";
+        VB_CloseBthFile();
+    }
+
+    // Closing while printing keeps the interrupted row's count and closes
+    // the formats.
+    std::string path = Write(Jobs3(0, a, ""));
+    ASSERT_EQ(VB_OpenBthFile(path.c_str()), 1);
+    VB_SetPrtMode(1);
+    Printed();
+    Printed();
+    ASSERT_EQ(Counts().remaining, 3u);
+    VB_CloseBthFile();
+    EXPECT_EQ(VB_GetPrtMode(), 0);
+    EXPECT_EQ(GetBatchSavedRowFnI(), -1);
+    EXPECT_EQ(Loaded(), (std::vector<std::string>{"", "", ""}));
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(path, &bytes));
+    EXPECT_EQ(GetU32(bytes, 2106), 3u);
+    EXPECT_EQ(GetU32(bytes, 2110), 0u);
+}
+
+TEST_F(BatchRows, AFirstRowThatCannotLoadClosesTheBatch)
+{
+    std::string a = Format("a.fhd", {"price"});
+    std::string list = List("list.dbs", {a});
+    BatchBytes bb;
+    bb.attr = BTH_ATTR_DBS;
+    bb.names[0] = list;
+    bb.Add("price", 10).Add("F0", 86, DBS_FK_FORMAT_NAME).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    bb.Row({"100", dir.file("gone.fhd"), "1", "1"});
+    ASSERT_EQ(VB_OpenBthFile(Write(bb).c_str()), 1);
+    notify.reached.clear();
+    BoxWatch watch;
+    VB_SetPrtMode(1);
+    EXPECT_EQ(VB_GetPrtMode(), 0);
+    EXPECT_EQ(Loaded(), (std::vector<std::string>{"", "", ""}));
+    auto texts = Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "99301"), texts.end()) << testing::PrintToString(texts);
+    EXPECT_FALSE(watch.seen.empty()) << "the format open says why";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "counters.h"
 #include "filebytes.h"
 #include "fmtfixture.h"
+#include "frontdata.h"
 #include "inputs.h"
 #include "itemfixture.h"
 #include "labellers.h"
@@ -561,6 +562,45 @@ TEST_F(InputSetting, SpecialModePublishesTheNumberAQuantityItemSet)
         EXPECT_EQ(published, s.quantity ? 1u : 0u) << s.what;
     }
     ClearPrintCountFnV();
+}
+
+TEST_F(InputSetting, TheFrontEndSetsEntriesAndReadsCallOutTexts)
+{
+    MacRecSt *a = Labeller(0), *c = Labeller(2);
+    int ia = Column(a, 0, "Name", 8);
+    Column(c, 1, "Weight", 6);
+    int ic = CallOut(c, "Price", {"Code"});
+    // Labeller 2's look-up database, told apart from the fixture's.
+    memcpy((char *)c->GetCallOutTextFnPCH(ic), "C:\\db\\TWO2.DBS", 14);
+    AddInputItemsFnV(0);
+    AddInputItemsFnV(2);
+    ASSERT_EQ(InputItemCount, 3);
+    ASSERT_TRUE(Entry(2).dwFlags & INPUT_KIND_CALLOUT);
+
+    // Only a call-out entry gives its item's text, within the buffer.
+    struct { int n, size, want; const char *text; } cases[] = {
+        {2, 64, 1, "C:\\db\\TWO2.DBS"}, {2, 6, 1, "C:\\db"}, {2, 1, 1, ""},
+        {0, 64, 0, "zz"}, {1, 64, 0, "zz"}, {3, 64, 0, "zz"}, {-1, 64, 0, "zz"},
+    };
+    for (auto &k : cases) {
+        char buffer[80];
+        memset(buffer, 'z', sizeof buffer);
+        buffer[2] = '\0';
+        EXPECT_EQ(VB_IsCallOutItem(k.n, buffer, k.size), k.want) << k.n << " in " << k.size;
+        EXPECT_STREQ(buffer, k.text) << k.n << " in " << k.size;
+        EXPECT_EQ(buffer[k.size], 'z') << k.n << ": written past " << k.size;
+    }
+
+    // Setting an entry stores, draws and sends; numbers outside the
+    // entries change nothing (-1 is no call to redraw everything).
+    EXPECT_EQ(VB_SetInputData(0, "typed"), 1);
+    EXPECT_EQ(Value(a, ia), "typed");
+    EXPECT_EQ(fake.CallsOf("QvPrSendBmpData(0,").size(), 1u);
+    fake.ClearCalls();
+    for (int n : {3, -1, 99})
+        EXPECT_EQ(VB_SetInputData(n, "x"), 0) << n;
+    EXPECT_EQ(Value(a, ia), "typed");
+    EXPECT_TRUE(fake.Calls().empty());
 }
 
 }  // namespace
