@@ -7,6 +7,7 @@
 #include <string.h>
 #include <string>
 #include "batchres.h"
+#include "callup.h"
 #include "dbops.h"
 #include "engine.h"
 #include "fileopen.h"
@@ -240,11 +241,17 @@ bool OpenRowFormatsFnB(const std::string &record, int *first, int *end)
     if (attr & BTH_ATTR_KEYS) {
         if (!(attr & BTH_ATTR_DBS) && !OpenNamedFormatsFnB(names))
             return false;
-        // Keys of the database slots lead the row; the input values follow.
+        // Keys of the database slots lead the row, each calling up its row
+        // of the slot's database; the input values follow.
         int keys = 0;
-        while (keys < 3 && keys < FieldCount() && g_Batch.Fields[keys].wKind >= DBS_FK_BTH_KEY0 &&
-               g_Batch.Fields[keys].wKind <= DBS_FK_BTH_KEY2)
-            keys++;
+        for (; keys < 3 && keys < FieldCount(); keys++) {
+            unsigned kind = g_Batch.Fields[keys].wKind;
+            if (kind < DBS_FK_BTH_KEY0 || kind > DBS_FK_BTH_KEY2)
+                break;
+            std::string key = RecordCell(record, keys);
+            if (!key.empty() && CallDbsByKeyFnSW((uint16_t)(kind - DBS_FK_BTH_KEY0), key.c_str()) != 0)
+                return false;
+        }
         *first = keys;
         return true;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "batch.h"
+#include "batchres.h"
 #include "counters.h"
 #include "callupres.h"
 #include "dblookup.h"
@@ -412,10 +413,19 @@ uint16_t SetCallOutDataFnSW(const InputItemSt *entry, int32_t row)
     return 0;
 }
 
+// A printing batch calls up its rows itself: the front end's call is refused.
+static bool RefusedWhileBatchPrintsFnB()
+{
+    if (!IsBatchPrintingFnBL())
+        return false;
+    ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_BATCH_PRINTING, nullptr);
+    return true;
+}
+
 QVPRTDLL_API int WINAPI VB_CallDbsByData(int slot, const char *key)
 {
     g_Engine.InPrinting = FALSE;
-    if (slot < 0 || slot >= CALLUP_SLOTS)
+    if (RefusedWhileBatchPrintsFnB() || slot < 0 || slot >= CALLUP_SLOTS)
         return 0;
     return CallDbsByKeyFnSW((uint16_t)slot, key) == 0 ? 1 : 0;
 }
@@ -423,7 +433,7 @@ QVPRTDLL_API int WINAPI VB_CallDbsByData(int slot, const char *key)
 QVPRTDLL_API int WINAPI VB_CallDbsByItem(int row, int slot)
 {
     g_Engine.InPrinting = FALSE;
-    if (slot < 0 || slot >= CALLUP_SLOTS)
+    if (RefusedWhileBatchPrintsFnB() || slot < 0 || slot >= CALLUP_SLOTS)
         return 0;
     return CallDbsRecordFnSW((uint16_t)slot, row) == 0 ? 1 : 0;
 }

@@ -9,6 +9,8 @@
 #include "batch.h"
 #include "batchres.h"
 #include "boxwatch.h"
+#include "callup.h"
+#include "callupres.h"
 #include "engine.h"
 #include "driver.h"
 #include "filebytes.h"
@@ -640,15 +642,17 @@ public:
         Batch::TearDown();
         fake.Reset();
     }
-    // A format with typed-in column items (of no database slot, values up
-    // to 20 bytes) named inputs, item 1 on.
-    std::string Format(const char *name, const std::vector<std::string> &inputs)
+    // A format with column items (values up to 20 bytes) named inputs,
+    // item 1 on: typed in, or of database slot 0 for names in slotted.
+    std::string Format(const char *name, const std::vector<std::string> &inputs, const std::string &db = "",
+                       const std::vector<std::string> &slotted = {})
     {
-        FmtBytes f = LoadableLabel();
+        FmtBytes f = LoadableLabel(400, db);
         for (auto &input : inputs) {
             std::string text = input;
             text.resize(40, '\0');   // the name is read in a fixed width
-            f.Item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, std::string(TEXT_ITEM_SIZE, '\0') + text);
+            bool slot = std::find(slotted.begin(), slotted.end(), input) != slotted.end();
+            f.Item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, std::string(TEXT_ITEM_SIZE, '\0') + text, slot ? 0x81 : 0x80);
             PutU16(f.items.back(), 4, 20);
         }
         std::string path = dir.file(name);
@@ -835,6 +839,58 @@ TEST_F(BatchRows, AFirstRowThatCannotLoadClosesTheBatch)
     auto texts = Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "99301"), texts.end()) << testing::PrintToString(texts);
     EXPECT_FALSE(watch.seen.empty()) << "the format open says why";
+}
+
+TEST_F(BatchRows, KeyedRowsCallUpTheirProducts)
+{
+    DbsBytes db;
+    db.Add("CODE", 8).Add("NAME", 20).Role(94, 1);
+    db.Values({"A001", "APPLE"}).Values({"A002", "ORANGE"}).Values({"B003", "GRAPE"});
+    std::string products = dir.file("products.dbs");
+    ASSERT_TRUE(WriteBytes(products, db.Bytes()));
+    // Item 1 shows the called product's name, item 2 is typed in.
+    std::string fmt = Format("label.fhd", {"NAME", "price"}, products, {"NAME"});
+    BatchBytes bb;
+    bb.attr = BTH_ATTR_KEYS;
+    bb.names[0] = fmt;
+    bb.Add("Key", 8, DBS_FK_BTH_KEY0).Add("price", 10).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    bb.Row({"B003", "300", "1", "1"}).Row({"A001", "100", "1", "1"}).Row({"", "50", "1", "1"});
+    bb.Row({"ZZZZ", "9", "1", "1"});
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenBthFile(Write(bb).c_str()), 1) << Describe(watch);
+    VB_SetPrtMode(1);
+    EXPECT_EQ(Value(0, 1), "GRAPE");
+    EXPECT_EQ(Value(0, 2), "300");
+
+    // The batch calls up its rows: the front end may not meanwhile.
+    EXPECT_EQ(VB_CallDbsByData(0, "A002"), 0);
+    EXPECT_EQ(VB_CallDbsByItem(1, 0), 0);
+    EXPECT_EQ(MessageIds(watch, {IDS_QVE_BATCH_PRINTING}),
+              (std::vector<int>{IDS_QVE_BATCH_PRINTING, IDS_QVE_BATCH_PRINTING})) << Describe(watch);
+    EXPECT_EQ(Value(0, 1), "GRAPE");
+
+    struct { const char *name, *price; } rows[] = {
+        {"APPLE", "100"},
+        {"APPLE", "50"},   // no key: nothing called
+    };
+    for (auto &r : rows) {
+        Printed();
+        EXPECT_EQ(Value(0, 1), r.name) << r.price;
+        EXPECT_EQ(Value(0, 2), r.price);
+    }
+    EXPECT_EQ(GetBatchFlagFnI(), 0);
+    // A key the database does not hold: the row cannot load.
+    watch.seen.clear();
+    Printed();
+    EXPECT_EQ(GetBatchFlagFnI(), 1);
+    EXPECT_EQ(MessageIds(watch, {IDS_QVE_CALL_KEY_NOT_FOUND}), std::vector<int>{IDS_QVE_CALL_KEY_NOT_FOUND})
+        << Describe(watch);
+
+    // With printing off the front end calls rows again.
+    VB_SetPrtMode(0);
+    watch.seen.clear();
+    EXPECT_EQ(VB_CallDbsByData(0, "A002"), 1) << Describe(watch);
+    EXPECT_EQ(Value(0, 1), "ORANGE");
 }
 
 }  // namespace
