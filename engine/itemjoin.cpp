@@ -180,8 +180,12 @@ void MacRecSt::TextItemModeFnV(int i)
     std::string ai[JOIN_PARTS];
     if (gs1)
         ReadGs1IdentifiersFnV(*this, i, ai);
+    // The mask holds one character per character of the value: a raw part
+    // (not a GS1-128 barcode of its own) is followed by a separator, which
+    // marks the first character of the part after it; after the last part
+    // none is needed.
     std::string value, mask;
-    bool rawUsed = false, full = false;
+    bool rawUsed = false, full = false, separator = false;
     for (int k = 0; k < JOIN_PARTS && !full; k++) {
         unsigned n = DesignWordFnU(*this, i, 2u * k);
         if (!ValidItemNoFnB(n))
@@ -192,14 +196,15 @@ void MacRecSt::TextItemModeFnV(int i)
         if (gs1 && !ai[k].empty())
             text = "(" + ai[k] + ")" + text;
         std::string partMask;
+        bool separatorAfter = false;
         if (gs1) {
             bool explicitFnc1 = text.size() >= 2 && text.compare(text.size() - 2, 2, "^1") == 0;
-            if (raw && !explicitFnc1)
-                partMask = IsGs1BarcodeFnB(*this, (int)n - 1)
-                               ? std::string(Fnc1Mask[n - 1], strnlen(Fnc1Mask[n - 1], MAC_FNC1_MASK))
-                               : std::string(text.size(), '0') + "^";
-            else
+            if (raw && !explicitFnc1 && IsGs1BarcodeFnB(*this, (int)n - 1)) {
+                partMask = std::string(Fnc1Mask[n - 1], strnlen(Fnc1Mask[n - 1], MAC_FNC1_MASK));
+            } else {
                 partMask = std::string(text.size(), '0');
+                separatorAfter = raw && !explicitFnc1;
+            }
         }
         if (value.size() + text.size() > len) {
             size_t keep = len - value.size();
@@ -208,12 +213,15 @@ void MacRecSt::TextItemModeFnV(int i)
                 partMask.resize(keep);
             full = true;
         }
+        if (separator && !partMask.empty()) {
+            partMask[0] = '^';
+            separator = false;
+        }
+        separator = separator || separatorAfter;
         mask += partMask;
         value += text;
     }
     if (gs1) {
-        if (!mask.empty() && mask.back() == '^')
-            mask.pop_back();
         size_t keep = mask.size() < MAC_FNC1_MASK - 1 ? mask.size() : MAC_FNC1_MASK - 1;
         memcpy(Fnc1Mask[i], mask.data(), keep);
         memset(Fnc1Mask[i] + keep, 0, MAC_FNC1_MASK - keep);

@@ -14,6 +14,7 @@
 #include "itemfixture.h"
 #include "prdriver.h"
 #include "testutil.h"
+#include "tqdrw/dibfile.h"
 #include "valuepass.h"
 
 using namespace itemfix;
@@ -42,6 +43,14 @@ template <typename T> Body BodyOf(const T &rec, size_t size = sizeof(T))
 // A record of 400 x length format units, a dot a unit, printing.
 class Bands : public testing::Test {
 protected:
+    // The files the outside check opens, in a folder of their own that each
+    // run starts empty.
+    static std::string Out() { return ProgramFolder() + "bands_out"; }
+    static void SetUpTestSuite()
+    {
+        RemoveTree(Out());
+        CreateDirectoryA(Out().c_str(), nullptr);
+    }
     void SetUp() override
     {
         saved_ = g_PrintDataB;
@@ -178,6 +187,13 @@ TEST_F(Bands, ShrinkAndRestoreExactly)
     int polygon = Add(ITEM_KIND_POLYGON, pb);
     ASSERT_EQ(DrawItemsFnSW(r.get(), 0, 0), 0);
     std::vector<uint8_t> before(r->Data, r->Data + r->Header.dwDataSize);
+    // The shrunk and restored canvases, with the sizes they must have.
+    FILE *sizes = fopen((Out() + "\\canvas_sizes.txt").c_str(), "w");
+    ASSERT_NE(sizes, nullptr);
+    auto keep = [&](const char *name, int height) {
+        EXPECT_GT(WriteBitmapL(r->PrintBitmap, (Out() + "\\" + name).c_str(), nullptr), 0) << name;
+        fprintf(sizes, "%s 400 %d\n", name, height);
+    };
 
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
@@ -199,6 +215,8 @@ TEST_F(Bands, ShrinkAndRestoreExactly)
         memcpy(moved, r->GetItemDataFnP(polygon) + SHAPE_AT_EXTRA, sizeof moved);
         EXPECT_EQ(moved[1], 350);
         EXPECT_EQ(moved[5], 410);
+        if (round == 0)
+            keep("shrunk.bmp", 450);
 
         RestoreBandsFnV(r.get());
         EXPECT_EQ(r->BandsApplied, 0);
@@ -208,7 +226,10 @@ TEST_F(Bands, ShrinkAndRestoreExactly)
         EXPECT_EQ(r->PrePrintBottom, 600);
         EXPECT_EQ(std::vector<uint8_t>(r->Data, r->Data + r->Header.dwDataSize), before);
         ASSERT_EQ(DrawItemsFnSW(r.get(), 0, 0), 0);
+        if (round == 0)
+            keep("restored.bmp", 600);
     }
+    fclose(sizes);
     ForgetSavedGeometryFnV(r.get());
 }
 
@@ -220,7 +241,7 @@ TEST_F(Bands, PreviewFiles)
     struct { int rotation; double zoom; int w, h; } cases[] = {
         {0, 1.0, 400, 300}, {0, 0.5, 200, 150}, {1, 0.5, 150, 200}, {3, 1.0, 300, 400},
     };
-    FILE *out = fopen((ProgramFolder() + "\\preview_sizes.txt").c_str(), "w");
+    FILE *out = fopen((Out() + "\\preview_sizes.txt").c_str(), "w");
     ASSERT_NE(out, nullptr);
     for (auto &c : cases) {
         Make(300);
@@ -239,7 +260,7 @@ TEST_F(Bands, PreviewFiles)
         EXPECT_EQ(bm.bmWidth, c.w) << c.rotation << " " << c.zoom;
         EXPECT_EQ(bm.bmHeight, c.h) << c.rotation << " " << c.zoom;
         // A copy for the outside check, with the size it must have.
-        std::string copy = ProgramFolder() + "\\preview_" + std::to_string(c.rotation) + "_" +
+        std::string copy = Out() + "\\preview_" + std::to_string(c.rotation) + "_" +
                            std::to_string((int)(c.zoom * 10)) + ".bmp";
         CopyFileA(file.c_str(), copy.c_str(), FALSE);
         fprintf(out, "%s %d %d\n", copy.substr(copy.rfind('\\') + 1).c_str(), c.w, c.h);

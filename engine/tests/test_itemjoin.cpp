@@ -162,12 +162,12 @@ TEST(ItemJoin, Gs1JoinsAndTheirMask)
     struct { const char *ais; unsigned rawBits; const char *p0, *p1; uint16_t len; std::string want, mask; } cases[] = {
         {"01^10^", 0x02, "12345678901234", "ABC", 40, "(01)12345678901234(10)ABC", std::string(25, '0')},
         {"01^10^", 0x03, "12345678901234", "ABC", 40, "(01)12345678901234(10)ABC",
-         std::string(18, '0') + "^" + std::string(7, '0')},
+         std::string(18, '0') + "^" + std::string(6, '0')},
         {"01^10^", 0x03, "1234^1", "ABC", 40, "(01)1234^1(10)ABC", std::string(17, '0')},  // an FNC1 already given
         {"01^", 0x00, "12345678901234", "ABC", 40, "(01)12345678901234ABC", std::string(21, '0')},
         {"01^10", 0x00, "1", "A", 40, "(01)1A", std::string(8, '0')},             // after the last '^': no identifier
         {"01^^", 0x02, "1", "", 40, "(01)1", std::string(5, '0')},                 // empty identifier, empty part
-        {"01^10^", 0x03, "12345678901234", "ABC", 20, "(01)12345678901234(1", std::string(18, '0') + "^00"},
+        {"01^10^", 0x03, "12345678901234", "ABC", 20, "(01)12345678901234(1", std::string(18, '0') + "^0"},
     };
     for (const auto &c : cases) {
         Record r = NewRecord();

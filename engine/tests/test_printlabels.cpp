@@ -143,7 +143,7 @@ protected:
         item(ITEM_KIND_SERIAL, serial, ITEM_FLAG_PRINT, 6);
         item(ITEM_KIND_BARCODE | ITEM_SRC_ITEM, BarcodeBody(BT_CODE39, 40, 270, 6, {3}), ITEM_FLAG_PRINT, 6);
         item(ITEM_KIND_BARCODE | ITEM_SRC_JOIN, BarcodeBody(BT_GS1_128, 40, 420, 20, {1, 3}, "10^21^"),
-             ITEM_FLAG_PRINT, 20);
+             ITEM_FLAG_PRINT | 0x03, 20);
         std::string path = dir.file("COUNTS.FHD");
         EXPECT_TRUE(WriteBytes(path, f.Bytes()));
         return path;
