@@ -12,6 +12,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 #include "tqdrw.h"
@@ -56,14 +58,16 @@ HPALETTE PaletteOf(const std::vector<RGBQUAD> &table)
     return CreatePalette(lp);
 }
 
-std::string BmpFile(const BYTE *pixels, size_t size, int w, int h, int bits, const std::vector<RGBQUAD> &table)
+// The file header, information header and colour table of a BMP file of
+// image bytes of pixels.
+std::string BmpHead(size_t image, int w, int h, int bits, const std::vector<RGBQUAD> &table)
 {
     BITMAPFILEHEADER fh = {};
     BITMAPINFOHEADER ih = {};
     DWORD tableBytes = (DWORD)(table.size() * sizeof(RGBQUAD));
     fh.bfType = 0x4D42;
     fh.bfOffBits = sizeof fh + sizeof ih + tableBytes;
-    fh.bfSize = fh.bfOffBits + (DWORD)size;
+    fh.bfSize = fh.bfOffBits + (DWORD)image;
     ih.biSize = sizeof ih;
     ih.biWidth = w;
     ih.biHeight = h;
@@ -73,8 +77,42 @@ std::string BmpFile(const BYTE *pixels, size_t size, int w, int h, int bits, con
     std::string bytes((const char *)&fh, sizeof fh);
     bytes.append((const char *)&ih, sizeof ih);
     bytes.append((const char *)table.data(), tableBytes);
-    bytes.append((const char *)pixels, size);
     return bytes;
+}
+
+std::string BmpFile(const BYTE *pixels, size_t size, int w, int h, int bits, const std::vector<RGBQUAD> &table)
+{
+    return BmpHead(size, w, h, bits, table).append((const char *)pixels, size);
+}
+
+// A whole file in one read into a buffer of its size; false when it cannot
+// be read.
+bool ReadWhole(const std::string &path, std::unique_ptr<BYTE[]> *bytes, size_t *size)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                           NULL);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER n;
+    DWORD got = 0;
+    bool ok = GetFileSizeEx(h, &n) && n.QuadPart < 0x7FFFFFFF;
+    if (ok) {
+        bytes->reset(new (std::nothrow) BYTE[(size_t)n.QuadPart + 1]);
+        ok = *bytes && ReadFile(h, bytes->get(), (DWORD)n.QuadPart, &got, NULL) && got == (DWORD)n.QuadPart;
+    }
+    CloseHandle(h);
+    *size = got;
+    return ok;
+}
+
+// A BMP file written from its head and its pixels, two writes.
+bool WriteBmp(const std::string &path, const std::string &head, const BYTE *pixels, size_t size)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0, putPixels = 0;
+    bool ok = WriteFile(h, head.data(), (DWORD)head.size(), &put, NULL) && put == head.size() &&
+              WriteFile(h, pixels, (DWORD)size, &putPixels, NULL) && putPixels == size;
+    return CloseHandle(h) && ok;
 }
 
 // Runs "convert" natively through Wine's "start /unix" with the arguments
@@ -94,34 +132,37 @@ double TimeConvert(const std::string &dir, const std::string &args, int rounds)
     return out.empty() ? -1 : atof(out.c_str()) / 1e9;
 }
 
-// Our side's whole job: a BMP file read, rotated and written. Returns 0,
+// Our side's whole job: a BMP file read, rotated and written, each file in
+// one go. Returns 0,
 // or a code that says which step failed.
 int RotateBmpFile(const std::string &from, const std::string &to, int angle)
 {
-    std::string in;
-    if (!ReadAll(from, &in) || in.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return 2;
+    std::unique_ptr<BYTE[]> in;
+    size_t size = 0;
+    if (!ReadWhole(from, &in, &size) || size < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return 2;
     BITMAPFILEHEADER fh;
     BITMAPINFOHEADER ih;
-    memcpy(&fh, in.data(), sizeof fh);
-    memcpy(&ih, in.data() + sizeof fh, sizeof ih);
+    memcpy(&fh, in.get(), sizeof fh);
+    memcpy(&ih, in.get() + sizeof fh, sizeof ih);
     int bits = ih.biBitCount, w = ih.biWidth, h = ih.biHeight;
     if (fh.bfType != 0x4D42 || (bits != 24 && bits != 8) || w <= 0 || h <= 0) return 3;
     size_t colours = bits == 8 ? (ih.biClrUsed ? ih.biClrUsed : 256) : 0;
     size_t tableAt = sizeof fh + ih.biSize;
     if (tableAt + colours * sizeof(RGBQUAD) > fh.bfOffBits ||
-        (size_t)fh.bfOffBits + (size_t)RowBytes(w, bits) * h > in.size())
+        (size_t)fh.bfOffBits + (size_t)RowBytes(w, bits) * h > size)
         return 3;
     std::vector<RGBQUAD> table(colours);
-    if (colours) memcpy(table.data(), in.data() + tableAt, colours * sizeof(RGBQUAD));
+    if (colours) memcpy(table.data(), in.get() + tableAt, colours * sizeof(RGBQUAD));
     HPALETTE pal = colours ? PaletteOf(table) : NULL;
     BYTE *out = NULL;
     INT32 ow = 0, oh = 0;
-    WORD r = RotateFile((const BYTE *)in.data() + fh.bfOffBits, w, h, &out, &ow, &oh, bits, pal, angle);
+    WORD r = RotateFile(in.get() + fh.bfOffBits, w, h, &out, &ow, &oh, bits, pal, angle);
     if (pal) DeleteObject(pal);
     if (r != 0) return 4;
-    std::string bytes = BmpFile(out, (size_t)RowBytes(ow, bits) * oh, ow, oh, bits, table);
+    size_t image = (size_t)RowBytes(ow, bits) * oh;
+    bool written = WriteBmp(to, BmpHead(image, ow, oh, bits, table), out, image);
     VirtualFree(out, 0, MEM_RELEASE);
-    return WriteAll(to, bytes) ? 0 : 5;
+    return written ? 0 : 5;
 }
 
 // Runs this program with the arguments given, best of rounds, timed from
