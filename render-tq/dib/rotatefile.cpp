@@ -167,13 +167,72 @@ BYTE *Residual(RotatePixels *px, const BYTE *src, int w, int h, long double r, i
     return third;
 }
 
+/* One pixel of SIZE bytes moved by a quarter turn: palette indexes through
+ * remap, colours as they are. */
+template <int SIZE>
+inline void MovePixel(BYTE *to, const BYTE *from, const BYTE *remap)
+{
+    if (SIZE == 1) *to = remap[*from];
+    else memcpy(to, from, SIZE);
+}
+
+/* The quarter turns of pixels of whole bytes, moved without unpacking,
+ * source pixel (j, i) to the place QuarterTurn gives it. */
+template <int SIZE>
+void TurnBytes(const BYTE *src, DWORD srcRow, int w, int h, BYTE *dst, DWORD dstRow, int turns, const BYTE *remap)
+{
+    if (turns == 2) {
+        for (int i = 0; i < h; i++) {
+            const BYTE *from = src + (size_t)i * srcRow;
+            BYTE *to = dst + (size_t)(h - 1 - i) * dstRow + (size_t)(w - 1) * SIZE;
+            for (int j = 0; j < w; j++, from += SIZE, to -= SIZE) MovePixel<SIZE>(to, from, remap);
+        }
+        return;
+    }
+    // A band of source rows at a time: each of its columns becomes a run
+    // of a row of the result, forwards (a quarter) or backwards (three).
+    for (int i0 = 0; i0 < h; i0 += BAND) {
+        int n = h - i0 < BAND ? h - i0 : BAND;
+        for (int j = 0; j < w; j++) {
+            const BYTE *from = src + (size_t)i0 * srcRow + (size_t)j * SIZE;
+            BYTE *to = turns == 1 ? dst + (size_t)(w - 1 - j) * dstRow + (size_t)i0 * SIZE
+                                  : dst + (size_t)j * dstRow + (size_t)(h - 1 - i0) * SIZE;
+            for (int i = 0; i < n; i++, from += srcRow) {
+                MovePixel<SIZE>(to, from, remap);
+                if (turns == 1) to += SIZE;
+                else to -= SIZE;
+            }
+        }
+    }
+}
+
 /* The array turned by quarter turns (1 = 90, 2 = 180, 3 = 270 degrees
  * counter-clockwise); NULL when memory lacks. Source pixel (j, i) lands on
- * (i, w - 1 - j), (w - 1 - j, h - 1 - i) or (h - 1 - i, j). */
+ * (i, w - 1 - j), (w - 1 - j, h - 1 - i) or (h - 1 - i, j). Packed and
+ * 16-bit pixels go through their colours. */
 BYTE *QuarterTurn(RotatePixels *px, const BYTE *src, int w, int h, int turns)
 {
     int tw = turns == 2 ? w : h, th = turns == 2 ? h : w;
     DWORD srcRow = px->RowBytes(w), dstRow = px->RowBytes(tw);
+    int bits = px->Bits();
+    if (bits == 8 || bits == 24 || bits == 32) {
+        // An index is written back as the entry its colour is nearest to,
+        // which for a palette that repeats a colour is not the index read.
+        BYTE remap[256];
+        if (bits == 8) {
+            BYTE indexes[256];
+            DWORD colours[256];
+            for (int i = 0; i < 256; i++) indexes[i] = (BYTE)i;
+            px->ReadRun(indexes, 0, 256, colours);
+            px->WriteRun(remap, 0, 256, colours);
+        }
+        BYTE *dst = px->AllocPixels(tw, th);
+        if (!dst) return NULL;
+        if (bits == 8) TurnBytes<1>(src, srcRow, w, h, dst, dstRow, turns, remap);
+        else if (bits == 24) TurnBytes<3>(src, srcRow, w, h, dst, dstRow, turns, remap);
+        else TurnBytes<4>(src, srcRow, w, h, dst, dstRow, turns, remap);
+        return dst;
+    }
     int band = turns == 2 ? 1 : BAND;
     Colours rows = NewColours((unsigned long long)w * band), run = NewColours(Larger(w, BAND));
     if (!rows || !run) return NULL;
