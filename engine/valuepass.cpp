@@ -655,6 +655,23 @@ int16_t DrawOneFnSW(MacRecSt *r, int i, int screenPatterns, int skipPlainLines, 
     return 0;
 }
 
+// A partial redraw sends the rectangles it erased; an item now drawn beyond
+// its erased rectangle (a longer value, a wider barcode) sends its new one
+// too, or the labeller would keep a cut drawing. With the list full the
+// last entry is widened to take it.
+void AddGrownRectFnV(MacRecSt *r, const MacRectSt &erased, const MacRectSt &now)
+{
+    if (now.left >= erased.left && now.top >= erased.top && now.right <= erased.right && now.bottom <= erased.bottom)
+        return;
+    if (AddDirtyRectFnSW(r, now.left, now.top, now.right, now.bottom) >= 0 || r->DirtyCount == 0)
+        return;
+    MacRectSt &last = r->DirtyRects[r->DirtyCount - 1];
+    last.left = last.left < now.left ? last.left : now.left;
+    last.top = last.top < now.top ? last.top : now.top;
+    last.right = last.right > now.right ? last.right : now.right;
+    last.bottom = last.bottom > now.bottom ? last.bottom : now.bottom;
+}
+
 int EndOfPassFnI(const MacRecSt *r)
 {
     int end = r->EndItem < r->Header.wItemCount ? r->EndItem : r->Header.wItemCount;
@@ -708,9 +725,12 @@ int16_t DrawItemsFnSW(MacRecSt *r, int screenPatterns, int skipPlainLines)
             continue;
         }
         bool drawn;
+        const MacRectSt erased = r->ItemRects[i];
         int16_t result = DrawOneFnSW(r, i, screenPatterns, skipPlainLines, &drawn);
         if (drawn && result == 0) {
             r->RedrawClass[i] &= (uint8_t)~REDRAW_DRAW_FAILED;
+            if (printing && r->PartialMode)
+                AddGrownRectFnV(r, erased, r->ItemRects[i]);
         } else if (drawn) {
             if (r->StoppingFnB()) {
                 RaiseEventFnV(PRTEV_ALARM_7, 0);

@@ -38,9 +38,10 @@ std::string Six(int n)
     return text;
 }
 
-std::string TextBody(int x, int y, unsigned length, size_t size = TEXT_ITEM_SIZE + 16)
+std::string TextBody(int x, int y, unsigned length, size_t size = TEXT_ITEM_SIZE + 16, uint32_t flags = 0)
 {
     TextItemSt t = {};
+    t.dwFlags = flags;
     strcpy(t.szFaceName, "IPAGothic");
     t.sX = (int16_t)x;
     t.sY = (int16_t)y;
@@ -135,7 +136,10 @@ protected:
             f.Item(kindSrc, body, flags);
             PutU16(f.items.back(), 4, length);
         };
-        item(ITEM_KIND_COUNTER, TextBody(40, 20, 6), ITEM_FLAG_PRINT | COUNTER_FMT_A, 6);
+        // Left-aligned: the counter's value is not padded, and its barcodes
+        // grow when it passes 99.
+        item(ITEM_KIND_COUNTER, TextBody(40, 20, 6, TEXT_ITEM_SIZE + 16, 1u << TXF_ALIGN_SHIFT),
+             ITEM_FLAG_PRINT | COUNTER_FMT_A, 6);
         item(ITEM_KIND_BARCODE | ITEM_SRC_ITEM, BarcodeBody(BT_CODE128, 40, 70, 6, {1}), ITEM_FLAG_PRINT, 6);
         std::string serial = TextBody(40, 220, 6, 160);
         PutU32(serial, TEXT_AT_SERIAL_START, kSerialStart);
@@ -198,7 +202,7 @@ TEST_F(PrintedLabels, EachPrintShowsTheNextLabelAndAResetRollsBack)
         notify.reached.clear();
         ASSERT_EQ(Print(), 1);
         EXPECT_EQ(QueuedLabelsFnI(), k);
-        EXPECT_EQ(Value(0), Six(kCounterStart + k)) << "the next label's counter";
+        EXPECT_EQ(Value(0), std::to_string(kCounterStart + k)) << "the next label's counter";
         EXPECT_EQ(Value(2), Six(kSerialStart + k * kSerialStep)) << "stepped once a label";
         EXPECT_EQ(Texts(), (std::vector<std::string>{"00041", Zoom()}));
         std::string now = g_MacRecords[0].PreviewFile;
@@ -211,7 +215,7 @@ TEST_F(PrintedLabels, EachPrintShowsTheNextLabelAndAResetRollsBack)
     VB_ClearFlag(2, 0, nullptr, 0);
     EXPECT_EQ(QueuedLabelsFnI(), 0);
     EXPECT_EQ(g_MacRecords[0].FmtCounterA.lValue, kCounterStart) << "back to the first label not printed";
-    EXPECT_EQ(Value(0), Six(kCounterStart));
+    EXPECT_EQ(Value(0), std::to_string(kCounterStart));
     auto texts = Texts();
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()), (std::vector<std::string>{"00040", Zoom()}));
@@ -239,8 +243,8 @@ TEST_F(PrintedLabels, PartialModeImagesForTheOutsideCheck)
         ASSERT_EQ(Print(), 1) << k;
         Report();
         int counter = kCounterStart + k, serial = kSerialStart + (k + 1) * kSerialStep;
-        fprintf(expected, "held_0_%d.bmp %s %s (10)%s(21)%s\n", k + 1, Six(counter).c_str(), Six(serial).c_str(),
-                Six(counter).c_str(), Six(serial).c_str());
+        fprintf(expected, "held_0_%d.bmp %d %s (10)%d(21)%s\n", k + 1, counter, Six(serial).c_str(), counter,
+                Six(serial).c_str());
     }
     fclose(expected);
     EXPECT_EQ(fake.CallsOf("QvPrPrintOneLabel(0,").size(), (size_t)labels);
