@@ -803,22 +803,36 @@ TEST_F(BatchRows, OpeningAndClosingForTheFrontEnd)
         VB_CloseBthFile();
     }
 
-    // Closing while printing keeps the interrupted row's count and closes
-    // the formats.
-    std::string path = Write(Jobs3(0, a, ""));
-    ASSERT_EQ(VB_OpenBthFile(path.c_str()), 1);
-    VB_SetPrtMode(1);
-    Printed();
-    Printed();
-    ASSERT_EQ(Counts().remaining, 3u);
-    VB_CloseBthFile();
-    EXPECT_EQ(VB_GetPrtMode(), 0);
-    EXPECT_EQ(GetBatchSavedRowFnI(), -1);
-    EXPECT_EQ(Loaded(), (std::vector<std::string>{"", "", ""}));
-    std::string bytes;
-    ASSERT_TRUE(ReadBytes(path, &bytes));
-    EXPECT_EQ(GetU32(bytes, 2106), 3u);
-    EXPECT_EQ(GetU32(bytes, 2110), 0u);
+    // The front end's three calls that end a printing batch keep the
+    // interrupted row's count in it; closing the batch closes the formats.
+    struct {
+        const char *what;
+        void (*call)();
+        int savedRow;
+        std::vector<std::string> loaded;
+    } ends[] = {
+        {"VB_SaveBthPrintedNo", [] { VB_SaveBthPrintedNo(); }, 1, {a, "", ""}},
+        {"VB_CloseFmtFile", [] { VB_CloseFmtFile(0); }, 1, {"", "", ""}},
+        {"VB_CloseBthFile", [] { VB_CloseBthFile(); }, -1, {"", "", ""}},
+    };
+    for (auto &e : ends) {
+        std::string path = Write(Jobs3(0, a, ""));
+        ASSERT_EQ(VB_OpenBthFile(path.c_str()), 1) << e.what;
+        VB_SetPrtMode(1);
+        for (int label = 0; label < 7; label++)   // row 0's five, two of row 1
+            Printed();
+        ASSERT_EQ(GetBatchCurrentRowFnI(), 1) << e.what;
+        ASSERT_EQ(Counts().remaining, 3u) << e.what;
+        e.call();
+        EXPECT_EQ(VB_GetPrtMode(), 0) << e.what;
+        EXPECT_EQ(GetBatchSavedRowFnI(), e.savedRow) << e.what;
+        EXPECT_EQ(Loaded(), e.loaded) << e.what;
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(path, &bytes));
+        EXPECT_EQ(GetU32(bytes, 2106), 3u) << e.what;
+        EXPECT_EQ(GetU32(bytes, 2110), 1u) << e.what;
+        VB_CloseBthFile();
+    }
 }
 
 TEST_F(BatchRows, AFirstRowThatCannotLoadClosesTheBatch)
