@@ -10,6 +10,7 @@
 #include <vector>
 #include "boxwatch.h"
 #include "bytes.h"
+#include "dbsfile.h"
 #include "filebytes.h"
 #include "fmtfile.h"
 #include "itembody.h"
@@ -105,4 +106,20 @@ inline FmtBytes LoadableLabel(unsigned width = 400, const std::string &db = "")
     PutText(f.header, 88, db);
     f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
     return f;
+}
+
+// A format list serving `served` labellers (a format-name column each and
+// a code column, one empty row), its header naming the formats of
+// labellers 0 to 2.
+inline std::string FormatListBytes(int served, const std::vector<std::string> &names)
+{
+    DbsBytes db;
+    for (int k = 0; k < served; k++)
+        db.Add("FMT" + std::to_string(k), 32, DBS_FK_FORMAT_NAME);
+    db.Add("CODE", 8);
+    db.Row("");
+    std::string b = db.Bytes();
+    for (size_t k = 0; k < names.size() && k < 3; k++)
+        PutText(b, 156 + 86 * k, names[k]);
+    return b;
 }

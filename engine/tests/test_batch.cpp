@@ -663,16 +663,8 @@ public:
     // header names.
     std::string List(const char *name, const std::vector<std::string> &formats)
     {
-        DbsBytes db;
-        for (size_t k = 0; k < formats.size(); k++)
-            db.Add("FMT" + std::to_string(k), 86, DBS_FK_FORMAT_NAME);
-        db.Add("CODE", 8);
-        db.Row("");
-        std::string bytes = db.Bytes();
-        for (size_t k = 0; k < formats.size() && k < 3; k++)
-            PutText(bytes, 156 + 86 * k, formats[k]);
         std::string path = dir.file(name);
-        EXPECT_TRUE(WriteBytes(path, bytes));
+        EXPECT_TRUE(WriteBytes(path, FormatListBytes((int)formats.size(), formats)));
         return path;
     }
     static std::string Loaded(int n)

@@ -48,16 +48,8 @@ protected:
     // the names of labellers 0 to 2 in the header.
     std::string List(const std::string &name, int served, const std::vector<std::string> &names)
     {
-        DbsBytes db;
-        for (int k = 0; k < served; k++)
-            db.Add("FMT" + std::to_string(k), 32, DBS_FK_FORMAT_NAME);
-        db.Add("CODE", 8);
-        db.Row("");
-        std::string b = db.Bytes();
-        for (size_t k = 0; k < names.size() && k < 3; k++)
-            PutText(b, 156 + 86 * k, names[k]);
         std::string path = dir.file(name);
-        EXPECT_TRUE(WriteBytes(path, b));
+        EXPECT_TRUE(WriteBytes(path, FormatListBytes(served, names)));
         return path;
     }
     static std::string Loaded(int n)
