@@ -257,3 +257,36 @@ TEST_F(PrintedLabels, PartialModeImagesForTheOutsideCheck)
 }
 
 } // namespace
+
+namespace {
+
+// In full mode a production print redraws the whole label on the print
+// canvas but hands the labeller no image: the driver prints what the
+// labeller holds, so every label shows the values of the last label sent
+// whole.
+TEST_F(PrintedLabels, FullModeHandsTheLabellerNoImage)
+{
+    std::string folder = ProgramFolder() + "printed_full";
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    fake.KeepHeldImages(folder.c_str());
+    ASSERT_EQ(SendMessageA(notify.hwnd, WM_EX_PRINT, MAKEWPARAM(0, 2), 0), 1);
+    g_MacRecords[0].SetPartialModeFnV(0);
+    fake.ClearCalls();
+    SetPrintCountFnV(3, 0);
+    for (int k = 0; k < 3; k++) {
+        ASSERT_EQ(Print(), 1) << k;
+        Report();
+    }
+    EXPECT_EQ(fake.CallsOf("QvPrPrintOneLabel(0,").size(), 3u);
+    EXPECT_TRUE(fake.CallsOf("QvPrSendBmpData(").empty());
+    std::string first, other;
+    ASSERT_TRUE(ReadBytes(folder + "\\held_0_1.bmp", &first));
+    for (int k = 2; k <= 3; k++) {
+        ASSERT_TRUE(ReadBytes(folder + "\\held_0_" + std::to_string(k) + ".bmp", &other)) << k;
+        EXPECT_EQ(other, first) << "label " << k << " is the image the labeller already held";
+    }
+    RemoveTree(folder);
+}
+
+} // namespace
