@@ -4,7 +4,7 @@
 // label's values and preview reach the front end; a reset rolls the
 // counters back; the images the stand-in labeller holds are kept for the
 // outside check, which decodes their barcodes.
-#include "host.h"
+#include "openfixture.h"
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -80,20 +80,16 @@ std::string BarcodeBody(uint8_t type, int x, int y, unsigned length, std::vector
     return body;
 }
 
-class PrintedLabels : public testing::Test {
+class PrintedLabels : public LabellersOpening {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fake.Loaded());
-        ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510_200, &g_Driver));
-        EngineAttachFnV(GetModuleHandleA(nullptr));
-        VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+        LabellersOpening::SetUp();
         saved_ = g_PrintDataB;
         g_PrintDataB.wPrinterType = PRT_TYPE_LM510_200;
         g_PrintDataB.wDensity = 80;   // 8 dots a millimetre
         g_PrintDataB.wMaxWidth = 1280;
         fake.SetResult("QvPrIoControl.char", '0');
-        g_MacRecords[0].IsOpen = 1;
         ASSERT_EQ(VB_OpenFmtFile(0, Format().c_str()), 1);
         ASSERT_TRUE(IsMacActiveFnBL(0));
         ASSERT_TRUE(g_MacRecords[0].HasDirtyItemsFnBL());
@@ -107,17 +103,10 @@ protected:
         fake.KeepHeldImages(nullptr);
         ResetPrintStateFnI();
         ResetPrintCountFnV();
-        CloseLabellerFmtFnV(0);
-        g_MacRecords[0].ResetRecordFnV();
-        g_MacRecords[0].IsOpen = 0;
-        UnbindPrinterDriverFnBL(&g_Driver);
-        VB_SetWindow(nullptr, VBW_NOTIFY);
-        EngineDetachFnV();
-        g_Engine = EngineStateInitial();
         g_PrintDataB = saved_;
-        fake.Reset();
         for (const char *key : {"PreCnt", "DisableButton"})
             WritePrivateProfileStringA("Print Condition", key, nullptr, ZOLGetIniFileName());
+        LabellersOpening::TearDown();
     }
     // 80 x 60 mm: the counter (format counter A) as text and Code 128, the
     // serial as text and Code 39, and a GS1-128 join of the two.
@@ -164,14 +153,6 @@ protected:
         info.PrinterNo = 0;
         DoReply1(&info);
     }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (auto &r : notify.reached)
-            if (r.msg == WM_SETTEXT)
-                texts.push_back(r.text);
-        return texts;
-    }
     static std::string Zoom()
     {
         return IsMacZoomFlagFnBL(0) ? "00241" : "00240";
@@ -183,8 +164,6 @@ protected:
 
     BoxWatch watch;
     ScratchDir dir{"printlabels"};
-    FakeDriver fake;
-    FrontWindow notify;
 
 private:
     PrPrintDataSt saved_;
@@ -204,7 +183,7 @@ TEST_F(PrintedLabels, EachPrintShowsTheNextLabelAndAResetRollsBack)
         EXPECT_EQ(QueuedLabelsFnI(), k);
         EXPECT_EQ(Value(0), std::to_string(kCounterStart + k)) << "the next label's counter";
         EXPECT_EQ(Value(2), Six(kSerialStart + k * kSerialStep)) << "stepped once a label";
-        EXPECT_EQ(Texts(), (std::vector<std::string>{"00041", Zoom()}));
+        EXPECT_EQ(notify.Texts(), (std::vector<std::string>{"00041", Zoom()}));
         std::string now = g_MacRecords[0].PreviewFile;
         EXPECT_NE(now, preview) << "a new preview file";
         EXPECT_TRUE(FileExists(now));
@@ -216,7 +195,7 @@ TEST_F(PrintedLabels, EachPrintShowsTheNextLabelAndAResetRollsBack)
     EXPECT_EQ(QueuedLabelsFnI(), 0);
     EXPECT_EQ(g_MacRecords[0].FmtCounterA.lValue, kCounterStart) << "back to the first label not printed";
     EXPECT_EQ(Value(0), std::to_string(kCounterStart));
-    auto texts = Texts();
+    auto texts = notify.Texts();
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()), (std::vector<std::string>{"00040", Zoom()}));
     EXPECT_TRUE(FileExists(g_MacRecords[0].PreviewFile));
