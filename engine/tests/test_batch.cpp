@@ -899,4 +899,40 @@ TEST_F(BatchRows, KeyedRowsCallUpTheirProducts)
     EXPECT_EQ(Value(0, 1), "ORANGE");
 }
 
+TEST_F(BatchRows, KeyedRowsOfAFormatListSwitchTheFormats)
+{
+    std::string a = Format("a.fhd", {"NAME", "price"}, "", {"NAME"});
+    std::string b = Format("b.fhd", {"NAME", "price"}, "", {"NAME"});
+    // The list: a product's key, its format and its name.
+    DbsBytes list;
+    list.Add("CODE", 8, DBS_FK_PRODUCT_CODE).Add("FMT0", 86, DBS_FK_FORMAT_NAME).Add("NAME", 20).Role(94, 1);
+    list.Values({"A1", a, "APPLE"}).Values({"B2", b, "BANANA"});
+    std::string bytes = list.Bytes();
+    PutText(bytes, 156, a);
+    std::string listPath = dir.file("list.dbs");
+    ASSERT_TRUE(WriteBytes(listPath, bytes));
+
+    BatchBytes bb;
+    bb.attr = BTH_ATTR_DBS | BTH_ATTR_KEYS;
+    bb.names[0] = listPath;
+    bb.Add("Key", 8, DBS_FK_BTH_KEY0).Add("price", 10).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    bb.Row({"B2", "20", "1", "1"}).Row({"A1", "10", "1", "1"});
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenBthFile(Write(bb).c_str()), 1) << Describe(watch);
+    EXPECT_EQ(Loaded(0), a);
+    VB_SetPrtMode(1);
+    struct { std::string format; const char *name, *price; } rows[] = {
+        {b, "BANANA", "20"},
+        {a, "APPLE", "10"},
+    };
+    for (auto &r : rows) {
+        EXPECT_EQ(Loaded(0), r.format) << r.name;
+        EXPECT_EQ(Value(0, 1), r.name);
+        EXPECT_EQ(Value(0, 2), r.price) << r.name;
+        Printed();
+    }
+    EXPECT_EQ(GetBatchCurrentRowFnI(), BATCH_ROWS_DONE);
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
 }  // namespace
