@@ -170,6 +170,20 @@ bool DataSourceList::Write() const
     return !Folder().unixDir.empty() && WriteBytes(winIni, text);
 }
 
+bool FreshSqliteSource(const std::string &source, const std::string &db, const std::string &script, std::string *why)
+{
+    if (UnixDataPath("").empty()) {
+        *why = "ODBCINI is not set: run the test through cmake/wine-run";
+        return false;
+    }
+    if (!DataSourceList().Sqlite(source, db).Write()) {
+        *why = "the data-source list could not be written";
+        return false;
+    }
+    DeleteFileA(DataPath(db).c_str());
+    return Sqlite(db, script, nullptr, why);
+}
+
 bool ReadDbs(const std::string &path, DbsImage *image, std::string *why)
 {
     std::string bytes;

@@ -45,6 +45,11 @@ struct DataSourceList {
     bool Write() const;
 };
 
+// Makes the program's data-source list name one SQLite source on a new
+// database of the data folder built by the script. False with the reason in
+// *why (ODBCINI not set, the list not written, sqlite3's message).
+bool FreshSqliteSource(const std::string &source, const std::string &db, const std::string &script, std::string *why);
+
 // A record file read back whole.
 struct DbsImage {
     DbsHeaderSt header;

@@ -369,16 +369,13 @@ class CallUpLinked : public CallUp {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_FALSE(UnixDataPath("").empty()) << "ODBCINI is not set: run the test through cmake/wine-run";
-        ASSERT_TRUE(DataSourceList().Sqlite(kSource, kDb).Write());
         std::string error;
-        DeleteFileA(DataPath(kDb).c_str());
-        ASSERT_TRUE(Sqlite(kDb,
-                           "CREATE TABLE goods(code varchar(8), name varchar(20), qty integer);\n"
-                           "INSERT INTO goods VALUES('G1', 'ねじ', 4);\n"
-                           "INSERT INTO goods VALUES('G2', 'ナット', 9);\n"
-                           "INSERT INTO goods VALUES('G''3', 'ばね', 2);\n",
-                           nullptr, &error))
+        ASSERT_TRUE(FreshSqliteSource(kSource, kDb,
+                                      "CREATE TABLE goods(code varchar(8), name varchar(20), qty integer);\n"
+                                      "INSERT INTO goods VALUES('G1', 'ねじ', 4);\n"
+                                      "INSERT INTO goods VALUES('G2', 'ナット', 9);\n"
+                                      "INSERT INTO goods VALUES('G''3', 'ばね', 2);\n",
+                                      &error))
             << error;
     }
     void TearDown() override

@@ -38,11 +38,8 @@ class PerKey : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_FALSE(UnixDataPath("").empty()) << "ODBCINI is not set: run the test through cmake/wine-run";
-        ASSERT_TRUE(DataSourceList().Sqlite(kSource, kDb).Write());
         std::string error;
-        DeleteFileA(DataPath(kDb).c_str());
-        ASSERT_TRUE(Sqlite(kDb, kScript, nullptr, &error)) << error;
+        ASSERT_TRUE(FreshSqliteSource(kSource, kDb, kScript, &error)) << error;
     }
     void SetUp() override
     {
