@@ -64,12 +64,16 @@ TEST(PushPeer, PushAndRegistrationWithALinuxPrinter)
     EXPECT_EQ(TqServer.pSessions[0].byStatus, SLOT_STATUS_ONLINE);
 
     // The printer announces itself as TQ number 104 once the push is over.
+    // The daemon takes the address into the slot and then into the settings
+    // file: wait for both.
     DWORD want = ntohl(inet_addr(from.c_str()));
-    PumpMessages(300000, [&] { return TqServer.pSessions[3].dwIp == want; });
+    char ip[32] = "";
+    PumpMessages(300000, [&] {
+        GetPrivateProfileStringA("03", "IP", "", ip, sizeof ip, ZOLGetIniFileName());
+        return TqServer.pSessions[3].dwIp == want && std::string(ip) == from;
+    });
     EXPECT_EQ(TqServer.pSessions[3].dwIp, want);
     EXPECT_EQ(machines[3].dwIp, want);
-    char ip[32];
-    GetPrivateProfileStringA("03", "IP", "", ip, sizeof ip, ZOLGetIniFileName());
     EXPECT_EQ(std::string(ip), from);
     // Let the daemon's answer go out before it stops.
     Sleep(500);
