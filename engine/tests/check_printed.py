@@ -17,7 +17,8 @@ from PIL import Image
 
 folder = sys.argv[1]
 fails = []
-NS = "{http://zbar.sourceforge.net/2008/barcode}"
+# zbarimg's XML elements are matched by local name, whatever their namespace.
+NS = "{*}"
 
 
 def gs1_data(bracketed):
@@ -34,7 +35,7 @@ def zbar(path):
     if run.returncode not in (0, 4):
         raise RuntimeError("zbarimg exit %d: %s" % (run.returncode, run.stderr.decode(errors="replace")))
     out = []
-    for sym in ET.fromstring(run.stdout).iter(NS + "symbol"):
+    for sym in ET.fromstring(run.stdout).iterfind(".//" + NS + "symbol"):
         node = sym.find(NS + "data")
         text = node.text.strip() if node.get("format") == "base64" else node.text
         data = base64.b64decode(text).decode("latin-1") if node.get("format") == "base64" else text
