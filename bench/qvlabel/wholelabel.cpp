@@ -2,22 +2,6 @@
 #include "wholelabel.h"
 #include <math.h>
 #include <string.h>
-#include "qvdrw.h"
-
-enum ItemKind { KIND_TEXT, KIND_BARCODE, KIND_QR, KIND_DM, KIND_PDF, KIND_PICTURE, KIND_BOX, KIND_CIRCLE, KIND_POLYGON };
-
-struct WholeLabelItem {
-    ItemKind kind;
-    TextItemSt text = {};
-    BarcodeItemSt bar = {};
-    Code2DItemSt code = {};
-    ImageItemSt image = {};
-    ShapeItemSt shape = {};
-    ShapeTextSt caption = {};
-    std::vector<PolygonPointSt> points;
-    std::string data;
-    std::vector<RECT> bars;   // the peer's rectangles of bars and modules
-};
 
 namespace {
 
@@ -81,7 +65,7 @@ WholeLabel::WholeLabel(const std::string &folder)
         WriteFile(f, bmp.data(), (DWORD)bmp.size(), &put, NULL);
         CloseHandle(f);
     }
-    auto add = [this](ItemKind kind) {
+    auto add = [this](WholeLabelKind kind) {
         WholeLabelItem *it = new WholeLabelItem;
         it->kind = kind;
         items_.push_back(it);
@@ -137,7 +121,7 @@ WholeLabel::WholeLabel(const std::string &folder)
     }
     // Three 2-D codes.
     struct {
-        ItemKind kind;
+        WholeLabelKind kind;
         int x, y;
         WORD cell;
         const char *data;
@@ -208,12 +192,13 @@ bool WholeLabel::Draw(HDC dc) const
         switch (it->kind) {
         case KIND_TEXT: {
             TextItemSt t = it->text;
-            rc = DrawStringFnSW(dc, &t, data.data(), 1, 0x40);
+            rc = DrawStringFnSW(dc, &t, data.data(), it->sizeFromText, it->entryFlags);
             break;
         }
         case KIND_BARCODE: {
             BarcodeItemSt b = it->bar;
-            rc = DrawBarcodeFnSW(dc, &b, data.data(), NULL);
+            std::string control = it->data;
+            rc = DrawBarcodeFnSW(dc, &b, data.data(), it->dataAsControl ? control.c_str() : NULL);
             break;
         }
         case KIND_QR:

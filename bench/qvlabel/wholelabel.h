@@ -9,8 +9,29 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "qvdrw.h"
 
-struct WholeLabelItem;
+enum WholeLabelKind { KIND_TEXT, KIND_BARCODE, KIND_QR, KIND_DM, KIND_PDF, KIND_PICTURE, KIND_BOX, KIND_CIRCLE, KIND_POLYGON };
+
+// One item: its record for its kind's drawer, its data (text, barcode data,
+// picture path or caption) and, for a polygon, its points.
+struct WholeLabelItem {
+    WholeLabelKind kind;
+    TextItemSt text = {};
+    BarcodeItemSt bar = {};
+    Code2DItemSt code = {};
+    ImageItemSt image = {};
+    ShapeItemSt shape = {};
+    ShapeTextSt caption = {};
+    std::vector<PolygonPointSt> points;
+    std::string data;
+    // How the item goes to QvDrw: a text's size-from-text switch and entry
+    // flags; whether a barcode is given its data again as its second text.
+    int sizeFromText = 1;
+    DWORD entryFlags = 0x40;
+    bool dataAsControl = false;
+    std::vector<RECT> bars;   // the peer's rectangles of bars and modules
+};
 
 class WholeLabel {
 public:
@@ -35,6 +56,9 @@ public:
     // LoadImageA and stretched, one GDI call a shape.
     void DrawPeer(HDC dc) const;
     int ItemCount() const { return (int)items_.size(); }
+    // Item k, for benchmarks that build the label into a format and draw
+    // it with the values the format gives.
+    WholeLabelItem &Item(int k) { return *items_[(size_t)k]; }
 
 private:
     std::vector<WholeLabelItem *> items_;

@@ -102,11 +102,16 @@ std::string Para(const PrParaSt *p)
     return text;
 }
 
-// Writes a bitmap it received beside itself; the file name, or "none".
+bool s_keepBitmaps = true;
+
+// Writes a bitmap it received beside itself; the file name, "none", or
+// "unkept" while bitmaps are not kept.
 std::string KeepBitmap(HBITMAP bitmap)
 {
     if (!bitmap)
         return "none";
+    if (!s_keepBitmaps)
+        return "unkept";
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(s_module, path, sizeof path);
     char *slash = n ? strrchr(path, '\\') : nullptr;
@@ -144,6 +149,18 @@ bool ReadBits(HBITMAP bitmap, HeldImage *out)
     out->height = bm.bmHeight;
     out->stride = (bm.bmWidth + 31) / 32 * 4;
     out->bits.assign((size_t)out->stride * (size_t)out->height, 0xFF);
+    // A monochrome device bitmap is read as it lies, as the driver reads it
+    // (rows of whole words, white = 1).
+    if (!bm.bmBits && bm.bmBitsPixel == 1 && bm.bmPlanes == 1 && bm.bmWidthBytes > 0) {
+        LONG size = bm.bmWidthBytes * bm.bmHeight;
+        std::vector<uint8_t> raw((size_t)size);
+        if (GetBitmapBits(bitmap, size, raw.data()) != size)
+            return false;
+        size_t row = (size_t)(bm.bmWidth + 7) / 8;
+        for (int y = 0; y < bm.bmHeight; y++)
+            memcpy(&out->bits[(size_t)y * out->stride], &raw[(size_t)y * bm.bmWidthBytes], row);
+        return true;
+    }
     struct {
         BITMAPINFOHEADER h;
         RGBQUAD colours[2];
@@ -163,16 +180,23 @@ bool ReadBits(HBITMAP bitmap, HeldImage *out)
     return rows == bm.bmHeight;
 }
 
-int Bit(const HeldImage &im, int x, int y)
+// Copies the pixels left to right (inclusive) of row y from one image to
+// another of the same layout: whole bytes at once, the edge bytes masked.
+void CopyRowSpan(HeldImage *to, const HeldImage &from, int y, int left, int right)
 {
-    return (im.bits[(size_t)y * im.stride + x / 8] >> (7 - x % 8)) & 1;
-}
-
-void SetBit(HeldImage *im, int x, int y, int v)
-{
-    uint8_t &b = im->bits[(size_t)y * im->stride + x / 8];
-    uint8_t mask = (uint8_t)(0x80 >> (x % 8));
-    b = v ? (uint8_t)(b | mask) : (uint8_t)(b & ~mask);
+    uint8_t *d = &to->bits[(size_t)y * to->stride];
+    const uint8_t *s = &from.bits[(size_t)y * from.stride];
+    int first = left / 8, last = right / 8;
+    uint8_t head = (uint8_t)(0xFF >> (left % 8)), tail = (uint8_t)(0xFF << (7 - right % 8));
+    if (first == last) {
+        uint8_t m = (uint8_t)(head & tail);
+        d[first] = (uint8_t)((d[first] & ~m) | (s[first] & m));
+        return;
+    }
+    d[first] = (uint8_t)((d[first] & ~head) | (s[first] & head));
+    if (last > first + 1)
+        memcpy(d + first + 1, s + first + 1, (size_t)(last - first - 1));
+    d[last] = (uint8_t)((d[last] & ~tail) | (s[last] & tail));
 }
 
 void HoldFnV(int labeller, HBITMAP bitmap, const PrRectListSt *rects)
@@ -197,9 +221,10 @@ void HoldFnV(int labeller, HBITMAP bitmap, const PrRectListSt *rects)
         int left = r.lLeft < 0 ? 0 : r.lLeft, top = r.lTop < 0 ? 0 : r.lTop;
         int right = r.lRight >= held.width ? held.width - 1 : r.lRight;
         int bottom = r.lBottom >= held.height ? held.height - 1 : r.lBottom;
+        if (left > right)
+            continue;
         for (int y = top; y <= bottom; y++)
-            for (int x = left; x <= right; x++)
-                SetBit(&held, x, y, Bit(sent, x, y));
+            CopyRowSpan(&held, sent, y, left, right);
     }
 }
 
@@ -571,6 +596,7 @@ FAKEDRV_API void WINAPI FakeDrvReset(void)
     s_reportedTypes = -1;
     s_printDataScripted = false;
     s_useDoReply1 = nullptr;
+    s_keepBitmaps = true;
     FakeDrvKeepHeldImages(nullptr);
 }
 
@@ -583,6 +609,27 @@ FAKEDRV_API void WINAPI FakeDrvKeepHeldImages(const char *folder)
     s_heldPrints = 0;
     for (auto &im : s_held)
         im = HeldImage();
+}
+
+// Copies the image labeller n holds (1 bit a pixel, white = 1, rows top
+// first of (width + 31) / 32 * 4 bytes) into out; its height, with its
+// width in *width, or 0 when it holds none or out is too small.
+FAKEDRV_API int WINAPI FakeDrvCopyHeldImage(int labeller, uint8_t *out, int size, int *width)
+{
+    if (labeller < 0 || labeller > 3 || !s_held[labeller].width || !out || size < 0 ||
+        (size_t)size < s_held[labeller].bits.size())
+        return 0;
+    const HeldImage &im = s_held[labeller];
+    memcpy(out, im.bits.data(), im.bits.size());
+    if (width)
+        *width = im.width;
+    return im.height;
+}
+
+// Whether the bitmaps received are written beside the driver (on at first).
+FAKEDRV_API void WINAPI FakeDrvKeepBitmaps(int on)
+{
+    s_keepBitmaps = on != 0;
 }
 
 FAKEDRV_API void WINAPI FakeDrvClearCalls(void)
