@@ -41,6 +41,7 @@
 #include "itembody.h"
 #include "labellers.h"
 #include "macrec.h"
+#include "monobits.h"
 #include "openfmt.h"
 #include "prdriver.h"
 #include "printrequest.h"
@@ -201,32 +202,6 @@ std::string BuildFormat(WholeLabel &label)
     return f.Bytes();
 }
 
-// A bitmap's pixels as 1 bit a pixel, white = 1, rows top first, whatever
-// bit value its own colour table gives black.
-bool ReadBits(HBITMAP bitmap, std::vector<uint8_t> *out, int *width, int *height)
-{
-    BITMAP bm = {};
-    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
-    *width = bm.bmWidth;
-    *height = bm.bmHeight;
-    out->assign((size_t)(bm.bmWidth + 31) / 32 * 4 * (size_t)bm.bmHeight, 0xFF);
-    struct {
-        BITMAPINFOHEADER h;
-        RGBQUAD colours[2];
-    } info = {};
-    info.h.biSize = sizeof info.h;
-    info.h.biWidth = bm.bmWidth;
-    info.h.biHeight = -bm.bmHeight;
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 1;
-    HDC screen = GetDC(NULL);
-    int rows = GetDIBits(screen, bitmap, 0, (UINT)bm.bmHeight, out->data(), (BITMAPINFO *)&info, DIB_RGB_COLORS);
-    ReleaseDC(NULL, screen);
-    if (rows == bm.bmHeight && info.colours[0].rgbRed == 0xFF && info.colours[1].rgbRed == 0)
-        for (auto &b : *out) b = (uint8_t)~b;
-    return rows == bm.bmHeight;
-}
-
 // Pixels that differ between two images of the same layout, within width.
 long Differences(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int width, int height)
 {
@@ -360,12 +335,12 @@ int main(int argc, char **argv)
         double t3 = Now();
         run.engine.push_back((t1 - t0) * 1000.0);
         run.peer.push_back((t3 - t2) * 1000.0);
-        bool same = drawn && ReadBits(canvas, &peerBits, &pw, &ph);
+        bool same = drawn && ReadMonoBits(canvas, &peerBits, &pw, &ph);
         if (partial) {
             engineBits.assign(peerBits.size(), 0);
             h = driver.held(0, engineBits.data(), (int)engineBits.size(), &w);
         } else {
-            same = same && ReadBits(rec.GetPrintBitmapFnH(), &engineBits, &w, &h);
+            same = same && ReadMonoBits(rec.GetPrintBitmapFnH(), &engineBits, &w, &h);
         }
         long diff = same && w == pw && h == ph ? Differences(engineBits, peerBits, w, h) : -1;
         if (diff != 0 || !fed) {

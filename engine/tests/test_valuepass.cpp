@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "itemfixture.h"
+#include "monobits.h"
 #include "prdriver.h"
 #include "qvdrw/barcode.h"
 #include "qvdrw/context.h"
@@ -84,27 +85,14 @@ int Add(MacRecSt *r, unsigned kindSrc, uint16_t valueLen, const Body &body = Bod
 // Black dots of a bitmap inside a rectangle (dots, inclusive).
 int Blacks(HBITMAP bitmap, const MacRectSt &rect)
 {
-    BITMAP bm = {};
-    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm))
+    std::vector<uint8_t> bits;
+    int width, height;
+    if (!ReadMonoBits(bitmap, &bits, &width, &height))
         return -1;
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colours[2];
-    } info = {};
-    info.header.biSize = sizeof info.header;
-    info.header.biWidth = bm.bmWidth;
-    info.header.biHeight = -bm.bmHeight;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 1;
-    info.colours[1] = {0xFF, 0xFF, 0xFF, 0};
-    int rowBytes = (bm.bmWidth + 31) / 32 * 4;
-    std::vector<uint8_t> bits((size_t)rowBytes * bm.bmHeight);
-    HDC dc = CreateCompatibleDC(nullptr);
-    GetDIBits(dc, bitmap, 0, (UINT)bm.bmHeight, bits.data(), (BITMAPINFO *)&info, DIB_RGB_COLORS);
-    DeleteDC(dc);
+    int rowBytes = (width + 31) / 32 * 4;
     int n = 0;
-    for (int y = rect.top < 0 ? 0 : rect.top; y <= rect.bottom && y < bm.bmHeight; y++)
-        for (int x = rect.left < 0 ? 0 : rect.left; x <= rect.right && x < bm.bmWidth; x++)
+    for (int y = rect.top < 0 ? 0 : rect.top; y <= rect.bottom && y < height; y++)
+        for (int x = rect.left < 0 ? 0 : rect.left; x <= rect.right && x < width; x++)
             n += !(bits[(size_t)y * rowBytes + x / 8] & (0x80 >> (x % 8)));
     return n;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 #include "fmtfile.h"
+#include "monobits.h"
 #include "prdriver.h"
 #include "tqdrw/dibfile.h"
 
@@ -142,42 +143,10 @@ int s_heldPrints;
 // The bitmap's pixels in the held image's layout; false when unreadable.
 bool ReadBits(HBITMAP bitmap, HeldImage *out)
 {
-    BITMAP bm = {};
-    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+    if (!ReadMonoBits(bitmap, &out->bits, &out->width, &out->height))
         return false;
-    out->width = bm.bmWidth;
-    out->height = bm.bmHeight;
-    out->stride = (bm.bmWidth + 31) / 32 * 4;
-    out->bits.assign((size_t)out->stride * (size_t)out->height, 0xFF);
-    // A monochrome device bitmap is read as it lies, as the driver reads it
-    // (rows of whole words, white = 1).
-    if (!bm.bmBits && bm.bmBitsPixel == 1 && bm.bmPlanes == 1 && bm.bmWidthBytes > 0) {
-        LONG size = bm.bmWidthBytes * bm.bmHeight;
-        std::vector<uint8_t> raw((size_t)size);
-        if (GetBitmapBits(bitmap, size, raw.data()) != size)
-            return false;
-        size_t row = (size_t)(bm.bmWidth + 7) / 8;
-        for (int y = 0; y < bm.bmHeight; y++)
-            memcpy(&out->bits[(size_t)y * out->stride], &raw[(size_t)y * bm.bmWidthBytes], row);
-        return true;
-    }
-    struct {
-        BITMAPINFOHEADER h;
-        RGBQUAD colours[2];
-    } info = {};
-    info.h.biSize = sizeof info.h;
-    info.h.biWidth = bm.bmWidth;
-    info.h.biHeight = -bm.bmHeight;
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 1;
-    HDC screen = GetDC(nullptr);
-    int rows = GetDIBits(screen, bitmap, 0, (UINT)bm.bmHeight, out->bits.data(), (BITMAPINFO *)&info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    // The palette GetDIBits reports tells which bit value is black.
-    if (rows == bm.bmHeight && info.colours[0].rgbRed == 0xFF && info.colours[1].rgbRed == 0)
-        for (auto &b : out->bits)
-            b = (uint8_t)~b;
-    return rows == bm.bmHeight;
+    out->stride = (out->width + 31) / 32 * 4;
+    return true;
 }
 
 // Copies the pixels left to right (inclusive) of row y from one image to
