@@ -1,53 +1,29 @@
 // Date and time strings: the expansion of date templates in a character
 // set, the longest text a template can give, the local clock, shifts of a
-// date and time in the Gregorian calendar, and kanji numerals.
+// date and time in the Gregorian calendar, and kanji numerals. The calendar
+// itself is the one both renderers share (calendar.h).
 //
 // Callers size their buffers by GetTimeStrLenFnUW, so every field writes at
 // most the bytes that function counts for it: digit fields keep their
 // digits, texts from the utility library and the settings file are cut at
 // a character boundary, and a lead byte is never paired with an ESC.
 #include "qvdrw_internal.h"
+#include "calendar.h"
 #include <stdio.h>
 #include <string.h>
 
 namespace {
 
-const char *const kMonthName[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                    "July",    "August",   "September", "October", "November", "December"};
-const char *const kMonthAbbr[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-const char *const kMonthCode[12] = {"JA", "FE", "MR", "AL", "MA", "JN", "JL", "AU", "SE", "OC", "NO", "DE"};
-const char *const kWeekdayName[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                     "Thursday", "Friday", "Saturday"};
-const char *const kWeekdayAbbr[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
-
-// Days before each month in a common year.
-const int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// Dates are shifted, and their weekdays counted, in the Gregorian
+// calendar; the era year of a year before the era's base year counts on
+// modulo 100.
+const LeapRule kLeapRule = LEAP_GREGORIAN;
+const EraBeforeBase kEraBefore = ERA_BEFORE_BASE_WRAPS;
 
 // The morning and afternoon marks and the era name are counted 7 bytes by
 // GetTimeStrLenFnUW; no text is counted above 0x7FFF bytes.
 const BYTE kMarkMax = 7, kEraMax = 7;
 const WORD kTimeStrMax = 0x7FFF;
-
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int FloorMod(int a, int b) { return a - FloorDiv(a, b) * b; }
-
-bool IsLeap(int year)
-{
-    return (FloorMod(year, 4) == 0 && FloorMod(year, 100) != 0) || FloorMod(year, 400) == 0;
-}
-int YearLength(int year) { return IsLeap(year) ? 366 : 365; }
-int MonthLength(int month, int year) { return kMonthDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0); }
-int DaysBefore(int month, int year) { return kDaysBefore[month - 1] + (month > 2 && IsLeap(year) ? 1 : 0); }
-
-// 0 Sunday to 6 Saturday of a valid date.
-int Weekday(int year, int month, int day)
-{
-    static const int t[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    int y = month < 3 ? year - 1 : year;
-    return FloorMod(y + FloorDiv(y, 4) - FloorDiv(y, 100) + FloorDiv(y, 400) + t[month - 1] + day, 7);
-}
 
 bool MonthValid(const DateTimeSt *dt) { return dt->wMonth >= 1 && dt->wMonth <= 12; }
 
@@ -160,15 +136,9 @@ void PutKanjiDigits(Output &o, const DateTexts &t, const char *digits, bool atSi
     size_t n = strlen(digits);
     auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : -1; };
     if (n == 2 && digit(digits[0]) >= 0 && digit(digits[1]) >= 0) {
-        int a = digit(digits[0]), b = digit(digits[1]);
-        if (a >= 1) {
-            if (a >= 2) PutNumeral(o, t, a);
-            PutNumeral(o, t, 10);
-            if (b != 0) PutNumeral(o, t, b);
-        } else {
-            if (atSign) PutNumeral(o, t, 0);
-            PutNumeral(o, t, b);
-        }
+        int numerals[3];
+        int count = CalTensForm(digit(digits[0]) * 10 + digit(digits[1]), atSign, numerals);
+        for (int i = 0; i < count; i++) PutNumeral(o, t, numerals[i]);
         return;
     }
     for (size_t i = 0; i < n; i++)
@@ -231,7 +201,7 @@ QVDRW_API WORD WINAPI GetTimeStringExFnUW(char *out, DateTimeSt dt, const TimeSt
     char year[8], year2[4], era[4], month[4], day[4], hh[4], minute[4], second[4];
     snprintf(year, sizeof year, "%04u", dt.wYear % 10000u);
     memcpy(year2, year + 2, 3);
-    snprintf(era, sizeof era, "%02d", FloorMod((int)dt.wYear - (int)GetBaseYear(charset), 100));
+    snprintf(era, sizeof era, "%02d", CalEraYear(dt.wYear, (int)GetBaseYear(charset), kEraBefore));
     snprintf(month, sizeof month, "%02u", dt.wMonth % 100u);
     snprintf(day, sizeof day, "%02u", dt.wDay % 100u);
     snprintf(hh, sizeof hh, "%02u", (unsigned)hour % 100u);
@@ -264,21 +234,20 @@ QVDRW_API WORD WINAPI GetTimeStringExFnUW(char *out, DateTimeSt dt, const TimeSt
         case TF_MONTH_Z: o.Put(NoZero(month)); break;
         case TF_MONTH: o.Put(month); break;
         case TF_YEAR2_KANJI0: PutKanjiDigits(o, t, year2, true); break;
-        case TF_MONTH_NAME: if (monthOk) o.Put(kMonthName[m]); break;
-        case TF_MONTH_ABBR: if (monthOk) o.Put(kMonthAbbr[m]); break;
-        case TF_MONTH_CODE: if (monthOk) o.Put(kMonthCode[m]); break;
+        case TF_MONTH_NAME: if (monthOk) o.Put(CalMonthNames[m]); break;
+        case TF_MONTH_ABBR: if (monthOk) o.Put(CalMonthAbbreviations[m]); break;
+        case TF_MONTH_CODE: if (monthOk) o.Put(CalMonthCodes[m]); break;
         case TF_MONTH_KANJI: PutKanjiDigits(o, t, month, false); break;
         case TF_DAY_Z: o.Put(NoZero(day)); break;
         case TF_DAY: o.Put(day); break;
         case TF_DAY_ORDINAL: {
-            int d = dt.wDay % 100;
             o.Put(NoZero(day));
-            o.Put(d == 1 ? "st" : d == 2 ? "nd" : d == 3 ? "rd" : "th");
+            o.Put(CalDayOrdinalSuffix(dt.wDay % 100));
             break;
         }
         case TF_DAY_KANJI: PutKanjiDigits(o, t, day, false); break;
-        case TF_WEEKDAY_NAME: if (weekdayOk) o.Put(kWeekdayName[wd]); break;
-        case TF_WEEKDAY_ABBR: if (weekdayOk) o.Put(kWeekdayAbbr[wd]); break;
+        case TF_WEEKDAY_NAME: if (weekdayOk) o.Put(CalWeekdayNames[wd]); break;
+        case TF_WEEKDAY_ABBR: if (weekdayOk) o.Put(CalWeekdayAbbreviations[wd]); break;
         case TF_WEEKDAY_KANJI:
             if (weekdayOk) {
                 const char *p = t.weekdays + 2 * wd;
@@ -388,39 +357,16 @@ QVDRW_API void WINAPI GetRealTimeFnV(DateTimeSt *dt)
 
 namespace {
 
-void SetLastDay(DateTimeSt *dt)
+CalDateSt DateOf(const DateTimeSt *dt) { return {dt->wYear, dt->wMonth, dt->wDay}; }
+
+void SetDate(DateTimeSt *dt, CalDateSt d)
 {
-    dt->wYear = DATETIME_YEAR_MAX;
-    dt->wMonth = 12;
-    dt->wDay = 31;
+    dt->wYear = (uint16_t)d.year;
+    dt->wMonth = (uint16_t)d.month;
+    dt->wDay = (uint16_t)d.day;
 }
 
-void CutDay(DateTimeSt *dt)
-{
-    int length = MonthLength(dt->wMonth, dt->wYear);
-    if (dt->wDay > length) dt->wDay = (uint16_t)length;
-}
-
-// Moves the date by n days from its day of the year; the year is not
-// limited here.
-void AddDays(DateTimeSt *dt, int n)
-{
-    int year = dt->wYear;
-    int t = DaysBefore(dt->wMonth, year) + dt->wDay + n;
-    while (t < 1) {
-        year--;
-        t += YearLength(year);
-    }
-    while (t > YearLength(year)) {
-        t -= YearLength(year);
-        year++;
-    }
-    int month = 12;
-    while (month > 1 && DaysBefore(month, year) >= t) month--;
-    dt->wYear = (uint16_t)year;
-    dt->wMonth = (uint16_t)month;
-    dt->wDay = (uint16_t)(t - DaysBefore(month, year));
-}
+void SetLastDay(DateTimeSt *dt) { SetDate(dt, {DATETIME_YEAR_MAX, 12, 31}); }
 
 } // namespace
 
@@ -428,42 +374,30 @@ QVDRW_API void WINAPI ShiftDateTimeFnV(DateTimeSt *dt, short n, BYTE mode)
 {
     if (!dt || n == 0) return;
     switch (mode) {
-    case SHIFT_MONTHS: {
-        int t = (int)dt->wMonth - 1 + n;
-        int year = (int)dt->wYear + FloorDiv(t, 12);
-        if (year < 0 || year > DATETIME_YEAR_MAX) {
-            SetLastDay(dt);
-            return;
-        }
-        dt->wYear = (uint16_t)year;
-        dt->wMonth = (uint16_t)(FloorMod(t, 12) + 1);
-        CutDay(dt);
-        break;
-    }
+    case SHIFT_MONTHS:
     case SHIFT_YEARS: {
-        int year = (int)dt->wYear + n;
-        if (year < 0 || year > DATETIME_YEAR_MAX) {
+        CalDateSt to = mode == SHIFT_MONTHS ? CalAddMonths(DateOf(dt), n, kLeapRule)
+                                            : CalAddYears(DateOf(dt), n, kLeapRule);
+        if (to.year < 0 || to.year > DATETIME_YEAR_MAX) {
             SetLastDay(dt);
             return;
         }
-        dt->wYear = (uint16_t)year;
-        if (dt->wMonth == 2) CutDay(dt);
+        SetDate(dt, to);
         break;
     }
     case SHIFT_HOURS: {
-        int t = (int)dt->wHour + n;
-        dt->wHour = (uint16_t)FloorMod(t, 24);
-        int carry = FloorDiv(t, 24);
+        int carry;
+        dt->wHour = (uint16_t)CalAddHours(dt->wHour, n, &carry);
         if (carry == 0) return;
         // A month outside 1 to 12 has no day of the year: the date stays.
         if (!MonthValid(dt)) return;
-        AddDays(dt, carry);
+        SetDate(dt, CalAddDays(DateOf(dt), carry, kLeapRule));
         break;
     }
     default:
         if (!MonthValid(dt)) return;
-        AddDays(dt, n);
+        SetDate(dt, CalAddDays(DateOf(dt), n, kLeapRule));
         break;
     }
-    if (MonthValid(dt)) dt->wWeekday = (uint16_t)Weekday(dt->wYear, dt->wMonth, dt->wDay);
+    if (MonthValid(dt)) dt->wWeekday = (uint16_t)CalWeekday(DateOf(dt), kLeapRule);
 }

@@ -15,7 +15,8 @@ TQDRW_API WORD WINAPI GetTimeStringFnUW(char *out, DateTimeEraSt dt, const TimeS
  * double-byte characters. */
 TQDRW_API WORD WINAPI GetTimeStrLenFnUW(const TimeStrTemplate *tmpl);
 TQDRW_API void WINAPI GetRealTimeFnV(DateTimeSt *out);
-/* Adds n months, years, hours or days (SHIFT_ modes). */
+/* Adds n months, years, hours or days (SHIFT_ modes) in the Gregorian
+ * calendar; the weekday and the day of the year follow the new date. */
 TQDRW_API void WINAPI ShiftDateTimeFnV(DateTimeSt *dt, INT16 n, BYTE mode);
 
 /* Digit strings to kanji numerals (two bytes each, high byte first),

@@ -217,6 +217,16 @@ TEST(ShiftDateTime, EveryModeAndLimit)
         {{2000, 1, 1, 0}, 10000, SHIFT_DAYS, {2027, 5, 19, 0}, 3, 139},
         {{2000, 1, 1, 0}, -32768, SHIFT_DAYS, {1910, 4, 15, 0}, 5, 105},
         {{3999, 12, 31, 0}, 1, SHIFT_DAYS, {4000, 1, 1, 0}, -1, 1},
+        // Centuries are leap years only when divisible by 400: no shift
+        // reaches a 29 February that does not exist.
+        {{2100, 2, 28, 0}, 1, SHIFT_DAYS, {2100, 3, 1, 0}, 1, 60},
+        {{2100, 3, 1, 0}, -1, SHIFT_DAYS, {2100, 2, 28, 0}, 0, 59},
+        {{2100, 3, 2, 0}, -48, SHIFT_HOURS, {2100, 2, 28, 0}, 0, 59},
+        {{2100, 1, 31, 0}, 1, SHIFT_MONTHS, {2100, 2, 28, 0}, 0, 59},
+        {{2096, 2, 29, 0}, 4, SHIFT_YEARS, {2100, 2, 28, 0}, 0, 59},
+        {{1900, 3, 1, 0}, -1, SHIFT_DAYS, {1900, 2, 28, 0}, 3, 59},
+        {{2000, 2, 28, 0}, 1, SHIFT_DAYS, {2000, 2, 29, 0}, 2, 60},
+        {{2099, 3, 1, 0}, 365, SHIFT_DAYS, {2100, 3, 1, 0}, 1, 60},
     };
     for (const Case &c : cases) {
         DateTimeSt d = Dt(c.from);

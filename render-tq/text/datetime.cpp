@@ -1,12 +1,14 @@
 // Date and time strings: the expansion of date templates, their display
-// length, the local clock, shifting a date and time, and kanji numerals.
-// The printer server compiles this file into its own program as well
-// (TQDRW_SERVER_BUILD).
+// length, the local clock, shifting a date and time in the Gregorian
+// calendar, and kanji numerals. The calendar itself is the one both
+// renderers share (calendar.h). The printer server compiles this file into
+// its own program as well (TQDRW_SERVER_BUILD).
 #ifndef TQDRW_SERVER_BUILD
 #define TQDRW_BUILDING 1
 #endif
 #include "tqdrw.h"
 #include "tqlib.h"
+#include "calendar.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -17,31 +19,13 @@ const char *const kKanjiDigit[10] = {"〇", "一", "二", "三", "四", "五", "
 const char kKanjiTen[] = "十";
 const char kKanjiHundred[] = "百";
 
-const char *const kMonthName[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                    "July",    "August",   "September", "October", "November", "December"};
-const char *const kMonthAbbr[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-const char *const kMonthCode[12] = {"JA", "FE", "MR", "AL", "MA", "JN", "JL", "AU", "SE", "OC", "NO", "DE"};
-const char *const kWeekdayName[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                     "Thursday", "Friday", "Saturday"};
-const char *const kWeekdayAbbr[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 const char *const kWeekdayKanji[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
-// Days before each month in a common year.
-const int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// Every year divisible by four is a leap year here, centuries included.
-bool IsLeap(int year) { return (year & 3) == 0; }
-int YearLength(int year) { return IsLeap(year) ? 366 : 365; }
-
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int FloorMod(int a, int b) { return a - FloorDiv(a, b) * b; }
-
-int DaysBefore(int month, int year)
-{
-    return kDaysBefore[month - 1] + (month > 2 && IsLeap(year) ? 1 : 0);
-}
+// Dates are shifted, and their weekdays and days of the year counted, in
+// the Gregorian calendar; the era year of a year before the era's base
+// year is 0.
+const LeapRule kLeapRule = LEAP_GREGORIAN;
+const EraBeforeBase kEraBefore = ERA_BEFORE_BASE_ZERO;
 
 WORD PutKanji(char *out, WORD at, int digit)
 {
@@ -72,52 +56,36 @@ WORD TensForm(char *out, const char *digits, bool leadZero)
     } else if (n != 2) {
         for (size_t i = 0; i < n; i++) at = PutKanji(out, at, digits[i] - '0');
     } else {
-        int x = digits[0] - '0', y = digits[1] - '0';
-        if (x >= 2) {
-            at = PutKanji(out, at, x);
-            at = PutTwo(out, at, kKanjiTen);
-            if (y != 0) at = PutKanji(out, at, y);
-        } else if (x == 1) {
-            at = PutTwo(out, at, kKanjiTen);
-            if (y != 0) at = PutKanji(out, at, y);
-        } else {
-            if (leadZero) at = PutKanji(out, at, 0);
-            at = PutKanji(out, at, y);
-        }
+        int numerals[3];
+        int count = CalTensForm((digits[0] - '0') * 10 + digits[1] - '0', leadZero, numerals);
+        for (int i = 0; i < count; i++)
+            at = numerals[i] == CAL_NUMERAL_TEN ? PutTwo(out, at, kKanjiTen) : PutKanji(out, at, numerals[i]);
     }
     out[at] = out[at + 1] = '\0';
     return at;
 }
 
-// The day of the year of a valid date, 0 otherwise.
-INT16 DayOfYear(int year, int month, int day)
+// The record's date; its year is read as a signed 16-bit value.
+CalDateSt DateOf(const DateTimeSt *dt)
 {
-#ifdef TQDRW_SERVER_BUILD
-    // The server's utility library has no export of this.
-    if (month < 1 || month > 12) return 0;
-    int length = kMonthDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0);
-    if (day < 1 || day > length) return 0;
-    return (INT16)(DaysBefore(month, year) + day);
-#else
-    INT16 out = 0;
-    GetJuliandateFnV(year, (BYTE)month, (BYTE)day, &out);
-    return out;
-#endif
+    return {(int16_t)dt->wYear, dt->wMonth, dt->wDay};
 }
 
-// The calendar weekday, 0 = Sunday.
-int Weekday(int year, int month, int day)
+void SetDate(DateTimeSt *dt, CalDateSt d)
 {
-    static const int t[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    if (month < 1 || month > 12) return 0;
-    int y = month < 3 ? year - 1 : year;
-    return FloorMod(y + FloorDiv(y, 4) - FloorDiv(y, 100) + FloorDiv(y, 400) + t[month - 1] + day, 7);
+    dt->wYear = (uint16_t)d.year;
+    dt->wMonth = (uint16_t)d.month;
+    dt->wDay = (uint16_t)d.day;
 }
 
+bool MonthValid(const DateTimeSt *dt) { return dt->wMonth >= 1 && dt->wMonth <= 12; }
+
+// The weekday (0 for a month outside 1-12) and the day of the year (0 for
+// a date that does not exist) of the record's date.
 void Recompute(DateTimeSt *dt)
 {
-    dt->wWeekday = (uint16_t)Weekday((int16_t)dt->wYear, dt->wMonth, dt->wDay);
-    dt->wJulian = (uint16_t)DayOfYear((int16_t)dt->wYear, dt->wMonth, dt->wDay);
+    dt->wWeekday = (uint16_t)(MonthValid(dt) ? CalWeekday(DateOf(dt), kLeapRule) : 0);
+    dt->wJulian = (uint16_t)CalDayOfYear(DateOf(dt), kLeapRule);
 }
 
 void SetLastDay(DateTimeSt *dt)
@@ -127,32 +95,10 @@ void SetLastDay(DateTimeSt *dt)
     dt->wDay = 31;
 }
 
-void LimitDay(DateTimeSt *dt)
-{
-    int m = dt->wMonth;
-    if (m < 1 || m > 12) return;
-    int length = kMonthDays[m - 1] + (m == 2 && IsLeap(dt->wYear) ? 1 : 0);
-    if (dt->wDay > length) dt->wDay = (uint16_t)length;
-}
-
 void AddDays(DateTimeSt *dt, int n)
 {
-    if (dt->wMonth < 1 || dt->wMonth > 12) return;
-    int year = (int16_t)dt->wYear;
-    int t = DaysBefore(dt->wMonth, year) + dt->wDay + n;
-    while (t <= 0) {
-        year--;
-        t += YearLength(year);
-    }
-    while (t > YearLength(year)) {
-        t -= YearLength(year);
-        year++;
-    }
-    int month = 12;
-    while (month > 1 && DaysBefore(month, year) >= t) month--;
-    dt->wYear = (uint16_t)year;
-    dt->wMonth = (uint16_t)month;
-    dt->wDay = (uint16_t)(t - DaysBefore(month, year));
+    if (!MonthValid(dt)) return;
+    SetDate(dt, CalAddDays(DateOf(dt), n, kLeapRule));
 }
 
 // Copies a fixed text and returns the new output position.
@@ -229,8 +175,7 @@ TQDRW_API WORD WINAPI GetTimeStringFnUW(char *out, DateTimeEraSt dt, const TimeS
     }
 
     char year[8], hh[8], day[8], era[8], month[8], minute[8], second[8], julian[8];
-    int eraYear = (int)dt.dt.wYear - (int)dt.wEraBase;
-    eraYear = eraYear > 0 ? eraYear % 100 : 0;
+    int eraYear = CalEraYear(dt.dt.wYear, dt.wEraBase, kEraBefore);
     snprintf(year, sizeof year, "%04d", dt.dt.wYear);
     snprintf(hh, sizeof hh, "%02d", hour);
     snprintf(day, sizeof day, "%02d", dt.dt.wDay);
@@ -264,21 +209,20 @@ TQDRW_API WORD WINAPI GetTimeStringFnUW(char *out, DateTimeEraSt dt, const TimeS
             case TF_MONTH_Z: at = PutText(out, at, NoZero(month)); break;
             case TF_MONTH: at = PutText(out, at, month); break;
             case TF_YEAR2_KANJI0: at = (WORD)(at + XferDigitToKanjiFnExUW(o, year2)); break;
-            case TF_MONTH_NAME: if (monthOk) at = PutText(out, at, kMonthName[m - 1]); break;
-            case TF_MONTH_ABBR: if (monthOk) at = PutText(out, at, kMonthAbbr[m - 1]); break;
-            case TF_MONTH_CODE: if (monthOk) at = PutText(out, at, kMonthCode[m - 1]); break;
+            case TF_MONTH_NAME: if (monthOk) at = PutText(out, at, CalMonthNames[m - 1]); break;
+            case TF_MONTH_ABBR: if (monthOk) at = PutText(out, at, CalMonthAbbreviations[m - 1]); break;
+            case TF_MONTH_CODE: if (monthOk) at = PutText(out, at, CalMonthCodes[m - 1]); break;
             case TF_MONTH_KANJI: at = (WORD)(at + XferDigitToKanjiFnUW(o, month)); break;
             case TF_DAY_Z: at = PutText(out, at, NoZero(day)); break;
             case TF_DAY: at = PutText(out, at, day); break;
             case TF_DAY_ORDINAL: {
-                int d = dt.dt.wDay;
                 at = PutText(out, at, NoZero(day));
-                at = PutText(out, at, d == 1 ? "st" : d == 2 ? "nd" : d == 3 ? "rd" : "th");
+                at = PutText(out, at, CalDayOrdinalSuffix(dt.dt.wDay));
                 break;
             }
             case TF_DAY_KANJI: at = (WORD)(at + XferDigitToKanjiFnUW(o, day)); break;
-            case TF_WEEKDAY_NAME: if (weekdayOk) at = PutText(out, at, kWeekdayName[wd]); break;
-            case TF_WEEKDAY_ABBR: if (weekdayOk) at = PutText(out, at, kWeekdayAbbr[wd]); break;
+            case TF_WEEKDAY_NAME: if (weekdayOk) at = PutText(out, at, CalWeekdayNames[wd]); break;
+            case TF_WEEKDAY_ABBR: if (weekdayOk) at = PutText(out, at, CalWeekdayAbbreviations[wd]); break;
             case TF_WEEKDAY_KANJI: if (weekdayOk) at = PutText(out, at, kWeekdayKanji[wd]); break;
             case TF_HOUR_Z: at = PutText(out, at, NoZero(hh)); break;
             case TF_HOUR: at = PutText(out, at, hh); break;
@@ -373,7 +317,7 @@ TQDRW_API void WINAPI GetRealTimeFnV(DateTimeSt *out)
     out->wHour = st.wHour;
     out->wMinute = st.wMinute;
     out->wSecond = st.wSecond;
-    out->wJulian = (uint16_t)DayOfYear(st.wYear, st.wMonth, st.wDay);
+    out->wJulian = (uint16_t)CalDayOfYear({st.wYear, st.wMonth, st.wDay}, kLeapRule);
 }
 
 TQDRW_API void WINAPI ShiftDateTimeFnV(DateTimeSt *dt, INT16 n, BYTE mode)
@@ -382,34 +326,23 @@ TQDRW_API void WINAPI ShiftDateTimeFnV(DateTimeSt *dt, INT16 n, BYTE mode)
     const int year = (int16_t)dt->wYear;
     switch (mode) {
     case SHIFT_MONTHS: {
-        int m = (int)dt->wMonth - 1 + n;
-        int newYear = year + FloorDiv(m, 12);
+        CalDateSt to = CalAddMonths(DateOf(dt), n, kLeapRule);
         // The truncated carry guards the upper limit; a year below 0 is
         // refused as well.
         int carryYear = year + (n + (int)dt->wMonth) / 12;
-        if (carryYear > DATETIME_YEAR_MAX || carryYear < 0 || newYear < 0) {
-            SetLastDay(dt);
-        } else {
-            dt->wYear = (uint16_t)newYear;
-            dt->wMonth = (uint16_t)(FloorMod(m, 12) + 1);
-            LimitDay(dt);
-        }
+        if (carryYear > DATETIME_YEAR_MAX || carryYear < 0 || to.year < 0) SetLastDay(dt);
+        else SetDate(dt, to);
         break;
     }
     case SHIFT_YEARS:
-        if (year + n > DATETIME_YEAR_MAX || year + n < 0) {
-            SetLastDay(dt);
-        } else {
-            dt->wYear = (uint16_t)(year + n);
-            if (dt->wMonth == 2) LimitDay(dt);
-        }
+        if (year + n > DATETIME_YEAR_MAX || year + n < 0) SetLastDay(dt);
+        else SetDate(dt, CalAddYears(DateOf(dt), n, kLeapRule));
         break;
     case SHIFT_HOURS: {
-        int d = (int)dt->wHour + n;
-        dt->wHour = (uint16_t)FloorMod(d, 24);
-        int k = FloorDiv(d, 24);
-        if (k == 0) return;
-        AddDays(dt, k);
+        int days;
+        dt->wHour = (uint16_t)CalAddHours(dt->wHour, n, &days);
+        if (days == 0) return;
+        AddDays(dt, days);
         break;
     }
     default:
