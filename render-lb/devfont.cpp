@@ -6,15 +6,13 @@
 #include "qvfont_internal.h"
 #include <string.h>
 
-DevFontStateSt g_QvDevFont = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, FALSE, 0, 0};
+DevFontStateSt g_QvDevFont = {INVALID_HANDLE_VALUE, 0, 0, 0, FALSE, 0, 0};
 
 namespace {
 
 const BYTE kFirstCode = 0x21, kLastCode = 0x7F;
 const int kCodes = kLastCode - kFirstCode + 1;
 const BYTE kFixedPitch = 0x80;
-// Metric entries start 6 bytes after the font header, at the entry of 0x21.
-const DWORD kMetricsAt = sizeof(RmFontHeaderSt) + sizeof(RmGlyphEntrySt);
 
 // The metric entries of the open font, read when it is opened.
 RmGlyphEntrySt s_Metrics[kCodes];
@@ -49,7 +47,7 @@ DWORD Packed(long long height, long long width)
 QVDRW_API void WINAPI CloseDeviceFontFnV(void)
 {
     if (IsOpen()) CloseHandle(g_QvDevFont.hFile);
-    g_QvDevFont = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, FALSE, 0, 0};
+    g_QvDevFont = {INVALID_HANDLE_VALUE, 0, 0, 0, FALSE, 0, 0};
     memset(s_Metrics, 0, sizeof s_Metrics);
 }
 
@@ -65,31 +63,29 @@ QVDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item)
     }
     char path[MAX_PATH];
     if (!RomanFontFilePath(path, sizeof path)) return -1;
-    DWORD size = 0;
-    HANDLE h = OpenFontFileForRead(path, &size);
+    HANDLE h = OpenFontFileForRead(path);
     if (h == INVALID_HANDLE_VALUE) return -1;
 
+    const FontFileSt file = FontFileOfHandle(h);
     RmFontFileHeaderSt head;
     int found = -1;
     RmFontDirEntrySt entry = {};
-    if (ReadFontBytes(h, 0, &head, sizeof head) && head.abMarker[0] == RMF_MARKER0 &&
-        head.abMarker[1] == RMF_MARKER1) {
+    if (ReadRomanFileHeader(&file, &head)) {
         int fonts = head.bFontCount < QVDEV_SELECTABLE_FONTS ? head.bFontCount : QVDEV_SELECTABLE_FONTS;
         for (int i = 0; i < fonts && found < 0; i++) {
-            if (!ReadFontBytes(h, sizeof head + i * sizeof entry, &entry, sizeof entry)) break;
+            if (!ReadRomanFontEntry(&file, i, &entry)) break;
             if (EntryNamesFace(entry, face, faceSize)) found = i;
         }
     }
     // The font's metric table must lie in the file.
-    DWORD offset = entry.dwPosition - RMF_POSITION_BIAS;
-    if (found < 0 || entry.dwPosition < RMF_POSITION_BIAS ||
-        !ReadFontBytes(h, offset + kMetricsAt, s_Metrics, sizeof s_Metrics)) {
+    DWORD offset = 0;
+    if (found < 0 || !RomanFontPosition(&entry, &offset) ||
+        !ReadRomanGlyphEntries(&file, offset, kFirstCode, kCodes, s_Metrics)) {
         CloseHandle(h);
         memset(s_Metrics, 0, sizeof s_Metrics);
         return -1;
     }
     g_QvDevFont.hFile = h;
-    g_QvDevFont.dwFileSize = size;
     g_QvDevFont.nFont = found;
     g_QvDevFont.dwDataOffset = offset;
     g_QvDevFont.bDirection = (BYTE)item->wDirection;
@@ -140,8 +136,8 @@ bool LoadGlyph(BYTE code, GlyphBox &g)
     int width = (int8_t)e.bWidth, rows = e.bHeight;
     if (width <= 0 || rows <= 0) return false;
     DWORD n = (DWORD)((width + 7) / 8) * rows;
-    DWORD at = f.dwDataOffset + sizeof(RmFontHeaderSt) + e.wOffset;
-    if (at > f.dwFileSize || n > f.dwFileSize - at || !ReadFontBytes(f.hFile, at, g.bits, n)) return false;
+    const FontFileSt file = FontFileOfHandle(f.hFile);
+    if (!ReadFontFileAt(&file, f.dwDataOffset + sizeof(RmFontHeaderSt) + e.wOffset, g.bits, n)) return false;
     g.bearing = (int8_t)e.cLeft;
     g.width = g.glyphWidth = width;
     g.rows = rows;

@@ -8,10 +8,6 @@ FontCatalogueSt g_QvFontCat;
 
 namespace {
 
-// Sizes of the roman font numbers 1 to 13; 0 and every other number is 80.
-const WORD kRomanSize[14] = {80, 100, 120, 140, 160, 240, 300, 80, 100, 120, 140, 60, 80, 100};
-const WORD kRomanSizeOther = 80;
-
 // Positions in the type's kanji rows of the lists of types 50 and 51/52.
 const BYTE kListType50[13] = {11, 12, 13, 0, 14, 2, 3, 5, 6, 7, 8, 9, 10};
 const BYTE kListType51[13] = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -50,35 +46,24 @@ bool ReadRomanFonts(char (*names)[QVFONT_NAME_SIZE], DevFontMetricsSt *metrics, 
 {
     char path[MAX_PATH];
     if (!RomanFontFilePath(path, sizeof path)) return false;
-    DWORD size = 0;
-    HANDLE h = OpenFontFileForRead(path, &size);
+    HANDLE h = OpenFontFileForRead(path);
     if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = false;
+    const FontFileSt file = FontFileOfHandle(h);
     RmFontFileHeaderSt head;
-    if (ReadFontBytes(h, 0, &head, sizeof head) && head.abMarker[0] == RMF_MARKER0 &&
-        head.abMarker[1] == RMF_MARKER1 && head.bFontCount <= RMF_MAX_FONTS) {
-        ok = true;
-        for (int i = 0; ok && i < head.bFontCount; i++) {
-            RmFontDirEntrySt entry;
-            RmFontHeaderSt font;
-            ok = ReadFontBytes(h, sizeof head + i * sizeof entry, &entry, sizeof entry) &&
-                 entry.dwPosition >= RMF_POSITION_BIAS &&
-                 ReadFontBytes(h, entry.dwPosition - RMF_POSITION_BIAS, &font, sizeof font);
-            if (!ok) break;
-            // Type 51 lists the second spelling of the names.
-            if (printerType == 51 && i < QVFONT_ROMAN_NAMES) {
-                CopyName(names[i], DevFontNameTable[QVFONT_ROWS_ROMAN_V2 + i]);
-            } else {
-                memcpy(names[i], entry.szName, RMF_NAME_SIZE);
-                names[i][RMF_NAME_SIZE] = '\0';
-            }
-            metrics[i] = {entry.dwPosition - RMF_POSITION_BIAS, font.wWidth1, font.wHeight1, font.wWidth2,
-                          font.wHeight2};
-        }
-        *count = head.bFontCount;
-    }
+    RomanFontInfoSt fonts[RMF_MAX_FONTS];
+    bool ok = ReadRomanFileHeader(&file, &head) && head.bFontCount <= RMF_MAX_FONTS &&
+              ReadRomanDirectory(&file, head.bFontCount, fonts);
     CloseHandle(h);
-    return ok;
+    if (!ok) return false;
+    for (int i = 0; i < head.bFontCount; i++) {
+        // Type 51 lists the second spelling of the names.
+        if (printerType == 51 && i < QVFONT_ROMAN_NAMES) CopyName(names[i], DevFontNameTable[QVFONT_ROWS_ROMAN_V2 + i]);
+        else memcpy(names[i], fonts[i].szName, RMF_NAME_SIZE + 1);
+        const RmFontHeaderSt &f = fonts[i].header;
+        metrics[i] = {fonts[i].dwPosition, f.wWidth1, f.wHeight1, f.wWidth2, f.wHeight2};
+    }
+    *count = head.bFontCount;
+    return true;
 }
 
 // The kanji list of a type; FALSE for a type without one.
@@ -153,7 +138,7 @@ QVDRW_API BOOL WINAPI TransTQFontFnB(BYTE number, char *name, short *width, shor
     } else {
         int entry = number >= 1 && number <= 13 ? number : 0;
         if (name) CopyName(name, g_QvFontCat.szRoman[entry]);
-        w = h = (short)(number >= 1 && number <= 13 ? kRomanSize[number] : kRomanSizeOther);
+        w = h = (short)RomanFontFixedSize(number);
     }
     if (width) *width = w;
     if (height) *height = h;
@@ -203,38 +188,8 @@ QVDRW_API WORD WINAPI GetTQFontSizeFnUW(BYTE number, BOOL kanji, BOOL wantHeight
     return wantHeight ? HIWORD(size) : LOWORD(size);
 }
 
-// Equality of two ASCII names ignoring the case of letters.
-static bool SameNameNoCase(const char *a, const char *b)
-{
-    for (;; a++, b++) {
-        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 32) : *a;
-        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 32) : *b;
-        if (x != y) return false;
-        if (!x) return true;
-    }
-}
-
-static BOOL RenameRoman(char *name, int fromRow, int toRow)
-{
-    if (!name) return FALSE;
-    for (int i = 0; i < QVFONT_ROMAN_NAMES; i++) {
-        if (SameNameNoCase(name, DevFontNameTable[fromRow + i])) {
-            strcpy(name, DevFontNameTable[toRow + i]);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-QVDRW_API BOOL WINAPI RmFontNameV1ToV2(char *name)
-{
-    return RenameRoman(name, QVFONT_ROWS_ROMAN_V1, QVFONT_ROWS_ROMAN_V2);
-}
-
-QVDRW_API BOOL WINAPI RmFontNameV2ToV1(char *name)
-{
-    return RenameRoman(name, QVFONT_ROWS_ROMAN_V2, QVFONT_ROWS_ROMAN_V1);
-}
+QVDRW_API BOOL WINAPI RmFontNameV1ToV2(char *name) { return RenameRomanFont(name, ROMAN_SPELLING_V1); }
+QVDRW_API BOOL WINAPI RmFontNameV2ToV1(char *name) { return RenameRomanFont(name, ROMAN_SPELLING_V2); }
 
 QVDRW_API BOOL WINAPI IsKanjiFont(const char *name)
 {

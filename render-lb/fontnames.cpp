@@ -16,17 +16,12 @@ const char DevFontNameTable[QVFONT_TABLE_ROWS][QVFONT_NAME_SIZE] = {
     "標準１５×１５", "標準１８×２１", "標準２３×２３", "標準３５×３６", "標準２４×２４",
     "外部フォント１", "外部フォント２", "外部フォント３", "外部フォント４", "外部フォント５",
     "外部フォント６", "外部フォント７", "外部フォント８", "", "", "", "", "",
-    // 48-61: roman names, first spelling.
-    "Sans-Narrow-Bold  8", "Sans-Narrow-Bold 10", "Sans-Narrow-Bold 12", "Sans-Narrow-Bold 14",
-    "Sans-Narrow-Bold 18", "Sans-Narrow-Bold 24", "Sans-Narrow-Bold 30", "OCRB-Standard  8",
-    "OCRB-Standard 10", "OCRB-Standard 12", "OCRB-Standard 14", "Arial-Regular  6", "Arial-Regular  8",
-    "Arial-Regular 10",
-    // 62-75: roman names, second spelling, in the same order.
-    "Sans-Narrow-Bold 5.5", "Sans-Narrow-Bold 6.5", "Sans-Narrow-Bold 8", "Sans-Narrow-Bold 9.5",
-    "Sans-Narrow-Bold 12", "Sans-Narrow-Bold 16", "Sans-Narrow-Bold 20", "OCRB-Standard 5.5",
-    "OCRB-Standard 6.5", "OCRB-Standard 8", "OCRB-Standard 9.5", "Arial-Regular 4", "Arial-Regular 5.5",
-    "Arial-Regular 6.5",
+    // 48-61: roman names, first spelling; 62-75: the second spelling, in
+    // the same order.
+    ROMAN_FONT_NAMES_V1,
+    ROMAN_FONT_NAMES_V2,
 };
+static_assert(QVFONT_ROWS_ROMAN_V2 - QVFONT_ROWS_ROMAN_V1 == ROMAN_FONT_NAMES, "one row a roman name");
 
 BOOL KanjiRowsOfType(WORD printerType, int *first, int *count)
 {

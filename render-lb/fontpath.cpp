@@ -31,26 +31,6 @@ BOOL RomanFontFilePath(char *out, DWORD size)
     return TRUE;
 }
 
-HANDLE OpenFontFileForRead(const char *path, DWORD *size)
-{
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h != INVALID_HANDLE_VALUE && size) {
-        DWORD high = 0;
-        DWORD low = GetFileSize(h, &high);
-        *size = high ? 0xFFFFFFFF : low;
-    }
-    return h;
-}
-
-BOOL ReadFontBytes(HANDLE h, DWORD pos, void *buf, DWORD n)
-{
-    if (SetFilePointer(h, (LONG)pos, NULL, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
-        return FALSE;
-    DWORD got = 0;
-    return ReadFile(h, buf, n, &got, NULL) && got == n;
-}
-
 namespace {
 
 BOOL FileExists(const char *path)
@@ -139,11 +119,11 @@ QVDRW_API WORD WINAPI GetKjDeviceFontSizeFnSW(const char *name, WORD printerType
     BOOL decoded = FALSE;
     if (!KanjiFontFile(name, path, sizeof path, printerType, &decoded)) return 0;
     WORD result = QVFONT_KANJI_CELL_DEFAULT;
-    HANDLE h = OpenFontFileForRead(path, NULL);
+    HANDLE h = OpenFontFileForRead(path);
     if (h != INVALID_HANDLE_VALUE) {
+        const FontFileSt file = FontFileOfHandle(h);
         KjFontHeaderSt head;
-        if (ReadFontBytes(h, 0, &head, sizeof head) &&
-            memcmp(head.szSignature, KJF_SIGNATURE, KJF_SIGNATURE_SIZE) == 0 && (head.glyph.bFlags & KJF_VALID)) {
+        if (ReadKanjiFontHeader(&file, &head)) {
             // The low bytes of the cell's width and height.
             result = (WORD)((head.glyph.wCellWidth & 0xFF) << 8 | (head.glyph.wCellHeight & 0xFF));
         }

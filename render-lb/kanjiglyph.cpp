@@ -79,10 +79,11 @@ QVDRW_API DWORD WINAPI CalExtKanjiAdrFnUL(WORD jis, const TextItemSt *item)
         entryAt = KJF_DATA_BASE + jis;
         row = HIBYTE(jis);
     }
+    const FontFileSt file = FontFileOfHandle(k.hFile);
     WORD entry;
     BYTE base[3];
-    if (!ReadFontBytes(k.hFile, entryAt, &entry, sizeof entry) || entry == KJF_NO_GLYPH ||
-        !ReadFontBytes(k.hFile, KJF_DATA_BASE + 3 * row, base, sizeof base))
+    if (!ReadFontFileAt(&file, entryAt, &entry, sizeof entry) || entry == KJF_NO_GLYPH ||
+        !ReadFontFileAt(&file, KJF_DATA_BASE + 3 * row, base, sizeof base))
         return 0;
     return ((DWORD)base[0] | (DWORD)base[1] << 8 | (DWORD)base[2] << 16) + entry;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "qvdrw_internal.h"
 #include "devfont.h"
+#include "fontfile.h"
 #include "itembody.h"
 
 #define QVFONT_SYSTEM_SECTION "System Data"
@@ -33,7 +34,6 @@ extern FontCatalogueSt g_QvFontCat;
 /* The open roman device font (DevFontState). */
 struct DevFontStateSt {
     HANDLE hFile;              /* INVALID_HANDLE_VALUE when closed */
-    DWORD  dwFileSize;
     int    nFont;              /* selected entry, 0-13 */
     DWORD  dwDataOffset;       /* of the selected font, from its directory entry */
     BYTE   bDirection;         /* bits 0-1 quarter turns, bit 7 fixed pitch */
@@ -59,11 +59,6 @@ BOOL ReadFontSetting(const char *key, char *out, DWORD size);
 /* "TQ5000.FNT" of DevFontPath (glued to the folder text); FALSE when the
  * path does not fit. */
 BOOL RomanFontFilePath(char *out, DWORD size);
-/* Opens a font file for reading without showing anything; its size into
- * *size. */
-HANDLE OpenFontFileForRead(const char *path, DWORD *size);
-/* Exactly n bytes at pos. */
-BOOL ReadFontBytes(HANDLE h, DWORD pos, void *buf, DWORD n);
 
 /* The kanji sub-table of a printer type: its first row and its length; FALSE
  * for a type without kanji names. */

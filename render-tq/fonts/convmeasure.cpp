@@ -63,11 +63,12 @@ DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD lengt
     if (!text) return ((DWORD)cell.wHeight1 << 16) | cell.wWidth1;
     if (kind == 0 && g_ConvFont.nFont >= 7 && g_ConvFont.nFont <= 11)
         return ((DWORD)cell.wHeight1 << 16) | cell.wWidth1;
+    const FontFileSt file = FontFileOfHandle(g_ConvFont.hFile);
     int width = 0;
     for (WORD i = 0; i < length; i++) {
         BYTE c = (BYTE)text[i];
         RmGlyphEntrySt e;
-        if (c >= 0x21 && c <= 0x7F && ReadRomanGlyphEntry(g_ConvFont.hFile, g_ConvFont.nFont, c, &e))
+        if (c >= 0x21 && c <= 0x7F && ReadRomanFontGlyphEntry(&file, g_ConvFont.nFont, c, &e))
             width += e.cLeft + e.bWidth;
         else
             width += cell.wWidth2;

@@ -72,7 +72,7 @@ static short OpenKanjiFont(const TextItemSt *item, WORD printerType, const char 
     if (ownCopy) strcpy(g_DevFont.szOwnCopy, path);
     // A decoded copy is made anew for every open: it is read from its file.
     HANDLE h = INVALID_HANDLE_VALUE;
-    if (ownCopy) h = OpenFontFile(path);
+    if (ownCopy) h = OpenFontFileForRead(path);
     else g_DevFont.image = OpenKeptFontFile(path, &h);
     if (h == INVALID_HANDLE_VALUE && !g_DevFont.image) {
         s_printd("OpenDeviceFontFnSW - OpenFileFnHF(%s) failed.\r\n", path);
@@ -83,8 +83,8 @@ static short OpenKanjiFont(const TextItemSt *item, WORD printerType, const char 
     strcpy(g_DevFont.szPath, path);
     if (g_DevFont.nLayout < 0) g_DevFont.nLayout = LayoutOfPath(path, printerType);
     KjFontHeaderSt head;
-    if (!DevFontReadAt(0, &head, sizeof head) || memcmp(head.szSignature, KJF_SIGNATURE, KJF_SIGNATURE_SIZE) != 0 ||
-        !(head.glyph.bFlags & KJF_VALID)) {
+    const FontFileSt file = DevFontFile();
+    if (!ReadKanjiFontHeader(&file, &head)) {
         s_printd("OpenDeviceFontFnSW - Bad font file: (%s).\r\n", face);
         CloseDeviceFontFnV();
         return -1;

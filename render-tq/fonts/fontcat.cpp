@@ -72,42 +72,35 @@ TQDRW_API INT32 WINAPI GetDeviceFontFnB(char *romanList, WORD *romanCount, char 
         return -1;
     strcpy(path, folder);
     strcat(path, RMF_FILE_NAME);
-    HANDLE h = OpenFontFile(path);
+    HANDLE h = OpenFontFileForRead(path);
     if (h == INVALID_HANDLE_VALUE) return -1;
 
-    RmFontFileHeaderSt head;
-    if (!ReadAt(h, 0, &head, sizeof head) || head.abMarker[0] != RMF_MARKER0 || head.abMarker[1] != RMF_MARKER1 ||
-        head.bFontCount > RMF_MAX_FONTS) {
-        CloseHandle(h);
-        return -1;
-    }
     // Everything is read before anything is written, so that a damaged
-    // file leaves the lists as they were.
+    // file leaves the lists as they were. Type 5 has no device fonts, and
+    // types above 9 none that are known: their directory is not read.
+    const FontFileSt file = FontFileOfHandle(h);
+    RmFontFileHeaderSt head;
+    RomanFontInfoSt fonts[RMF_MAX_FONTS];
+    BOOL listed = printerType <= 9 && printerType != 5;
+    BOOL ok = ReadRomanFileHeader(&file, &head) && head.bFontCount <= RMF_MAX_FONTS &&
+              ReadRomanDirectory(&file, listed ? head.bFontCount : 0, fonts);
+    CloseHandle(h);
+    if (!ok) return -1;
+    int count = listed ? head.bFontCount : 0;
     static char names[RMF_MAX_FONTS][FNT_NAME_SIZE];
     RomanDirSt dir[RMF_MAX_FONTS] = {};
     memset(names, 0, sizeof names);
-    int count = head.bFontCount;
-    // Type 5 has no device fonts, and types above 9 none that are known.
-    BOOL listed = printerType <= 9 && printerType != 5;
-    if (!listed) count = 0;
     for (int i = 0; i < count; i++) {
-        RmFontDirEntrySt e;
-        RmFontHeaderSt fh;
-        if (!ReadAt(h, sizeof head + sizeof e * i, &e, sizeof e) || e.dwPosition < RMF_POSITION_BIAS ||
-            !ReadAt(h, e.dwPosition - RMF_POSITION_BIAS, &fh, sizeof fh)) {
-            CloseHandle(h);
-            return -1;
-        }
         // Fonts beyond the named ones keep the file's names.
-        if (UsesV2RomanNames(printerType) && i < FNT_ROMAN_NAMES) CopyName(names[i], DevFontNameTable[FNT_ROMAN_V2][i]);
-        else memcpy(names[i], e.szName, RMF_NAME_SIZE);
-        dir[i].dwPosition = e.dwPosition - RMF_POSITION_BIAS;
-        dir[i].wWidth1 = fh.wWidth1;
-        dir[i].wHeight1 = fh.wHeight1;
-        dir[i].wWidth2 = fh.wWidth2;
-        dir[i].wHeight2 = fh.wHeight2;
+        if (UsesV2RomanNames(printerType) && i < FNT_ROMAN_NAMES)
+            CopyName(names[i], RomanFontNames[ROMAN_SPELLING_V2][i]);
+        else memcpy(names[i], fonts[i].szName, RMF_NAME_SIZE);
+        dir[i].dwPosition = fonts[i].dwPosition;
+        dir[i].wWidth1 = fonts[i].header.wWidth1;
+        dir[i].wHeight1 = fonts[i].header.wHeight1;
+        dir[i].wWidth2 = fonts[i].header.wWidth2;
+        dir[i].wHeight2 = fonts[i].header.wHeight2;
     }
-    CloseHandle(h);
 
     if (romanList) memcpy(romanList, names, sizeof names);
     if (romanCount) *romanCount = (WORD)count;
@@ -166,13 +159,8 @@ TQDRW_API BOOL WINAPI TransTQFontFnB(BYTE number, char *name, short *width, shor
 {
     WORD w = 0, h = 0;
     if (!kanji) {
-        if (number >= 1 && number < FNT_ROMAN_NAMES) {
-            if (name) CopyName(name, g_FontCat.szRoman[number]);
-            w = h = RomanFontFixedSize[number];
-        } else {
-            if (name) CopyName(name, g_FontCat.szRoman[0]);
-            w = h = 80;
-        }
+        if (name) CopyName(name, g_FontCat.szRoman[number >= 1 && number < FNT_ROMAN_NAMES ? number : 0]);
+        w = h = RomanFontFixedSize(number);
     } else {
         int table = KanjiTableOfType(printerType);
         if (table >= 0) {
@@ -239,22 +227,8 @@ TQDRW_API WORD WINAPI GetTQFontSizeFnUW(BYTE number, BOOL kanji, BOOL height, WO
     return height ? HIWORD(size) : LOWORD(size);
 }
 
-static BOOL RenameRoman(char *name, int from, int to)
-{
-    if (!name) return FALSE;
-    size_t n = strlen(name);
-    for (int i = 0; i < FNT_ROMAN_NAMES; i++) {
-        const char *old = DevFontNameTable[from][i];
-        if (strlen(old) == n && SjisEqualNoCase(name, old, n)) {
-            strcpy(name, DevFontNameTable[to][i]);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-TQDRW_API BOOL WINAPI RmFontNameV1ToV2(char *name) { return RenameRoman(name, FNT_ROMAN_V1, FNT_ROMAN_V2); }
-TQDRW_API BOOL WINAPI RmFontNameV2ToV1(char *name) { return RenameRoman(name, FNT_ROMAN_V2, FNT_ROMAN_V1); }
+TQDRW_API BOOL WINAPI RmFontNameV1ToV2(char *name) { return RenameRomanFont(name, ROMAN_SPELLING_V1); }
+TQDRW_API BOOL WINAPI RmFontNameV2ToV1(char *name) { return RenameRomanFont(name, ROMAN_SPELLING_V2); }
 
 TQDRW_API void WINAPI TqFont_SetPrinterInfo(void *info)
 {

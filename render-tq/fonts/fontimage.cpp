@@ -87,7 +87,7 @@ const FontImageSt *OpenKeptFontFile(const char *path, HANDLE *h)
             break;
         }
     }
-    *h = OpenFontFile(path);
+    *h = OpenFontFileForRead(path);
     if (*h == INVALID_HANDLE_VALUE || !settled) return NULL;
     // The handle must be the file that the path names now, unchanged from
     // before the read to after it.
@@ -180,13 +180,18 @@ BOOL DevFontReadAt(DWORD pos, void *buf, DWORD n)
     return DevFontRead(buf, n, &got) && got == n;
 }
 
+FontFileSt DevFontFile(void)
+{
+    FontFileSt file = FontFileOfHandle(g_DevFont.hFile);
+    if (g_DevFont.image) {
+        file.pbBytes = g_DevFont.image->bytes.data();
+        file.dwBytes = (DWORD)g_DevFont.image->bytes.size();
+    }
+    return file;
+}
+
 BOOL DevFontRomanEntry(BYTE code, RmGlyphEntrySt *entry)
 {
-    int font = g_DevFont.nRomanFont;
-    if (code < RMF_FIRST_CODE || code > RMF_LAST_CODE) return FALSE;
-    if (font < 0 || font >= RMF_MAX_FONTS || font >= g_FontCat.wRomanCount) return FALSE;
-    if (code == RMF_LAST_CODE) code = RMF_CODE_7F_ENTRY;
-    DWORD pos = g_FontCat.dir[font].dwPosition + sizeof(RmFontHeaderSt) +
-                sizeof(RmGlyphEntrySt) * (DWORD)(code - RMF_FIRST_CODE);
-    return DevFontReadAt(pos, entry, sizeof *entry);
+    const FontFileSt file = DevFontFile();
+    return DevFontIsOpen() && ReadRomanFontGlyphEntry(&file, g_DevFont.nRomanFont, code, entry);
 }

@@ -9,6 +9,7 @@
 #include "tqdrw.h"
 #include "tqlib.h"
 #include "devfont.h"
+#include "fontfile.h"
 #include "itembody.h"
 #include <string>
 #include <vector>
@@ -17,22 +18,19 @@
 
 /* ---- Name tables ------------------------------------------------------- */
 
-/* Kanji sub-tables of the printer families, and the two roman columns. */
+/* Kanji sub-tables of the printer families; the roman names in their two
+ * spellings, with their fixed sizes, are fontfile.h's. */
 enum FontNameTableId {
     FNT_KANJI_TQ5A = 0,   /* printer types 0, 1 */
     FNT_KANJI_TQ5B,       /* printer type 2 */
     FNT_KANJI_TQC2,       /* printer types 3, 4, 6, 7 */
     FNT_KANJI_TQ3K,       /* printer types 8, 9 */
-    FNT_ROMAN_V1,
-    FNT_ROMAN_V2,
     FNT_TABLE_COUNT
 };
 #define FNT_NAME_SIZE   64
-#define FNT_ROMAN_NAMES 14
+#define FNT_ROMAN_NAMES ROMAN_FONT_NAMES
 extern const char DevFontNameTable[FNT_TABLE_COUNT][18][FNT_NAME_SIZE];
 extern const BYTE DevFontNameCount[FNT_TABLE_COUNT];
-/* Fixed sizes of the roman fonts (tenths of a point). */
-extern const WORD RomanFontFixedSize[FNT_ROMAN_NAMES];
 
 /* The kanji sub-table of a printer type, or -1 for type 5 and types above 9. */
 int KanjiTableOfType(WORD printerType);
@@ -150,7 +148,10 @@ BOOL DevFontSeek(DWORD pos);
 BOOL DevFontRead(void *buf, DWORD want, DWORD *got);
 /* Exactly n bytes at pos of the open device font (ReadAt). */
 BOOL DevFontReadAt(DWORD pos, void *buf, DWORD n);
-/* The glyph entry of a code of the open roman font (ReadRomanGlyphEntry). */
+/* The open device font's file as fontfile.h reads it: its kept bytes, or
+ * its handle. */
+FontFileSt DevFontFile(void);
+/* The glyph entry of a code of the open roman font (ReadRomanFontGlyphEntry). */
 BOOL DevFontRomanEntry(BYTE code, RmGlyphEntrySt *entry);
 
 /* A roman font of TQ5000.FNT opened for measuring (the drawing font and the
@@ -171,10 +172,6 @@ BOOL ReadSystemDataText(const char *key, char *out, DWORD size);
 /* Equality of n bytes of two Shift-JIS texts ignoring the case of single-byte
  * letters; trail bytes of double-byte characters are never folded. */
 BOOL SjisEqualNoCase(const char *a, const char *b, size_t n);
-/* Reads exactly n bytes at pos of a file. */
-BOOL ReadAt(HANDLE h, DWORD pos, void *buf, DWORD n);
-/* Opens a file for reading without showing anything on failure. */
-HANDLE OpenFontFile(const char *path);
 
 /* The path of a kanji font's file; *ownCopy is set when the path is a
  * decoded copy that the library made (QvDrwGetTQFontFullPath). */
@@ -210,8 +207,9 @@ HANDLE OpenRomanFontFile(char *failure, size_t size, char *openedPath = NULL, co
 int FindRomanFont(const TextItemSt *item, WORD printerType, BOOL tolerant);
 void SelectRomanFont(RomanFontSt *font, HANDLE h, int number, const TextItemSt *item);
 void CloseRomanFont(RomanFontSt *font);
-/* The glyph entry of a code 0x20-0x7F of a roman font (0x7F: that of 0x78). */
-BOOL ReadRomanGlyphEntry(HANDLE h, int font, BYTE code, RmGlyphEntrySt *entry);
+/* The glyph entry of a code 0x20-0x7F of a font of the loaded directory
+ * (0x7F: that of 0x78). */
+BOOL ReadRomanFontGlyphEntry(const FontFileSt *file, int font, BYTE code, RmGlyphEntrySt *entry);
 
 /* ---- Item conversions -------------------------------------------------- */
 

@@ -1,6 +1,5 @@
 // The fixed name table of the device fonts: the kanji fonts of each printer
-// family by number, and the roman fonts by number in their old (V1) and new
-// (V2) spelling.
+// family by number. The roman fonts' names are fontfile.h's.
 #include "fontint.h"
 
 const char DevFontNameTable[FNT_TABLE_COUNT][18][FNT_NAME_SIZE] = {
@@ -22,23 +21,9 @@ const char DevFontNameTable[FNT_TABLE_COUNT][18][FNT_NAME_SIZE] = {
      "標準３５×３６", "標準２４×２４", "標準２７×３２", "標準２６×５４", "標準５３×５４",
      "外部フォント１", "外部フォント２", "外部フォント３", "外部フォント４", "外部フォント５",
      "外部フォント６", "外部フォント７", "外部フォント８"},
-    // Roman fonts, V1 names.
-    {"Sans-Narrow-Bold  8", "Sans-Narrow-Bold 10", "Sans-Narrow-Bold 12", "Sans-Narrow-Bold 14",
-     "Sans-Narrow-Bold 18", "Sans-Narrow-Bold 24", "Sans-Narrow-Bold 30", "OCRB-Standard  8",
-     "OCRB-Standard 10", "OCRB-Standard 12", "OCRB-Standard 14", "Arial-Regular  6",
-     "Arial-Regular  8", "Arial-Regular 10"},
-    // Roman fonts, V2 names.
-    {"Sans-Narrow-Bold 5.5", "Sans-Narrow-Bold 6.5", "Sans-Narrow-Bold 8", "Sans-Narrow-Bold 9.5",
-     "Sans-Narrow-Bold 12", "Sans-Narrow-Bold 16", "Sans-Narrow-Bold 20", "OCRB-Standard 5.5",
-     "OCRB-Standard 6.5", "OCRB-Standard 8", "OCRB-Standard 9.5", "Arial-Regular 4",
-     "Arial-Regular 5.5", "Arial-Regular 6.5"},
 };
 
-const BYTE DevFontNameCount[FNT_TABLE_COUNT] = {15, 15, 13, 18, FNT_ROMAN_NAMES, FNT_ROMAN_NAMES};
-
-// Font 4 is 160 although its V1 name ends in 18.
-const WORD RomanFontFixedSize[FNT_ROMAN_NAMES] = {80, 100, 120, 140, 160, 240, 300,
-                                                  80, 100, 120, 140, 60, 80, 100};
+const BYTE DevFontNameCount[FNT_TABLE_COUNT] = {15, 15, 13, 18};
 
 int KanjiTableOfType(WORD printerType)
 {

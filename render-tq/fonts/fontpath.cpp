@@ -204,11 +204,11 @@ TQDRW_API WORD WINAPI GetKjDeviceFontSizeFnSW(const char *name, WORD printerType
     if (!found) return 0;
 
     WORD result = 24;
-    HANDLE h = OpenFontFile(path);
+    HANDLE h = OpenFontFileForRead(path);
     KjFontHeaderSt head;
     if (h != INVALID_HANDLE_VALUE) {
-        if (ReadAt(h, 0, &head, sizeof head) && memcmp(head.szSignature, KJF_SIGNATURE, KJF_SIGNATURE_SIZE) == 0 &&
-            (head.glyph.bFlags & KJF_VALID)) {
+        const FontFileSt file = FontFileOfHandle(h);
+        if (ReadKanjiFontHeader(&file, &head)) {
             result = (WORD)(((head.glyph.wCellWidth & 0xFF) << 8) | (head.glyph.wCellHeight & 0xFF));
             memcpy(g_FontCat.szFontText, head.szFontText, KJF_FONT_TEXT_SIZE);
             g_FontCat.szFontText[KJF_FONT_TEXT_SIZE] = '\0';

@@ -36,20 +36,6 @@ BOOL SjisEqualNoCase(const char *a, const char *b, size_t n)
     return TRUE;
 }
 
-BOOL ReadAt(HANDLE h, DWORD pos, void *buf, DWORD n)
-{
-    if (h == INVALID_HANDLE_VALUE) return FALSE;
-    if (SetFilePointer(h, (LONG)pos, NULL, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return FALSE;
-    DWORD got = 0;
-    return ReadFile(h, buf, n, &got, NULL) && got == n;
-}
-
-HANDLE OpenFontFile(const char *path)
-{
-    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, NULL);
-}
-
 void SetFaceName(TextItemSt *pc, const char *name)
 {
     memset(pc->szFaceName, 0, sizeof pc->szFaceName);

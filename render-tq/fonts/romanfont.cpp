@@ -50,7 +50,7 @@ HANDLE OpenRomanFontFile(char *failure, size_t size, char *openedPath, const Fon
     if (image) *image = NULL;
     if (!RomanFilePath(path, sizeof path)) strcpy(path, RMF_FILE_NAME);
     else if (image) *image = OpenKeptFontFile(path, &h);
-    else h = OpenFontFile(path);
+    else h = OpenFontFileForRead(path);
     if (h != INVALID_HANDLE_VALUE || (image && *image)) {
         if (openedPath) strcpy(openedPath, path);
         return h;
@@ -72,8 +72,8 @@ int FindRomanFont(const TextItemSt *item, WORD printerType, BOOL tolerant)
     int limit = g_FontCat.wRomanCount < FNT_ROMAN_NAMES ? g_FontCat.wRomanCount : FNT_ROMAN_NAMES;
     BOOL v2 = UsesV2RomanNames(printerType) || tolerant;
     for (int i = 0; i < limit && found < 0; i++) {
-        if (v2 ? RomanFontNameMatches(faceText, DevFontNameTable[FNT_ROMAN_V2][i])
-               : strcmp(faceText, DevFontNameTable[FNT_ROMAN_V1][i]) == 0)
+        if (v2 ? RomanFontNameMatches(faceText, RomanFontNames[ROMAN_SPELLING_V2][i])
+               : strcmp(faceText, RomanFontNames[ROMAN_SPELLING_V1][i]) == 0)
             found = i;
     }
     if (found < 0) s_printd("OpenDeviceFontFnSW - Bad font num:(%s).\r\n", faceText);
@@ -115,12 +115,8 @@ void CloseRomanFont(RomanFontSt *font)
     font->hFile = INVALID_HANDLE_VALUE;
 }
 
-BOOL ReadRomanGlyphEntry(HANDLE h, int font, BYTE code, RmGlyphEntrySt *entry)
+BOOL ReadRomanFontGlyphEntry(const FontFileSt *file, int font, BYTE code, RmGlyphEntrySt *entry)
 {
-    if (code < RMF_FIRST_CODE || code > RMF_LAST_CODE) return FALSE;
     if (font < 0 || font >= RMF_MAX_FONTS || font >= g_FontCat.wRomanCount) return FALSE;
-    if (code == RMF_LAST_CODE) code = RMF_CODE_7F_ENTRY;
-    DWORD pos = g_FontCat.dir[font].dwPosition + sizeof(RmFontHeaderSt) +
-                sizeof(RmGlyphEntrySt) * (DWORD)(code - RMF_FIRST_CODE);
-    return ReadAt(h, pos, entry, sizeof *entry);
+    return ReadRomanGlyphEntry(file, g_FontCat.dir[font].dwPosition, code, entry);
 }
