@@ -166,15 +166,6 @@ std::string SimAddress(int labeller)
     return a;
 }
 
-std::string Rig::Groups(const std::string &dotted)
-{
-    unsigned a, b, c, d;
-    char out[16];
-    if (sscanf(dotted.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) return "";
-    snprintf(out, sizeof out, "%03u%03u%03u%03u", a, b, c, d);
-    return out;
-}
-
 Rig::Rig(int n, const std::string &host) : count(n)
 {
     std::vector<std::string> addresses;
@@ -208,12 +199,9 @@ Rig::~Rig()
 
 std::string Rig::Tcpip() const
 {
-    char ports[32];
-    snprintf(ports, sizeof ports, "%05u,%05u", cmdPort, listenPort);
-    std::string v = Groups("127.0.0.1") + ",255255255000,000000000000," + ports;
-    for (int i = 0; i < PR_LABELLERS; i++) v += "," + Groups(SimAddress(i));
-    for (int i = 0; i < PR_LABELLERS; i++) v += "," + std::to_string(65532 + i);
-    return v;
+    std::vector<std::string> labellers;
+    for (int i = 0; i < PR_LABELLERS; i++) labellers.push_back(SimAddress(i));
+    return LabellerTcpipSetting("127.0.0.1", cmdPort, listenPort, labellers);
 }
 
 // The log is on for the whole program (it is read once a process); the

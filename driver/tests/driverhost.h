@@ -147,7 +147,6 @@ public:
     LabellerSim &operator[](int i) { return *sims[i]; }
     // The Tcpip value naming the labellers and ports.
     std::string Tcpip() const;
-    static std::string Groups(const std::string &dotted);
     std::unique_ptr<LabellerSim> sims[PR_LABELLERS];
     int count;
     uint16_t cmdPort = 0, listenPort = 0;

@@ -3,6 +3,7 @@
 #include "labellersim.h"
 #include <ws2tcpip.h>
 #include <stdio.h>
+#include "monobmp.h"
 
 namespace {
 
@@ -93,6 +94,26 @@ uint16_t FreeLoopbackPort(const std::vector<std::string> &addresses)
         if (free) return port;
     }
     return 0;
+}
+
+std::string LabellerAddressGroups(const std::string &dotted)
+{
+    unsigned a, b, c, d;
+    char out[16];
+    if (sscanf(dotted.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) return "";
+    snprintf(out, sizeof out, "%03u%03u%03u%03u", a, b, c, d);
+    return out;
+}
+
+std::string LabellerTcpipSetting(const std::string &host, uint16_t commandPort, uint16_t statusPort,
+                                 const std::vector<std::string> &labellers)
+{
+    char ports[32];
+    snprintf(ports, sizeof ports, "%05u,%05u", commandPort, statusPort);
+    std::string v = LabellerAddressGroups(host) + ",255255255000,000000000000," + ports;
+    for (const std::string &a : labellers) v += "," + LabellerAddressGroups(a);
+    for (size_t i = 0; i < labellers.size(); i++) v += "," + std::to_string(65532 + i);
+    return v;
 }
 
 LabellerSim::LabellerSim(int index, const std::string &address)
@@ -210,6 +231,82 @@ void LabellerSim::WriteImage(const SimRecord &r)
     fclose(f);
 }
 
+void LabellerSim::SetPrintFolder(const std::string &folder)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    printFolder_ = folder;
+    printed_ = 0;
+}
+
+int LabellerSim::Printed()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return printed_;
+}
+
+// A bitmap request over the held label: a whole label (mode 0) replaces
+// it; a rectangle (mode 1, rows of (x2 - x1 + 8) / 8 bytes, pixel x1 the
+// top bit) is laid over it, cut to its size.
+void LabellerSim::Hold(const SimRecord &r)
+{
+    const std::string p = r.Payload();
+    if (p.size() < 17) return;
+    const long x1 = strtol(p.substr(0, 4).c_str(), nullptr, 10), y1 = strtol(p.substr(4, 4).c_str(), nullptr, 10);
+    const long x2 = strtol(p.substr(8, 4).c_str(), nullptr, 10), y2 = strtol(p.substr(12, 4).c_str(), nullptr, 10);
+    const std::string data = p.substr(17);
+    const long rows = y2 - y1 + 1;
+    if (rows <= 0 || x2 < x1) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (printFolder_.empty()) return;
+    if (p[16] == '0') {
+        heldWidth_ = x2 + 1;
+        heldHeight_ = rows;
+        heldStride_ = (heldWidth_ + 7) / 8;
+        held_.assign((size_t)(heldStride_ * heldHeight_), 0);
+        const long rowBytes = (long)data.size() / rows;
+        const size_t take = (size_t)(rowBytes < heldStride_ ? rowBytes : heldStride_);
+        for (long y = 0; y < rows; y++) memcpy(&held_[(size_t)(y * heldStride_)], &data[(size_t)(y * rowBytes)], take);
+        return;
+    }
+    const long rowBytes = (x2 - x1 + 8) / 8;
+    if ((long)data.size() < rowBytes * rows) return;
+    for (long y = y1; y <= y2 && y < heldHeight_; y++) {
+        const uint8_t *from = (const uint8_t *)&data[(size_t)((y - y1) * rowBytes)];
+        uint8_t *to = &held_[(size_t)(y * heldStride_)];
+        for (long x = x1; x <= x2 && x < heldWidth_; x++) {
+            const long k = x - x1;
+            const uint8_t mask = (uint8_t)(0x80 >> (x % 8));
+            if ((from[k / 8] >> (7 - k % 8)) & 1) to[x / 8] |= mask;
+            else to[x / 8] &= (uint8_t)~mask;
+        }
+    }
+}
+
+// The held label as a 1-bit BMP file (colour 0 black), then the report.
+void LabellerSim::PrintHeld()
+{
+    std::string path;
+    std::vector<BYTE> file;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (printFolder_.empty() || held_.empty()) return;
+        path = printFolder_ + "\\label" + std::to_string(index_) + "_" + std::to_string(++printed_) + ".bmp";
+        const DWORD stride = (DWORD)(heldWidth_ + 31) / 32 * 4;
+        file.assign(kMonoBmpHeaderBytes + stride * heldHeight_, 0xFF);
+        WriteMonoBmpHeaders(file.data(), heldWidth_, heldHeight_, stride, 0);
+        for (long y = 0; y < heldHeight_; y++) {
+            BYTE *row = &file[kMonoBmpHeaderBytes + stride * (DWORD)(heldHeight_ - 1 - y)];
+            for (long x = 0; x < heldStride_; x++) row[x] = (BYTE)~held_[(size_t)(y * heldStride_ + x)];
+        }
+    }
+    FILE *f = fopen(path.c_str(), "wb");
+    if (f) {
+        fwrite(file.data(), 1, file.size(), f);
+        fclose(f);
+    }
+    SendStatus(LabellerFrame(index_, "2029", "0000000"));
+}
+
 void LabellerSim::CloseStatusLocked() { Close(&status_); }
 
 void LabellerSim::AcceptLoop()
@@ -273,13 +370,17 @@ void LabellerSim::Serve(SOCKET cmd)
             SimRecord r{GetTickCount(), pending.substr(0, 8 + length), started};
             started = GetTickCount();
             pending.erase(0, 8 + length);
-            if (r.Code() == "0021") WriteImage(r);
+            if (r.Code() == "0021") {
+                WriteImage(r);
+                Hold(r);
+            }
             {
                 std::lock_guard<std::mutex> lock(mu_);
                 requests_.push_back(r);
             }
             cv_.notify_all();
             if (!Reply(cmd, r)) return;
+            if (r.Code() == "0025" && r.Payload().compare(0, 1, "1") == 0) PrintHeld();
         }
     }
 }

@@ -21,6 +21,14 @@ std::string LabellerFrame(int index, const std::string &code, const std::string 
 int LabellerReplySize(const std::string &requestCode);
 // A port free on every address given (TCP), 0 when none was found.
 uint16_t FreeLoopbackPort(const std::vector<std::string> &addresses);
+// An IPv4 address as the driver's settings write it: four 3-digit groups
+// ("127.0.0.11" -> "127000000011"); "" when it is no dotted address.
+std::string LabellerAddressGroups(const std::string &dotted);
+// The driver's [Print Condition] Tcpip value: the host's address, the
+// labellers' command port, the driver's status port and the addresses of
+// the four labellers.
+std::string LabellerTcpipSetting(const std::string &host, uint16_t commandPort, uint16_t statusPort,
+                                 const std::vector<std::string> &labellers);
 
 struct SimRecord {
     DWORD ms;            // GetTickCount when its last byte arrived
@@ -70,6 +78,15 @@ public:
     // Each bitmap request received from now on is also written as a PBM
     // file (P4, a set bit black) folder\sim<index>_<n>.pbm, n from 0.
     void SetImageFolder(const std::string &folder);
+    // From now on the labeller prints: it holds the label its bitmap
+    // requests give it (a whole label, then rectangles over it), and each
+    // print request of print type 1 (one label) prints what it holds,
+    // written as a 1-bit BMP file folder\label<index>_<n>.bmp (n from 1),
+    // then reports the label printed with a "2029" status frame. An empty
+    // folder stops it.
+    void SetPrintFolder(const std::string &folder);
+    // The labels printed since SetPrintFolder.
+    int Printed();
     // The next request of the code meets the fault (once).
     void Script(const std::string &requestCode, Fault fault, int delayMs = 0);
 
@@ -121,6 +138,13 @@ private:
     std::string imageFolder_;
     int images_ = 0;
     void WriteImage(const SimRecord &r);
+    // The label held for printing: rows top first, a set bit black.
+    std::string printFolder_;
+    int printed_ = 0;
+    long heldWidth_ = 0, heldHeight_ = 0, heldStride_ = 0;
+    std::vector<uint8_t> held_;
+    void Hold(const SimRecord &r);
+    void PrintHeld();
     std::vector<SimRecord> requests_;
     std::vector<SimRecord> acks_;
     int connections_ = 0;

@@ -70,7 +70,7 @@ TEST_F(Links, FourLabellersShareTheListener)
         EXPECT_EQ(rig[n].RequestCodes(), n == 3 ? kSetUpLinerLess : kSetUp) << n;
         EXPECT_EQ(rig[n].CommandConnections(), 1) << n;
         const std::string m = RequestOf(rig[n], "0010").substr(12);
-        EXPECT_EQ(m.substr(105, 12), Rig::Groups(SimAddress(n))) << n;
+        EXPECT_EQ(m.substr(105, 12), LabellerAddressGroups(SimAddress(n))) << n;
         EXPECT_EQ(m.substr(10, 5), std::to_string(65532 + n)) << n;
         EXPECT_EQ(RequestOf(rig[n], "0090").substr(0, 2), "0" + std::to_string(n)) << n;
     }
