@@ -7,6 +7,7 @@ import sys
 
 folder = sys.argv[1]
 failures = []
+checked = {"fmt": 0, "dbs": 0}
 with open(f"{folder}/counters_out.txt", encoding="ascii") as f:
     for line in f:
         parts = line.split()
@@ -14,6 +15,7 @@ with open(f"{folder}/counters_out.txt", encoding="ascii") as f:
             continue
         with open(f"{folder}/{parts[1]}", "rb") as g:
             data = g.read()
+        checked["fmt" if parts[0] == "fmt" else "dbs"] += 1
         if parts[0] == "fmt":
             want = [int(v) for v in parts[2:]]
             got = list(struct.unpack_from("<8i", data, 40))
@@ -33,6 +35,10 @@ with open(f"{folder}/counters_out.txt", encoding="ascii") as f:
             others = [data[2272 + fields * 656 + r * size:][:size] for r in range(count) if r != row]
             if any(o[offset:offset + length] != b"...." for o in others):
                 failures.append("another row's counter changed")
+# Nothing to judge is no pass: the test program writes both kinds of row.
+for kind, n in checked.items():
+    if not n:
+        failures.append(f"no {kind} row to check")
 for f in failures:
     print(f)
 sys.exit(1 if failures else 0)

@@ -22,8 +22,16 @@ def fmt(t):
     return f"{t.year:04d}-{t.month:02d}-{t.day:02d} {t.hour:02d}:{t.minute:02d}:{t.second:02d}"
 
 
+def rows(name):
+    """The rows of a file, which must hold some: an empty one judges nothing."""
+    found = lines(name)
+    if not found:
+        failures.append(f"{name}: no rows to check")
+    return found
+
+
 # Minute roundings: up to the step (carrying into hours and days) or down.
-for line in lines("gen_dates.txt"):
+for line in rows("gen_dates.txt"):
     now, step, mode, shown = line.split("|")
     t = datetime.strptime(now, "%Y-%m-%d %H:%M:%S")
     step, mode = int(step), int(mode)
@@ -47,7 +55,7 @@ def add_months(t, months):
 
 # Shifted dates: days, months (day cut to the month's end), years, hours;
 # months and years stop at 31 December 3999.
-for line in lines("gen_shifts.txt"):
+for line in rows("gen_shifts.txt"):
     base, unit, count, shown = line.split("|")
     t = datetime.strptime(base, "%Y-%m-%d")
     unit, count = int(unit), int(count)
@@ -63,7 +71,7 @@ for line in lines("gen_shifts.txt"):
 # Roundings of a / b to d decimals: half away from zero, toward zero, away
 # from zero.
 modes = {0: ROUND_HALF_UP, 1: ROUND_DOWN, 2: ROUND_UP}
-for line in lines("gen_roundings.txt"):
+for line in rows("gen_roundings.txt"):
     a, b, d, mode, shown = line.split("|")
     x = Decimal(a) / Decimal(b)
     want = str(x.quantize(Decimal(1).scaleb(-int(d)), rounding=modes[int(mode)]))
