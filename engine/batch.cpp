@@ -716,11 +716,16 @@ void RestoreBatchPrintCountsFnV()
     EnterCriticalSection(&PrintStateLock);
     PrintCountSt now;
     GetPrintCountFnV(&now);
-    if (g_Batch.CountsStored && g_Batch.StoredCounts.quantity == now.quantity) {
+    bool restored = g_Batch.CountsStored && g_Batch.StoredCounts.quantity == now.quantity;
+    CountTextSt published;
+    if (restored) {
         RestorePrintCountFnV(g_Batch.StoredCounts);
-        PublishPrintCountFnV();
+        CountTextFnV(g_Batch.StoredCounts, &published);
     }
     LeaveCriticalSection(&PrintStateLock);
+    // Published with the lock free: the front end's procedure runs inside.
+    if (restored)
+        PublishCountTextFnV(published);
 }
 
 void SaveBatchPrintedNoFnV(int32_t remaining, int32_t row)

@@ -10,7 +10,8 @@ namespace {
 struct ContinuousSt {
     volatile LONG stop;
     volatile LONG refs;
-    HANDLE event;   // manual reset; gates the requests
+    volatile LONG left;   // the thread is past its last use of the engine
+    HANDLE event;         // manual reset; gates the requests
 };
 
 ContinuousSt *s_Current;   // the open thread's, null when none
@@ -19,8 +20,7 @@ HANDLE s_Thread;
 void ReleaseFnV(ContinuousSt *c)
 {
     if (InterlockedDecrement(&c->refs) == 0) {
-        if (c->event)
-            CloseHandle(c->event);
+        CloseHandle(c->event);
         delete c;
     }
 }
@@ -41,27 +41,101 @@ DWORD WINAPI ContinousPrintProc(void *param)
 {
     ContinuousSt *c = static_cast<ContinuousSt *>(param);
     while (!c->stop) {
-        if (c->event && WaitForSingleObject(c->event, 200) == WAIT_OBJECT_0 && g_Engine.ContinuousOn) {
+        if (WaitForSingleObject(c->event, 200) == WAIT_OBJECT_0 && g_Engine.ContinuousOn) {
             if (RequestDueFnB() && !c->stop && g_Engine.NotifyWindow)
                 SendMessageA(g_Engine.NotifyWindow, WM_EX_PRINT, (WPARAM)-1, 0);
             Sleep(100);
         }
     }
+    InterlockedExchange(&c->left, 1);
     ReleaseFnV(c);
     return 0;
 }
 
-// Waits for the thread to end, answering the messages sent to this thread
-// meanwhile (the thread may be inside a request to the notify window).
-void WaitAnsweringFnV(HANDLE thread)
+// Waits up to ms for the thread to end, answering the messages sent to this
+// thread meanwhile (the thread may be inside a request to the notify
+// window); true when it ended.
+bool WaitAnsweringFnB(HANDLE thread, DWORD ms)
 {
+    DWORD start = GetTickCount();
     for (;;) {
-        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+        DWORD spent = GetTickCount() - start;
+        if (spent >= ms)
+            return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, ms - spent, QS_SENDMESSAGE);
+        if (r == WAIT_OBJECT_0)
+            return true;
         if (r != WAIT_OBJECT_0 + 1)
-            return;
+            return false;
         MSG msg;
         PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
+}
+
+// Waits up to ms for the thread to leave the engine's code, answering
+// nothing: while the library is being unloaded the loader lock is held, a
+// thread that ends cannot finish ending until it is free, and no message
+// may be handled.
+bool WaitLeavingFnB(ContinuousSt *c, HANDLE thread, DWORD ms)
+{
+    DWORD start = GetTickCount();
+    while (!c->left) {
+        if (WaitForSingleObject(thread, 10) == WAIT_OBJECT_0)
+            return true;
+        if (GetTickCount() - start >= ms)
+            return c->left != 0;
+    }
+    return true;
+}
+
+// The thread did not end in time: it is terminated, unless it holds
+// PrintStateLock, which would then stay taken for good; such a thread is
+// left to find the stop flag.
+void TerminateUnlessLockedFnV(ContinuousSt *c, HANDLE thread)
+{
+    if (!TryEnterCriticalSection(&PrintStateLock))
+        return;
+    // With the lock held here the thread cannot be inside it.
+    BOOL terminated = TerminateThread(thread, (DWORD)-2);
+    LeaveCriticalSection(&PrintStateLock);
+    if (!terminated || WaitForSingleObject(thread, CONTINUOUS_END_WAIT_MS) != WAIT_OBJECT_0)
+        return;
+    // A thread cut off before it gave up its reference gives it up now.
+    if (!c->left)
+        InterlockedDecrement(&c->refs);
+}
+
+// The stop flag, the event set so that the thread sees it at once, and a
+// wait of at most CONTINUOUS_END_WAIT_MS before the thread is ended the
+// hard way; then the thread's handle and the opener's reference go.
+void EndThreadFnV(ContinuousSt *c, HANDLE thread, bool unloading)
+{
+    InterlockedExchange(&c->stop, 1);
+    SetEvent(c->event);
+    if (!unloading && InSendMessage() &&
+        GetWindowThreadProcessId(g_Engine.NotifyWindow, nullptr) == GetCurrentThreadId() &&
+        WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
+        // Called from inside a request the thread sent: it cannot end
+        // before this returns, and it ends by itself once the request is
+        // answered.
+    } else if (!(unloading ? WaitLeavingFnB(c, thread, CONTINUOUS_END_WAIT_MS)
+                           : WaitAnsweringFnB(thread, CONTINUOUS_END_WAIT_MS))) {
+        TerminateUnlessLockedFnV(c, thread);
+    }
+    CloseHandle(thread);
+    ReleaseFnV(c);
+}
+
+// Takes the open thread away from the engine; false when there is none.
+bool TakeThreadFnB(ContinuousSt **c, HANDLE *thread)
+{
+    EnterCriticalSection(&PrintStateLock);
+    *c = s_Current;
+    *thread = s_Thread;
+    s_Current = nullptr;
+    s_Thread = nullptr;
+    LeaveCriticalSection(&PrintStateLock);
+    return *c != nullptr;
 }
 } // namespace
 
@@ -73,14 +147,33 @@ void StopContinuousPrintFnV()
     LeaveCriticalSection(&PrintStateLock);
 }
 
+void EndContinuousPrintOnUnloadFnV()
+{
+    ContinuousSt *c;
+    HANDLE thread;
+    if (TakeThreadFnB(&c, &thread))
+        EndThreadFnV(c, thread, true);
+}
+
 QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void)
 {
-    // One thread at a time: opening again hands back the running one.
-    if (s_Thread)
-        return s_Thread;
-    ContinuousSt *c = new (std::nothrow) ContinuousSt{0, 2, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    if (!c)
+    // One thread at a time: opening again hands back the running one. One
+    // that was told to stop (by the resource check) is ended and a new one
+    // started.
+    if (s_Thread) {
+        if (!s_Current->stop)
+            return s_Thread;
+        VB_CloseContinousPrintFnV();
+    }
+    // Without its event the thread would never wait: it is not started.
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!event)
         return nullptr;
+    ContinuousSt *c = new (std::nothrow) ContinuousSt{0, 2, 0, event};
+    if (!c) {
+        CloseHandle(event);
+        return nullptr;
+    }
     HANDLE thread = CreateThread(nullptr, 0, ContinousPrintProc, c, 0, nullptr);
     if (!thread) {
         c->refs = 1;
@@ -96,24 +189,10 @@ QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void)
 
 QVPRTDLL_API void WINAPI VB_CloseContinousPrintFnV(void)
 {
-    EnterCriticalSection(&PrintStateLock);
-    ContinuousSt *c = s_Current;
-    HANDLE thread = s_Thread;
-    s_Current = nullptr;
-    s_Thread = nullptr;
-    LeaveCriticalSection(&PrintStateLock);
-    if (!c)
-        return;
-    InterlockedExchange(&c->stop, 1);
-    if (c->event)
-        SetEvent(c->event);
-    // Called from inside a request the thread sent, the thread cannot end
-    // before this returns: it ends by itself once the request is answered.
-    if (!(InSendMessage() && GetWindowThreadProcessId(g_Engine.NotifyWindow, nullptr) == GetCurrentThreadId() &&
-          WaitForSingleObject(thread, 0) == WAIT_TIMEOUT))
-        WaitAnsweringFnV(thread);
-    CloseHandle(thread);
-    ReleaseFnV(c);
+    ContinuousSt *c;
+    HANDLE thread;
+    if (TakeThreadFnB(&c, &thread))
+        EndThreadFnV(c, thread, false);
 }
 
 static void SetContinuousFnV(BOOL on)
@@ -121,7 +200,7 @@ static void SetContinuousFnV(BOOL on)
     EnterCriticalSection(&PrintStateLock);
     g_Engine.LastRequestOk = on;
     g_Engine.ContinuousOn = on;
-    if (s_Current && s_Current->event)
+    if (s_Current)
         on ? SetEvent(s_Current->event) : ResetEvent(s_Current->event);
     LeaveCriticalSection(&PrintStateLock);
 }

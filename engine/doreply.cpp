@@ -12,29 +12,48 @@ QVPRTDLL_API void WINAPI DoReply1(PrintedInfoSt *info)
 {
     if (!info)
         return;
-    int head = FirstPrinterFnI();
     int p = info->PrinterNo;
-    QueueTraceFnV("i=%d;lpInfo->PrinterNo=%d,isNotCountPack=%c", head, p, info->isNotCountPack);
+    // The label leaves the queue and is counted in one step, before anyone
+    // hears of it: a front end that resets the print state from the count's
+    // notice must find this label gone from the queue, or the reset would
+    // roll its counters back.
+    int head, left = -1;
+    bool counted = false, ended = false;
+    CountTextSt published;
+    EnterCriticalSection(&PrintStateLock);
+    head = FirstPrinterFnI();
     if (head >= 0 && head < ENGINE_LABELLERS) {
         // Only the labeller the oldest request printed on is counted (any
         // labeller while one prints at a time).
         if ((head == p || g_Engine.SpecialMode) && info->isNotCountPack == '0') {
-            // A label of the job is printed: its history row is due.
-            HistoryPending = 1;
-            CountPrintedLabelFnBL();
-            PrintCountSt c;
-            GetPrintCountFnV(&c);
-            QueueTraceFnV("Print count=%d", (int)c.remaining);
-            // The job's end moves a printing batch on to its next row.
-            if (!c.countUp && c.remaining == 0) {
-                if (IsBatchPrintingFnBL())
-                    BatchRowPrintedFnBL();
-                if (g_Engine.MachineMode)
-                    NotifyFnV(0, 25, 1);
-            }
-            ShiftFirstPrinterFnV();
+            counted = true;
+            left = ShiftFirstPrinterFnI();
+            CountLabelFnBL(&ended);
         }
         g_Engine.InPrinting = FALSE;
+    }
+    PrintCountSt c;
+    GetPrintCountFnV(&c);
+    CountTextFnV(c, &published);
+    LeaveCriticalSection(&PrintStateLock);
+
+    QueueTraceFnV("i=%d;lpInfo->PrinterNo=%d,isNotCountPack=%c", head, p, info->isNotCountPack);
+    if (counted) {
+        // A label of the job is printed: its history row is due.
+        HistoryPending = 1;
+        PublishCountTextFnV(published);
+        if (ended)
+            WriteHistoryRowFnV(0);
+        QueueTraceFnV("Print count=%d", (int)c.remaining);
+        if (left >= 0)
+            QueueTraceFnV("Shift FirstPrinter iPrintCount=%d", left);
+        // The job's end moves a printing batch on to its next row.
+        if (!c.countUp && c.remaining == 0) {
+            if (IsBatchPrintingFnBL())
+                BatchRowPrintedFnBL();
+            if (g_Engine.MachineMode)
+                NotifyFnV(0, 25, 1);
+        }
     }
     if (info->cNearEnd == '1') {
         SetMessageSlotResFnV(12, IDS_QVE_NEAR_END, 0);

@@ -268,21 +268,17 @@ bool LinkedItemFnB(const HistoryMapEntrySt &entry, int *labeller, int *item)
 // The printed quantity of the job as its row records it.
 long RowQuantityFnL()
 {
+    // Batch print mode: the labels of earlier runs of the batch are not
+    // this job's. (The settings file is read with the print-state lock
+    // free.)
+    long earlier = IsBatchPrintingFnBL()
+                       ? (long)GetPrivateProfileIntA("Print Condition", "PrintedNo", 0, ZOLGetIniFileName())
+                       : 0;
     PrintCountSt counts;
-    EnterCriticalSection(&PrintStateLock);
     GetPrintCountFnV(&counts);
-    long quantity;
-    if (counts.countUp) {
-        quantity = (long)counts.remaining;
-    } else {
-        quantity = (long)counts.quantity - (long)counts.remaining;
-        // Batch print mode: the labels of earlier runs of the batch are not
-        // this job's.
-        if (IsBatchPrintingFnBL())
-            quantity -= (long)GetPrivateProfileIntA("Print Condition", "PrintedNo", 0, ZOLGetIniFileName());
-    }
-    LeaveCriticalSection(&PrintStateLock);
-    return quantity;
+    if (counts.countUp)
+        return (long)counts.remaining;
+    return (long)counts.quantity - (long)counts.remaining - earlier;
 }
 
 void FillRowFnV(const RecordFileSt &file, uint8_t *record)

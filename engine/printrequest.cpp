@@ -370,14 +370,20 @@ int PrintRequestFnI(int labeller)
         rec.SetStopOnErrorFnV(0);
     }
     // The labeller whose report is counted: the first the label reached.
+    // It is queued as soon as the driver took the label, before anything
+    // else runs: its report can come in with the next message the thread
+    // dispatches (the front end's handlers of the notices below pump them),
+    // and a report that finds no labeller queued is lost.
     int reached = -1;
     if (!renderFailed) {
         for (int n = r.first; n <= r.last; n++) {
             if (!IsMacPrintableFnBL(n) || skipped[n] || !DrvHasEntryFnBL(DRV_PRINT_ONE_LABEL))
                 continue;
             WORD result = PrintOneLabelByDriverFnSW(n, 1, g_MacRecords[n].GetPrintBitmapFnH(), 0);
-            if (result == PRRES_OK && reached < 0)
+            if (result == PRRES_OK && reached < 0) {
                 reached = n;
+                PushFirstPrinterFnBL(reached);
+            }
         }
     }
     // A label that reached no labeller is not counted: nothing is awaited
@@ -398,7 +404,6 @@ int PrintRequestFnI(int labeller)
             g_MacRecords[n].SaveHeaderCountersFnV();
             ShowNextLabelFnV(n);
         }
-    PushFirstPrinterFnBL(reached);
     return 1;
 }
 

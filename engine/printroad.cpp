@@ -30,13 +30,19 @@ struct StateLock {
 };
 } // namespace
 
+// The queue's trace lines are written after the lock is left: nothing
+// that touches a file runs under it.
 BOOL PushFirstPrinterFnBL(int labeller)
 {
-    StateLock lock;
-    if (FirstPrinterQueue.count < 0 || FirstPrinterQueue.count >= PRINT_QUEUE_SIZE)
-        return FALSE;
-    FirstPrinterQueue.entries[FirstPrinterQueue.count++] = labeller;
-    QueueTraceFnV("Push FirstPrinter, i=%d; iPrintCount=%d", labeller, FirstPrinterQueue.count);
+    int count;
+    {
+        StateLock lock;
+        if (FirstPrinterQueue.count < 0 || FirstPrinterQueue.count >= PRINT_QUEUE_SIZE)
+            return FALSE;
+        FirstPrinterQueue.entries[FirstPrinterQueue.count++] = labeller;
+        count = FirstPrinterQueue.count;
+    }
+    QueueTraceFnV("Push FirstPrinter, i=%d; iPrintCount=%d", labeller, count);
     return TRUE;
 }
 
@@ -46,43 +52,68 @@ int FirstPrinterFnI()
     return FirstPrinterQueue.count > 0 ? FirstPrinterQueue.entries[0] : -1;
 }
 
-void ShiftFirstPrinterFnV()
+int ShiftFirstPrinterFnI()
 {
     StateLock lock;
     if (FirstPrinterQueue.count <= 0)
-        return;
+        return -1;
     FirstPrinterQueue.count--;
-    QueueTraceFnV("Shift FirstPrinter iPrintCount=%d", FirstPrinterQueue.count);
     memmove(&FirstPrinterQueue.entries[0], &FirstPrinterQueue.entries[1],
             sizeof FirstPrinterQueue.entries[0] * (PRINT_QUEUE_SIZE - 1));
     FirstPrinterQueue.entries[PRINT_QUEUE_SIZE - 1] = -1;
+    return FirstPrinterQueue.count;
+}
+
+void CountTextFnV(const PrintCountSt &counts, CountTextSt *out)
+{
+    snprintf(out->text, sizeof out->text, "%01u%06u%06u", counts.countUp ? 1u : 0u, counts.remaining,
+             counts.quantity);
+}
+
+void PublishCountTextFnV(const CountTextSt &published)
+{
+    SetMessageSlotFnV(2, published.text);
+    NotifyFnV(6, 2, 0);
+}
+
+// The counts as they are now, read under the lock.
+static CountTextSt CurrentCountTextFnV()
+{
+    StateLock lock;
+    CountTextSt t;
+    CountTextFnV(s_Count, &t);
+    return t;
 }
 
 void PublishPrintCountFnV()
 {
-    StateLock lock;
-    char text[40];
-    snprintf(text, sizeof text, "%01u%06u%06u", s_Count.countUp ? 1u : 0u, s_Count.remaining, s_Count.quantity);
-    SetMessageSlotFnV(2, text);
-    NotifyFnV(6, 2, 0);
+    PublishCountTextFnV(CurrentCountTextFnV());
 }
 
 void ResetPrintCountFnV()
 {
-    StateLock lock;
-    // Batch printing keeps quantity mode: its rows set the quantities.
-    s_Count = PrintCountSt{IsBatchPrintingFnBL() ? 0u : 1u, 0, 0, 0};
-    PublishPrintCountFnV();
+    CountTextSt t;
+    {
+        StateLock lock;
+        // Batch printing keeps quantity mode: its rows set the quantities.
+        s_Count = PrintCountSt{IsBatchPrintingFnBL() ? 0u : 1u, 0, 0, 0};
+        CountTextFnV(s_Count, &t);
+    }
+    PublishCountTextFnV(t);
 }
 
 void SetPrintCountFnV(uint32_t n, uint32_t m)
 {
-    StateLock lock;
-    s_Count.countUp = n == 0 && !IsBatchPrintingFnBL();
-    s_Count.quantity = n;
-    s_Count.remaining = s_Count.toRequest = m >= 1 ? m : n;
-    g_Engine.PrintNum = (int32_t)n;
-    PublishPrintCountFnV();
+    CountTextSt t;
+    {
+        StateLock lock;
+        s_Count.countUp = n == 0 && !IsBatchPrintingFnBL();
+        s_Count.quantity = n;
+        s_Count.remaining = s_Count.toRequest = m >= 1 ? m : n;
+        g_Engine.PrintNum = (int32_t)n;
+        CountTextFnV(s_Count, &t);
+    }
+    PublishCountTextFnV(t);
 }
 
 void RestorePrintCountFnV(const PrintCountSt &counts)
@@ -91,33 +122,51 @@ void RestorePrintCountFnV(const PrintCountSt &counts)
     s_Count = counts;
 }
 
+static void WritePreCntFnV(uint32_t remaining)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%u", remaining);
+    WritePrivateProfileStringA("Print Condition", "PreCnt", text, ZOLGetIniFileName());
+}
+
 void SavePreCntFnV()
 {
+    uint32_t remaining;
+    {
+        StateLock lock;
+        if (s_Count.countUp)
+            return;
+        s_Count.toRequest = remaining = s_Count.remaining;
+    }
+    WritePreCntFnV(remaining);
+}
+
+BOOL CountLabelFnBL(bool *ended)
+{
     StateLock lock;
-    if (s_Count.countUp)
-        return;
-    s_Count.toRequest = s_Count.remaining;
-    char text[16];
-    snprintf(text, sizeof text, "%u", s_Count.remaining);
-    WritePrivateProfileStringA("Print Condition", "PreCnt", text, ZOLGetIniFileName());
+    *ended = false;
+    if (s_Count.countUp) {
+        s_Count.remaining++;
+        return TRUE;
+    }
+    if (s_Count.remaining == 0)
+        return FALSE;
+    *ended = --s_Count.remaining == 0;
+    return TRUE;
 }
 
 BOOL CountPrintedLabelFnBL()
 {
-    BOOL counted = FALSE, ended = FALSE;
+    bool ended;
+    CountTextSt t;
+    BOOL counted;
     {
         StateLock lock;
-        if (s_Count.countUp) {
-            s_Count.remaining++;
-            counted = TRUE;
-        } else if (s_Count.remaining > 0) {
-            counted = TRUE;
-            ended = --s_Count.remaining == 0;
-        }
-        PublishPrintCountFnV();
+        counted = CountLabelFnBL(&ended);
+        CountTextFnV(s_Count, &t);
     }
-    // The job's row, written with the lock free (the quantity is read
-    // under it).
+    PublishCountTextFnV(t);
+    // The job's row (its quantity is read under the lock).
     if (ended)
         WriteHistoryRowFnV(0);
     return counted;
@@ -132,20 +181,34 @@ void GetPrintCountFnV(PrintCountSt *out)
 
 void ClearPrintCountFnV()
 {
-    StateLock lock;
-    s_Count.remaining = s_Count.toRequest = s_Count.quantity = 0;
-    PublishPrintCountFnV();
+    CountTextSt t;
+    {
+        StateLock lock;
+        s_Count.remaining = s_Count.toRequest = s_Count.quantity = 0;
+        CountTextFnV(s_Count, &t);
+    }
+    PublishCountTextFnV(t);
 }
 
 void SetPackCountModeFnV()
 {
-    StateLock lock;
-    if (s_Count.countUp && s_Count.remaining) {
-        s_Count.countUp = 0;
-        SavePreCntFnV();
-    } else if (!s_Count.countUp && !s_Count.remaining && IsBatchPrintingFnBL())
-        s_Count.countUp = 1;
-    PublishPrintCountFnV();
+    bool save = false;
+    uint32_t remaining = 0;
+    CountTextSt t;
+    {
+        StateLock lock;
+        if (s_Count.countUp && s_Count.remaining) {
+            s_Count.countUp = 0;
+            s_Count.toRequest = remaining = s_Count.remaining;
+            save = true;
+        } else if (!s_Count.countUp && !s_Count.remaining && IsBatchPrintingFnBL()) {
+            s_Count.countUp = 1;
+        }
+        CountTextFnV(s_Count, &t);
+    }
+    if (save)
+        WritePreCntFnV(remaining);
+    PublishCountTextFnV(t);
 }
 
 void DecPrintTargetFnV()
@@ -220,11 +283,13 @@ QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void)
 
 int ResetPrintStateFnI()
 {
+    // The labels still awaited were not printed: the counters go back to
+    // the values the oldest of them showed. The counters are written to
+    // their files with the lock free; the queue keeps its labels until then,
+    // so no new request is due meanwhile.
+    RestoreCounterSnapshotFnV(QueuedLabelsFnI() - 1);
     {
-        // The labels still awaited were not printed: the counters go back
-        // to the values the oldest of them showed.
         StateLock lock;
-        RestoreCounterSnapshotFnV(FirstPrinterQueue.count - 1);
         FirstPrinterQueue.count = 0;
         for (auto &entry : FirstPrinterQueue.entries)
             entry = -1;

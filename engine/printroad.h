@@ -22,8 +22,9 @@ extern PrinterQueueSt FirstPrinterQueue;
 BOOL PushFirstPrinterFnBL(int labeller);
 // The labeller at the head of the queue, -1 when it is empty.
 int FirstPrinterFnI();
-// Takes the head off the queue (nothing when it is empty).
-void ShiftFirstPrinterFnV();
+// Takes the head off the queue: the entries left, -1 when it was empty.
+// Writes no trace line (the caller does, with the lock free).
+int ShiftFirstPrinterFnI();
 
 // The job's print counts; guarded by PrintStateLock.
 struct PrintCountSt {
@@ -32,7 +33,16 @@ struct PrintCountSt {
     uint32_t toRequest;   // quantity mode: labels still to request
     uint32_t quantity;
 };
-// Publishes the counts: slot 2 and notify 06020.
+// The counts as slot 2 shows them ("%01d%06d%06d").
+struct CountTextSt {
+    char text[40];
+};
+void CountTextFnV(const PrintCountSt &counts, CountTextSt *out);
+// Slot 2 and notify 06020. The front end's procedure runs inside the
+// notice, so it is called with PrintStateLock free: every operation below
+// copies the counts under the lock and publishes the copy after leaving it.
+void PublishCountTextFnV(const CountTextSt &published);
+// Publishes the counts as they are now.
 void PublishPrintCountFnV();
 void ResetPrintCountFnV();
 void SetPrintCountFnV(uint32_t n, uint32_t m);
@@ -41,8 +51,12 @@ void RestorePrintCountFnV(const PrintCountSt &counts);
 // Quantity mode: the labels still to request become the ones still
 // awaited, and [Print Condition] PreCnt keeps them.
 void SavePreCntFnV();
-// One printed label; 1 when it was counted.
+// One printed label; 1 when it was counted. Publishes the counts and,
+// when the job's count reached 0, writes its history row.
 BOOL CountPrintedLabelFnBL();
+// The counting alone (nothing published, no row written); *ended when a
+// job in quantity mode has no label left.
+BOOL CountLabelFnBL(bool *ended);
 void GetPrintCountFnV(PrintCountSt *out);
 // Remaining, to request and quantity back to 0; the mode is kept.
 void ClearPrintCountFnV();
@@ -59,6 +73,12 @@ int QueuedLabelsFnI();
 
 // The continuous-print thread ends at its next turn.
 void StopContinuousPrintFnV();
+// How long the continuous-print thread is given to end when it is closed
+// before it is terminated.
+#define CONTINUOUS_END_WAIT_MS 1000
+// The library is being unloaded: the thread is stopped and given that long
+// to leave, with no message answered meanwhile.
+void EndContinuousPrintOnUnloadFnV();
 
 // Empties the queue, rolling the counters back by the labels it still
 // held; the previews of the labellers with changing items are drawn again

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "funcitem.h"
+#include "printroad.h"
 #include "qvusb.h"
 #include "tqlib.h"
 
@@ -52,6 +53,9 @@ void EngineAttachFnV(HINSTANCE instance)
 
 void EngineDetachFnV()
 {
+    // The continuous-print thread runs the engine's code and takes the
+    // print-state lock: it is stopped before either goes.
+    EndContinuousPrintOnUnloadFnV();
     // The host's windows must not keep a procedure of a library that is
     // going away: the next message would run unmapped code.
     RestoreSubclassedWindowsFnV();

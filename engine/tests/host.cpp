@@ -192,6 +192,11 @@ LRESULT FakeDriver::SendEvent(int code, LPARAM lParam) const
     return Get<LRESULT(WINAPI *)(int, LPARAM)>("FakeDrvSendEvent")(code, lParam);
 }
 
+void FakeDriver::ReportPrints(bool on) const
+{
+    Get<void(WINAPI *)(int)>("FakeDrvReportPrints")(on ? 1 : 0);
+}
+
 void FakeDriver::KeepHeldImages(const char *folder) const
 {
     Get<void(WINAPI *)(const char *)>("FakeDrvKeepHeldImages")(folder);

@@ -73,6 +73,10 @@ public:
     // only by QvPrSendBmpData) into folder as held_<n>_<print>.bmp; null
     // stops it.
     void KeepHeldImages(const char *folder) const;
+    // Each label printed is reported (DoReply1, labeller printed on) at the
+    // next dispatch of this thread's messages, as by a labeller that reports
+    // at once; false stops it.
+    void ReportPrints(bool on) const;
 
 private:
     template <typename Fn> Fn Get(const char *name) const

@@ -35,6 +35,31 @@ TEST_F(EngineHost, ExportsAreFoundByTheirPlainNames)
     EXPECT_EQ(dll.Get<int(WINAPI *)()>("QvPrtStart")(), 1);
 }
 
+// A host that frees the library with continuous printing still running:
+// the thread is stopped while the library goes, and the host's windows
+// carry their own procedures again.
+TEST_F(EngineHost, UnloadingStopsContinuousPrinting)
+{
+    FrontWindow notify;
+    dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+    dll.Get<int(WINAPI *)(int)>("VB_SetPackCountWithMode")(3);
+    HANDLE thread = dll.Get<HANDLE(WINAPI *)()>("VB_OpenContinousPrintFnV")();
+    ASSERT_NE(thread, nullptr);
+    HANDLE own = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    dll.Get<void(WINAPI *)()>("VB_BeginContinousPrintFnV")();
+    Sleep(500);
+    dll.Unload();
+    EXPECT_EQ(WaitForSingleObject(own, 0), WAIT_OBJECT_0) << "the thread outlived the library";
+    CloseHandle(own);
+    EXPECT_TRUE(notify.CarriesOwnProc());
+    // Whatever the thread had sent reaches the front end alone.
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+}
+
 TEST_F(EngineHost, NotifyWindowRegisteredTwiceIsSubclassedOnce)
 {
     FrontWindow notify;

@@ -11,6 +11,10 @@
 #include "prdriver.h"
 #include "tqlib.h"
 
+// The import slot through which the engine's inner library calls
+// CreateEventA.
+extern "C" void *ImportedCreateEventA __asm__("__imp__CreateEventA@16");
+
 namespace {
 
 class PrintCounts : public testing::Test {
@@ -325,15 +329,123 @@ TEST_F(ContinuousPrint, ClosedInsideARequestTheThreadEndsByItself)
     EXPECT_EQ(g_requests.size(), 1u);
 }
 
-TEST_F(ContinuousPrint, TheResourceStopEndsTheThread)
+// The resource check stops the thread; opening again starts a new one.
+TEST_F(ContinuousPrint, TheResourceStopEndsTheThreadAndAnOpenStartsANewOne)
 {
     HANDLE thread = Own(VB_OpenContinousPrintFnV());
     StopContinuousPrintFnV();
     EXPECT_EQ(WaitForSingleObject(thread, 3000), WAIT_OBJECT_0);
+    HANDLE again = Own(VB_OpenContinousPrintFnV());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WaitForSingleObject(again, 0), (DWORD)WAIT_TIMEOUT) << "the handle of the stopped thread";
+    SetPrintCountFnV(1, 0);
+    VB_BeginContinousPrintFnV();
+    Pump(5000, [] { return !g_requests.empty(); });
+    EXPECT_EQ(g_requests.size(), 1u);
+    VB_CloseContinousPrintFnV();
+    EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
+    CloseHandle(again);
     CloseHandle(thread);
     // Closing without a thread, and twice, is harmless.
     VB_CloseContinousPrintFnV();
     VB_CloseContinousPrintFnV();
+}
+
+// A window on a thread of its own that answers nothing until go is set.
+struct DeafOwnerSt {
+    HANDLE go;
+    HWND window;
+    HANDLE made;
+};
+DWORD WINAPI DeafOwnerProc(void *param)
+{
+    auto *d = (DeafOwnerSt *)param;
+    d->window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetEvent(d->made);
+    WaitForSingleObject(d->go, INFINITE);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+    DestroyWindow(d->window);
+    return 0;
+}
+
+// A thread held up in a request its window does not answer: the close
+// gives it a second, then ends it.
+TEST_F(ContinuousPrint, TheCloseWaitsASecondAtMost)
+{
+    // The notify window lives on a thread that answers nothing while the
+    // job runs.
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DeafOwnerSt deaf = {go, nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE owner = CreateThread(nullptr, 0, DeafOwnerProc, &deaf, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(deaf.made, 5000), WAIT_OBJECT_0);
+    SetPrintCountFnV(2, 0);
+    HWND notifyWindow = g_Engine.NotifyWindow;
+    g_Engine.NotifyWindow = deaf.window;
+    HANDLE thread = Own(VB_OpenContinousPrintFnV());
+    VB_BeginContinousPrintFnV();
+    Sleep(600);   // the thread is inside its request by now
+    DWORD start = GetTickCount();
+    VB_CloseContinousPrintFnV();
+    DWORD took = GetTickCount() - start;
+    EXPECT_GE(took, 900u);
+    EXPECT_LT(took, 2000u);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, (DWORD)-2);
+    g_Engine.NotifyWindow = notifyWindow;
+    SetEvent(go);
+    WaitForSingleObject(owner, 5000);
+    for (HANDLE h : {thread, owner, go, deaf.made})
+        CloseHandle(h);
+}
+
+HANDLE WINAPI NoEvent(SECURITY_ATTRIBUTES *, BOOL, BOOL, const char *)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+// Without its event the thread would never wait between its turns: it is
+// not started.
+TEST_F(ContinuousPrint, NoThreadWithoutItsEvent)
+{
+    void **slot = &ImportedCreateEventA;
+    void *real = *slot;
+    DWORD was;
+    ASSERT_TRUE(VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &was));
+    *slot = (void *)NoEvent;
+    HANDLE thread = VB_OpenContinousPrintFnV();
+    *slot = real;
+    VirtualProtect(slot, sizeof *slot, was, &was);
+    EXPECT_EQ(thread, nullptr);
+    if (thread)
+        VB_CloseContinousPrintFnV();
+}
+
+// Unloading the library stops a thread the host left running before the
+// print-state lock goes.
+TEST_F(ContinuousPrint, DetachEndsTheThread)
+{
+    SetPrintCountFnV(3, 0);
+    HANDLE thread = Own(VB_OpenContinousPrintFnV());
+    VB_BeginContinousPrintFnV();
+    Pump(5000, [] { return !g_requests.empty(); });
+    EngineDetachFnV();
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    size_t seen = g_requests.size();
+    Pump(500);
+    EXPECT_EQ(g_requests.size(), seen);
+    // The window as the fixture had it: the road over the engine's
+    // procedure over the front end's.
+    SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)FrontWindow::OwnProc);
+    EngineAttachFnV(GetModuleHandleA(nullptr));
+    VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+    g_next = (WNDPROC)SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)Road);
+    Fresh();
 }
 
 } // namespace

@@ -269,3 +269,170 @@ TEST_F(PrintedLabels, FullModeHandsTheLabellerNoImage)
 }
 
 } // namespace
+
+namespace {
+
+// The history rows of a job: {sequence, quantity} of each.
+std::vector<std::pair<std::string, std::string>> HistoryRows()
+{
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (!HistoryFilePath[0] || !ReadBytes(HistoryFilePath, &file) || file.size() < 2272)
+        return rows;
+    unsigned long count = GetU32(file, 76), size = GetU32(file, 72);
+    size_t at = 2272 + 656 * (size_t)GetU16(file, 92);
+    for (unsigned long r = 0; r < count && at + size <= file.size(); r++, at += size)
+        rows.push_back({file.substr(at, 6), file.substr(at + 6, 6)});
+    return rows;
+}
+
+// Front ends that do things inside the notices the engine gives them,
+// with a labeller that reports each label at once (the report is handled
+// at the next dispatch of messages, as the driver's status window gets
+// it), and a history of the jobs.
+class FrontEnds : public PrintedLabels {
+protected:
+    void SetUp() override
+    {
+        PrintedLabels::SetUp();
+        std::string def = dir.file("HIST.DBS");
+        DbsBytes d;
+        d.Add("Seq", 6, DBS_FK_SEQUENCE).Add("Qty", 6, DBS_FK_QUANTITY).Row("the definition's row");
+        std::string bytes = d.Bytes();
+        PutU32(bytes, 148, 0x38);
+        ASSERT_TRUE(WriteBytes(def, bytes));
+        WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), ZOLGetIniFileName());
+        LoadHistoryDefFnV();
+        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+        fake.UseDoReply1(DoReply1);
+        fake.ReportPrints(true);
+    }
+    void TearDown() override
+    {
+        notify.onText = nullptr;
+        VB_CloseContinousPrintFnV();
+        VB_EndContinousPrintFnV();
+        fake.ReportPrints(false);
+        WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", nullptr, ZOLGetIniFileName());
+        PrintedLabels::TearDown();
+    }
+    size_t Printed() { return fake.CallsOf("QvPrPrintOneLabel(0,").size(); }
+    static PrintCountSt Counts()
+    {
+        PrintCountSt c;
+        GetPrintCountFnV(&c);
+        return c;
+    }
+    // The format counter the file keeps.
+    static int32_t FileCounter()
+    {
+        std::string file;
+        ReadBytes(g_MacRecords[0].FmtPath, &file);
+        return file.size() >= 44 ? (int32_t)GetU32(file, 40) : -1;
+    }
+};
+
+// A front end that answers "nothing left" by closing continuous printing
+// gets its close back at once, and the engine prints on.
+TEST_F(FrontEnds, ClosingContinuousPrintingFromTheCountsNotice)
+{
+    bool armed = false, closed = false;
+    DWORD took = 0;
+    notify.onText = [&](const std::string &text) {
+        if (text != "06020" || !armed || closed)
+            return;
+        PrintCountSt c = Counts();
+        if (c.remaining != 0)
+            return;
+        // The front end brings its display up to date first.
+        Sleep(300);
+        DWORD start = GetTickCount();
+        VB_CloseContinousPrintFnV();
+        took = GetTickCount() - start;
+        closed = true;
+    };
+    SetPrintCountFnV(2, 0);
+    armed = true;
+    ASSERT_NE(VB_OpenContinousPrintFnV(), nullptr);
+    VB_BeginContinousPrintFnV();
+    PumpMessages(20000, [&] { return closed; });
+    ASSERT_TRUE(closed) << "the job of two did not end: " << Printed() << " printed";
+    EXPECT_LT(took, 2000u) << "the close waited";
+    EXPECT_EQ(Printed(), 2u);
+
+    // Nothing is left locked: a single request prints and is counted.
+    VB_EndContinousPrintFnV();
+    SetPrintCountFnV(1, 0);
+    ASSERT_EQ(Print(), 1);
+    PumpMessages(3000, [] { return Counts().remaining == 0; });
+    EXPECT_EQ(Printed(), 3u);
+    EXPECT_EQ(Counts().remaining, 0u);
+    EXPECT_EQ(QueuedLabelsFnI(), 0);
+    EXPECT_EQ(HistoryRows(), (std::vector<std::pair<std::string, std::string>>{{"     1", "     2"},
+                                                                              {"     2", "     1"}}));
+}
+
+// A front end that dispatches its messages for 300 ms when a new preview is
+// announced: the report of the label just printed comes in then, and is
+// counted against it.
+TEST_F(FrontEnds, ReportsDispatchedInsideThePreviewNotice)
+{
+    notify.onText = [](const std::string &text) {
+        if (text == "00041")
+            PumpMessages(300);
+    };
+    SetPrintCountFnV(3, 0);
+    for (int k = 1; k <= 3; k++) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(Print(), 1);
+        PumpMessages(200);
+        EXPECT_EQ(QueuedLabelsFnI(), 0);
+        EXPECT_EQ(Counts().remaining, (uint32_t)(3 - k));
+    }
+    EXPECT_EQ(Printed(), 3u);
+    EXPECT_EQ(g_MacRecords[0].FmtCounterA.lValue, kCounterStart + 3);
+    EXPECT_EQ(FileCounter(), kCounterStart + 3);
+
+    // A continuous job of two after it.
+    SetPrintCountFnV(2, 0);
+    ASSERT_NE(VB_OpenContinousPrintFnV(), nullptr);
+    VB_BeginContinousPrintFnV();
+    PumpMessages(20000, [&] { return Counts().remaining == 0 && QueuedLabelsFnI() == 0; });
+    PumpMessages(300);
+    EXPECT_EQ(Printed(), 5u);
+    EXPECT_EQ(Counts().remaining, 0u);
+    EXPECT_EQ(QueuedLabelsFnI(), 0);
+    EXPECT_EQ(g_MacRecords[0].FmtCounterA.lValue, kCounterStart + 5);
+    EXPECT_EQ(FileCounter(), kCounterStart + 5);
+    EXPECT_EQ(HistoryRows(), (std::vector<std::pair<std::string, std::string>>{{"     1", "     3"},
+                                                                              {"     2", "     2"}}));
+}
+
+// A front end that resets the print state when the count of label 1
+// arrives: label 1 was printed and keeps its counter value; label 2 gets
+// the next one.
+TEST_F(FrontEnds, ResetFromTheCountsNoticeKeepsThePrintedLabel)
+{
+    bool reset = false;
+    notify.onText = [&](const std::string &text) {
+        if (text == "06020" && !reset && Counts().remaining == 1) {
+            reset = true;
+            VB_ClearFlag(2, 0, nullptr, 0);
+        }
+    };
+    SetPrintCountFnV(2, 0);
+    ASSERT_EQ(Print(), 1);
+    EXPECT_EQ(Value(0), std::to_string(kCounterStart + 1));
+    PumpMessages(3000, [&] { return reset; });
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(Value(0), std::to_string(kCounterStart + 1)) << "the reset rolled the printed label back";
+    EXPECT_EQ(FileCounter(), kCounterStart + 1);
+    ASSERT_EQ(Print(), 1);
+    PumpMessages(3000, [] { return Counts().remaining == 0; });
+    EXPECT_EQ(Printed(), 2u);
+    EXPECT_EQ(g_MacRecords[0].FmtCounterA.lValue, kCounterStart + 2);
+    EXPECT_EQ(FileCounter(), kCounterStart + 2);
+    EXPECT_EQ(HistoryRows(), (std::vector<std::pair<std::string, std::string>>{{"     1", "     2"}}));
+}
+
+} // namespace

@@ -227,6 +227,10 @@ void WriteHeldFnV(int labeller)
         fwrite(&im.bits[(size_t)y * im.stride], (size_t)im.stride, 1, f);
     fclose(f);
 }
+
+// The status window of a labeller that reports each label at once; null
+// while prints are not reported.
+HWND s_reportWindow;
 #endif
 
 } // namespace
@@ -383,14 +387,23 @@ FAKEDRV_API int WINAPI QvPrIoControl(int labeller, int code, char *value, int ig
     return 1;
 }
 
+#if defined(FAKEDRV_MAIN)
+FAKEDRV_API int WINAPI FakeDrvCallDoReply1(const PrintedInfoSt *info);
+#endif
+
 FAKEDRV_API WORD WINAPI QvPrPrintOneLabel(int labeller, int a, int b, PrParaSt *para)
 {
     Record("QvPrPrintOneLabel(%d,%d,%d,%s)", labeller, a, b, Para(para).c_str());
+    WORD result = (WORD)Result("QvPrPrintOneLabel", PRRES_OK);
 #if defined(FAKEDRV_MAIN)
     // What the labeller prints is what it holds: the handle is not read.
     WriteHeldFnV(labeller);
+    // A labeller that reports at once: its frame is a message on the
+    // driver's status window, handled at the thread's next dispatch.
+    if (s_reportWindow && result == PRRES_OK)
+        PostMessageA(s_reportWindow, WM_APP, (WPARAM)labeller, 0);
 #endif
-    return (WORD)Result("QvPrPrintOneLabel", PRRES_OK);
+    return result;
 }
 
 FAKEDRV_API int WINAPI QvPrSetMainWnd(HWND window, UINT message)
@@ -556,6 +569,7 @@ FAKEDRV_API int WINAPI QvPrSetPrtPara(int labeller, PrParaSt *para, int sizeOnly
 // ---- the tests' side ----
 
 FAKEDRV_API void WINAPI FakeDrvKeepHeldImages(const char *folder);
+FAKEDRV_API void WINAPI FakeDrvReportPrints(int on);
 
 FAKEDRV_API void WINAPI FakeDrvReset(void)
 {
@@ -566,6 +580,7 @@ FAKEDRV_API void WINAPI FakeDrvReset(void)
     s_printDataScripted = false;
     s_useDoReply1 = nullptr;
     s_keepBitmaps = true;
+    FakeDrvReportPrints(0);
     FakeDrvKeepHeldImages(nullptr);
 }
 
@@ -673,6 +688,38 @@ FAKEDRV_API int WINAPI FakeDrvCallDoReply1(const PrintedInfoSt *info)
 FAKEDRV_API void WINAPI FakeDrvUseDoReply1(DoReply1Fn report)
 {
     s_useDoReply1 = report;
+}
+
+static LRESULT CALLBACK ReportWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_APP)
+        return DefWindowProcA(window, msg, wParam, lParam);
+    PrintedInfoSt info = {};
+    info.isNotCountPack = '0';
+    info.cNearEnd = '0';
+    memcpy(info.szFedLength, "000", 4);
+    info.PrinterNo = (uint8_t)wParam;
+    FakeDrvCallDoReply1(&info);
+    return 0;
+}
+
+// Each label printed from now on (on) is reported at the calling thread's
+// next dispatch of messages, as by a labeller that reports at once; off
+// stops it and drops the reports not yet handled.
+FAKEDRV_API void WINAPI FakeDrvReportPrints(int on)
+{
+    if (s_reportWindow) {
+        DestroyWindow(s_reportWindow);
+        s_reportWindow = nullptr;
+    }
+    if (!on)
+        return;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = ReportWindowProc;
+    wc.hInstance = s_module;
+    wc.lpszClassName = "FakeDrvStatus";
+    RegisterClassA(&wc);
+    s_reportWindow = CreateWindowA("FakeDrvStatus", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, s_module, nullptr);
 }
 
 FAKEDRV_API LRESULT WINAPI FakeDrvSendEvent(int code, LPARAM lParam)
