@@ -208,6 +208,13 @@ void FreeCanvasFnV(MacRecSt *r)
     SetWaitCursorFnV(0);
 }
 
+void ReleaseCanvasesFnV(MacRecSt *r)
+{
+    for (int mode = 0; mode < 2; mode++)
+        FreeParts(PartsOf(r, mode));
+    r->TargetDc = nullptr;
+}
+
 void FreeCanvasesFnV(MacRecSt *r)
 {
     r->PrintMode = 0;

@@ -16,6 +16,9 @@ void CreateCanvasFnV(MacRecSt *r);
 void FreeCanvasFnV(MacRecSt *r);
 // Frees both canvases; PrintMode ends as 1.
 void FreeCanvasesFnV(MacRecSt *r);
+// Frees both canvases' objects and files and nothing else (no wait cursor):
+// the end of a record.
+void ReleaseCanvasesFnV(MacRecSt *r);
 // Fills the current canvas white.
 void ClearCanvasFnV(MacRecSt *r);
 // The canvas size (before any zoom of the preview) of a mode.

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "bands.h"
 #include "canvas.h"
 #include "driver.h"
 #include "engine.h"
@@ -104,17 +105,7 @@ void SetUpBands(MacRecSt *r)
         }
     }
     r->BandsApplied = 0;
-    // A saved polygon holds its copy's address in its last four bytes.
-    for (SavedGeomSt &g : r->SavedGeom) {
-        uint32_t held;
-        memcpy(&held, g.bytes + 4, sizeof held);
-        if (held) {
-            void *copy;
-            memcpy(&copy, g.bytes + 8, sizeof copy);
-            free(copy);
-        }
-    }
-    memset(r->SavedGeom, 0, sizeof r->SavedGeom);
+    ForgetSavedGeometryFnV(r);
 }
 
 void NoteCountersAndTotals(MacRecSt *r)
@@ -449,4 +440,29 @@ int16_t OpenFormatFnSW(MacRecSt *r, const char *path)
         return -1;
     }
     return LoadFmtFileFnSW(r);
+}
+
+int16_t ReplaceFormatFnSW(MacRecSt *r, const char *path)
+{
+    MacRecSt *fresh = NewMacRecordFnP();
+    if (!fresh) {
+        ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_FMT_LOAD_FAILED, path);
+        return -1;
+    }
+    // What the loader reads of the labeller: whether it is open, which
+    // labeller it is (the driver's type and the cassette mode), the turn it
+    // keeps and the preview box the zoom is fitted to.
+    fresh->IsOpen = r->IsOpen;
+    fresh->MacEnabled = r->MacEnabled;
+    fresh->LabellerIndex = r->LabellerIndex;
+    fresh->LabellerNo = r->LabellerNo;
+    fresh->SavedRotation = r->SavedRotation;
+    fresh->PreviewBoxWidth = r->PreviewBoxWidth;
+    fresh->PreviewBoxHeight = r->PreviewBoxHeight;
+    fresh->Zoom = r->Zoom;
+    int16_t result = OpenFormatFnSW(fresh, path);
+    if (result == 0)
+        r->TakeLoadedFormatFnV(*fresh);
+    DeleteMacRecordFnV(fresh);
+    return result;
 }

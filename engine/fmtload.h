@@ -17,6 +17,10 @@ extern uint32_t FmtMachineRefused;
 int16_t OpenFormatFnSW(MacRecSt *r, const char *path);
 // Loads the file named in FmtPath: 0, or -1 after the messages.
 int16_t LoadFmtFileFnSW(MacRecSt *r);
+// A labeller's format replaced by the one at path, loaded into a fresh
+// record first: 0 when it is the record's format now; -1 (after the
+// messages) leaves the record with the format it had, whole.
+int16_t ReplaceFormatFnSW(MacRecSt *r, const char *path);
 // Checks the header just read from FmtHandle; may rewrite the file's item
 // table once.
 BOOL CheckFmtHeaderFnBL(MacRecSt *r);

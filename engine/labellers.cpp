@@ -183,7 +183,7 @@ uint16_t OpenMacFormatFnSW(int n, const char *path)
     if (DrvHasEntryFnBL(DRV_PRINT_NOTIFY))
         DrvPrintNotifyFnI(n, 1, path);
     r->SetMacEnableIndexFnV(1, (uint32_t)n);
-    int16_t result = OpenFormatFnSW(r, path);
+    int16_t result = ReplaceFormatFnSW(r, path);
     r->SetMacEnableIndexFnV(0, (uint32_t)n);
     if (result != 0)
         return 0xFFFF;

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <new>
+#include "bands.h"
 #include "canvas.h"
 #include "itembody.h"
 #include "tqlib.h"
@@ -57,10 +58,71 @@ MacRecSt::MacRecSt()
     FmtHandle = HFILE_ERROR;
 }
 
+// Everything the record owns goes with it. The four static records end
+// while the library is unloaded: nothing here touches a window.
 MacRecSt::~MacRecSt()
 {
+    ReleaseCanvasesFnV(this);
+    DeleteStripeBitmapFnV(this);
+    delete[] PrePrintBuf;
+    ForgetSavedGeometryFnV(this);
     CloseFormatFileFnI();
     DeletePictureFilesFnV();
+}
+
+void MacRecSt::TakeLoadedFormatFnV(MacRecSt &from)
+{
+    memcpy(FmtPath, from.FmtPath, sizeof FmtPath);
+    memcpy(FmtFolder, from.FmtFolder, sizeof FmtFolder);
+    CloseFormatFileFnI();
+    memcpy(&Header, &from.Header, sizeof Header);
+    memcpy(Items, from.Items, sizeof Items);
+    memcpy(Data, from.Data, sizeof Data);
+    DeletePictureFilesFnV();
+    PictureFiles.swap(from.PictureFiles);
+
+    ForgetBandsFnV();
+    memcpy(BandOn, from.BandOn, sizeof BandOn);
+    memcpy(BandTop, from.BandTop, sizeof BandTop);
+    memcpy(BandBottom, from.BandBottom, sizeof BandBottom);
+    memcpy(BandDir, from.BandDir, sizeof BandDir);
+    memcpy(BandShrink, from.BandShrink, sizeof BandShrink);
+    memcpy(SavedGeom, from.SavedGeom, sizeof SavedGeom);
+    memset(from.SavedGeom, 0, sizeof from.SavedGeom);
+    BandsApplied = from.BandsApplied;
+
+    memcpy(CounterUsed, from.CounterUsed, sizeof CounterUsed);
+    // The running totals keep their sums, as a load over the record did.
+    TotalCount = from.TotalCount;
+    for (int k = 0; k < MAC_TOTALS_MAX; k++)
+        Totals[k].wItem = from.Totals[k].wItem;
+    DbPrintQty = from.DbPrintQty;
+    QtyFromItem = from.QtyFromItem;
+    Rotation = from.Rotation;
+    FirstItem = from.FirstItem;
+    EndItem = from.EndItem;
+    Zoom = from.Zoom;
+    FitZoom = from.FitZoom;
+    ZoomFitted = from.ZoomFitted;
+    NeedsScroll = from.NeedsScroll;
+    memcpy(CounterSnapshots, from.CounterSnapshots, sizeof CounterSnapshots);
+    DirtyCount = from.DirtyCount;
+    memcpy(DirtyRects, from.DirtyRects, sizeof DirtyRects);
+    memcpy(ItemRects, from.ItemRects, sizeof ItemRects);
+
+    // A pre-print area of the same size keeps the last label's copy for
+    // the comparison.
+    if (!(PrePrintBuf && from.PrePrintBuf && PrePrintSize == from.PrePrintSize)) {
+        delete[] PrePrintBuf;
+        PrePrintBuf = from.PrePrintBuf;
+        from.PrePrintBuf = nullptr;
+    }
+    PrePrintSize = PrePrintBuf ? from.PrePrintSize : 0;
+    PrePrintLeft = from.PrePrintLeft;
+    PrePrintTop = from.PrePrintTop;
+    PrePrintRight = from.PrePrintRight;
+    PrePrintBottom = from.PrePrintBottom;
+    IsLoaded = from.IsLoaded;
 }
 
 void MacRecSt::DeletePictureFilesFnV()
@@ -100,6 +162,19 @@ void MacRecSt::ClearFormatFnV()
     memset(ItemRects, 0, sizeof ItemRects);
 }
 
+// The bands and the positions saved by a shrink belong to the format: the
+// next one must not find them.
+void MacRecSt::ForgetBandsFnV()
+{
+    memset(BandOn, 0, sizeof BandOn);
+    memset(BandTop, 0, sizeof BandTop);
+    memset(BandBottom, 0, sizeof BandBottom);
+    memset(BandDir, 0, sizeof BandDir);
+    memset(BandShrink, 0, sizeof BandShrink);
+    ForgetSavedGeometryFnV(this);
+    BandsApplied = 0;
+}
+
 void MacRecSt::ResetRecordFnV()
 {
     FreeCanvasesFnV(this);
@@ -109,6 +184,7 @@ void MacRecSt::ResetRecordFnV()
     PrePrintSize = 0;
     CloseFormatFileFnI();
     DeletePictureFilesFnV();
+    ForgetBandsFnV();
     ClearFormatFnV();
     memset(MacMessage, 0, sizeof MacMessage);
     if (PreviewFile[0])
@@ -451,10 +527,6 @@ MacRecSt *NewMacRecordFnP()
 
 void DeleteMacRecordFnV(MacRecSt *record)
 {
-    if (record) {
-        FreeCanvasesFnV(record);
-        DeleteStripeBitmapFnV(record);
-    }
     delete record;
 }
 

@@ -49,10 +49,13 @@ struct CanvasCacheSt {
     double  zoom[2];
 };
 
-// Item geometry saved before a band shrink.
+// Item geometry saved before a band shrink: {u32 saved; u32 polygon copy
+// held; u16 y; u16 height}, where a polygon keeps its copy's address in the
+// last four bytes, which holds only with 32-bit addresses.
 struct SavedGeomSt {
     uint8_t bytes[12];
 };
+static_assert(sizeof(void *) == 4, "a saved polygon keeps its copy's address in four bytes");
 
 struct MacRecSt {
     char          FmtPath[MAC_PATH_SIZE];
@@ -147,6 +150,15 @@ struct MacRecSt {
     // and disabled flags, the rotation, the preview box and the alternate
     // message stay.
     void ResetRecordFnV();
+    // The band table and the positions a shrink saved (the polygon copies
+    // freed) are forgotten.
+    void ForgetBandsFnV();
+    // Makes the format from just loaded (a fresh record) this record's:
+    // what the loader sets moves over (the file, header, items, data,
+    // pictures, bands, counters in use, totals, zoom, snapshots, rectangles,
+    // pre-print area); the labeller's own state, its canvases and its value
+    // buffers stay.
+    void TakeLoadedFormatFnV(MacRecSt &from);
 
     BOOL SetFormatPathFnBL(const char *path);
     void DeletePictureFilesFnV();

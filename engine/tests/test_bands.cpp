@@ -11,6 +11,9 @@
 #include "canvas.h"
 #include "driver.h"
 #include "engine.h"
+#include "filebytes.h"
+#include "fmtload.h"
+#include "tqlib.h"
 #include "itemfixture.h"
 #include "prdriver.h"
 #include "testutil.h"
@@ -231,6 +234,59 @@ TEST_F(Bands, ShrinkAndRestoreExactly)
     }
     fclose(sizes);
     ForgetSavedGeometryFnV(r.get());
+}
+
+// A format closed while its label is shrunk takes its bands and the saved
+// positions with it: a default format loaded next (whose header's bands
+// are never read) has no band, and its polygon keeps its own points.
+TEST_F(Bands, AClosedFormatTakesItsBandsAlong)
+{
+    Make(600);
+    Band(0, 100, 200, 0);
+    ShapeItemSt poly = Box(0, 0, 0, 0, SHF_FILLED);
+    poly.wParam1 = 3;
+    Body pb = BodyOf(poly, SHAPE_AT_EXTRA + 12);
+    int16_t pts[6] = {250, 500, 350, 500, 300, 560};
+    memcpy(&pb.b[SHAPE_AT_EXTRA], pts, sizeof pts);
+    ASSERT_EQ(Add(ITEM_KIND_POLYGON, pb), 0);
+    ASSERT_EQ(DrawItemsFnSW(r.get(), 0, 0), 0);
+    ShrinkBlankBandsFnV(r.get());
+    ASSERT_EQ(r->BandsApplied, 600);
+
+    r->ResetRecordFnV();
+    EXPECT_EQ(std::vector<uint32_t>(r->BandOn, r->BandOn + MAC_BANDS), std::vector<uint32_t>(MAC_BANDS, 0));
+    EXPECT_EQ(r->BandsApplied, 0);
+    EXPECT_EQ(std::string((const char *)r->SavedGeom, sizeof r->SavedGeom).find_first_not_of('\0'), std::string::npos)
+        << "a saved position is left";
+
+    // The default format: liner-less, with a band in its header, and a
+    // polygon of 40 points as its first item.
+    ScratchDir dir{"bands_default"};
+    FmtBytes f('3', PRT_TYPE_LM510LL);
+    PutU16(f.header, 36, 400);
+    PutU16(f.header, 38, 600);
+    PutU16(f.header, 86, 0xFFFF);
+    f.header[884] = (char)0xFF;
+    PutU16(f.header, 976, 300);
+    ShapeItemSt many = Box(0, 0, 0, 0, SHF_FILLED);
+    many.wParam1 = 40;
+    std::string body((size_t)SHAPE_AT_EXTRA + 40 * 4, '\0');
+    memcpy(&body[0], &many, sizeof many);
+    for (int k = 0; k < 40; k++) {
+        PutU16(body, SHAPE_AT_EXTRA + 4 * (size_t)k, (unsigned)(10 + k));
+        PutU16(body, SHAPE_AT_EXTRA + 4 * (size_t)k + 2, (unsigned)(300 + k));
+    }
+    f.Item(ITEM_KIND_POLYGON, body, ITEM_FLAG_PRINT);
+    std::string path = dir.file("DEFAULT.FMT");
+    ASSERT_TRUE(WriteBytes(path, f.Bytes()));
+    WritePrivateProfileStringA("Lm-510 Setting", "DEFFMTNAME", path.c_str(), ZOLGetIniFileName());
+    r->IsOpen = 1;
+    int16_t loaded = OpenFormatFnSW(r.get(), path.c_str());
+    WritePrivateProfileStringA("Lm-510 Setting", "DEFFMTNAME", nullptr, ZOLGetIniFileName());
+    ASSERT_EQ(loaded, 0);
+    EXPECT_EQ(std::vector<uint32_t>(r->BandOn, r->BandOn + MAC_BANDS), std::vector<uint32_t>(MAC_BANDS, 0));
+    RestoreBandsFnV(r.get());
+    EXPECT_TRUE(std::string((const char *)r->GetItemDataFnP(0), body.size()) == body) << "the polygon's points";
 }
 
 // The preview file: a BMP of the label's dots times the zoom, its axes

@@ -731,6 +731,48 @@ TEST_F(SubFormat, PicturesOfASubFormatGoWithTheIncludingFormat)
     EXPECT_FALSE(FileExists(inner));
 }
 
+// The committed private memory of the process (what it holds for itself,
+// heaps included), summed over its address space.
+size_t PrivateBytes()
+{
+    size_t total = 0;
+    MEMORY_BASIC_INFORMATION m;
+    for (const char *at = nullptr; VirtualQuery(at, &m, sizeof m) == sizeof m; at = (const char *)m.BaseAddress + m.RegionSize) {
+        if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE)
+            total += m.RegionSize;
+        if ((const char *)m.BaseAddress + m.RegionSize <= at)
+            break;
+    }
+    return total;
+}
+
+// The comparison made on each open when AskWhenFmtChange is on, and each
+// sub-format's merge, load a record of their own: what it took goes with
+// it. A format with a pre-print area including another: 500 comparisons.
+TEST_F(SubFormat, TemporaryRecordsGiveBackWhatTheyTook)
+{
+    FmtBytes sub = Label(), main = Label();
+    for (FmtBytes *f : {&sub, &main}) {
+        PutU16(f->header, 38, 1200);
+        PutU16(f->header, 82, 990);   // 792 rows of 40 bytes at 8 dots a millimetre
+        f->header[960] = 1;
+    }
+    sub.Item(ITEM_KIND_TEXT, Text(10, 20, "S"));
+    main.Item(ITEM_KIND_SUBFMT, Sub(dir.file("presub.fmt"), 0, 0));
+    ASSERT_TRUE(WriteBytes(dir.file("presub.fmt"), sub.Bytes()));
+    ASSERT_TRUE(WriteBytes(dir.file("premain.fmt"), main.Bytes()));
+    ASSERT_EQ(Load("plain.fmt", Label().Bytes()), 0);
+    std::string other = dir.file("premain.fmt");
+    char text[FMT_COMPARE_TEXT_SIZE + 1];
+    for (int k = 0; k < 20; k++)
+        ASSERT_EQ(CompareFormatSizeFnSW(r.get(), other.c_str(), text), 1);
+    size_t before = PrivateBytes();
+    for (int k = 0; k < 500; k++)
+        ASSERT_EQ(CompareFormatSizeFnSW(r.get(), other.c_str(), text), 1) << k;
+    size_t after = PrivateBytes();
+    EXPECT_LT(after, before + 4 * 1024 * 1024) << "from " << before << " to " << after << " bytes";
+}
+
 TEST_F(SubFormat, InsertingSlotsRenumbersAndFindsTheEndMarker)
 {
     // Items: 1 text, 2 copy of 3, 3 text, 4 end marker; insert two at 1.

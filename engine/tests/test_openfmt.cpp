@@ -97,10 +97,11 @@ TEST_F(OpenFmt, SingleFormatsLeaveListMode)
     EXPECT_NE(std::string(InputItemTable[0].szName).find("price"), std::string::npos) << InputItemTable[0].szName;
     EXPECT_EQ(InputItemTable[0].dwFlags & INPUT_HOLDERS, 1u << 2);
 
-    // No name opens nothing.
+    // No name opens nothing; a file that is not there leaves the labeller
+    // the format it had.
     EXPECT_EQ(OpenFmtFileFnSW(0, "", 0, 1), 0xFFFF);
     EXPECT_EQ(VB_OpenFmtFile(0, dir.file("none.fhd").c_str()), 0);
-    EXPECT_EQ(Loaded(0), "");
+    EXPECT_EQ(Loaded(0), other);
 }
 
 TEST_F(OpenFmt, ListsServeTheirLabellersWithTheDefaultFormat)

@@ -436,3 +436,104 @@ TEST_F(FrontEnds, ResetFromTheCountsNoticeKeepsThePrintedLabel)
 }
 
 } // namespace
+
+namespace {
+
+// An open refused over a labeller's format leaves that format whole: the
+// next labels are the ones it would have printed anyway, image for image.
+class RefusedOpens : public PrintedLabels {
+protected:
+    void TearDown() override
+    {
+        WritePrivateProfileStringA("Print Condition", "Machine", nullptr, ZOLGetIniFileName());
+        PrintedLabels::TearDown();
+    }
+    // Another format (one text of the counter, 70 x 50 mm) with one fault.
+    std::string Refused(const std::string &name, const std::function<void(FmtBytes &)> &fault)
+    {
+        FmtBytes f('3', PRT_TYPE_LM510_200);
+        PutU16(f.header, 36, 700);
+        PutU16(f.header, 38, 500);
+        PutU16(f.header, 86, 0xFFFF);
+        f.header[884] = (char)0xFF;
+        f.Item(ITEM_KIND_COUNTER, TextBody(10, 10, 6), ITEM_FLAG_PRINT | COUNTER_FMT_A);
+        fault(f);
+        std::string bytes = f.Bytes();
+        if (name == "SIZE.FMT")
+            PutU32(bytes, 4, GetU32(bytes, 4) + 1);
+        std::string path = dir.file(name);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+    // Opens path, sends the whole label with a head-check print, then
+    // prints count labels, calling before() ahead of each; the images the
+    // labeller held at each print.
+    std::vector<std::string> Run(const std::string &path, int count, const std::function<void(int)> &before)
+    {
+        std::vector<std::string> images;
+        std::string folder = ProgramFolder() + "refused_opens";
+        RemoveTree(folder);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        fake.KeepHeldImages(folder.c_str());
+        EXPECT_EQ(VB_OpenFmtFile(0, path.c_str()), 1);
+        EXPECT_EQ(SendMessageA(notify.hwnd, WM_EX_PRINT, MAKEWPARAM(0, 2), 0), 1);
+        SetPrintCountFnV((uint32_t)count, 0);
+        for (int k = 0; k < count; k++) {
+            before(k);
+            size_t sent = fake.CallsOf("QvPrSendBmpData(0,").size();
+            EXPECT_EQ(Print(), 1) << k;
+            EXPECT_GT(fake.CallsOf("QvPrSendBmpData(0,").size(), sent) << "label " << k << ": no image sent";
+            Report();
+            std::string image;
+            EXPECT_TRUE(ReadBytes(folder + "\\held_0_" + std::to_string(k + 1) + ".bmp", &image)) << k;
+            images.push_back(image);
+        }
+        fake.KeepHeldImages(nullptr);
+        RemoveTree(folder);
+        return images;
+    }
+};
+
+TEST_F(RefusedOpens, TheLabellerPrintsItsFormatOn)
+{
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(Format(), &bytes));
+    std::string reference = dir.file("REF.FHD"), run = dir.file("RUN.FHD");
+    ASSERT_TRUE(WriteBytes(reference, bytes));
+    ASSERT_TRUE(WriteBytes(run, bytes));
+    struct {
+        const char *check;
+        std::string path;
+    } refusals[] = {
+        {"printer type", Refused("TYPE.FMT", [](FmtBytes &f) { PutU16(f.header, 856, PRT_TYPE_LM510_300); })},
+        {"total size", Refused("SIZE.FMT", [](FmtBytes &) {})},
+        {"width", Refused("WIDTH.FMT", [](FmtBytes &f) { PutU16(f.header, 36, 801); })},
+        {"look-up key", Refused("LOOKUP.FMT", [](FmtBytes &f) {
+             std::string body(200, '\0');
+             body[FMT_VALUE_AT_TEXT + 3] = 1;   // a second key item above 255
+             f.Item(ITEM_KIND_DBLOOKUP | ITEM_SRC_ITEM, body, ITEM_FLAG_PRINT);
+         })},
+        {"machine", Refused("MACHINE.FMT", [](FmtBytes &f) { PutU16(f.header, 870, FMT_PF_MACHINE_CHECK); })},
+    };
+    const int labels = (int)(sizeof refusals / sizeof refusals[0]);
+    std::vector<std::string> want = Run(reference, labels, [](int) {});
+    watch.seen.clear();
+    std::vector<std::string> got = Run(run, labels, [&](int k) {
+        WritePrivateProfileStringA("Print Condition", "Machine", k == labels - 1 ? "1" : nullptr,
+                                   ZOLGetIniFileName());
+        EXPECT_EQ(VB_OpenFmtFile(0, refusals[k].path.c_str()), 0) << refusals[k].check;
+        EXPECT_STREQ(g_MacRecords[0].FmtPath, run.c_str()) << refusals[k].check;
+    });
+    EXPECT_FALSE(watch.seen.empty()) << "the refusals were not shown";
+    watch.seen.clear();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); k++)
+        EXPECT_TRUE(got[k] == want[k]) << "label " << k + 1 << " after the " << refusals[k].check << " refusal";
+    std::string after;
+    ASSERT_TRUE(ReadBytes(run, &after));
+    ASSERT_TRUE(ReadBytes(reference, &bytes));
+    EXPECT_EQ(GetU32(after, 40), GetU32(bytes, 40)) << "the counter kept in the file";
+    EXPECT_EQ(GetU32(after, 40), (unsigned long)(kCounterStart + labels));
+}
+
+} // namespace
