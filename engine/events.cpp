@@ -30,15 +30,6 @@ int CodeByteFnI(const PrEventSt *event)
     return (int8_t)event->bCode;
 }
 
-// An event text, at most its record's size, through the bounded writer.
-void SetSlotFromEventFnV(int slot, const PrEventSt *event)
-{
-    char text[sizeof event->szText + 1];
-    memcpy(text, event->szText, sizeof event->szText);
-    text[sizeof event->szText] = '\0';
-    SetMessageSlotFnV(slot, text);
-}
-
 void NotifyOfflineOnceFnV(int event)
 {
     if (!g_Engine.OfflineNotifyPending)
@@ -106,6 +97,14 @@ void SetWindowTextIfFnV(HWND window, const char *text)
 }
 
 } // namespace
+
+void SetSlotFromEventFnV(int slot, const PrEventSt *event)
+{
+    char text[sizeof event->szText + 1];
+    memcpy(text, event->szText, sizeof event->szText);
+    text[sizeof event->szText] = '\0';
+    SetMessageSlotFnV(slot, text);
+}
 
 // Codes whose lParam is an event record: nothing happens without one.
 static bool TakesRecordFnB(int code)

@@ -11,6 +11,8 @@ LRESULT HandlePrtEventFnL(HWND window, int code, LPARAM lParam, bool *answered);
 void HandleQvUsbFnV(HWND window, WPARAM kind, LPARAM lParam);
 // Gives a message block back to the controller after it was passed on.
 void ReleaseQvUsbBlockFnV(WPARAM kind, LPARAM lParam);
+// An event's text into a message slot, read no further than its record.
+void SetSlotFromEventFnV(int slot, const struct PrEventSt *event);
 // Raises an event of the engine's own through the notify window's
 // procedure, without queueing it.
 LRESULT RaiseEventFnV(int code, LPARAM lParam);

@@ -237,10 +237,12 @@ unsigned MapInputIndexFnU(int n)
     return 0;
 }
 
-// Entry n as the front end numbers it, or null when there is none.
+// Entry n as the front end numbers it, or null when there is none. In
+// special mode the front end sees only the operator's labeller's entries:
+// a number past them names none (the mapping would give entry 0).
 static InputItemSt *FrontEntryFnP(int n)
 {
-    if (n < 0 || n >= InputItemCount)
+    if (n < 0 || n >= GetInputItemNumFnI())
         return nullptr;
     unsigned e = MapInputIndexFnU(n);
     return e < (unsigned)InputItemCount ? &InputItemTable[e] : nullptr;

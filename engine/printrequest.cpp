@@ -428,7 +428,7 @@ int StartPrintJobFnV(int labeller)
     return PrintRequestFnI(labeller);
 }
 
-int SendStartTimerFnV(int labeller)
+QVPRTDLL_API int WINAPI SendStartTimerFnV(int labeller)
 {
     RangeSt r = RangeOf(labeller);
     if (!AnyPrintableFnB(r))
@@ -480,6 +480,9 @@ QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void)
         WarningMessageFnV(GetFocus(), IDS_QVE_NOTHING_LEFT, nullptr);
         return FALSE;
     }
+    // Every label of the job requested, some not yet reported: no message.
+    if (!HasPrintLeftFnBL(1))
+        return FALSE;
     if (IsBatchPrintingFnBL() && GetBatchFlagFnI()) {
         ErrorMessageFnV(GetFocus(), IDS_QVE_BATCH_FINISHED, nullptr);
         return FALSE;

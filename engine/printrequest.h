@@ -28,9 +28,6 @@ void GetPasteOffsetFnV(int n, PrParaSt *para, int emptyCheck);
 BOOL CheckResourceFnBL(HWND owner);
 // The resource check's settings are read again at its next use.
 void ForgetResourceSettingsFnV();
-// The labellers' timed start: 1 when one started, 0, or a refusal code
-// (0xFFFB to 0xFFFF).
-int SendStartTimerFnV(int labeller);
 // 0 when an active labeller's database slot has no selected row.
 BOOL CheckDbRecordsSelectedFnBL();
 // The counters the printed label used move on by their steps.

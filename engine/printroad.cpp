@@ -343,7 +343,7 @@ QVPRTDLL_API int WINAPI VB_ClearFlag(int reason, int kind, PrEventSt *event, int
     case 2:
         if (!event)
             break;
-        SetMessageSlotFnV(0, event->szText);
+        SetSlotFromEventFnV(0, event);
         // A code byte that names no labeller stores no labeller message.
         if (event->bCode < ENGINE_LABELLERS)
             g_MacRecords[event->bCode].SetMacMessageFnV(MessageSlotTable[0], 0);
@@ -352,7 +352,7 @@ QVPRTDLL_API int WINAPI VB_ClearFlag(int reason, int kind, PrEventSt *event, int
     case 8:
         if (!event)
             break;
-        SetMessageSlotFnV(10, event->szText);
+        SetSlotFromEventFnV(10, event);
         NotifyFnV(labeller, 10, labeller >= 0 && labeller < 5 ? 1 : 0);
         QvBusyStatusFnV(0);
         break;

@@ -102,6 +102,13 @@ QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void);
 QVPRTDLL_API void WINAPI VB_CloseContinousPrintFnV(void);
 QVPRTDLL_API void WINAPI VB_BeginContinousPrintFnV(void);
 QVPRTDLL_API void WINAPI VB_EndContinousPrintFnV(void);
+/* Timed start: the labeller lab (any other value: every labeller) that can
+ * print is sent the timed start command. 1 when one was started, 0 when
+ * none could be or the driver refused; a refusal before anything is sent:
+ * 0xFFFF a database slot lacks its row, 0xFFFE a labeller holds a
+ * message, 0xFFFD nothing left to print, 0xFFFC a labeller must feed
+ * first, 0xFFFB a liner-less labeller asked to stop. */
+QVPRTDLL_API int WINAPI SendStartTimerFnV(int lab);
 
 /* Runs the test print script at path (a labeller and one command for its
  * stop and print positions, a test label or a feed), then deletes it

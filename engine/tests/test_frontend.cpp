@@ -30,9 +30,12 @@ protected:
 
 TEST_F(EngineHost, ExportsAreFoundByTheirPlainNames)
 {
-    for (const char *name : {"VB_SetWindow", "VB_GetMessageString", "VB_SendMessage", "QvPrtStart", "DoReply1"})
+    for (const char *name :
+         {"VB_SetWindow", "VB_GetMessageString", "VB_SendMessage", "QvPrtStart", "DoReply1", "SendStartTimerFnV"})
         EXPECT_NE(dll.Get<FARPROC>(name), nullptr) << name;
     EXPECT_EQ(dll.Get<int(WINAPI *)()>("QvPrtStart")(), 1);
+    // The timed start with no labeller that can print starts nothing.
+    EXPECT_EQ(dll.Get<int(WINAPI *)(int)>("SendStartTimerFnV")(-1), 0);
 }
 
 // A host that frees the library with continuous printing still running:

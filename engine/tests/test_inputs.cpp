@@ -269,11 +269,12 @@ TEST_F(InputItems, SpecialModeShowsTheActivePrintersEntries)
     AddInputItemsFnV(0);
     AddInputItemsFnV(2);
     ASSERT_EQ(InputItemCount, 3);
+    // An entry number past the ones shown names no entry (slot -1).
     struct { int special, activePrinter, count; unsigned map0, map1; int slot0, slot1; } cases[] = {
         {0, -1, 3, 0, 1, 0, 0},
         {1, 2, 2, 1, 2, 0, 2},   // labeller 2's entries: "Both" and "C1"
         {1, -1, 2, 0, 1, 0, 0},  // none marked: labeller 0's
-        {1, 1, 0, 0, 0, 0, 0},
+        {1, 1, 0, 0, 0, -1, -1},
     };
     for (auto k : cases) {
         g_Engine.SpecialMode = k.special;
@@ -286,8 +287,15 @@ TEST_F(InputItems, SpecialModeShowsTheActivePrintersEntries)
         EXPECT_EQ(GetInputItemSlotFnI(0), k.slot0) << name;
         EXPECT_EQ(GetInputItemSlotFnI(1), k.slot1) << name;
         InputItemSt info;
-        ASSERT_TRUE(GetInputItemInfoFnBL(1, &info)) << name;
-        EXPECT_STREQ(info.szName, InputItemTable[k.map1].szName) << name;
+        ASSERT_EQ(GetInputItemInfoFnBL(1, &info), k.count > 1) << name;
+        if (k.count > 1) {
+            EXPECT_STREQ(info.szName, InputItemTable[k.map1].szName) << name;
+        }
+        EXPECT_FALSE(GetInputItemInfoFnBL(k.count, &info)) << name;
+        EXPECT_EQ(GetInputItemSlotFnI(k.count), -1) << name;
+        char value[8] = "";
+        EXPECT_FALSE(GetInputDataFnBL(k.count, value, sizeof value)) << name;
+        EXPECT_FALSE(SetInputDataFnBL(k.count, "x", 1, 0)) << name;
     }
     g_Engine.SpecialMode = 0;
     InputItemSt info;

@@ -497,6 +497,18 @@ TEST_F(PrintRequests, FrontEndChecks)
     }
     g_Engine.SelectedRowTable[0][2] = 4;
     EXPECT_TRUE(VB_CheckPrintConditionFnBL());
+    // Every label of the job requested, one still awaited: refused with
+    // nothing shown.
+    for (int k = 0; k < 3; k++)
+        DecPrintTargetFnV();
+    {
+        BoxWatch watch;
+        notify.reached.clear();
+        EXPECT_FALSE(VB_CheckPrintConditionFnBL());
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+        EXPECT_TRUE(Texts().empty());
+    }
+    SetPrintCountFnV(3, 0);
 
     // In printing: the print state is reset with the reason's text.
     EXPECT_FALSE(VB_CheckIsInPrinting(2));
