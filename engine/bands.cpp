@@ -6,7 +6,7 @@
 #include <vector>
 #include "canvas.h"
 #include "driver.h"
-#include "tqdrw/dibfile.h"
+#include "dibhelpers.h"
 #include "tqlib.h"
 #include "valuepass.h"
 
@@ -421,5 +421,5 @@ int16_t MakePreviewFileFnSW(MacRecSt *r)
         return -1;
     }
     strcpy(r->PreviewFile, name);
-    return WriteBitmapL(r->PreviewBitmap, r->PreviewFile, nullptr) > 0 ? 1 : -1;
+    return WriteBitmapFile(r->PreviewBitmap, r->PreviewFile, nullptr, DIB_MASKS_AS_COLOURS) > 0 ? 1 : -1;
 }

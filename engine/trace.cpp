@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include "tqdrw/dibfile.h"
+#include "dibhelpers.h"
 #include "tqlib.h"
 
 #define TRACE_LINE_SIZE 2048
@@ -133,7 +133,7 @@ BOOL DumpPrePrintBufferFnBL(HDC dc, const void *bits, DWORD size, int left, int 
         snprintf(stem, sizeof stem, "%04d%02d%02d_%02d%02d%02d_%d", now.wYear, now.wMonth, now.wDay, now.wHour,
                  now.wMinute, now.wSecond, rand());
         snprintf(path, sizeof path, "c:\\log_%s.bmp", stem);
-        WriteBitmapL(bitmap, path, nullptr);
+        WriteBitmapFile(bitmap, path, nullptr, DIB_MASKS_AS_COLOURS);
         snprintf(path, sizeof path, "c:\\log_%s.bin", stem);
         ok = WriteBufferFileFnBL(path, bits, size);
     }

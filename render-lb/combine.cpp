@@ -16,7 +16,7 @@ BOOL AndThroughDib(HDC target, HBITMAP bitmap, int x, int y, int width, int heig
     BOOL ok = FALSE;
     void *block = GlobalLock(dib);
     if (block) {
-        ok = StretchDIBits(target, x, y, width, height, 0, 0, width, height, GetDibBitsFnPUB(block),
+        ok = StretchDIBits(target, x, y, width, height, 0, 0, width, height, GetDibBitsFnPUB(block, QV_DIB_MASKS),
                            (const BITMAPINFO *)block, DIB_RGB_COLORS, SRCAND) != 0;
         GlobalUnlock(dib);
     }

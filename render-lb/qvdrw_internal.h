@@ -6,6 +6,11 @@
 #define QVDRW_BUILDING 1
 #include "qvdrw.h"
 #include "tqlib.h"
+#include "dibhelpers.h"
+
+/* The labeller side counts the three colour masks of a BI_BITFIELDS DIB as
+ * its colour table (the shared DIB code's argument). */
+const DibMasks QV_DIB_MASKS = DIB_MASKS_AS_COLOURS;
 
 struct QvDrwContextSt {
     double    dDispRate;     /* 1.0 printing, the preview zoom otherwise; 0.0 until set */

@@ -8,7 +8,7 @@
 #include "qvusb_hooks.h"
 #include "fmtfile.h"
 #include "testutil.h"
-#include "tqdrw/dibfile.h"
+#include "dibhelpers.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ TEST_F(Bitmaps, ImagesForTheOutsideCheck)
         QvPrIoControl(0, PRIO_SET_300DPI, &dpi, 0);
         HBITMAP bmp = Picture(c.w, c.h);
         const std::string bmpName = folder + "\\source" + std::to_string(i) + ".bmp";
-        ASSERT_NE(WriteBitmapL(bmp, bmpName.c_str(), nullptr), 0);
+        ASSERT_NE(WriteBitmapFile(bmp, bmpName.c_str(), nullptr, DIB_MASKS_AS_COLOURS), 0);
         PrRectListSt list = {(int32_t)c.rects.size(), c.rects.data()};
         ASSERT_EQ(QvPrSendBmpData(0, bmp, 0, c.rects.empty() ? nullptr : &list, 0), 1);
         std::vector<PrRectSt> shown = c.rects;

@@ -11,7 +11,7 @@
 #include "fmtfile.h"
 #include "qvprtdll.h"
 #include "testutil.h"
-#include "tqdrw/dibfile.h"
+#include "dibhelpers.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST_F(EngineAndDriver, CommandSixSetsUpALabellerThatPrintsAndCounts)
     // print request.
     rig[0].ClearRecords();
     HBITMAP label = DrawLabel(480, 96);
-    ASSERT_NE(WriteBitmapL(label, (folder + "\\label.bmp").c_str(), nullptr), 0);
+    ASSERT_NE(WriteBitmapFile(label, (folder + "\\label.bmp").c_str(), nullptr, DIB_MASKS_AS_COLOURS), 0);
     ASSERT_EQ(QvPrSendBmpData(0, label, 0, nullptr, 1), 1);
     EXPECT_EQ(rig[0].RequestCodes(), (std::vector<std::string>{"0021", "0025"}));
     ASSERT_TRUE(WriteBytes(folder + "\\images.txt", "sim0_0.pbm label.bmp 0 0 479 95\n"));

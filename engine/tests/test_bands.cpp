@@ -17,7 +17,7 @@
 #include "itemfixture.h"
 #include "prdriver.h"
 #include "testutil.h"
-#include "tqdrw/dibfile.h"
+#include "dibhelpers.h"
 #include "valuepass.h"
 
 using namespace itemfix;
@@ -194,7 +194,8 @@ TEST_F(Bands, ShrinkAndRestoreExactly)
     FILE *sizes = fopen((Out() + "\\canvas_sizes.txt").c_str(), "w");
     ASSERT_NE(sizes, nullptr);
     auto keep = [&](const char *name, int height) {
-        EXPECT_GT(WriteBitmapL(r->PrintBitmap, (Out() + "\\" + name).c_str(), nullptr), 0) << name;
+        EXPECT_GT(WriteBitmapFile(r->PrintBitmap, (Out() + "\\" + name).c_str(), nullptr, DIB_MASKS_AS_COLOURS), 0)
+            << name;
         fprintf(sizes, "%s 400 %d\n", name, height);
     };
 

@@ -8,7 +8,7 @@
 #include "engine.h"
 #include "fmtfixture.h"
 #include "preview.h"
-#include "tqdrw/dibfile.h"
+#include "dibhelpers.h"
 #include "testutil.h"
 #include "tqlib.h"
 
@@ -80,7 +80,7 @@ TEST_F(Canvas, SizesOfBothCanvases)
     Size(801, 300);
     PatBlt(r->PrintDc, 10, 20, 30, 30, BLACKNESS);
     SelectObject(r->PrintDc, r->PrintOldBitmap);
-    WriteBitmapL(r->PrintBitmap, (ProgramFolder() + "canvas_print.bmp").c_str(), nullptr);
+    WriteBitmapFile(r->PrintBitmap, (ProgramFolder() + "canvas_print.bmp").c_str(), nullptr, DIB_MASKS_AS_COLOURS);
     r->PrintOldBitmap = (HBITMAP)SelectObject(r->PrintDc, r->PrintBitmap);
 }
 
@@ -292,7 +292,8 @@ TEST_F(Canvas, StripeBitmap)
         EXPECT_EQ(GetPixel(dc, p.x, p.y), p.black ? RGB(0, 0, 0) : RGB(255, 255, 255)) << p.x << "," << p.y;
     SelectObject(dc, old);
     DeleteDC(dc);
-    EXPECT_GT(WriteBitmapL(stripe, (ProgramFolder() + "stripe_1000x1600.bmp").c_str(), nullptr), 0);
+    EXPECT_GT(WriteBitmapFile(stripe, (ProgramFolder() + "stripe_1000x1600.bmp").c_str(), nullptr,
+                              DIB_MASKS_AS_COLOURS), 0);
 
     // From a print canvas, with a pre-print area of 40 rows kept as drawn.
     Size(320, 150);
@@ -300,7 +301,8 @@ TEST_F(Canvas, StripeBitmap)
     PatBlt(r->PrintDc, 0, 0, 320, 150, BLACKNESS);
     stripe = MakeStripeBitmapFnH(r.get());
     ASSERT_NE(stripe, nullptr);
-    EXPECT_GT(WriteBitmapL(stripe, (ProgramFolder() + "stripe_320x150_p40.bmp").c_str(), nullptr), 0);
+    EXPECT_GT(WriteBitmapFile(stripe, (ProgramFolder() + "stripe_320x150_p40.bmp").c_str(), nullptr,
+                              DIB_MASKS_AS_COLOURS), 0);
     DeleteStripeBitmapFnV(r.get());
     EXPECT_EQ(r->StripeBitmap, nullptr);
 }

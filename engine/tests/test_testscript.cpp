@@ -11,7 +11,7 @@
 #include "prdriver.h"
 #include "testscript.h"
 #include "testutil.h"
-#include "tqdrw/dibfile.h"
+#include "dibhelpers.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ public:
         bitmap = dir.file("label.bmp");
         static const BYTE bits[16] = {0xF0, 0x0F, 0, 0, 0xAA, 0x55, 0, 0, 0xFF, 0xFF, 0, 0, 0x81, 0x81, 0, 0};
         HBITMAP b = CreateBitmap(16, 4, 1, 1, bits);
-        ASSERT_NE(WriteBitmapL(b, bitmap.c_str(), nullptr), 0);
+        ASSERT_NE(WriteBitmapFile(b, bitmap.c_str(), nullptr, DIB_MASKS_AS_COLOURS), 0);
         DeleteObject(b);
     }
     void TearDown() override

@@ -1,17 +1,26 @@
-// The rotation and BMP writer of the shared DIB code, reached from a unit
-// of their own: their declarations come with the printer-family headers,
-// which never meet QvDrw's in one unit.
-#include <windows.h>
-#define TQDRW_BUILDING 1
-#include "tqdrw/dibfile.h"
-#include "tqdrw/rotate.h"
+// QvDrw's side of the shared DIB code: the exports of the 1-bit mirror and
+// turn, and the turn of a picture's pixels by an item's direction. The
+// labeller side counts the colour masks of a BI_BITFIELDS header as colour-
+// table entries (QV_DIB_MASKS).
+#include "picint.h"
+
+QVDRW_API void WINAPI MirrorImageFnV(WORD width, WORD height, WORD axis, BYTE *image, WORD rowBytes)
+{
+    MirrorMonoImage(width, height, axis, image, rowBytes);
+}
+
+QVDRW_API void WINAPI RotateImageFnV(WORD width, WORD height, const BYTE *src, BYTE *dst, WORD direction)
+{
+    TurnMonoImage(width, height, src, dst, direction);
+}
 
 BOOL DrwTurnDibPixels(const BYTE *pixels, int width, int height, int bits, HPALETTE palette, int direction,
                       BYTE **turned, int *turnedWidth, int *turnedHeight)
 {
     INT32 w = 0, h = 0;
     *turned = NULL;
-    if (RotateFile(pixels, width, height, turned, &w, &h, bits, palette, -90.0 * direction) & 0x8000) return FALSE;
+    if (RotateDibPixels(pixels, width, height, turned, &w, &h, bits, palette, -90.0 * direction) & 0x8000)
+        return FALSE;
     if (!*turned) return FALSE;
     *turnedWidth = w;
     *turnedHeight = h;
@@ -21,9 +30,4 @@ BOOL DrwTurnDibPixels(const BYTE *pixels, int width, int height, int bits, HPALE
 void DrwFreeTurnedPixels(BYTE *turned)
 {
     if (turned) VirtualFree(turned, 0, MEM_RELEASE);
-}
-
-BOOL DrwWriteBitmapFile(HBITMAP bitmap, const char *path)
-{
-    return WriteBitmapL(bitmap, path, NULL) != 0;
 }

@@ -61,7 +61,8 @@ public:
                 if (!block_) return false;
             }
             return StretchDIBits(target_, p.dx, p.dy, p.dw, p.dh, p.sx, bh_ - p.sy - p.sh, p.sw, p.sh,
-                                 GetDibBitsFnPUB(block_), (const BITMAPINFO *)block_, DIB_RGB_COLORS, SRCAND) != 0;
+                                 GetDibBitsFnPUB(block_, QV_DIB_MASKS), (const BITMAPINFO *)block_, DIB_RGB_COLORS,
+                                 SRCAND) != 0;
         }
         if (p.dw == p.sw && p.dh == p.sh) return BitBlt(target_, p.dx, p.dy, p.dw, p.dh, mem_, p.sx, p.sy, SRCAND) != 0;
         return StretchBlt(target_, p.dx, p.dy, p.dw, p.dh, mem_, p.sx, p.sy, p.sw, p.sh, SRCAND) != 0;
@@ -88,7 +89,7 @@ HBITMAP LoadItemBitmap(const ImageItemSt *item, const BYTE *data, WORD direction
     HBITMAP colour = DrwLoadImageFileFnHB(path, direction, (WORD)item->dwFlags);
     if (!colour) return NULL;
     char temp[MAX_PATH];
-    BOOL written = GetTempFileNameFnPUB(temp) && DrwWriteBitmapFile(colour, temp);
+    BOOL written = GetTempFileNameFnPUB(temp) && WriteBitmapFile(colour, temp, NULL, QV_DIB_MASKS);
     DeleteObject(colour);
     HBITMAP mono = NULL;
     if (written) mono = LoadImageFnHB(temp, 0, (WORD)item->dwFlags, item->bHalftone);

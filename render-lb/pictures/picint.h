@@ -1,8 +1,9 @@
 /* Private to QvDrw's pictures: the checked view of a BMP held in memory,
- * the grey levels of the halftone modes, and the bridge to the shared
- * bitmap rotation and BMP writer. */
+ * the grey levels of the halftone modes, and the turn of a picture's
+ * pixels by the shared bitmap rotation. */
 #pragma once
 #include "qvdrw_internal.h"
+#include "dibhelpers.h"
 #include <vector>
 
 /* A BMP file whose headers, colour table and rows were checked to lie
@@ -38,5 +39,3 @@ int DrwGreyOf(BYTE red, BYTE green, BYTE blue);
 BOOL DrwTurnDibPixels(const BYTE *pixels, int width, int height, int bits, HPALETTE palette, int direction,
                       BYTE **turned, int *turnedWidth, int *turnedHeight);
 void DrwFreeTurnedPixels(BYTE *turned);
-/* Writes a bitmap as a BMP file; FALSE on failure. */
-BOOL DrwWriteBitmapFile(HBITMAP bitmap, const char *path);

@@ -58,7 +58,8 @@ BOOL PutBitmap(HDC dc, HDC mem, HBITMAP bmp, int x, int y, int w, int h, DWORD r
     } else if (HGLOBAL dib = BitmapToDibFnH(bmp, NULL)) {
         BITMAPINFO *info = (BITMAPINFO *)GlobalLock(dib);
         if (info) {
-            ok = StretchDIBits(dc, x, y, w, h, 0, 0, w, h, GetDibBitsFnPUB(info), info, DIB_RGB_COLORS, rop) != 0;
+            ok = StretchDIBits(dc, x, y, w, h, 0, 0, w, h, GetDibBitsFnPUB(info, QV_DIB_MASKS), info, DIB_RGB_COLORS,
+                               rop) != 0;
             GlobalUnlock(dib);
         }
         GlobalFree(dib);

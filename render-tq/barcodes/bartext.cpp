@@ -82,8 +82,8 @@ struct TextBoxWork {
             if (!outBmp) return false;
             oldOutBmp = SelectObject(out, outBmp);
             PatBlt(out, 0, 0, w, h, WHITENESS);
-            SetDIBitsToDevice(out, 0, 0, w, h, 0, 0, 0, h, GetDibBitsFnPUB(dibBlock), (const BITMAPINFO *)dibBlock,
-                              DIB_RGB_COLORS);
+            SetDIBitsToDevice(out, 0, 0, w, h, 0, 0, 0, h, GetDibBitsFnPUB(dibBlock, DIB_MASKS_APART),
+                              (const BITMAPINFO *)dibBlock, DIB_RGB_COLORS);
             source = out;
         }
         double r = g_Drw.dDispRate;

@@ -2,8 +2,6 @@
 #include "dibhelpers.h"
 #include <stdio.h>
 #include <string.h>
-#define TQDRW_BUILDING 1
-#include "tqdrw/dibfile.h"
 
 namespace {
 
@@ -22,34 +20,32 @@ bool IsInfoHeader(const void *dib)
     return ((const BITMAPINFOHEADER *)dib)->biSize == sizeof(BITMAPINFOHEADER);
 }
 
-/* Numbers the files that WriteBitmapL writes without a name. */
+/* Numbers the files that WriteBitmapFile writes without a name. */
 int g_unnamedCounter = 0;
 /* Numbers tried for one unnamed file before giving up. */
 const int UNNAMED_TRIES = 10000;
 
 }  // namespace
 
-WORD GetDibColorNumFnUW(const void *dib)
+WORD GetDibColorNumFnUW(const void *dib, DibMasks masks)
 {
     if (IsInfoHeader(dib)) {
         const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)dib;
         if (h->biClrUsed != 0) return (WORD)h->biClrUsed;
-#ifdef TQDIB_LABELLER_SIDE
-        if (h->biCompression == BI_BITFIELDS) return 3;
-#endif
+        if (masks == DIB_MASKS_AS_COLOURS && h->biCompression == BI_BITFIELDS) return 3;
         return ColoursByBitCount(h->biBitCount);
     }
     return ColoursByBitCount(((const BITMAPCOREHEADER *)dib)->bcBitCount);
 }
 
-WORD GetDibPaletteSizeFnUW(const void *dib)
+WORD GetDibPaletteSizeFnUW(const void *dib, DibMasks masks)
 {
-    return (WORD)(GetDibColorNumFnUW(dib) * (IsInfoHeader(dib) ? sizeof(RGBQUAD) : sizeof(RGBTRIPLE)));
+    return (WORD)(GetDibColorNumFnUW(dib, masks) * (IsInfoHeader(dib) ? sizeof(RGBQUAD) : sizeof(RGBTRIPLE)));
 }
 
-BYTE *GetDibBitsFnPUB(void *dib)
+BYTE *GetDibBitsFnPUB(void *dib, DibMasks masks)
 {
-    return (BYTE *)dib + *(const DWORD *)dib + GetDibPaletteSizeFnUW(dib);
+    return (BYTE *)dib + *(const DWORD *)dib + GetDibPaletteSizeFnUW(dib, masks);
 }
 
 void InitDibHeader(BITMAPINFOHEADER *header, DWORD width, DWORD height, WORD bits)
@@ -71,7 +67,8 @@ HGLOBAL BitmapToDibFnH(HBITMAP bitmap, HPALETTE palette)
     if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm)) return NULL;
     BITMAPINFOHEADER header;
     InitDibHeader(&header, (DWORD)bm.bmWidth, (DWORD)bm.bmHeight, (WORD)(bm.bmPlanes * bm.bmBitsPixel));
-    DWORD size = header.biSize + GetDibPaletteSizeFnUW(&header) + header.biSizeImage;
+    // A BI_RGB header: the masks never count.
+    DWORD size = header.biSize + GetDibPaletteSizeFnUW(&header, DIB_MASKS_APART) + header.biSizeImage;
     HGLOBAL dib = GlobalAlloc(GHND, size);
     if (!dib) return NULL;
     BITMAPINFOHEADER *block = (BITMAPINFOHEADER *)GlobalLock(dib);
@@ -86,7 +83,7 @@ HGLOBAL BitmapToDibFnH(HBITMAP bitmap, HPALETTE palette)
         previous = SelectPalette(screen, palette, TRUE);
         RealizePalette(screen);
     }
-    int rows = GetDIBits(screen, bitmap, 0, (UINT)bm.bmHeight, GetDibBitsFnPUB(block),
+    int rows = GetDIBits(screen, bitmap, 0, (UINT)bm.bmHeight, GetDibBitsFnPUB(block, DIB_MASKS_APART),
                          (BITMAPINFO *)block, DIB_RGB_COLORS);
     if (previous) SelectPalette(screen, previous, TRUE);
     ReleaseDC(NULL, screen);
@@ -98,7 +95,7 @@ HGLOBAL BitmapToDibFnH(HBITMAP bitmap, HPALETTE palette)
     return dib;
 }
 
-BOOL WriteDibFile(const char *name, HGLOBAL dib, DWORD creation)
+BOOL WriteDibFile(const char *name, HGLOBAL dib, DWORD creation, DibMasks masks)
 {
     if (!dib || !name) return 0;
     HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, creation,
@@ -112,7 +109,7 @@ BOOL WriteDibFile(const char *name, HGLOBAL dib, DWORD creation)
         fh.bfType = 0x4D42;
         fh.bfSize = blockSize + sizeof fh;
         fh.bfReserved1 = fh.bfReserved2 = 0;
-        fh.bfOffBits = *(const DWORD *)block + GetDibPaletteSizeFnUW(block) + sizeof fh;
+        fh.bfOffBits = *(const DWORD *)block + GetDibPaletteSizeFnUW(block, masks) + sizeof fh;
         DWORD put = 0;
         ok = WriteFile(file, &fh, sizeof fh, &put, NULL) && put == sizeof fh &&
              WriteFile(file, block, blockSize, &put, NULL) && put == blockSize;
@@ -122,7 +119,7 @@ BOOL WriteDibFile(const char *name, HGLOBAL dib, DWORD creation)
     return ok;
 }
 
-TQDRW_API LONG WINAPI WriteBitmapL(HBITMAP bitmap, const char *name, HPALETTE palette)
+LONG WriteBitmapFile(HBITMAP bitmap, const char *name, HPALETTE palette, DibMasks masks)
 {
     char path[MAX_PATH];
     if (name) {
@@ -134,13 +131,13 @@ TQDRW_API LONG WINAPI WriteBitmapL(HBITMAP bitmap, const char *name, HPALETTE pa
     if (!dib) return 0;
     BOOL ok = 0;
     if (name) {
-        ok = WriteDibFile(path, dib, CREATE_ALWAYS);
+        ok = WriteDibFile(path, dib, CREATE_ALWAYS, masks);
     } else {
         /* Unnamed files are numbered; a number whose file exists is passed
          * over, so that no existing file is ever emptied. */
         for (int tries = 0; tries < UNNAMED_TRIES && !ok; tries++) {
             snprintf(path, sizeof path, "C:\\Bmp%04d.bmp", g_unnamedCounter++);
-            ok = WriteDibFile(path, dib, CREATE_NEW);
+            ok = WriteDibFile(path, dib, CREATE_NEW, masks);
             if (!ok && GetLastError() != ERROR_FILE_EXISTS) break;
         }
     }

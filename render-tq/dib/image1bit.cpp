@@ -1,8 +1,6 @@
-// Mirroring and quarter turns of 1-bit images. Shared with the labeller-side
-// renderer: nothing here touches the library's module state.
+// Mirroring and quarter turns of 1-bit images.
+#include "dibhelpers.h"
 #include <string.h>
-#define TQDRW_BUILDING 1
-#include "tqdrw/pictures.h"
 
 namespace {
 
@@ -18,7 +16,7 @@ inline void SetBlack(BYTE *image, unsigned row, unsigned x, unsigned y)
 
 }  // namespace
 
-TQDRW_API void WINAPI MirrorImageFnV(WORD width, WORD height, WORD axis, BYTE *image, WORD rowBytes)
+void MirrorMonoImage(WORD width, WORD height, WORD axis, BYTE *image, WORD rowBytes)
 {
     if (!image || rowBytes == 0) return;
     if (axis == 0) {
@@ -40,13 +38,13 @@ TQDRW_API void WINAPI MirrorImageFnV(WORD width, WORD height, WORD axis, BYTE *i
         }
 }
 
-TQDRW_API void WINAPI RotateImageFnV(WORD width, WORD height, const BYTE *src, BYTE *dst, WORD direction)
+void TurnMonoImage(WORD width, WORD height, const BYTE *src, BYTE *dst, WORD direction)
 {
     if (!src || !dst || direction < 1 || direction > 3) return;
-    unsigned srcRow = MONO_ROW_BYTES(width);
+    unsigned srcRow = MONO_IMAGE_ROW_BYTES(width);
     unsigned dstWidth = direction == 2 ? width : height;
     unsigned dstHeight = direction == 2 ? height : width;
-    unsigned dstRow = MONO_ROW_BYTES(dstWidth);
+    unsigned dstRow = MONO_IMAGE_ROW_BYTES(dstWidth);
     memset(dst, 0xFF, (size_t)dstRow * dstHeight);
     for (unsigned i = 0; i < dstHeight; i++)
         for (unsigned j = 0; j < dstWidth; j++) {

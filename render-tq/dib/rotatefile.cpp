@@ -1,13 +1,12 @@
-// RotateFile: an exact quarter turn, then the residual angle as three
+// The rotation of a DIB's pixel array: an exact quarter turn, then the residual angle as three
 // anti-aliased shears. Pixels are unpacked into colour words a row or a
 // strip of columns at a time, worked on in those buffers and packed back.
 #include <math.h>
 #include <string.h>
 #include <memory>
 #include <new>
+#include "dibhelpers.h"
 #include "rotatepixels.h"
-#define TQDRW_BUILDING 1
-#include "tqdrw/rotate.h"
 
 namespace {
 
@@ -259,17 +258,17 @@ BYTE *QuarterTurn(RotatePixels *px, const BYTE *src, int w, int h, int turns)
 
 }  // namespace
 
-TQDRW_API WORD WINAPI RotateFile(const BYTE *src, INT32 width, INT32 height, BYTE **out, INT32 *widthOut,
-                                 INT32 *heightOut, INT32 bits, HPALETTE palette, double angle)
+WORD RotateDibPixels(const BYTE *src, INT32 width, INT32 height, BYTE **out, INT32 *widthOut, INT32 *heightOut,
+                     INT32 bits, HPALETTE palette, double angle)
 {
     if (out) *out = NULL;
     if (!src || !out || !widthOut || !heightOut || width <= 0 || height <= 0 || !isfinite(angle))
-        return ROTATE_FAILED;
+        return DIB_ROTATE_FAILED;
     RotatePixels *px = CreateRotatePixels(bits, palette);
-    if (!px) return ROTATE_FAILED;
+    if (!px) return DIB_ROTATE_FAILED;
     if (px->RowBytes(width) == 0 || (unsigned long long)px->RowBytes(width) * (unsigned)height > 0xFFFFFFFFull) {
         delete px;
-        return ROTATE_FAILED;
+        return DIB_ROTATE_FAILED;
     }
 
     long double a = fmod(angle, 360.0);
@@ -285,7 +284,7 @@ TQDRW_API WORD WINAPI RotateFile(const BYTE *src, INT32 width, INT32 height, BYT
         turned = QuarterTurn(px, src, width, height, turns);
         if (!turned) {
             delete px;
-            return ROTATE_FAILED;
+            return DIB_ROTATE_FAILED;
         }
         if (turns != 2) {
             w = height;
@@ -300,7 +299,7 @@ TQDRW_API WORD WINAPI RotateFile(const BYTE *src, INT32 width, INT32 height, BYT
                             : px->CopyPixels(src, w, h);
     if (turned && result != turned) px->FreePixels(turned);
     delete px;
-    if (!result) return ROTATE_FAILED;
+    if (!result) return DIB_ROTATE_FAILED;
     *out = result;
     *widthOut = rw;
     *heightOut = rh;

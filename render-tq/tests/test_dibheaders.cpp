@@ -1,6 +1,6 @@
-// The packed-DIB helpers. This file is also compiled into the test program
-// of the labeller-side variant (TQDIB_LABELLER_SIDE), where a BI_BITFIELDS
-// header counts its three colour masks.
+// The packed-DIB helpers under both rules of the colour masks: TQDrw's,
+// where a BI_BITFIELDS header counts no colour-table entries, and the
+// labeller side's, where it counts its three colour masks.
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
@@ -9,17 +9,13 @@
 
 namespace {
 
-#ifdef TQDIB_LABELLER_SIDE
-const WORD BITFIELDS_ENTRIES = 3;
-#else
-const WORD BITFIELDS_ENTRIES = 0;
-#endif
+const DibMasks kMasks[] = {DIB_MASKS_APART, DIB_MASKS_AS_COLOURS};
 
 struct InfoCase {
     WORD bits;
     DWORD used;
     DWORD compression;
-    WORD entries;
+    WORD entries[2];   // masks apart, masks as colours
 };
 
 }  // namespace
@@ -27,21 +23,24 @@ struct InfoCase {
 TEST(DibHeaders, ColourTableOfInformationHeaders)
 {
     const InfoCase cases[] = {
-        {1, 0, BI_RGB, 2},   {4, 0, BI_RGB, 16},     {8, 0, BI_RGB, 256},
-        {8, 5, BI_RGB, 5},   {24, 0, BI_RGB, 0},     {32, 0, BI_RGB, 0},
-        {16, 0, BI_RGB, 0},  {24, 7, BI_RGB, 7},     {32, 0, BI_BITFIELDS, BITFIELDS_ENTRIES},
-        {16, 0, BI_BITFIELDS, BITFIELDS_ENTRIES},    {32, 2, BI_BITFIELDS, 2},
+        {1, 0, BI_RGB, {2, 2}},    {4, 0, BI_RGB, {16, 16}},   {8, 0, BI_RGB, {256, 256}},
+        {8, 5, BI_RGB, {5, 5}},    {24, 0, BI_RGB, {0, 0}},    {32, 0, BI_RGB, {0, 0}},
+        {16, 0, BI_RGB, {0, 0}},   {24, 7, BI_RGB, {7, 7}},    {32, 0, BI_BITFIELDS, {0, 3}},
+        {16, 0, BI_BITFIELDS, {0, 3}},                         {32, 2, BI_BITFIELDS, {2, 2}},
     };
     for (const InfoCase &c : cases) {
-        std::vector<BYTE> block(2048);
-        BITMAPINFOHEADER *h = (BITMAPINFOHEADER *)block.data();
-        h->biSize = sizeof *h;
-        h->biBitCount = c.bits;
-        h->biClrUsed = c.used;
-        h->biCompression = c.compression;
-        EXPECT_EQ(GetDibColorNumFnUW(h), c.entries) << c.bits << " bits, " << c.used << " used";
-        EXPECT_EQ(GetDibPaletteSizeFnUW(h), c.entries * 4) << c.bits;
-        EXPECT_EQ(GetDibBitsFnPUB(h), block.data() + 40 + c.entries * 4) << c.bits;
+        for (int m = 0; m < 2; m++) {
+            std::vector<BYTE> block(2048);
+            BITMAPINFOHEADER *h = (BITMAPINFOHEADER *)block.data();
+            h->biSize = sizeof *h;
+            h->biBitCount = c.bits;
+            h->biClrUsed = c.used;
+            h->biCompression = c.compression;
+            EXPECT_EQ(GetDibColorNumFnUW(h, kMasks[m]), c.entries[m]) << c.bits << " bits, " << c.used << " used, masks "
+                                                                       << m;
+            EXPECT_EQ(GetDibPaletteSizeFnUW(h, kMasks[m]), c.entries[m] * 4) << c.bits << ", masks " << m;
+            EXPECT_EQ(GetDibBitsFnPUB(h, kMasks[m]), block.data() + 40 + c.entries[m] * 4) << c.bits;
+        }
     }
 }
 
@@ -55,9 +54,11 @@ TEST(DibHeaders, ColourTableOfCoreHeaders)
         BITMAPCOREHEADER *h = (BITMAPCOREHEADER *)block.data();
         h->bcSize = sizeof *h;
         h->bcBitCount = c.bits;
-        EXPECT_EQ(GetDibColorNumFnUW(h), c.entries) << c.bits;
-        EXPECT_EQ(GetDibPaletteSizeFnUW(h), c.entries * 3) << c.bits;
-        EXPECT_EQ(GetDibBitsFnPUB(h), block.data() + 12 + c.entries * 3) << c.bits;
+        for (DibMasks masks : kMasks) {
+            EXPECT_EQ(GetDibColorNumFnUW(h, masks), c.entries) << c.bits;
+            EXPECT_EQ(GetDibPaletteSizeFnUW(h, masks), c.entries * 3) << c.bits;
+            EXPECT_EQ(GetDibBitsFnPUB(h, masks), block.data() + 12 + c.entries * 3) << c.bits;
+        }
     }
 }
 
@@ -105,7 +106,7 @@ TEST(DibHeaders, MonochromeBitmapBecomesAPackedDib)
     const RGBQUAD *table = (const RGBQUAD *)(block + 40);
     EXPECT_EQ(table[0].rgbRed | table[0].rgbGreen | table[0].rgbBlue, 0);
     EXPECT_EQ(table[1].rgbRed & table[1].rgbGreen & table[1].rgbBlue, 255);
-    const BYTE *bits = GetDibBitsFnPUB(block);
+    const BYTE *bits = GetDibBitsFnPUB(block, DIB_MASKS_APART);
     EXPECT_EQ(bits, block + 48);
     // Bottom-up rows of 4 bytes: the black row first, the dot last.
     EXPECT_EQ(bits[0], 0x00);
@@ -128,7 +129,7 @@ TEST(DibHeaders, FileHeaderPointsAtTheRows)
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     std::string path = std::string(temp) + "dibheaders_" + std::to_string(GetCurrentProcessId()) + ".bmp";
-    ASSERT_TRUE(WriteDibFile(path.c_str(), dib, CREATE_ALWAYS));
+    ASSERT_TRUE(WriteDibFile(path.c_str(), dib, CREATE_ALWAYS, DIB_MASKS_APART));
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     BYTE head[14 + 48];
@@ -144,9 +145,9 @@ TEST(DibHeaders, FileHeaderPointsAtTheRows)
     EXPECT_EQ(fh.bfSize, size);
     EXPECT_EQ(fh.bfOffBits, 14u + 40 + 8);
     // An existing file is written over; no DIB writes nothing.
-    EXPECT_TRUE(WriteDibFile(path.c_str(), dib, CREATE_ALWAYS));
-    EXPECT_FALSE(WriteDibFile(path.c_str(), dib, CREATE_NEW));
-    EXPECT_FALSE(WriteDibFile(path.c_str(), NULL, CREATE_ALWAYS));
+    EXPECT_TRUE(WriteDibFile(path.c_str(), dib, CREATE_ALWAYS, DIB_MASKS_AS_COLOURS));
+    EXPECT_FALSE(WriteDibFile(path.c_str(), dib, CREATE_NEW, DIB_MASKS_APART));
+    EXPECT_FALSE(WriteDibFile(path.c_str(), NULL, CREATE_ALWAYS, DIB_MASKS_APART));
     DeleteFileA(path.c_str());
     GlobalFree(dib);
     DeleteObject(bmp);

@@ -1,5 +1,4 @@
-// RotateFile at every depth. Also compiled into the test program of the
-// labeller-side variant. The quarter turns and a few residual turns are left
+// RotateFile at every depth. The quarter turns and a few residual turns are left
 // as BMP files (rows top-down, so that turning counter-clockwise reads the
 // same on the Linux side) for check_pictures.py to compare with Pillow.
 #include <gtest/gtest.h>

@@ -109,7 +109,7 @@ BOOL CopyThroughMonoDib(HDC target, HBITMAP drawing, int w, int h, BOOL reversed
     }
     route.oldBmp = SelectObject(route.out, route.bmp);
     PatBlt(route.out, 0, 0, w, h, reversed ? BLACKNESS : WHITENESS);
-    SetDIBitsToDevice(route.out, 0, 0, w, h, 0, 0, 0, h, GetDibBitsFnPUB(route.dibBlock),
+    SetDIBitsToDevice(route.out, 0, 0, w, h, 0, 0, 0, h, GetDibBitsFnPUB(route.dibBlock, DIB_MASKS_APART),
                       (const BITMAPINFO *)route.dibBlock, DIB_RGB_COLORS);
     return TRUE;
 }

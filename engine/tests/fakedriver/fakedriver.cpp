@@ -20,7 +20,7 @@
 #include "fmtfile.h"
 #include "monobits.h"
 #include "prdriver.h"
-#include "tqdrw/dibfile.h"
+#include "dibhelpers.h"
 
 #define FAKEDRV_API extern "C"
 
@@ -119,7 +119,7 @@ std::string KeepBitmap(HBITMAP bitmap)
     if (!slash)
         return "unwritten";
     snprintf(slash + 1, sizeof path - (size_t)(slash + 1 - path), "fakedrv_%d.bmp", ++s_bitmaps);
-    return WriteBitmapL(bitmap, path, nullptr) ? std::string(slash + 1) : "unwritten";
+    return WriteBitmapFile(bitmap, path, nullptr, DIB_MASKS_AS_COLOURS) ? std::string(slash + 1) : "unwritten";
 }
 
 const char *Text(const char *t)
