@@ -1,9 +1,9 @@
-"""Opens the canvases and stripe bitmaps engine_tests wrote with WriteBitmapL
-in Pillow: their sizes, one bit a pixel, and black exactly where the test
-drew (the print canvas) or where the stripes go: 15 rectangles of width
-(2 x width) / 16 and height 25 (or 2 x (height - pre-print) / 16 on short
-labels), the first at the bottom left of the area above the pre-print rows,
-each next half a stripe further right and higher."""
+"""Opens the canvases and stripe bitmaps engine_tests wrote with the shared
+DIB code's BMP writer in Pillow: their sizes, one bit a pixel, and black
+exactly where the test drew (the print canvas) or where the stripes go: 15
+rectangles of width (2 x width) / 16 and height 25 (or 2 x (height -
+pre-print) / 16 on short labels), the first at the bottom left of the area
+above the pre-print rows, each next half a stripe further right and higher."""
 import os
 import sys
 from PIL import Image
