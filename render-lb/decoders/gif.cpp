@@ -4,8 +4,8 @@
 #include <string.h>
 #include <stdint.h>
 #include <vector>
+#include "decodecore.h"
 #include "packeddib.h"
-#include "qvdecoders.h"
 
 namespace {
 
@@ -158,6 +158,13 @@ HGLOBAL GifReader::Decode()
             table = localTable;
         }
         if (!tableCount || !w || !h || !Need(1)) return NULL;
+        /* A screen smaller than its image (or of size 0) takes the image's
+         * extent. The picture as a whole must be within the budget before
+         * the image's indices are allocated and decoded. */
+        unsigned outW = screenW, outH = screenH;
+        if (outW < left + w) outW = left + w;
+        if (outH < top + h) outH = top + h;
+        if (!PictureWithinBudget(outW, outH)) return NULL;
         int minSize = *p_++;
         std::vector<uint8_t> indices;
         try {
@@ -167,11 +174,6 @@ HGLOBAL GifReader::Decode()
         }
         if (!Lzw(minSize, indices, indices.size())) return NULL;
 
-        /* A screen smaller than its image (or of size 0) takes the image's
-         * extent. */
-        unsigned outW = screenW, outH = screenH;
-        if (outW < left + w) outW = left + w;
-        if (outH < top + h) outH = top + h;
         PackedDib24 dib;
         if (!dib.Create(outW, outH)) return NULL;
         /* Interlaced rows come in four passes: every 8th from 0, every 8th
@@ -202,20 +204,13 @@ HGLOBAL GifReader::Decode()
 
 }  // namespace
 
-extern "C" HGLOBAL WINAPI LoadGifImageMemFnHB(const char *path, WORD direction, WORD flags)
+HGLOBAL DecodeGifBytes(const BYTE *data, size_t size)
 {
-    (void)direction;
-    (void)flags;
-    BYTE *data = NULL;
-    DWORD size = 0;
-    if (!ReadDecoderInput(path, &data, &size)) return NULL;
-    HGLOBAL result = NULL;
+    if (!data) return NULL;
     try {
         GifReader reader(data, size);
-        result = reader.Decode();
+        return reader.Decode();
     } catch (...) {
-        result = NULL;
+        return NULL;
     }
-    HeapFree(GetProcessHeap(), 0, data);
-    return result;
 }

@@ -4,14 +4,20 @@
 // four (CMYK or YCCK, stored inverted where the Adobe marker says so), at any
 // sampling factors, with restart intervals. Every kind of file besides these
 // (arithmetic coding, lossless, 12-bit samples, hierarchical) gives NULL, as
-// does any damage that leaves the decoder without a picture.
+// does any damage that leaves the decoder without a picture. A frame beyond
+// the picture budget is refused before its coefficients are allocated, and
+// so is a file of more scans than any progressive file needs; a scan whose
+// entropy-coded data runs out leaves the rest of its blocks (to the next
+// restart marker) as they were, so a damaged scan costs no more than the
+// bytes it has.
 #define _USE_MATH_DEFINES
 #include <math.h>
 #include <string.h>
 #include <stdint.h>
+#include <memory>
 #include <vector>
+#include "decodecore.h"
 #include "packeddib.h"
-#include "qvdecoders.h"
 
 namespace {
 
@@ -23,6 +29,11 @@ const int ZIGZAG[64 + 16] = {
     63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
 const int LOOK_BITS = 9;
+
+/* Progressive files take a handful of scans a component (libraries write
+ * 6 to 10 for a whole picture); a file of more than this many is damaged
+ * or made to keep the decoder busy. */
+const int MAX_SCANS = 64;
 
 struct HuffTable {
     bool defined = false;
@@ -45,7 +56,8 @@ struct Component {
 };
 
 /* Entropy-coded bits: stuffed zero bytes removed, zeros fed once a marker
- * is reached so that a damaged scan ends without reading past its data. */
+ * is reached so that a damaged scan ends without reading past its data.
+ * Whether any of those zeros was taken tells that the data ran out. */
 class BitReader {
 public:
     BitReader(const uint8_t *p, const uint8_t *end) : p_(p), end_(end) {}
@@ -65,6 +77,7 @@ public:
                         b = 0;
                     }
                 }
+                if (!marker_) real_ += 8;
             }
             acc_ |= b << (24 - n_);
             n_ += 8;
@@ -75,10 +88,11 @@ public:
         if (k == 0) return 0;
         Fill();
         int v = (int)(acc_ >> (32 - k));
-        acc_ <<= k;
-        n_ -= k;
+        Take(k);
         return v;
     }
+    /* The scan's data is used up: bits past its end were taken. */
+    bool Exhausted() const { return exhausted_; }
     int Receive(int s)
     {
         if (s == 0) return 0;
@@ -92,37 +106,43 @@ public:
         unsigned look = acc_ >> (32 - LOOK_BITS);
         int len = t.lookLength[look];
         if (len) {
-            acc_ <<= len;
-            n_ -= len;
+            Take(len);
             return t.lookValue[look];
         }
         for (len = LOOK_BITS + 1; len <= 16; len++) {
             int code = (int)(acc_ >> (32 - len));
             if (code <= t.maxCode[len]) {
                 int index = t.firstIndex[len] + code - t.minCode[len];
-                acc_ <<= len;
-                n_ -= len;
+                Take(len);
                 return index >= 0 && index < 256 ? t.values[index] : 0;
             }
         }
         /* No such code: a damaged scan; it reads as the end of the block. */
-        acc_ <<= 1;
-        n_ -= 1;
+        Take(1);
         return 0;
     }
     /* After a restart interval: the bits left are dropped and the RSTn
-     * marker, when it is there, passed over. */
+     * marker, when it is there, passed over. Without one the scan's data
+     * is over: nothing is read for the rest of it. */
     void Restart()
     {
         acc_ = 0;
         n_ = 0;
+        real_ = 0;
         marker_ = false;
         while (p_ + 1 < end_ && !(p_[0] == 0xFF && p_[1] >= 0xD0 && p_[1] <= 0xD7)) {
             if (p_[0] == 0xFF && p_[1] != 0 && p_[1] != 0xFF) break; /* another marker: leave it */
             p_++;
         }
-        if (p_ + 1 < end_ && p_[0] == 0xFF && p_[1] >= 0xD0 && p_[1] <= 0xD7) p_ += 2;
+        if (p_ + 1 < end_ && p_[0] == 0xFF && p_[1] >= 0xD0 && p_[1] <= 0xD7) {
+            p_ += 2;
+            exhausted_ = false;
+        } else {
+            exhausted_ = ended_ = true;
+        }
     }
+    /* No restart marker followed: the rest of the scan has no data. */
+    bool Ended() const { return ended_; }
     /* Where the next marker starts once the scan is over. */
     const uint8_t *After()
     {
@@ -132,10 +152,19 @@ public:
     }
 
 private:
+    void Take(int k)
+    {
+        acc_ <<= k;
+        n_ -= k;
+        if (k > real_) exhausted_ = true;
+        real_ = k > real_ ? 0 : real_ - k;
+    }
+
     const uint8_t *p_, *end_;
     uint32_t acc_ = 0;
     int n_ = 0;
-    bool marker_ = false;
+    int real_ = 0;   /* bits of acc_ that came from the data, the first ones */
+    bool marker_ = false, exhausted_ = false, ended_ = false;
 };
 
 class JpegDecoder {
@@ -159,6 +188,7 @@ private:
     bool progressive_ = false, frame_ = false, adobe_ = false;
     int adobeTransform_ = -1;
     unsigned restart_ = 0;
+    int scans_ = 0;
     int ss_ = 0, se_ = 63, ah_ = 0, al_ = 0;
     unsigned eobRun_ = 0;
 };
@@ -229,7 +259,7 @@ bool JpegDecoder::ReadFrame(const uint8_t *p, unsigned len)
     height_ = (int)Be16(p + 1);
     width_ = (int)Be16(p + 3);
     int n = p[5];
-    if (width_ <= 0 || height_ <= 0 || width_ > 0x7FFF || height_ > 0x7FFF) return false;
+    if (!PictureWithinBudget((unsigned)width_, (unsigned)height_)) return false;
     if ((n != 1 && n != 3 && n != 4) || len < 6u + 3u * n) return false;
     comps_.resize((size_t)n);
     for (int i = 0; i < n; i++) {
@@ -353,7 +383,7 @@ void JpegDecoder::DecodeBlock(BitReader &in, Component &c, int16_t *block)
 
 const uint8_t *JpegDecoder::ReadScan(const uint8_t *p, unsigned len, const uint8_t *end)
 {
-    if (!frame_ || len < 1) return NULL;
+    if (!frame_ || len < 1 || ++scans_ > MAX_SCANS) return NULL;
     int n = p[0];
     if (n < 1 || n > 4 || len < 4u + 2u * n) return NULL;
     std::vector<Component *> in;
@@ -397,24 +427,29 @@ const uint8_t *JpegDecoder::ReadScan(const uint8_t *p, unsigned len, const uint8
             sinceRestart = 0;
         }
     };
+    /* Once the data of the scan (or of its restart interval) has run out,
+     * the units up to the next restart are left undecoded; without
+     * restart intervals the scan ends there. */
+    auto skipsUnit = [&]() { return bits.Exhausted() && (restart_ == 0 || bits.Ended()); };
     if (n == 1) {
         Component &c = *in[0];
-        for (int by = 0; by < c.usedH; by++)
-            for (int bx = 0; bx < c.usedW; bx++) {
+        for (int by = 0; by < c.usedH && !skipsUnit(); by++)
+            for (int bx = 0; bx < c.usedW && !skipsUnit(); bx++) {
                 restartIfDue();
-                DecodeBlock(bits, c, &c.coefs[((size_t)by * c.blocksW + bx) * 64]);
+                if (!bits.Exhausted()) DecodeBlock(bits, c, &c.coefs[((size_t)by * c.blocksW + bx) * 64]);
                 sinceRestart++;
             }
     } else {
-        for (int my = 0; my < mcusY_; my++)
-            for (int mx = 0; mx < mcusX_; mx++) {
+        for (int my = 0; my < mcusY_ && !skipsUnit(); my++)
+            for (int mx = 0; mx < mcusX_ && !skipsUnit(); mx++) {
                 restartIfDue();
-                for (Component *c : in)
-                    for (int y = 0; y < c->v; y++)
-                        for (int x = 0; x < c->h; x++) {
-                            size_t block = (size_t)(my * c->v + y) * c->blocksW + (size_t)(mx * c->h + x);
-                            DecodeBlock(bits, *c, &c->coefs[block * 64]);
-                        }
+                if (!bits.Exhausted())
+                    for (Component *c : in)
+                        for (int y = 0; y < c->v; y++)
+                            for (int x = 0; x < c->h; x++) {
+                                size_t block = (size_t)(my * c->v + y) * c->blocksW + (size_t)(mx * c->h + x);
+                                DecodeBlock(bits, *c, &c->coefs[block * 64]);
+                            }
                 sinceRestart++;
             }
     }
@@ -653,19 +688,13 @@ HGLOBAL JpegDecoder::Decode(const uint8_t *data, size_t size)
 
 }  // namespace
 
-extern "C" HGLOBAL WINAPI ReadJPEGFile(const char *path)
+HGLOBAL DecodeJpegBytes(const BYTE *data, size_t size)
 {
-    BYTE *data = NULL;
-    DWORD size = 0;
-    if (!ReadDecoderInput(path, &data, &size)) return NULL;
-    HGLOBAL result = NULL;
+    if (!data) return NULL;
     try {
-        JpegDecoder *decoder = new JpegDecoder;
-        result = decoder->Decode(data, size);
-        delete decoder;
+        std::unique_ptr<JpegDecoder> decoder(new JpegDecoder);
+        return decoder->Decode(data, size);
     } catch (...) {
-        result = NULL;
+        return NULL;
     }
-    HeapFree(GetProcessHeap(), 0, data);
-    return result;
 }

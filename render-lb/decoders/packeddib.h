@@ -4,6 +4,7 @@
  * 14-byte file header. Rows are filled top row first through RowOf. */
 #pragma once
 #include <windows.h>
+#include "picturebudget.h"
 
 class PackedDib24 {
 public:
@@ -15,11 +16,11 @@ public:
             GlobalFree(block_);
         }
     }
-    /* Allocates a white picture; false when the size is not positive, too
-     * large for 32-bit sizes or memory lacks. */
+    /* Allocates a white picture; false when the size is not positive,
+     * beyond the picture budget or memory lacks. */
     bool Create(unsigned width, unsigned height)
     {
-        if (!width || !height || width > 0x7FFF || height > 0x7FFF) return false;
+        if (!PictureWithinBudget(width, height)) return false;
         stride_ = (width * 3 + 3) & ~3u;
         unsigned long long bytes = sizeof(BITMAPINFOHEADER) + (unsigned long long)stride_ * height;
         if (bytes > 0x7FFFFFFF) return false;
@@ -65,7 +66,3 @@ private:
     BYTE *base_ = NULL;
     unsigned stride_ = 0, width_ = 0, height_ = 0;
 };
-
-/* The whole of a file in memory; false when it cannot be opened or read or
- * is larger than 256 MiB (no picture of a label is). */
-bool ReadDecoderInput(const char *path, BYTE **bytes, DWORD *size);

@@ -1,5 +1,5 @@
 // Reading a picture file whole for the decoders.
-#include "packeddib.h"
+#include "decodecore.h"
 
 bool ReadDecoderInput(const char *path, BYTE **bytes, DWORD *size)
 {

@@ -3,10 +3,13 @@
 // is read through them.
 #include <string.h>
 #include "picint.h"
+#include "picturebudget.h"
 
 namespace {
 
-const LONG MAX_SIDE = 0x7FFF;   /* pictures of a label: 16-bit sides in dots */
+/* The largest BMP file of a picture within the budget: its headers, a
+ * full colour table and 32-bit rows. */
+const unsigned long long MAX_BMP_FILE = 14 + 40 + 256 * 4 + PICTURE_MAX_PIXELS * 4 + PICTURE_MAX_SIDE * 4;
 
 }  // namespace
 
@@ -23,7 +26,7 @@ BOOL DrwReadWholeFile(const char *path, std::vector<BYTE> *bytes)
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (f == INVALID_HANDLE_VALUE) return FALSE;
     DWORD high = 0, size = GetFileSize(f, &high);
-    BOOL ok = size != INVALID_FILE_SIZE && high == 0 && size < 0x40000000;
+    BOOL ok = size != INVALID_FILE_SIZE && high == 0 && size <= MAX_BMP_FILE;
     if (ok) {
         try {
             bytes->resize(size);
@@ -64,9 +67,10 @@ WORD DrwCheckBmp(const BYTE *file, size_t size, BmpViewSt *v)
     const WORD bits = ih.biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return QVERR_NOT_BMP;
     if (ih.biCompression == BI_BITFIELDS && bits != 16 && bits != 32) return QVERR_NOT_BMP;
-    /* Rows stored top-down (a negative height), empty or outsized pictures
-     * are refused. */
-    if (ih.biWidth <= 0 || ih.biHeight <= 0 || ih.biWidth > MAX_SIDE || ih.biHeight > MAX_SIDE || ih.biPlanes != 1)
+    /* Rows stored top-down (a negative height), empty pictures and those
+     * beyond the picture budget are refused. */
+    if (ih.biWidth <= 0 || ih.biHeight <= 0 || !PictureWithinBudget((unsigned)ih.biWidth, (unsigned)ih.biHeight) ||
+        ih.biPlanes != 1)
         return QVERR_NOT_BMP;
 
     /* A colour table of at most 2^bits entries, and never more than 256. */

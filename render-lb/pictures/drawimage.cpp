@@ -13,6 +13,14 @@ namespace {
  * scale natural and tiled pictures by their density over this. */
 const double PICTURE_DPM = 12.0;
 
+/* Tiling copies the picture once a tile up to this many tiles; past it
+ * the tiles are put together in a block first (DrawTiles). */
+const long long TILES_ONE_BY_ONE = 1024;
+/* A block of tiles spans about this many dots a side, and holds at most
+ * BLOCK_MAX_DOTS. */
+const int BLOCK_SIDE = 1024;
+const long long BLOCK_MAX_DOTS = 4 << 20;
+
 short Fail(WORD code)
 {
     SetDrwLastError(code);
@@ -41,6 +49,7 @@ public:
         }
     }
     bool Raster() const { return raster_; }
+    HDC Target() const { return target_; }
     bool Put(const PieceSt &p)
     {
         if (p.dw <= 0 || p.dh <= 0 || p.sw <= 0 || p.sh <= 0) return true;
@@ -88,7 +97,7 @@ HBITMAP LoadItemBitmap(const ImageItemSt *item, const BYTE *data, WORD direction
     /* JPEG and GIF pictures reach the halftones through a BMP file. */
     HBITMAP colour = DrwLoadImageFileFnHB(path, direction, (WORD)item->dwFlags);
     if (!colour) return NULL;
-    char temp[MAX_PATH];
+    char temp[MAX_PATH] = "";
     BOOL written = GetTempFileNameFnPUB(temp) && WriteBitmapFile(colour, temp, NULL, QV_DIB_MASKS);
     DeleteObject(colour);
     HBITMAP mono = NULL;
@@ -96,6 +105,76 @@ HBITMAP LoadItemBitmap(const ImageItemSt *item, const BYTE *data, WORD direction
     else SetDrwLastError(QVERR_BMP_WRITE);
     if (temp[0]) DeleteFileA(temp);
     return mono;
+}
+
+/* Tiles needed along a side of n dots, tiles of t dots. */
+long long TilesAlong(int n, int t) { return n <= 0 ? 0 : (n + t - 1) / t; }
+
+/* Fit 6: copies of the picture side by side from the box's top-left
+ * corner, the last row and column cut at the box's edges, each tile tw x
+ * th dots. Few tiles are copied one by one. Many (a small picture in a
+ * large box) are first put together in a block: a bitmap of the picture's
+ * own format that takes the first tile and is filled by doubling what it
+ * holds across and then down; the block is then ANDed into the box block
+ * by block. On a memory or screen target at display rate 1 that gives the
+ * same dots as copying every tile; on a raster printer and at another
+ * display rate the block is scaled as a whole instead of tile by tile. */
+bool DrawTiles(PictureTarget &target, HDC mem, int bw, int bh, const RECT &box, double scale)
+{
+    const int W = box.right - box.left, H = box.bottom - box.top;
+    const int tw = (int)(bw * scale), th = (int)(bh * scale);
+    if (tw <= 0 || th <= 0 || W <= 0 || H <= 0) return true;
+    if (TilesAlong(W, tw) * TilesAlong(H, th) <= TILES_ONE_BY_ONE) {
+        bool drawn = true;
+        for (int ty = box.top; ty < box.bottom && drawn; ty += th)
+            for (int tx = box.left; tx < box.right && drawn; tx += tw) {
+                int dw = box.right - tx < tw ? box.right - tx : tw;
+                int dh = box.bottom - ty < th ? box.bottom - ty : th;
+                drawn = target.Put({tx, ty, dw, dh, 0, 0, (int)(dw / scale), (int)(dh / scale)});
+            }
+        return drawn;
+    }
+    /* Whole tiles across and down, within the box and the block's size. */
+    long long across = (BLOCK_SIDE + tw - 1) / tw, down = (BLOCK_SIDE + th - 1) / th;
+    int blockW = (int)(across * tw < W ? across * tw : W);
+    long long most = BLOCK_MAX_DOTS / blockW / th;
+    if (down > most) down = most > 0 ? most : 1;
+    int blockH = (int)(down * th < H ? down * th : H);
+
+    HDC blockDc = CreateCompatibleDC(mem);
+    HBITMAP block = blockDc ? CreateCompatibleBitmap(mem, blockW, blockH) : NULL;
+    HGDIOBJ old = block ? SelectObject(blockDc, block) : NULL;
+    bool drawn = old != NULL;
+    if (drawn) {
+        const int firstW = tw < blockW ? tw : blockW, firstH = th < blockH ? th : blockH;
+        if (tw == bw && th == bh) {
+            drawn = BitBlt(blockDc, 0, 0, firstW, firstH, mem, 0, 0, SRCCOPY) != 0;
+        } else {
+            SetStretchBltMode(blockDc, BLACKONWHITE);
+            drawn = StretchBlt(blockDc, 0, 0, tw, th, mem, 0, 0, bw, bh, SRCCOPY) != 0;
+        }
+        for (int filled = tw; drawn && filled < blockW;) {
+            int n = blockW - filled < filled ? blockW - filled : filled;
+            drawn = BitBlt(blockDc, filled, 0, n, firstH, blockDc, 0, 0, SRCCOPY) != 0;
+            filled += n;
+        }
+        for (int filled = th; drawn && filled < blockH;) {
+            int n = blockH - filled < filled ? blockH - filled : filled;
+            drawn = BitBlt(blockDc, 0, filled, blockW, n, blockDc, 0, 0, SRCCOPY) != 0;
+            filled += n;
+        }
+        PictureTarget blocks(target.Target(), blockDc, block, blockH);
+        for (int y = box.top; drawn && y < box.bottom; y += blockH)
+            for (int x = box.left; drawn && x < box.right; x += blockW) {
+                int dw = box.right - x < blockW ? box.right - x : blockW;
+                int dh = box.bottom - y < blockH ? box.bottom - y : blockH;
+                drawn = blocks.Put({x, y, dw, dh, 0, 0, dw, dh});
+            }
+        SelectObject(blockDc, old);
+    }
+    if (block) DeleteObject(block);
+    if (blockDc) DeleteDC(blockDc);
+    return drawn;
 }
 
 }  // namespace
@@ -162,15 +241,7 @@ QVDRW_API short WINAPI DrawImageFnSW(HDC dc, ImageItemSt *item, const BYTE *data
         drawn = target.Put({fromRight ? box.right - dw : box.left, fromBottom ? box.bottom - dh : box.top, dw, dh, 0,
                             0, bw, bh});
     } else if (fit == IMF_FIT) {
-        /* Tiles from the top-left corner, the last ones cut at the box. */
-        const int tw = (int)(bw * scale), th = (int)(bh * scale);
-        if (tw > 0 && th > 0)
-            for (int ty = box.top; ty < box.bottom && drawn; ty += th)
-                for (int tx = box.left; tx < box.right && drawn; tx += tw) {
-                    int dw = box.right - tx < tw ? box.right - tx : tw;
-                    int dh = box.bottom - ty < th ? box.bottom - ty : th;
-                    drawn = target.Put({tx, ty, dw, dh, 0, 0, (int)(dw / scale), (int)(dh / scale)});
-                }
+        drawn = DrawTiles(target, mem, bw, bh, box, scale);
     } else {
         /* Natural size, cut to the box at the anchor's corner; the part of
          * the picture shown is the one at that corner. */

@@ -143,9 +143,9 @@ QVDRW_API HBITMAP WINAPI LoadImageFnHB(const char *path, WORD direction, WORD fl
     if (WORD code = DrwCheckBmp(file.data(), file.size(), &v)) return Fail(code);
     if (halftone >= HALFTONE_MODES) return Fail(QVERR_NOT_BMP);
     const WORD bits = v.ih.biBitCount;
-    /* 16-bit pictures have no converter: no bitmap, the last error as it
-     * was. */
-    if (bits == 16) return NULL;
+    /* 16-bit pictures have no converter: refused as a BMP this path does
+     * not read. */
+    if (bits == 16) return Fail(QVERR_NOT_BMP);
 
     /* A 1-bit picture is copied dot for dot: no halftone, no enlargement. */
     const HalftoneModeSt &mode = HalftoneModeTable[bits == 1 ? 0 : halftone];

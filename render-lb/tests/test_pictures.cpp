@@ -7,6 +7,7 @@
 #include "lbtest.h"
 #include "itembody.h"
 #include "qvdecoders.h"
+#include "decodecore.h"
 #include <functional>
 #include <vector>
 
@@ -125,6 +126,20 @@ std::vector<std::string> LoadMono(const std::string &path, WORD direction, WORD 
     std::vector<std::string> dots = Dots(b);
     DeleteObject(b);
     return dots;
+}
+
+// A picture item record: flags, anchor and box in tenths of a millimetre
+// (dots at density 100), direction.
+ImageItemSt Item(DWORD flags, int x, int y, int boxW, int boxH, WORD direction = 0)
+{
+    ImageItemSt item = {};
+    item.dwFlags = flags;
+    item.sX = (int16_t)x;
+    item.sY = (int16_t)y;
+    item.sBoxWidth = (int16_t)boxW;
+    item.sBoxHeight = (int16_t)boxH;
+    item.wDirection = direction;
+    return item;
 }
 
 TEST(PictureMono, GreyThresholdsByDepth)
@@ -270,15 +285,21 @@ TEST(PictureMono, DamagedFilesRefused)
     SetDrwLastError(0);
     EXPECT_EQ(LoadImageFnHB((ProgramFolder() + "\\none.bmp").c_str(), 0, 0, 0), nullptr);
     EXPECT_EQ(GetErrorCodeFnUW(), QVERR_FILE_OPEN);
-    // A halftone mode past the table is refused; a 16-bit picture has no
-    // converter and leaves the last error as it was.
+    // A halftone mode past the table is refused; so is a 16-bit picture,
+    // which has no converter, with a code of its own failure (the loader and
+    // the item drawer alike), not the one an earlier failure left.
     std::string path = Put("good.bmp", good);
     EXPECT_EQ(LoadImageFnHB(path.c_str(), 0, 0, 4), nullptr);
     EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NOT_BMP);
-    std::string sixteen = Bmp(4, 2, 16, {}, [](int, int) { return 0u; });
+    std::string sixteen = Put("sixteen.bmp", Bmp(4, 2, 16, {}, [](int, int) { return 0u; }));
     SetDrwLastError(QVERR_GIF);
-    EXPECT_EQ(LoadImageFnHB(Put("sixteen.bmp", sixteen).c_str(), 0, 0, 0), nullptr);
-    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_GIF);
+    EXPECT_EQ(LoadImageFnHB(sixteen.c_str(), 0, 0, 0), nullptr);
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NOT_BMP);
+    SetDrwLastError(QVERR_GIF);
+    MonoCanvas canvas(50, 50);
+    ImageItemSt item = Item(IMF_MONO, 0, 0, 0, 0, 0);
+    EXPECT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)sixteen.c_str(), 0), -1);
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NOT_BMP);
 }
 
 TEST(PictureColour, LoadsTurnedWithColours)
@@ -337,20 +358,6 @@ TEST(PictureColour, KindsAndDecoderFailures)
         EXPECT_EQ(DrwLoadImageFileFnHB(Put(c.name, c.bytes).c_str(), 0, 0), nullptr) << c.name;
         EXPECT_EQ(GetErrorCodeFnUW(), c.code) << c.name;
     }
-}
-
-// A picture item record: flags, anchor and box in tenths of a millimetre
-// (dots at density 100), direction.
-ImageItemSt Item(DWORD flags, int x, int y, int boxW, int boxH, WORD direction = 0)
-{
-    ImageItemSt item = {};
-    item.dwFlags = flags;
-    item.sX = (int16_t)x;
-    item.sY = (int16_t)y;
-    item.sBoxWidth = (int16_t)boxW;
-    item.sBoxHeight = (int16_t)boxH;
-    item.wDirection = direction;
-    return item;
 }
 
 // A picture item drawn at (10, 10) dots (one dot a tenth of a millimetre at
@@ -424,6 +431,102 @@ TEST(PictureDraw, TilesAndExtents)
         EXPECT_EQ(it.sWidth, c.w) << "direction " << c.direction;
         EXPECT_EQ(it.sHeight, c.h) << "direction " << c.direction;
     }
+}
+
+TEST(PictureDraw, ManyTilesPutTogetherByDoubling)
+{
+    ContextScope scope(100, 1.0);
+    // A 3 x 2 picture with one white dot, tiled into boxes of thousands of
+    // tiles, in colour and black and white, the box partly off the canvas:
+    // every dot is the picture's dot at its place in the tile.
+    std::string tile = Bmp(3, 2, 24, {}, [](int x, int y) { return x == 1 && y == 1 ? 0xFFFFFFu : 0u; });
+    std::string path = Put("small_tile.bmp", tile);
+    for (DWORD mono : {0ul, (DWORD)IMF_MONO}) {
+        MonoCanvas canvas(400, 300);
+        ImageItemSt item = Item(IMF_FIT | mono, 7, 5, 500, 350);
+        ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)path.c_str(), 0), 0) << mono;
+        int wrong = 0;
+        for (int y = 0; y < 300; y++)
+            for (int x = 0; x < 400; x++) {
+                bool inBox = x >= 7 && y >= 5;
+                bool ink = inBox && !((x - 7) % 3 == 1 && (y - 5) % 2 == 1);
+                wrong += canvas.Ink(x, y) != ink;
+            }
+        EXPECT_EQ(wrong, 0) << "flags " << mono;
+    }
+
+    // A single dot in the largest box an item holds (32767 dots a side,
+    // over a billion tiles), printed and previewed: done within a second.
+    std::string dot = Put("dot.bmp", Grey24(1, 1, 0));
+    for (double rate : {1.0, 0.5}) {
+        SetDispRateFnV(rate);
+        MonoCanvas canvas(300, 200);
+        ImageItemSt item = Item(IMF_FIT, 0, 0, 32767, 32767);
+        DWORD start = GetTickCount();
+        ASSERT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)dot.c_str(), 0), 0) << rate;
+        EXPECT_LT(GetTickCount() - start, 1000u) << rate;
+        EXPECT_EQ(canvas.InkCount(), 300 * 200) << rate;
+    }
+}
+
+namespace {
+
+// Fills a stretch of the stack with runs of 'C' ended by a NUL, as a
+// buffer left uninitialised there would hold them.
+__attribute__((noinline)) void PoisonStack()
+{
+    volatile char fill[16384];
+    for (size_t i = 0; i < sizeof fill; i++) fill[i] = i % 9 == 8 ? '\0' : 'C';
+}
+
+// The stack poisoned, then a picture item drawn from a frame moved down by
+// shift x 16 bytes, so that the drawer's buffers meet the runs at another
+// place each time.
+__attribute__((noinline)) short PoisonedDraw(int shift, HDC dc, ImageItemSt *item, const char *path)
+{
+    volatile char *pad = (volatile char *)__builtin_alloca(16 * shift + 1);
+    pad[0] = 0;
+    PoisonStack();
+    return DrawImageFnSW(dc, item, (const BYTE *)path, 0);
+}
+
+} // namespace
+
+TEST(PictureDraw, NoTemporaryNameNoFileDeleted)
+{
+    // A GIF drawn black and white goes through a temporary BMP file. With
+    // the library's temporary folder unusable no name is made: the drawer
+    // fails with the write code and deletes nothing, although the stack
+    // under it holds names of files in the current folder.
+    ContextScope scope(100, 1.0);
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF\x2C\x00\x00\x00\x00"
+                          "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 35);
+    ScratchDir dir("canary");
+    std::string picture = dir.file("dot.gif");
+    ASSERT_TRUE(WriteBytes(picture, gif));
+    std::vector<std::string> canaries;
+    for (int n = 1; n <= 8; n++) {
+        canaries.push_back(std::string((size_t)n, 'C'));
+        ASSERT_TRUE(WriteBytes(dir.file(canaries.back()), "canary"));
+    }
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+    char *temp = const_cast<char *>(GetTempPathFnPUB());
+    const std::string savedTemp = temp;
+    strcpy(temp, (dir.path() + "\\no such folder\\").c_str());
+    MonoCanvas canvas(20, 20);
+    for (int shift = 0; shift < 9; shift++) {
+        ImageItemSt item = Item(IMF_MONO, 2, 2, 0, 0);
+        SetDrwLastError(0);
+        EXPECT_EQ(PoisonedDraw(shift, canvas.dc(), &item, picture.c_str()), -1) << shift;
+        EXPECT_EQ(GetErrorCodeFnUW(), QVERR_BMP_WRITE) << shift;
+    }
+    strcpy(temp, savedTemp.c_str());
+    SetCurrentDirectoryA(cwd);
+    for (const std::string &c : canaries) EXPECT_TRUE(FileExists(dir.file(c))) << c;
+    ImageItemSt item = Item(IMF_MONO, 2, 2, 0, 0);
+    EXPECT_EQ(DrawImageFnSW(canvas.dc(), &item, (const BYTE *)picture.c_str(), 0), 0) << "with the folder back";
 }
 
 TEST(PictureDraw, PreviewRateAndGreyText)
@@ -629,33 +732,139 @@ TEST(PictureDecoders, PillowFilesForTheOutsideCheck)
     }
 }
 
+// An input placed flush against a page that cannot be read, so that any
+// read past its last byte faults.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(const std::string &bytes)
+    {
+        SYSTEM_INFO si;
+        GetSystemInfo(&si);
+        const size_t page = si.dwPageSize, span = (bytes.size() + page - 1) / page * page;
+        base_ = (BYTE *)VirtualAlloc(nullptr, span + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        DWORD was;
+        if (!base_ || !VirtualProtect(base_ + span, page, PAGE_NOACCESS, &was)) return;
+        data_ = base_ + span - bytes.size();
+        memcpy(data_, bytes.data(), bytes.size());
+        size_ = bytes.size();
+    }
+    ~GuardedBytes()
+    {
+        if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+    }
+    bool ok() const { return data_ != nullptr; }
+    const BYTE *data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    BYTE *base_ = nullptr, *data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// Decodes bytes through the decoders' core, the input flush against a
+// no-access page; true when a picture came out.
+bool DecodeGuarded(bool gif, const std::string &bytes)
+{
+    GuardedBytes in(bytes);
+    EXPECT_TRUE(in.ok());
+    HGLOBAL dib = gif ? DecodeGifBytes(in.data(), in.size()) : DecodeJpegBytes(in.data(), in.size());
+    if (dib) GlobalFree(dib);
+    return dib != nullptr;
+}
+
 TEST(PictureDecoders, DamagedFilesNeverReadOutside)
 {
-    // Every file cut short at many lengths, and with bytes overwritten
-    // through its headers, decodes to a picture or to NULL, never beyond
-    // its bytes.
+    // Every file whole, cut short at many lengths and with bytes
+    // overwritten through its headers decodes to a picture or to NULL,
+    // never reading past its last byte: that read would fault.
     const std::string in = ProgramFolder() + "\\pictures_in";
     std::vector<std::string> names = FilesIn(in, "*.jpg"), gifs = FilesIn(in, "*.gif");
     names.insert(names.end(), gifs.begin(), gifs.end());
     ASSERT_FALSE(names.empty());
-    std::string damaged = ProgramFolder() + "\\damaged_picture";
     for (const std::string &name : names) {
         std::string bytes;
         ASSERT_TRUE(ReadBytes(in + "\\" + name, &bytes));
         bool gif = name.find(".gif") != std::string::npos;
-        auto decode = [&](const std::string &b) {
-            WriteBytes(damaged, b);
-            HGLOBAL dib = gif ? LoadGifImageMemFnHB(damaged.c_str(), 0, 0) : ReadJPEGFile(damaged.c_str());
-            if (dib) GlobalFree(dib);
-        };
-        for (size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 40) decode(bytes.substr(0, cut));
+        EXPECT_TRUE(DecodeGuarded(gif, bytes)) << name;
+        for (size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 40) DecodeGuarded(gif, bytes.substr(0, cut));
         for (size_t at = 2; at < bytes.size() && at < 700; at += 7) {
             std::string b = bytes;
             b[at] = (char)(b[at] ^ 0xA5);
-            decode(b);
+            DecodeGuarded(gif, b);
         }
     }
-    DeleteFileA(damaged.c_str());
+}
+
+// Big-endian 16-bit field of a JPEG marker.
+std::string Be16(unsigned v) { return std::string{(char)(v >> 8), (char)(v & 255)}; }
+
+// A JPEG of one grey component and a frame of w x h: quantisation, a DC
+// and an AC table of one code each (a zero bit: no difference, end of
+// block), the frame of the marker given (0xC0 baseline, 0xC2 progressive),
+// then the scans given and the end.
+std::string JpegFrame(unsigned marker, unsigned w, unsigned h, const std::string &scans)
+{
+    std::string f("\xFF\xD8", 2);
+    f += std::string("\xFF\xDB", 2) + Be16(67) + std::string(1, '\0') + std::string(64, '\x01');
+    const std::string oneCode = std::string(1, '\x01') + std::string(15, '\0') + std::string(1, '\0');
+    f += std::string("\xFF\xC4", 2) + Be16(38) + std::string(1, '\x00') + oneCode + std::string(1, '\x10') + oneCode;
+    f += std::string{'\xFF', (char)marker} + Be16(11) + std::string(1, '\x08') + Be16(h) + Be16(w) +
+         std::string("\x01\x01\x11\x00", 4);
+    return f + scans + std::string("\xFF\xD9", 2);
+}
+
+// The first DC scan of the one component, with entropy-coded bytes after it.
+std::string DcScan(const std::string &data = std::string())
+{
+    return std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10) + data;
+}
+
+// A GIF whose logical screen and one image are w x h, with a short LZW
+// stream (clear, index 0, end).
+std::string GifOf(unsigned w, unsigned h)
+{
+    auto le16 = [](unsigned v) { return std::string{(char)(v & 255), (char)(v >> 8)}; };
+    std::string g = "GIF89a" + le16(w) + le16(h) + std::string("\x80\x00\x00", 3) + std::string("\0\0\0\xFF\xFF\xFF", 6);
+    g += std::string(1, '\x2C') + le16(0) + le16(0) + le16(w) + le16(h) + std::string(1, '\0');
+    return g + std::string("\x02\x02\x44\x01\x00\x3B", 6);
+}
+
+TEST(PictureDecoders, OutsizedAndEndlessFilesRefusedAtOnce)
+{
+    // Frames and images beyond the picture budget, and a progressive file
+    // of ten thousand scans over a 4000 x 4000 frame: each refused within a
+    // second, with nothing of its size allocated (a 32767 x 32767 frame
+    // would need gigabytes of coefficients, a 12000 x 12000 one hundreds of
+    // megabytes and seconds of decoding).
+    std::string manyScans;
+    for (int i = 0; i < 10000; i++) manyScans += DcScan();
+    struct {
+        const char *what;
+        bool gif;
+        std::string bytes;
+    } cases[] = {
+        {"a 32767 x 32767 frame", false, JpegFrame(0xC0, 32767, 32767, DcScan(std::string(64, '\0')))},
+        {"a 12000 x 12000 frame", false, JpegFrame(0xC0, 12000, 12000, DcScan(std::string(64, '\0')))},
+        {"a 65535 x 65535 image", true, GifOf(65535, 65535)},
+        {"a 16000 x 16000 image", true, GifOf(16000, 16000)},
+        {"10,000 scan headers", false, JpegFrame(0xC2, 4000, 4000, manyScans)},
+    };
+    for (auto &c : cases) {
+        LARGE_INTEGER f, t0, t1;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&t0);
+        EXPECT_FALSE(DecodeGuarded(c.gif, c.bytes)) << c.what;
+        QueryPerformanceCounter(&t1);
+        double seconds = (double)(t1.QuadPart - t0.QuadPart) / (double)f.QuadPart;
+        EXPECT_LT(seconds, 1.0) << c.what;
+    }
+    // The same files within the budget are pictures: what refused them was
+    // their size and their count of scans.
+    EXPECT_TRUE(DecodeGuarded(false, JpegFrame(0xC0, 64, 48, DcScan(std::string(64, '\0')))));
+    EXPECT_TRUE(DecodeGuarded(true, GifOf(64, 48)));
+    std::string someScans;
+    for (int i = 0; i < 8; i++) someScans += DcScan(std::string(8, '\0'));
+    EXPECT_TRUE(DecodeGuarded(false, JpegFrame(0xC2, 64, 48, someScans)));
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// QVJPG.dll: a JPEG file read whole and decoded (jpeg.cpp).
+#include "decodecore.h"
+#include "qvdecoders.h"
+
+extern "C" HGLOBAL WINAPI ReadJPEGFile(const char *path)
+{
+    BYTE *data = NULL;
+    DWORD size = 0;
+    if (!ReadDecoderInput(path, &data, &size)) return NULL;
+    HGLOBAL result = DecodeJpegBytes(data, size);
+    HeapFree(GetProcessHeap(), 0, data);
+    return result;
+}
