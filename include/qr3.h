@@ -22,7 +22,10 @@
  *   byte compaction, Data Matrix Base 256); 2 binary data in the most
  *   compact mix without Shift-JIS characters. The callers refuse more than
  *   QR3_BINARY_LIMIT bytes for modes 1 and 2: the most that QR Code takes
- *   in byte mode;
+ *   in byte mode. Any other value names no include kind and reads as 0:
+ *   data without an include keeps the format's byte there, which for
+ *   PDF417 items converted from a printer's format is the row-height
+ *   factor;
  * - data: at most QR3_MAX_DATA bytes, any byte values; the length says how
  *   many. */
 #pragma once

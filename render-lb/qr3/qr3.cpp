@@ -22,16 +22,22 @@ const char *BlockPath(const char *field)
     return memchr(field, 0, QR3_PATH_SIZE) && field[0] ? field : NULL;
 }
 
-bool CommonFieldsValid(int32_t rotation, int32_t length, uint16_t module, uint8_t includeMode)
+bool CommonFieldsValid(int32_t rotation, int32_t length, uint16_t module)
 {
-    return rotation >= 0 && rotation <= 3 && length > 0 && length <= QR3_MAX_DATA && module >= 1 &&
-           includeMode <= QR3_INCLUDE_MIXED;
+    return rotation >= 0 && rotation <= 3 && length > 0 && length <= QR3_MAX_DATA && module >= 1;
+}
+
+// The include mode of a block: a value past the three kinds names none and
+// reads as text.
+int IncludeKind(uint8_t mode)
+{
+    return mode == QR3_INCLUDE_BINARY || mode == QR3_INCLUDE_MIXED ? mode : QR3_INCLUDE_TEXT;
 }
 
 int PdfCompaction(const PdfMakerBlock *b)
 {
-    if (b->bIncludeMode == QR3_INCLUDE_BINARY) return 2;
-    if (b->bIncludeMode == QR3_INCLUDE_MIXED) return 0;
+    if (IncludeKind(b->bIncludeMode) == QR3_INCLUDE_BINARY) return 2;
+    if (IncludeKind(b->bIncludeMode) == QR3_INCLUDE_MIXED) return 0;
     switch (b->wCompaction) {
     case 2: return 1;
     case 3: return 2;
@@ -90,14 +96,14 @@ QR3_EXPORT void WINAPI DeleteObjectOCX(int)
 
 QR3_EXPORT int WINAPI denso_DrawQR(QrMakerBlock *b)
 {
-    if (!b || !CommonFieldsValid(b->lRotation, b->lDataLength, b->wCell, b->bIncludeMode) || b->lVersion < 1 ||
+    if (!b || !CommonFieldsValid(b->lRotation, b->lDataLength, b->wCell) || b->lVersion < 1 ||
         b->lVersion > 40 || b->lLevel < 0 || b->lLevel > 3 || b->wOption > 8)
         return QR3_FAILED;
     const char *path = BlockPath(b->szPath);
     if (!path) return QR3_FAILED;
     static const int kSegmentation[3] = {QR_SEGMENT_AUTO, QR_SEGMENT_BYTES, QR_SEGMENT_NO_KANJI};
     static const int kLevel[4] = {QR_LEVEL_L, QR_LEVEL_M, QR_LEVEL_Q, QR_LEVEL_H};
-    int rc = QrEncodeData(kLevel[b->lLevel], (int)b->wOption - 1, b->lVersion, kSegmentation[b->bIncludeMode],
+    int rc = QrEncodeData(kLevel[b->lLevel], (int)b->wOption - 1, b->lVersion, kSegmentation[IncludeKind(b->bIncludeMode)],
                           b->lDataLength, b->bData);
     if (rc != QR_OK) return QR3_FAILED;
     SymbolGrid grid;
@@ -118,7 +124,7 @@ QR3_EXPORT int WINAPI GetQRversionEx(void)
 
 QR3_EXPORT int WINAPI denso_DrawPDF(PdfMakerBlock *b)
 {
-    if (!b || !CommonFieldsValid(b->lRotation, b->lDataLength, b->wModule, b->bIncludeMode) || b->lKind < 1 ||
+    if (!b || !CommonFieldsValid(b->lRotation, b->lDataLength, b->wModule) || b->lKind < 1 ||
         b->lKind > 3 || b->lLevel < 0 || b->lLevel > 8 || b->wColumns > 30 || b->sRows > 90 ||
         (b->sRows > 0 && b->sRows < 3) || b->wRowHeight > 99)
         return QR3_FAILED;
@@ -136,13 +142,13 @@ QR3_EXPORT int WINAPI denso_DrawPDF(PdfMakerBlock *b)
 
 QR3_EXPORT int WINAPI denso_DrawDataMatrix(DmMakerBlock *b)
 {
-    if (!b || !CommonFieldsValid(b->lRotation, b->lDataLength, b->wCell, b->bIncludeMode) || b->lSize < 0 ||
+    if (!b || !CommonFieldsValid(b->lRotation, b->lDataLength, b->wCell) || b->lSize < 0 ||
         b->lSize > DM_SIZE_COUNT)
         return QR3_FAILED;
     const char *path = BlockPath(b->szPath);
     if (!path) return QR3_FAILED;
     DmSymbol symbol;
-    int encoding = b->bIncludeMode == QR3_INCLUDE_BINARY ? DM_ENCODE_BASE256 : DM_ENCODE_AUTO;
+    int encoding = IncludeKind(b->bIncludeMode) == QR3_INCLUDE_BINARY ? DM_ENCODE_BASE256 : DM_ENCODE_AUTO;
     if (DmEncode(b->bData, b->lDataLength, b->lSize, encoding, &symbol) != DM_OK) return QR3_FAILED;
     SymbolGrid grid;
     grid.columns = symbol.cols;

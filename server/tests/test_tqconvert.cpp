@@ -5,6 +5,7 @@
 #include "convert/tqconv.h"
 #include "filebytes.h"
 #include "itembody.h"
+#include "outsidefolder.h"
 #include "tqbarcode.h"
 #include <cstdlib>
 #include <functional>
@@ -847,5 +848,136 @@ TEST(TqC2Convert, DataBarCounts)
     for (auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.bt << " " << c.c << " " << c.n << " " << c.m);
         EXPECT_EQ(GetDataBarCountFnUW(c.bt, c.c, c.n, c.m), c.count);
+    }
+}
+
+namespace {
+
+// QvDrw.dll as the labeller side loads it: the drawing context, the 2-D
+// code maker and the PDF417 drawer, bound by name.
+struct LabellerPdf417 {
+    typedef void(WINAPI *SetDensityFn)(WORD);
+    typedef void(WINAPI *SetRateFn)(double);
+    typedef int(WINAPI *LoadMakerFn)(void);
+    typedef void(WINAPI *UnloadMakerFn)(void);
+    typedef short(WINAPI *DrawFn)(HDC, Code2DItemSt *, const BYTE *);
+    typedef WORD(WINAPI *LastErrorFn)(void);
+
+    HMODULE lib = LoadLibraryA((SuiteBinFolder() + "QvDrw.dll").c_str());
+    SetDensityFn setDensity = Bind<SetDensityFn>("SetHeadDpmFnV");
+    SetRateFn setRate = Bind<SetRateFn>("SetDispRateFnV");
+    LoadMakerFn loadMaker = Bind<LoadMakerFn>("LoadQRMakerDLL");
+    UnloadMakerFn unloadMaker = Bind<UnloadMakerFn>("UnLoadQRMakerDLL");
+    DrawFn draw = Bind<DrawFn>("DrawPdfCodeFnSW");
+    LastErrorFn lastError = Bind<LastErrorFn>("GetErrorCodeFnUW");
+    bool ready = setDensity && setRate && loadMaker && unloadMaker && draw && lastError && loadMaker() == 1;
+
+    ~LabellerPdf417()
+    {
+        if (unloadMaker) unloadMaker();
+        if (lib) FreeLibrary(lib);
+    }
+    template <class F> F Bind(const char *name) { return lib ? (F)(void *)GetProcAddress(lib, name) : nullptr; }
+};
+
+// A white 1-bit canvas (colour 0 black) and its BMP file.
+struct MonoPage {
+    int w, h;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BYTE *bits = nullptr;
+    HBITMAP bmp;
+    HGDIOBJ old;
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } info = {};
+    MonoPage(int width, int height) : w(width), h(height)
+    {
+        info.h.biSize = sizeof info.h;
+        info.h.biWidth = w;
+        info.h.biHeight = -h;
+        info.h.biPlanes = 1;
+        info.h.biBitCount = 1;
+        info.colours[1] = {255, 255, 255, 0};
+        bmp = CreateDIBSection(dc, (BITMAPINFO *)&info, DIB_RGB_COLORS, (void **)&bits, nullptr, 0);
+        old = SelectObject(dc, bmp);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+    }
+    ~MonoPage()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    bool Save(const std::string &path)
+    {
+        GdiFlush();
+        const DWORD stride = (DWORD)(w + 31) / 32 * 4, size = stride * (DWORD)h;
+        BITMAPFILEHEADER fh = {};
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = sizeof fh + sizeof info;
+        fh.bfSize = fh.bfOffBits + size;
+        auto header = info;
+        header.h.biHeight = h;
+        std::string file((const char *)&fh, sizeof fh);
+        file.append((const char *)&header, sizeof header);
+        for (int y = h - 1; y >= 0; y--) file.append((const char *)bits + (size_t)y * stride, stride);
+        return WriteBytes(path, file);
+    }
+};
+
+} // namespace
+
+// PDF417 items uploaded by a TQ5 printer and converted into a designer
+// format carry the printer's row-height factor where the labeller side
+// keeps the include mode of a 2-D code: 3 by default, the printer's own
+// value otherwise. QvDrw draws each converted item; the symbols go to the
+// outside check, which decodes them with zxing-cpp.
+TEST(ConvertedForLabeller, Pdf417ItemsOfAPrinterUploadDraw)
+{
+    LabellerPdf417 qv;
+    ASSERT_TRUE(qv.ready) << "QvDrw.dll and its 2-D code maker";
+    Files fs;
+    const std::string out = OutsideFolder("outside\\out");
+    struct {
+        const char *name;
+        unsigned options, factor;
+        BYTE want;   // byte 35 of the converted body
+    } cases[] = {
+        {"pdf_factor_default", 0x01, 0, 3},
+        {"pdf_factor_4", 0x01 | 0x02, 4, 4},
+        {"pdf_factor_1", 0x01 | 0x02, 1, 1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = std::string("PDF417 FROM A PRINTER ") + c.name;
+        Bytes body(20, '\0');
+        Put8(body, 0, 3);              // module width in dots
+        Put8(body, 1, c.factor);
+        Put8(body, 8, c.options);
+        Put16(body, 12, 40);
+        Put16(body, 14, 40);
+        Put16(body, 16, (unsigned)data.size());
+        body += data;
+        Bytes header = EmptyHeader(TQFORM_TQ5);
+        Put16(header, 6, 400);
+        ASSERT_TRUE(WriteBytes(fs.Path("PDF.TQ5"), Assemble(TQFORM_TQ5, header, {{0x38, 0x00, (unsigned)data.size(), body}}).file));
+        ASSERT_EQ(ConvertTq5toZolFmtFnSW(fs.Path("PDF.TQ5").c_str(), fs.Path("PDF.TSF").c_str(), 1), 0);
+        Loaded fmt;
+        ASSERT_TRUE(fmt.Read(fs.Path("PDF.TSF")));
+        ASSERT_EQ(FMT_ITEM_KIND(&fmt.items[0]), ITEM_KIND_PDF417);
+        Code2DItemSt item;
+        memcpy(&item, &fmt.data[fmt.items[0].dwBodyOffset], sizeof item);
+        const BYTE *value = &fmt.data[fmt.items[0].dwBodyOffset + sizeof item];
+        EXPECT_EQ(item.lbl.bIncludeMode, c.want);
+        EXPECT_EQ(std::string((const char *)value, item.wDataLength), data);
+
+        qv.setDensity(80);
+        qv.setRate(1.0);
+        MonoPage page(600, 400);
+        ASSERT_EQ(qv.draw(page.dc, &item, value), 0) << "error " << qv.lastError();
+        EXPECT_GT(item.sWidth, 0);
+        ASSERT_TRUE(page.Save(out + c.name + ".bmp"));
+        ASSERT_TRUE(WriteBytes(out + c.name + ".data", data));
     }
 }

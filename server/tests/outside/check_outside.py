@@ -2,18 +2,22 @@
 """Checks what the server test wrote into outside/out: every dot of each
 printer image against the black-or-white rule applied by Pillow to the
 source BMP's own pixels, each BMP written back from an image as 1-bit with
-exactly the image's dots, and the text export of a history read with csv
-in cp932 against time stamps formatted by Python. Usage: check_outside.py
+exactly the image's dots, the text export of a history read with csv in
+cp932 against time stamps formatted by Python, and the PDF417 items of a
+printer's upload as the labeller side drew them, decoded by zxing-cpp to
+the bytes of their data. Usage: check_outside.py
 <outside folder>. Each suite writes into a folder of its own under
 outside/out, which it empties first."""
 import csv
 import datetime
+import glob
 import io
 import os
 import struct
 import sys
 
-from PIL import Image
+import zxingcpp
+from PIL import Image, ImageOps
 
 failures = []
 passed = 0
@@ -21,6 +25,7 @@ passed = 0
 # The suites that write the files, and so the folders under outside/out.
 PICTURES = "PrinterPictures"
 HISTORY = "HistoryConversion"
+LABELLER = "ConvertedForLabeller"
 
 
 def check(ok, what):
@@ -93,10 +98,27 @@ def check_history(root):
         check(row == [code, "20261214", qty, stamp], "history record %s, want %s" % (row, [code, "20261214", qty, stamp]))
 
 
+def check_labeller_pdf417(root):
+    bmps = sorted(glob.glob(os.path.join(root, "out", LABELLER, "pdf_*.bmp")))
+    check(len(bmps) >= 3, "the labeller's PDF417 symbols: %d found" % len(bmps))
+    for bmp in bmps:
+        name = os.path.basename(bmp)[:-4]
+        with open(bmp[:-4] + ".data", "rb") as f:
+            want = f.read()
+        image = Image.open(bmp).convert("L")
+        box = ImageOps.invert(image).getbbox()
+        if box:
+            image = ImageOps.expand(image.crop(box), border=20, fill=255)
+        found = [bytes(r.bytes) for r in zxingcpp.read_barcodes(image)
+                 if r.format == zxingcpp.BarcodeFormat.PDF417]
+        check(found == [want], "%s: zxing-cpp read %r, want %r" % (name, found, want))
+
+
 def main():
     root = sys.argv[1]
     check_pictures(root)
     check_history(root)
+    check_labeller_pdf417(root)
     for f in failures:
         print("FAILED:", f)
     print("%d passed, %d failed" % (passed, len(failures)))
