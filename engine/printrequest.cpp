@@ -12,6 +12,7 @@
 #include "driver.h"
 #include "engineres.h"
 #include "events.h"
+#include "gdicount.h"
 #include "itembody.h"
 #include "labellers.h"
 #include "macrec.h"
@@ -151,7 +152,7 @@ BOOL CheckResourceFnBL(HWND owner)
     DWORD handles = 0;
     if (HandleCountFnBL(&handles) && handles >= (DWORD)s_max)
         text = "リソースが不足のため、アプリを再起動してください。";
-    else if (GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS) >= (DWORD)s_max)
+    else if (GdiObjectCount() >= (DWORD)s_max)
         text = "GDIリソースが不足のため、アプリを再起動してください。";
     if (!text)
         return TRUE;

@@ -13,6 +13,7 @@
 #include "engineres.h"
 #include "fmtfixture.h"
 #include "macrec.h"
+#include "gdicount.h"
 #include "printrequest.h"
 #include "printroad.h"
 #include "prdriver.h"
@@ -433,6 +434,34 @@ TEST_F(PrintRequests, TheResourceStop)
         EXPECT_TRUE(fake.CallsOf("QvPrPrintOneLabel").empty());
         EXPECT_EQ(second.seen.size(), 1u);
     }
+
+    // Fewer handles than the limit but more GDI objects: the stop with the
+    // GDI text.
+    Fresh();
+    std::vector<HBRUSH> brushes;
+    for (int i = 0; i < 3000; i++)
+        brushes.push_back(CreateSolidBrush(RGB(i & 255, i >> 8, 0)));
+    DWORD handles = 0;
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handles));
+    DWORD gdi = GdiObjectCount();
+    ASSERT_GT(gdi, handles + 200) << "the brushes are GDI objects, not handles";
+    WritePrivateProfileStringA("System Data", "CheckResource", nullptr, ZOLGetIniFileName());
+    WritePrivateProfileStringA("System Data", "MaxResourceCount", std::to_string((handles + gdi) / 2).c_str(),
+                               ZOLGetIniFileName());
+    ForgetResourceSettingsFnV();
+    Printable(0);
+    notify.reached.clear();
+    {
+        BoxWatch watch;
+        EXPECT_EQ(CheckResourceFnBL(nullptr), FALSE);
+        ASSERT_EQ(watch.seen.size(), 1u);
+        EXPECT_EQ(watch.seen[0].text, "GDIリソースが不足のため、アプリを再起動してください。");
+        EXPECT_EQ(Texts(), std::vector<std::string>{"00261"});
+    }
+    for (HBRUSH b : brushes)
+        DeleteObject(b);
+    ForgetResourceSettingsFnV();
+    EXPECT_EQ(CheckResourceFnBL(nullptr), TRUE) << "with the brushes gone";
 }
 
 TEST_F(PrintRequests, TimedStart)

@@ -6,6 +6,7 @@
 #include "lbtest.h"
 #include "boxwatch.h"
 #include "codes2d/codes2d.h"
+#include "gdicount.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -975,12 +976,12 @@ TEST(Codes2DReal, ManyDrawingsLeakNoGdiObject)
     MonoCanvas c(200, 200);
     HGDIOBJ bitmap = GetCurrentObject(c.dc(), OBJ_BITMAP);
     for (char kind : {'Q', 'P', 'D'}) {
-        DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+        DWORD before = GdiObjectCount();
         for (int i = 0; i < 2000; i++) {
             Code2DItemSt item = WithData(Item(30, 30, 250, (WORD)(i % 4)), "leak?");
             ASSERT_EQ(m.dll.Draw(kind, c.dc(), &item, "leak?"), 0) << kind << " call " << i;
         }
-        DWORD after = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+        DWORD after = GdiObjectCount();
         EXPECT_LE(after, before + 2) << kind;
     }
     EXPECT_EQ(GetCurrentObject(c.dc(), OBJ_BITMAP), bitmap);

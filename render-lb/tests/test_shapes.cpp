@@ -6,6 +6,7 @@
 // shapes_out/ for the outside check against Pillow's drawing.
 #include "lbtest.h"
 #include "shapes/shapeint.h"
+#include "gdicount.h"
 #include <math.h>
 #include <vector>
 
@@ -623,7 +624,7 @@ TEST(ShapeResources, ManyDrawingsLeakNoGdiObject)
     PolygonPointSt points[4] = {{10, 10}, {100, 20}, {80, 90}, {20, 70}};
     HGDIOBJ pen = GetCurrentObject(c.dc(), OBJ_PEN), brush = GetCurrentObject(c.dc(), OBJ_BRUSH);
     HGDIOBJ font = GetCurrentObject(c.dc(), OBJ_FONT);
-    DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    DWORD before = GdiObjectCount();
     for (int i = 0; i < 3000; i++) {
         ShapeItemSt box = Shape(SHF_FILLED_BOX | SHF_CAPTION, 20, 20, 100, 60, 3);
         box.bPattern = (BYTE)(i % 32);
@@ -640,7 +641,7 @@ TEST(ShapeResources, ManyDrawingsLeakNoGdiObject)
         poly.bPattern = (BYTE)(i % 32);
         DrawPolygonFnSW(c.dc(), &poly, points, i % 2, 0, 1);
     }
-    DWORD after = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    DWORD after = GdiObjectCount();
     EXPECT_LE(after, before + 2);
     EXPECT_EQ(GetCurrentObject(c.dc(), OBJ_PEN), pen);
     EXPECT_EQ(GetCurrentObject(c.dc(), OBJ_BRUSH), brush);

@@ -6,6 +6,7 @@
 #include "fontenv.h"
 #include "canvas.h"
 #include "text/textint.h"
+#include "gdicount.h"
 #include <string.h>
 #include <string>
 #include <vector>
@@ -233,13 +234,13 @@ TEST_F(Emulated, OutlineFacesAreReplacedAndLeaveNoObjectBehind)
     // Many items in a row: an object left per call would use up the
     // process's GDI handles long before the end.
     HGDIOBJ font = GetCurrentObject(c.dc(), OBJ_FONT);
-    DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    DWORD before = GdiObjectCount();
     for (int i = 0; i < 20000; i++) {
         TextItemSt again = Kanji("アウトライン ゴシック", "亜亜", 0, 0, (WORD)(i % 4));
         again.wSize = 100;
         ASSERT_EQ(Draw(c, again, "亜亜", true), 0) << "call " << i;
     }
-    DWORD after = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    DWORD after = GdiObjectCount();
     EXPECT_LE(after, before + 2);
     EXPECT_EQ(GetCurrentObject(c.dc(), OBJ_FONT), font);
     c.Clear();
