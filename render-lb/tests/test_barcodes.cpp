@@ -536,6 +536,10 @@ TEST(BarcodeDraw, SymbologiesForOutsideCheck)
         {"code128text", BT_CODE128, BCF_TEXT_BELOW, "^c123456^BAB", "123456AB"},
         {"code128seta", BT_CODE128, 0, "^aABC^Sd", "ABCd"},
         {"gs1128text", BT_GS1_128, BCF_TEXT_BELOW, "(01)04912345678904(10)ABC123", "(01)04912345678904(10)ABC123"},
+        // FNC1 after a variable-length identifier that another follows.
+        {"gs1128sep", BT_GS1_128, 0, "(10)ABC123^1(21)XYZ789", "(10)ABC123^1(21)XYZ789"},
+        {"gs1128lot", BT_GS1_128, 0, "(01)04912345678904(17)261215(10)LOT7^1(21)S42",
+         "(01)04912345678904(17)261215(10)LOT7^1(21)S42"},
         {"matrix2of5", BT_MATRIX2OF5, 0, "12345670", ""},
         {"postal", BT_POST, BCF_CHECK, "1060071-2-3A12", "1060071-2-3A12"},
     };

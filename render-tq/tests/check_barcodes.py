@@ -11,9 +11,16 @@ symbology of the rest of the name drawn with its human-readable text.
 With --labeller the folder holds the labeller-side renderer's symbols,
 which include the price and inner check digit codes (read as EAN-13) and
 Code 128 in code set A, and no UPC-E.
+
+GS1-128 data (.data) is the element string with its application
+identifiers in parentheses and "^1" where the data puts an FNC1; the
+decoders must read the identifiers and their data with a GS (0x1D) for
+each such FNC1 and after the data of every identifier of variable length
+that another one follows, and nothing else.
 """
 import glob
 import os
+import re
 import subprocess
 import sys
 
@@ -23,19 +30,41 @@ from PIL import Image
 ZXING_FORMATS = {
     "ean13": "EAN13", "ean8": "EAN8", "upca": "UPCA", "upce": "UPCE", "itf": "ITF",
     "code39": "Code39", "nw7": "Codabar", "code128": "Code128", "code128c": "Code128",
-    "code128flagclear": "Code128", "gs1128": "Code128",
+    "code128flagclear": "Code128", "gs1128": "Code128", "gs1128sep": "Code128", "gs1128lot": "Code128",
     "ean13price4": "EAN13", "ean13price5": "EAN13", "ean13inner": "EAN13", "code128seta": "Code128",
 }
 # The names each renderer's tests must leave, "text" included where they draw
 # the symbology with its human-readable text.
 PRINTER_NAMES = ["ean13", "ean8", "upca", "upce", "itf", "code39", "nw7", "code128", "code128c",
-                 "code128flagclear", "gs1128", "matrix2of5", "postal"]
+                 "code128flagclear", "gs1128", "gs1128sep", "gs1128lot", "matrix2of5", "postal"]
 LABELLER_NAMES = ["ean13", "ean13text", "ean8", "ean8text", "upcatext", "ean13price4", "ean13price5",
                   "ean13inner", "itf", "code39text", "nw7", "code128", "code128text", "code128seta",
-                  "gs1128text", "matrix2of5", "postal"]
+                  "gs1128text", "gs1128sep", "gs1128lot", "matrix2of5", "postal"]
 # Direction d turned the upright symbol d quarter turns counter-clockwise.
 UPRIGHT = {0: None, 1: Image.Transpose.ROTATE_270, 2: Image.Transpose.ROTATE_180,
            3: Image.Transpose.ROTATE_90}
+
+
+# The application identifiers of a predefined length, by their first two
+# digits (GS1 General Specifications): no separator follows their data.
+PREDEFINED_AI = {"00", "01", "02", "03", "04", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20",
+                 "31", "32", "33", "34", "35", "36", "41"}
+GS = "\x1d"
+
+
+def gs1_reading(want):
+    """What a GS1-128 element string reads as: each identifier without its
+    parentheses and its data, "^1" read as GS, and GS after the data of a
+    variable-length identifier that another one follows."""
+    parts = re.findall(r"\((\d+)\)([^(]*)", want)
+    if "".join("(%s)%s" % p for p in parts) != want:
+        raise ValueError("not an element string: %r" % want)
+    out = ""
+    for i, (ai, data) in enumerate(parts):
+        out += ai + data.replace("^1", GS)
+        if i + 1 < len(parts) and ai[:2] not in PREDEFINED_AI and not out.endswith(GS):
+            out += GS
+    return out
 
 
 def upce_as_upca(d):
@@ -58,8 +87,8 @@ def zbar_ok(name, text, want):
         return text in (want, "0" + want)
     if name == "upce":
         return text in (want, upce_as_upca(want))
-    if name == "gs1128":
-        return text.replace("\x1d", "") == want.replace("(", "").replace(")", "")
+    if name.startswith("gs1128"):
+        return text == gs1_reading(want)
     return text == want
 
 
@@ -67,10 +96,9 @@ def zxing_ok(name, result, want):
     text = result.text
     if name == "nw7":
         return text in (want, want[1:-1])
-    if name == "gs1128":
+    if name.startswith("gs1128"):
         # Read as GS1: FNC1 first, and the element string.
-        return (result.symbology_identifier == "]C1" and
-                text.replace("\x1d", "") == want.replace("(", "").replace(")", ""))
+        return result.symbology_identifier == "]C1" and text == gs1_reading(want)
     return text == want
 
 
@@ -178,15 +206,16 @@ def main(folder, names):
             if not check_postal(path, d, want):
                 failures.append("%s: bar kinds differ from zint's" % base)
             continue
+        shown = gs1_reading(want) if name.startswith("gs1128") else want
         z = subprocess.run(["zbarimg", "-q", "--raw", path], capture_output=True)
         text = z.stdout.decode("latin-1").rstrip("\n")
         if not zbar_ok(name, text, want):
-            failures.append("%s: zbarimg read %r, want %r" % (base, text, want))
+            failures.append("%s: zbarimg read %r, want %r" % (base, text, shown))
         results = [r for r in zxingcpp.read_barcodes(Image.open(path).convert("L"))
                    if r.format.name == ZXING_FORMATS[name]]
         if len(results) != 1 or not zxing_ok(name, results[0], want):
             failures.append("%s: zxing-cpp read %r, want %r"
-                            % (base, [r.text for r in results], want))
+                            % (base, [r.text for r in results], shown))
     for f in failures:
         print("FAIL", f)
     print("%d barcodes checked, %d failures" % (len(files), len(failures)))

@@ -278,6 +278,10 @@ TEST(Barcode, SymbolsForTheOutsideDecoders)
         // Check flag clear and another method: still a readable symbol.
         {"code128flagclear", BT_CODE128, 0, 0, "Flag 0 ^^ ABC", "Flag 0 ^ ABC", CHKDGT_LUHN},
         {"gs1128", BT_GS1_128, 0, 0, "(01)04912345678904(10)ABC123", "(01)04912345678904(10)ABC123"},
+        // FNC1 after a variable-length identifier that another follows.
+        {"gs1128sep", BT_GS1_128, 0, 0, "(10)ABC123^1(21)XYZ789", "(10)ABC123^1(21)XYZ789"},
+        {"gs1128lot", BT_GS1_128, 0, 0, "(01)04912345678904(17)261215(10)LOT7^1(21)S42",
+         "(01)04912345678904(17)261215(10)LOT7^1(21)S42"},
         {"matrix2of5", BT_MATRIX2OF5, 0, 25, "12345670", "12345670"},
         {"postal", BT_POST, BCF_CHECK, 0, "1234567-A1", "1234567-A1"},
     };
