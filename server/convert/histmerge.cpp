@@ -108,9 +108,15 @@ bool WriteStaging(HANDLE h, const void *buf, DWORD n)
     return WriteWhole(h, buf, n);
 }
 
+HANDLE OpenStaging(const char *path)
+{
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
 } // namespace
 
 bool (*g_pfnHistoryStagingWrite)(HANDLE h, const void *buf, DWORD n) = WriteStaging;
+HANDLE (*g_pfnHistoryStagingOpen)(const char *path) = OpenStaging;
 
 void StripNamePrefix(const char *text, char *out, int outSize)
 {
@@ -227,8 +233,11 @@ int AppendHistoryRecords(const char *source, const char *target)
     char folder[MAX_PATH], staging[MAX_PATH];
     lstrcpynA(folder, target, sizeof folder);
     HANDLE out = INVALID_HANDLE_VALUE;
-    if (ok && PathRemoveFileSpecA(folder) && GetTempFileNameA(folder[0] ? folder : ".", "TQM", 0, staging))
-        out = CreateFileA(staging, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (ok && PathRemoveFileSpecA(folder) && GetTempFileNameA(folder[0] ? folder : ".", "TQM", 0, staging)) {
+        out = g_pfnHistoryStagingOpen(staging);
+        /* The empty file the name was made with goes with a failed open. */
+        if (out == INVALID_HANDLE_VALUE) DeleteFileA(staging);
+    }
     if (out == INVALID_HANDLE_VALUE) {
         CloseHandle(old);
         CloseHandle(in);

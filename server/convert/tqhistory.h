@@ -97,6 +97,9 @@ int AppendHistoryRecords(const char *source, const char *target);
 /* Writes the merged history's staging file (WriteWhole); a test puts its
  * own here to make a write fail part-way. */
 extern bool (*g_pfnHistoryStagingWrite)(HANDLE h, const void *buf, DWORD n);
+/* Opens the staging file GetTempFileNameA made, for writing (the tests
+ * replace it to make the open fail). */
+extern HANDLE (*g_pfnHistoryStagingOpen)(const char *path);
 
 /* One lock for every history write and its text export, across all
  * sessions. Re-entrant on one thread. */

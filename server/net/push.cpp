@@ -13,6 +13,7 @@
 #include <string.h>
 
 SsfpParamSt SsfpParam;
+void (*g_pfnPushWorkerDone)(void) = NULL;
 
 #define PUSH_SLICE_MS        50   /* waits are cut into slices that watch the stop flag */
 #define PUSH_POLL_PAUSE_MS   20   /* after the status poll of an online printer */
@@ -393,6 +394,7 @@ DWORD WINAPI SSFP(LPVOID param)
             if (!PushKind(p, slot, kind)) break;
         if (!p->nStop) SSC((UINT)slot, "FEND", NULL, 0);
     }
+    if (g_pfnPushWorkerDone) g_pfnPushWorkerDone();
     ReleaseSessionArray(sessions);
     if (!PostMessageA(p->hMainWnd, WM_SSFP_DONE, 0, 0)) {
         TqsLog("SSFP() - PostMessage() failed, LE=%li\r\n", (long)GetLastError());

@@ -67,6 +67,10 @@ int StopSSFP(DWORD timeoutMs);
  * the receive time-out of the settings file, close), with some slack: the
  * wait of a stop that lets the worker or the daemon end. */
 DWORD PushStopWaitMs(void);
+/* Called by the worker when it is done with the slots, just before it lets
+ * go of the session array (NULL: nothing); the tests keep a worker there
+ * past a stop. */
+extern void (*g_pfnPushWorkerDone)(void);
 /* What the main window does on WM_SSFP_DONE: closes the worker's handle
  * (once, whoever comes first). */
 void CloseSsfpHandle(void);

@@ -214,25 +214,32 @@ TEST_F(HistoryMerge, FindKeyRecordComparesValues)
 
 namespace {
 
-// Lets the first `left` staging writes through and fails every one after.
-int g_writesLeft = -1;
+// Fails the staging write numbered g_failingWrite (from 0, counted in
+// g_writes) and lets every other one through; -1 fails none.
+int g_failingWrite = -1, g_writes = 0;
 
 bool FailingWrite(HANDLE h, const void *buf, DWORD n)
 {
-    if (g_writesLeft == 0) {
+    if (g_writes++ == g_failingWrite) {
         SetLastError(ERROR_DISK_FULL);
         return false;
     }
-    if (g_writesLeft > 0) g_writesLeft--;
     DWORD put = 0;
     return WriteFile(h, buf, n, &put, nullptr) && put == n;
+}
+
+HANDLE FailingOpen(const char *)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
 }
 
 } // namespace
 
 // A merge that cannot copy every record fails as a whole: an upload that
-// holds fewer records than its header counts, or a staging write that fails
-// on the old records, on one of the new ones or on the header. The history
+// holds fewer records than its header counts, a staging file that cannot
+// be opened, or one staging write that fails, on the old records, on one
+// of the new ones or on the header, the others going through. The history
 // keeps its bytes, no staging file is left, and the merge reports nothing
 // merged.
 TEST_F(HistoryMerge, MergeThatCannotCopyEveryRecordChangesNothing)
@@ -247,24 +254,30 @@ TEST_F(HistoryMerge, MergeThatCannotCopyEveryRecordChangesNothing)
     struct {
         const char *what;
         std::string upload;
-        int writesLeft;
+        int failingWrite;
+        bool openFails;
     } cases[] = {
-        {"the upload runs out of records", shortUpload, -1},
-        {"the copy of the old history", Upload().Bytes(), 0},
-        {"the first new record", Upload().Bytes(), 1},
-        {"the second new record", Upload().Bytes(), 2},
-        {"the header", Upload().Bytes(), 3},
+        {"the upload runs out of records", shortUpload, -1, false},
+        {"the staging file cannot be opened", Upload().Bytes(), -1, true},
+        {"the copy of the old history", Upload().Bytes(), 0, false},
+        {"the first new record", Upload().Bytes(), 1, false},
+        {"the second new record", Upload().Bytes(), 2, false},
+        {"the header", Upload().Bytes(), 3, false},
     };
     auto *const write = g_pfnHistoryStagingWrite;
+    auto *const open = g_pfnHistoryStagingOpen;
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteBytes(upload_, c.upload));
-        g_writesLeft = c.writesLeft;
+        g_failingWrite = c.failingWrite;
         g_pfnHistoryStagingWrite = FailingWrite;
+        if (c.openFails) g_pfnHistoryStagingOpen = FailingOpen;
+        g_writes = 0;
         EXPECT_EQ(AppendHistoryRecords(upload_.c_str(), Common("SALES.HST").c_str()), 0);
-        g_writesLeft = c.writesLeft;
+        g_writes = 0;
         EXPECT_EQ(Merge("FMT001", 1), 0);
         g_pfnHistoryStagingWrite = write;
+        g_pfnHistoryStagingOpen = open;
         EXPECT_EQ(Bytes(Common("SALES.HST")), before);
         EXPECT_EQ(FileNames(root_ + "COMMON\\"), files) << "no staging file is left";
     }

@@ -393,6 +393,25 @@ size_t BytesChangedAfterFree()
     return n;
 }
 
+// Keeps the push worker at its end, the session array still held, until
+// the gate opens (at the latest when the gate goes).
+HANDLE g_workerGate = nullptr;
+void HoldWorkerAtItsEnd() { WaitForSingleObject(g_workerGate, 30000); }
+struct WorkerGate {
+    explicit WorkerGate(bool open)
+    {
+        g_workerGate = CreateEventA(nullptr, TRUE, open ? TRUE : FALSE, nullptr);
+        g_pfnPushWorkerDone = HoldWorkerAtItsEnd;
+    }
+    ~WorkerGate()
+    {
+        SetEvent(g_workerGate);
+        g_pfnPushWorkerDone = nullptr;
+        CloseHandle(g_workerGate);
+    }
+    void Open() { SetEvent(g_workerGate); }
+};
+
 HANDLE Duplicate(HANDLE h)
 {
     HANDLE d = nullptr;
@@ -407,8 +426,9 @@ HANDLE Duplicate(HANDLE h)
 // slot 1's printer (just as silent) whether it still answers, with more
 // announcements coming in during the stop. The session array, which both
 // threads write into, is freed once, and nothing is written into it after
-// that. With the full wait both threads end within it; with none, the
-// array outlives the stop until they have ended.
+// that. With the full wait both threads end within it; with none, the push
+// worker is kept at its end past the stop: the array is still there when
+// the stop returns and is freed once the worker has let go of it.
 TEST_F(PushTest, StopFreesTheSessionsOnlyAfterThePushAndTheDaemon)
 {
     ListeningPrinter held;
@@ -429,6 +449,7 @@ TEST_F(PushTest, StopFreesTheSessionsOnlyAfterThePushAndTheDaemon)
         machines_[1].dwIp = 0x7F00000B;
         g_freed = FreedArray();
         g_pfnFreeSessionArray = KeepFreedArray;
+        WorkerGate gate(wait != 0);
         ASSERT_TRUE(Start());
         ASSERT_EQ(StartTMDaemon(win.hwnd(), 0), 1);
         ASSERT_EQ(StartSSFP(win.hwnd(), 0), 1);
@@ -450,6 +471,11 @@ TEST_F(PushTest, StopFreesTheSessionsOnlyAfterThePushAndTheDaemon)
         if (wait) {
             EXPECT_TRUE(ended);
             EXPECT_LT(spent, wait + 3000) << "the stop waits no longer than the helpers need";
+        } else {
+            EXPECT_FALSE(ended);
+            EXPECT_EQ(WaitForSingleObject(threads[0], 0), (DWORD)WAIT_TIMEOUT) << "the worker is kept";
+            EXPECT_EQ(g_freed.frees, 0) << "freed under the push worker";
+            gate.Open();
         }
         EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 30000), WAIT_OBJECT_0);
         PumpMessages(300);
