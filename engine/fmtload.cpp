@@ -45,6 +45,16 @@ bool ReadAll(HFILE file, void *buffer, DWORD size)
     return size == 0 || _lread(file, buffer, size) == size;
 }
 
+// The bytes of the file after the current position.
+uint32_t BytesLeft(HFILE file)
+{
+    DWORD high = 0, size = GetFileSize((HANDLE)(INT_PTR)file, &high);
+    LONG at = _llseek(file, 0, FILE_CURRENT);
+    if (size == INVALID_FILE_SIZE || high || at == HFILE_ERROR || (DWORD)at > size)
+        return 0;
+    return size - (DWORD)at;
+}
+
 void FailMessage(UINT id, const char *extra)
 {
     ErrorMessageFnV(g_Engine.OwnerWindow, id, extra);
@@ -158,6 +168,13 @@ bool CopyPictures(MacRecSt *r)
         uint32_t length = 0;
         if (!ReadAll(r->FmtHandle, &length, sizeof length))
             return false;
+        // A length past the end of the file counts as one byte more than
+        // the file still holds, so every such block meets the same short
+        // read (or is passed over to the end): taken as a signed count, a
+        // length of 2 GB or more would copy or pass over nothing at all.
+        uint32_t rest = BytesLeft(r->FmtHandle);
+        if (length > rest)
+            length = rest < 0x7FFFFFFF ? rest + 1 : 0x7FFFFFFF;
         // The system makes the name unique (and the file): the same item of
         // another labeller, process or sub-format never shares it.
         char name[MAX_PATH] = "";

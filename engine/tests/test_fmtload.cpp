@@ -446,6 +446,44 @@ TEST_F(FmtLoad, APictureThatCannotBeStoredIsPassedOver)
     EXPECT_EQ(got, "second");
 }
 
+TEST_F(FmtLoad, APictureBlockRunningPastTheFileIsRefused)
+{
+    // A block whose length runs past the file, by one byte or by any
+    // length up to 0xFFFFFFFF, fails the load with the library's read
+    // error as a block cut short does; the file stays as it was. So does a
+    // block that cannot be stored and is passed over, when a block follows.
+    FmtBytes f = Label();
+    f.Item(ITEM_KIND_IMAGE, Picture(true));
+    f.pictures = {std::string(822, 'p')};
+    const std::string good = f.Bytes();
+    std::string tiny(IMAGE_ITEM_SIZE + 4, '\0');
+    tiny[0] = IMF_EMBEDDED;
+    FmtBytes g = Label();
+    g.Item(ITEM_KIND_IMAGE, tiny);
+    g.Item(ITEM_KIND_IMAGE, Picture(true));
+    g.pictures = {std::string(822, 'p'), "second"};
+    const std::string passedOver = g.Bytes();
+    struct {
+        const std::string &file;
+        size_t at;   // where the first block's length lies
+        std::vector<int> want;
+    } formats[] = {
+        {good, good.size() - 822 - 4, {-1, IDS_QVE_FMT_LOAD_FAILED}},
+        {passedOver, passedOver.size() - 6 - 4 - 822 - 4, {IDS_QVE_PICTURE_TEMP, IDS_QVE_FMT_LOAD_FAILED}},
+    };
+    for (auto &k : formats)
+        for (uint32_t length : {(uint32_t)(k.file.size() - k.at - 4 + 1), 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+            std::string bytes = k.file;
+            PutU32(bytes, k.at, length);
+            std::vector<int> seen;
+            EXPECT_EQ(Load("past.fmt", bytes, &seen), -1) << std::hex << length;
+            EXPECT_EQ(seen, k.want) << std::hex << length;
+            std::string after;
+            ASSERT_TRUE(ReadBytes(dir.file("past.fmt"), &after));
+            EXPECT_EQ(after, bytes) << "the file unchanged";
+        }
+}
+
 TEST_F(FmtLoad, AnotherFormatIsComparedBySizeAndLayout)
 {
     FmtBytes mine = Label();
