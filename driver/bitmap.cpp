@@ -79,10 +79,7 @@ void PutHeader(PrvtrSt *p, long dataSize, long x1, long y1, long x2, long y2, in
 
 BOOL SendAndCheck(PrvtrSt *p)
 {
-    ChannelSt *ch = &p->cmd;
-    if (!PrvtrSend(p, ch)) return FALSE;
-    ch->expectSize = 13;
-    return PrvtrRecv(p, ch) && PrvtrCheckReply(ch, "1021");
+    return PrvtrSendRequest(p) && PrvtrRecvReply(p, "0021") && PrvtrCheckReply(&p->cmd, "0021");
 }
 
 // The label's width in dots from the stored header, rounded half up.
@@ -157,7 +154,7 @@ BOOL PrvtrRequestPrint(PrvtrSt *p, int type, BOOL a, char c, char d, BOOL b)
 {
     char payload[4];
     PrvtrPrintChars(payload, type, a, c, d, b, p->cassettePrint);
-    return PrvtrTransact(p, "0025", payload, sizeof payload, "1025", 12);
+    return PrvtrTransact(p, "0025", payload, sizeof payload);
 }
 
 PRVTR_API int WINAPI QvPrSendBmpData(int labeller, HBITMAP bitmap, int, PrRectListSt *rects, int print)

@@ -14,23 +14,20 @@
 #define MAINT_PRINT_D  86
 #define REMAINED_LABELS_ENOUGH 500
 
-int PrvtrLockedTransact(PrvtrSt *p, const char *code, const void *payload, int payloadLen, int replySize)
+int PrvtrLockedTransact(PrvtrSt *p, const char *code, const void *payload, int payloadLen)
 {
-    char replyCode[5] = {'1', code[1], code[2], code[3], '\0'};
     EnterCriticalSection(&g_LabellerChannelLock[p->index]);
-    BOOL ok = PrvtrTransact(p, code, payload, payloadLen, replyCode, replySize);
+    BOOL ok = PrvtrTransact(p, code, payload, payloadLen);
     LeaveCriticalSection(&g_LabellerChannelLock[p->index]);
     return ok ? 1 : 0;
 }
 
 // A query: the reply's payload bytes from..from+count into out when a reply
 // came. 1/0.
-static int Query(PrvtrSt *p, const char *code, const void *payload, int payloadLen, int replySize, void *out,
-                 int from, int count)
+static int Query(PrvtrSt *p, const char *code, const void *payload, int payloadLen, void *out, int from, int count)
 {
-    char replyCode[5] = {'1', code[1], code[2], code[3], '\0'};
     EnterCriticalSection(&g_LabellerChannelLock[p->index]);
-    BOOL ok = PrvtrTransact(p, code, payload, payloadLen, replyCode, replySize);
+    BOOL ok = PrvtrTransact(p, code, payload, payloadLen);
     if (ok && !g_PrvtrOffline && out) memcpy(out, p->cmd.recvBuf + 12 + from, (size_t)count);
     LeaveCriticalSection(&g_LabellerChannelLock[p->index]);
     return ok ? 1 : 0;
@@ -45,9 +42,9 @@ static int ApiResult(PrvtrSt *p, int ok)
 
 int PrvtrStatusPoll(PrvtrSt *p, const char *code, char *out)
 {
-    const int replySize = memcmp(code, "0032", 4) == 0 ? 29 : 24;
+    const int replySize = PrvtrReplySize(code);
     char reply[32] = {};
-    if (!Query(p, code, nullptr, 0, replySize, reply, 0, replySize - 12)) return -1;
+    if (!Query(p, code, nullptr, 0, reply, 0, replySize - 12)) return -1;
     if (g_PrvtrOffline) return 0;
     if (out) memcpy(out, reply, (size_t)replySize - 12);
     return reply[0] == '0' ? 1 : reply[0] == '1' ? 2 : 0;
@@ -56,13 +53,13 @@ int PrvtrStatusPoll(PrvtrSt *p, const char *code, char *out)
 PRVTR_API int WINAPI QvPrStopPrint(int labeller)
 {
     PrvtrSt *p = PrvtrOf(labeller);
-    return p ? ApiResult(p, PrvtrLockedTransact(p, "0097", nullptr, 0, 12)) : 0;
+    return p ? ApiResult(p, PrvtrLockedTransact(p, "0097", nullptr, 0)) : 0;
 }
 
 PRVTR_API int WINAPI QvPrSendStopPrintCommand(int labeller)
 {
     PrvtrSt *p = PrvtrOf(labeller);
-    return p ? PrvtrLockedTransact(p, "0097", nullptr, 0, 12) : 0;
+    return p ? PrvtrLockedTransact(p, "0097", nullptr, 0) : 0;
 }
 
 // The start and clear requests go only to a labeller whose status link is up.
@@ -70,14 +67,14 @@ PRVTR_API int WINAPI QvPrSendClearDataCommand(int labeller)
 {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
-    return p->connected ? PrvtrLockedTransact(p, "0098", nullptr, 0, 12) : 1;
+    return p->connected ? PrvtrLockedTransact(p, "0098", nullptr, 0) : 1;
 }
 
 PRVTR_API int WINAPI QvPrSendTimeStartCommand(int labeller)
 {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
-    return p->connected ? PrvtrLockedTransact(p, "0026", nullptr, 0, 12) : 1;
+    return p->connected ? PrvtrLockedTransact(p, "0026", nullptr, 0) : 1;
 }
 
 PRVTR_API int WINAPI QvPrSendLabelStartCommand(int labeller, int flag)
@@ -85,7 +82,7 @@ PRVTR_API int WINAPI QvPrSendLabelStartCommand(int labeller, int flag)
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     const char start = flag ? '1' : '0';
-    return p->connected ? PrvtrLockedTransact(p, "0027", &start, 1, 12) : 1;
+    return p->connected ? PrvtrLockedTransact(p, "0027", &start, 1) : 1;
 }
 
 PRVTR_API int WINAPI QvSendLabelDataCommand(int labeller, PrParaSt *para)
@@ -110,8 +107,8 @@ PRVTR_API int WINAPI QvPrFeed(int labeller, int flag)
     if (flag) payload[10] = '3';
     const char start = '0';
     EnterCriticalSection(&g_LabellerChannelLock[p->index]);
-    BOOL ok = PrvtrTransact(p, "0027", &start, 1, "1027", 12) &&
-              PrvtrTransact(p, "0031", payload, sizeof payload, "1031", 12);
+    BOOL ok = PrvtrTransact(p, "0027", &start, 1) &&
+              PrvtrTransact(p, "0031", payload, sizeof payload);
     LeaveCriticalSection(&g_LabellerChannelLock[p->index]);
     return ApiResult(p, ok ? 1 : 0);
 }
@@ -120,7 +117,7 @@ PRVTR_API int WINAPI QvPrGetLinerLessSensorData(int labeller, LinerLessSensorSt 
 {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !out) return 0;
-    return Query(p, "0083", nullptr, 0, 24, out->cData, 0, sizeof out->cData);
+    return Query(p, "0083", nullptr, 0, out->cData, 0, sizeof out->cData);
 }
 
 PRVTR_API int WINAPI QvPrSetLinerLessAction(int labeller, uint8_t *action)
@@ -129,7 +126,7 @@ PRVTR_API int WINAPI QvPrSetLinerLessAction(int labeller, uint8_t *action)
     if (!p || !action || action[0] > 1) return 0;
     char payload[5] = {(char)('0' + action[0])};
     memcpy(payload + 1, action + 1, 4);
-    return PrvtrLockedTransact(p, "0084", payload, sizeof payload, 12);
+    return PrvtrLockedTransact(p, "0084", payload, sizeof payload);
 }
 
 // Cutting and oil counters: read, reset or set, the counter text back.
@@ -139,7 +136,7 @@ static int Counter(int labeller, const char *code, CounterRequestSt *request)
     if (!p || !request || request->lMode < COUNTER_REQ_READ || request->lMode > COUNTER_REQ_SET) return 0;
     char payload[8] = {(char)('0' + request->lMode), '0', '0', '0', '0', '0', '0', '0'};
     if (request->lMode == COUNTER_REQ_SET) memcpy(payload + 1, request->cCounter, sizeof request->cCounter);
-    return Query(p, code, payload, sizeof payload, 19, request->cCounter, 0, sizeof request->cCounter);
+    return Query(p, code, payload, sizeof payload, request->cCounter, 0, sizeof request->cCounter);
 }
 
 PRVTR_API int WINAPI QvPrGetCuttingCount(int labeller, CounterRequestSt *request)
@@ -172,8 +169,8 @@ PRVTR_API int WINAPI QvPrGetRFIDData(int labeller, RfidDataSt *out)
     char key[32], version[16];
     snprintf(key, sizeof key, "Version%d", p->index);
     if (!PrvtrReadKey("PRINT CONDITION", key, version, sizeof version)) version[0] = '\0';
-    if (atof(version) >= RfidLongReplyVersion()) return Query(p, "0088", nullptr, 0, 100, out->cData, 0, 88);
-    return Query(p, "0087", nullptr, 0, 91, out->cData, 0, RFID_DATA_SHORT);
+    if (atof(version) >= RfidLongReplyVersion()) return Query(p, "0088", nullptr, 0, out->cData, 0, 88);
+    return Query(p, "0087", nullptr, 0, out->cData, 0, RFID_DATA_SHORT);
 }
 
 // A sign, flag or option value as its digit.
@@ -192,7 +189,7 @@ PRVTR_API int WINAPI QvPrPasteSetting(int labeller, PasteSettingSt *s)
     PrvtrPutNumber(payload + 11, 4, s->lValue3);
     PrvtrPutNumber(payload + 15, 4, s->lConveySpeed);
     payload[19] = Digit(s->lFlag);
-    return PrvtrLockedTransact(p, "0028", payload, 20, 12);
+    return PrvtrLockedTransact(p, "0028", payload, 20);
 }
 
 PRVTR_API int WINAPI QvPrPasteTest(int labeller, int kind)
@@ -200,7 +197,7 @@ PRVTR_API int WINAPI QvPrPasteTest(int labeller, int kind)
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !(kind == 0 || kind == 1 || kind == 2 || kind == 9)) return 0;
     const char c = Digit(kind);
-    return ApiResult(p, PrvtrLockedTransact(p, "0081", &c, 1, 12));
+    return ApiResult(p, PrvtrLockedTransact(p, "0081", &c, 1));
 }
 
 PRVTR_API int WINAPI QvPrOutTest(int labeller, int output, int kind)
@@ -208,7 +205,7 @@ PRVTR_API int WINAPI QvPrOutTest(int labeller, int output, int kind)
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || output < 0 || output > 2 || kind < 0 || kind > 2) return 0;
     const char payload[2] = {Digit(output), Digit(kind)};
-    return PrvtrLockedTransact(p, "0082", payload, 2, 12);
+    return PrvtrLockedTransact(p, "0082", payload, 2);
 }
 
 // The output test without arguments tests output 0 with kind 0.
@@ -219,14 +216,14 @@ PRVTR_API int WINAPI QvPrPlatAdjust(int labeller, uint8_t *position)
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !position || *position > 3) return 0;
     const char c = Digit(*position);
-    return PrvtrLockedTransact(p, "0061", &c, 1, 12);
+    return PrvtrLockedTransact(p, "0061", &c, 1);
 }
 
 PRVTR_API int WINAPI QvPrGetPlatStatus(int labeller, char *out)
 {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !out) return 0;
-    return Query(p, "0065", nullptr, 0, 15, out + 1, 0, 3);
+    return Query(p, "0065", nullptr, 0, out + 1, 0, 3);
 }
 
 PRVTR_API int WINAPI QvPrSensorLevel(int labeller, uint8_t *data)
@@ -234,14 +231,14 @@ PRVTR_API int WINAPI QvPrSensorLevel(int labeller, uint8_t *data)
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !data || data[0] > 3 || data[1] > 1) return 0;
     const char payload[2] = {Digit(data[0]), Digit(data[1])};
-    return PrvtrLockedTransact(p, "0051", payload, 2, 12);
+    return PrvtrLockedTransact(p, "0051", payload, 2);
 }
 
 PRVTR_API int WINAPI QvPrGetSensorData(int labeller, SensorDataSt *out)
 {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !out) return 0;
-    return Query(p, "0055", nullptr, 0, 30, out->cData, 0, sizeof out->cData);
+    return Query(p, "0055", nullptr, 0, out->cData, 0, sizeof out->cData);
 }
 
 // Whether labels remain: also 1 when nothing could be asked.
@@ -251,7 +248,7 @@ PRVTR_API int WINAPI QvPrHasRemainedLabel(int labeller)
     if (!p) return 0;
     char data[18];
     memset(data, '9', sizeof data);
-    if (!Query(p, "0055", nullptr, 0, 30, data, 0, sizeof data)) return 1;
+    if (!Query(p, "0055", nullptr, 0, data, 0, sizeof data)) return 1;
     return PrvtrNumber(data + 2, 4) >= REMAINED_LABELS_ENOUGH ? 1 : 0;
 }
 
@@ -260,7 +257,7 @@ PRVTR_API int WINAPI QvPrAllSensor(int labeller, uint8_t *out)
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !out) return 0;
     uint8_t data[PR_ALL_SENSOR_SIZE] = {};
-    if (!Query(p, "0080", nullptr, 0, 42, data, 0, 30)) return 0;
+    if (!Query(p, "0080", nullptr, 0, data, 0, 30)) return 0;
     if (!g_PrvtrOffline) memcpy(out, data, sizeof data);
     return 1;
 }
@@ -281,7 +278,7 @@ PRVTR_API int WINAPI QvPrHeadCheck(int labeller, HeadCheckSt *request)
     char result[5];
     memcpy(result, &request->cResult, 1);
     memcpy(result + 1, request->cResultValue, 4);
-    if (!Query(p, "0070", payload, 11, 17, result, 0, 5)) return 0;
+    if (!Query(p, "0070", payload, 11, result, 0, 5)) return 0;
     request->cResult = result[0];
     memcpy(request->cResultValue, result + 1, 4);
     if ((result[0] == '1' || result[0] == '9') && request->bLockOnFault == 1 && !g_PrvtrOffline) {

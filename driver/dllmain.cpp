@@ -1,7 +1,8 @@
 // Entry of QVPRVTR.dll. The print engine QvPrtDll.dll is an import of this
 // library, so the loader brings it in (and refuses the driver without it);
 // attach refuses an engine without DoReply1. The loader lock is held here,
-// so attach and detach keep to bookkeeping.
+// so attach keeps to bookkeeping, and detach closes the links and hands
+// the hidden window over without waiting on anything.
 #include "prvtr.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)

@@ -10,7 +10,8 @@
 
 #define DOWNLOAD_BLOCK      1024
 #define DOWNLOAD_PAUSE_MS   30
-#define DOWNLOAD_MAX_SIZE   99999999L    // what the 8-digit size field holds
+// The frame's length (the size and 12) must fit the header's six digits.
+#define DOWNLOAD_MAX_SIZE   (PRVTR_FRAME_MAX_LENGTH - 12)
 #define DOWNLOAD_END_POLLS  36
 
 static void CallerText(PrvtrSt *p, char *text, UINT id)
@@ -31,21 +32,21 @@ static BOOL SendFile(PrvtrSt *p, HANDLE file, long size, char *text)
         if (!ReadFile(file, block, left < DOWNLOAD_BLOCK ? (DWORD)left : DOWNLOAD_BLOCK, &got, nullptr)) return FALSE;
         if (got == 0) break;
         if (first) {
-            PrvtrBuildFrame(p, ch, size + 12, "0013");
+            if (!PrvtrBuildFrame(p, ch, size + 12, "0013")) return FALSE;
             PrvtrPutNumber((char *)ch->sendBuf + 12, 8, size);
             memcpy(ch->sendBuf + 20, block, got);
             ch->sendSize = 20 + got;
             first = FALSE;
-        } else {
-            if (!g_PrvtrOffline) Sleep(DOWNLOAD_PAUSE_MS);
-            memcpy(ch->sendBuf, block, got);
-            ch->sendSize = got;
+            if (!PrvtrSendRequest(p)) return FALSE;
+            continue;
         }
+        if (!g_PrvtrOffline) Sleep(DOWNLOAD_PAUSE_MS);
+        memcpy(ch->sendBuf, block, got);
+        ch->sendSize = got;
         if (!PrvtrSend(p, ch)) return FALSE;
     }
     if (first) return FALSE;
-    ch->expectSize = 13;
-    if (!PrvtrRecv(p, ch) || !PrvtrCheckReply(ch, "1013")) return FALSE;
+    if (!PrvtrRecvReply(p, "0013") || !PrvtrCheckReply(ch, "0013")) return FALSE;
     if (!g_PrvtrOffline && ch->recvBuf[12] == '1') {
         CallerText(p, text, IDS_PRV_DOWNLOAD_FAILED);
         return FALSE;
@@ -59,11 +60,10 @@ static BOOL EndDownload(PrvtrSt *p, char *text)
 {
     ChannelSt *ch = &p->cmd;
     PrvtrBuildFrame(p, ch, 4, "0014");
-    if (!PrvtrSend(p, ch)) return FALSE;
+    if (!PrvtrSendRequest(p)) return FALSE;
     for (int i = 0; i < DOWNLOAD_END_POLLS; i++) {
         ch->lastError = 0;
-        ch->expectSize = 13;
-        if (!PrvtrRecv(p, ch)) return FALSE;
+        if (!PrvtrRecvReply(p, "0014")) return FALSE;
         if (g_PrvtrOffline) return TRUE;
         switch (ch->recvBuf[12]) {
         case '0':
@@ -85,7 +85,7 @@ static BOOL EndDownload(PrvtrSt *p, char *text)
 }
 
 // The file is checked before the labeller hears of a download: one that
-// cannot be read, is empty or is too large for the size field goes nowhere.
+// cannot be read, is empty or is too large for its frame goes nowhere.
 PRVTR_API int WINAPI QvPrDownLoadCommand(int labeller, const char *path, char *text)
 {
     PrvtrSt *p = PrvtrOf(labeller);
@@ -105,7 +105,7 @@ PRVTR_API int WINAPI QvPrDownLoadCommand(int labeller, const char *path, char *t
         return 0;
     }
     EnterCriticalSection(&g_LabellerChannelLock[p->index]);
-    BOOL ok = PrvtrTransact(p, "0012", nullptr, 0, "1012", 12) && SendFile(p, file, (long)size.QuadPart, text);
+    BOOL ok = PrvtrTransact(p, "0012", nullptr, 0) && SendFile(p, file, (long)size.QuadPart, text);
     CloseHandle(file);
     ok = ok && EndDownload(p, text);
     LeaveCriticalSection(&g_LabellerChannelLock[p->index]);

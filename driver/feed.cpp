@@ -133,7 +133,7 @@ PRVTR_API int WINAPI QvPrFeedLabel(int labeller, PrParaSt *para, int noNotice)
     PrvtrPutPrintPara(payload, para);
     {
         PrvtrChannelLock lock(p);
-        if (!PrvtrLabelStart(p, FALSE) || !PrvtrTransact(p, "0031", payload, sizeof payload, "1031", 12)) {
+        if (!PrvtrLabelStart(p, FALSE) || !PrvtrTransact(p, "0031", payload, sizeof payload)) {
             FailWith(p, PRVTR_ERR_FAILED);
             return 0;
         }
@@ -232,7 +232,7 @@ static int CassetteRequest(int labeller, char kind)
     payload[1] = PrvtrCassetteType(p->index) == 0 ? '0' : '1';
     PrvtrPutPrintPara(payload + 2, &view);
     PrvtrChannelLock lock(p);
-    if (PrvtrLabelStart(p, FALSE) && PrvtrTransact(p, "0041", payload, sizeof payload, "1041", 12)) return 1;
+    if (PrvtrLabelStart(p, FALSE) && PrvtrTransact(p, "0041", payload, sizeof payload)) return 1;
     FailWith(p, PRVTR_ERR_FAILED);
     return 0;
 }

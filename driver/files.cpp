@@ -56,8 +56,8 @@ PRVTR_API int WINAPI PRVTR_SetPrintPosAdjustOffset(int labeller, const char *for
 }
 
 // Where a firmware file keeps its node and version: hexadecimal text of
-// two digits a byte at one offset, plain text at another.
-#define FWINFO_HEX_OFFSET   0x90
+// two digits a byte from byte 90, plain text from byte 32.
+#define FWINFO_HEX_OFFSET   90
 #define FWINFO_HEX_SIZE     26
 #define FWINFO_PLAIN_OFFSET 32
 #define FWINFO_PLAIN_SIZE   13

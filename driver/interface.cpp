@@ -137,7 +137,7 @@ PRVTR_API int WINAPI QvPrPrintNotify(int labeller, int kind, const char *text)
         p->formatPath[0] = '\0';
         const char start = '0';
         EnterCriticalSection(&g_LabellerChannelLock[p->index]);
-        PrvtrTransact(p, "0027", &start, 1, "1027", 12);
+        PrvtrTransact(p, "0027", &start, 1);
         LeaveCriticalSection(&g_LabellerChannelLock[p->index]);
     }
     return 0;

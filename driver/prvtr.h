@@ -12,6 +12,7 @@
 #define PRVTR_RECV_SIZE   512
 #define PRVTR_STATUS_READ 1024     // bytes a status read takes at most
 #define PRVTR_STATUS_KEEP 64       // a status frame being joined (the longest is 30)
+#define PRVTR_FRAME_MAX_LENGTH 999999   // what the header's 6-digit length holds
 
 #define PRVTR_WAIT_MS          30000   // connect, accept and reply waits
 #define PRVTR_STATUS_TIMEOUT   10000   // send and receive limits of a status socket
@@ -83,6 +84,7 @@ struct ChannelSt {
 struct StatusJoinSt {
     char bytes[PRVTR_STATUS_KEEP];
     int  count;
+    long skip;   // bytes of a frame of an unknown code still to pass over
 };
 
 // One labeller.
@@ -183,32 +185,49 @@ void PrvtrPutNumber(char *out, int width, long value);
 long PrvtrNumber(const char *text, int width);
 
 // ---- links and frames (link.cpp) ----
-void PrvtrBuildFrame(PrvtrSt *p, ChannelSt *ch, long length, const char *code);
+// The frame header in the channel's send buffer; FALSE (nothing built)
+// for a length the header cannot hold.
+BOOL PrvtrBuildFrame(PrvtrSt *p, ChannelSt *ch, long length, const char *code);
 BOOL PrvtrSend(PrvtrSt *p, ChannelSt *ch);
 BOOL PrvtrRecv(PrvtrSt *p, ChannelSt *ch);
-BOOL PrvtrCheckReply(ChannelSt *ch, const char *code);
+// Size of the reply to a request code, header included (0 for none). Each
+// reply's code is the request's with '1' first ("0010" -> "1010").
+int PrvtrReplySize(const char *request);
+// The request built in the command channel, sent once what was left on
+// the link from earlier replies is dropped.
+BOOL PrvtrSendRequest(PrvtrSt *p);
+// The reply to the request code, of the size the code has.
+BOOL PrvtrRecvReply(PrvtrSt *p, const char *request);
+// Whether the reply in the command channel is the request code's.
+BOOL PrvtrCheckReply(ChannelSt *ch, const char *request);
 void PrvtrLinkDown(void);
 void PrvtrCloseLinks(PrvtrSt *p);
 BOOL PrvtrHasSocket(SOCKET s);
-// One request and its reply: frame with the payload, send, receive
-// replySize bytes, check replyCode. The caller holds the labeller's lock.
-BOOL PrvtrTransact(PrvtrSt *p, const char *code, const void *payload, int payloadLen, const char *replyCode,
-                   int replySize);
+// One request and its reply: frame with the payload, send, receive the
+// reply, check its code. The caller holds the labeller's lock.
+BOOL PrvtrTransact(PrvtrSt *p, const char *code, const void *payload, int payloadLen);
 void PrvtrSendAck(PrvtrSt *p, const char *code);
 
 // ---- set-up (setup.cpp) and status window (statuswnd.cpp) ----
 BOOL PrvtrEnsureStatusWindow(void);
 void PrvtrDestroyStatusWindow(void);
+// The window handed to the system at unload, closed on its own thread.
+void PrvtrLeaveStatusWindow(void);
+// Every link and the listener closed, nothing sent (QvPrShutDown, unload).
+void PrvtrCloseAllLinks(void);
 void PrvtrStatusRead(SOCKET s);
 void PrvtrStatusClosed(SOCKET s);
 // Makes s the labeller's status socket and has the window told of its frames.
 BOOL PrvtrAssignStatusSocket(PrvtrSt *p, SOCKET s);
-// Length of a status frame of the code, 0 for an unknown code.
-int PrvtrStatusFrameLength(const char *code);
 void PrvtrHandleStatusFrame(PrvtrSt *p);
 // ---- status frames (status.cpp) ----
+// Length of a status frame of the code, 0 for an unknown code.
+int PrvtrStatusFrameLength(const char *code);
+// Whether the first `have` characters of a code can begin a known one.
+BOOL PrvtrStatusCodeBegins(const char *code, int have);
 // Handles the frame in the status channel's buffer (after its code was
-// recognised); the frame may take the links down through the engine.
+// recognised): its log line, its acknowledgement, what it does. The frame
+// may take the links down through the engine.
 void PrvtrDispatchStatus(PrvtrSt *p);
 // The feed-check mode's look at a label-printed frame before it is handled.
 void PrvtrFeedCheck(const char *frame);
@@ -231,16 +250,16 @@ BOOL PrvtrRequestVersion(PrvtrSt *p);
 BOOL PrvtrRequestStart(PrvtrSt *p);
 BOOL PrvtrRequestAllInitial(PrvtrSt *p);
 BOOL PrvtrRequestPrintPara(PrvtrSt *p, const PrParaSt *para);
-BOOL PrvtrRequestSimple(PrvtrSt *p, const char *code, const char *replyCode);
+BOOL PrvtrRequestSimple(PrvtrSt *p, const char *code);
 BOOL PrvtrRequestLinerLessSpec(PrvtrSt *p);
 BOOL PrvtrRequestLinerLessSpec2(PrvtrSt *p);
 // Payload bytes 0 to 18 of the print parameters (0020, 0031, 0041).
 void PrvtrPutPrintPara(char *out, const PrParaSt *para);
 // One request under the labeller's lock; 1 or 0.
-int PrvtrLockedTransact(PrvtrSt *p, const char *code, const void *payload, int payloadLen, int replySize);
+int PrvtrLockedTransact(PrvtrSt *p, const char *code, const void *payload, int payloadLen);
 // The feed status (0032) or cassette status (0042) poll: 1 for status '0',
 // 2 for '1', 0 for another, -1 when the transaction failed; the reply's
-// payload (replySize - 12 bytes) into out when it came.
+// payload (its size less the header) into out when it came.
 int PrvtrStatusPoll(PrvtrSt *p, const char *code, char *out);
 
 // ---- bitmaps and printing (bitmap.cpp) ----

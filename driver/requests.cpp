@@ -7,10 +7,7 @@
 #define PRVTR_API extern "C"
 #define SEC_PRINT_CONDITION "Print Condition"
 
-BOOL PrvtrRequestSimple(PrvtrSt *p, const char *code, const char *replyCode)
-{
-    return PrvtrTransact(p, code, nullptr, 0, replyCode, 12);
-}
+BOOL PrvtrRequestSimple(PrvtrSt *p, const char *code) { return PrvtrTransact(p, code, nullptr, 0); }
 
 // The version request succeeds whenever its link held: a reply of another
 // code writes nothing.
@@ -18,10 +15,8 @@ BOOL PrvtrRequestVersion(PrvtrSt *p)
 {
     ChannelSt *ch = &p->cmd;
     PrvtrBuildFrame(p, ch, 4, "0090");
-    if (!PrvtrSend(p, ch)) return FALSE;
-    ch->expectSize = 49;
-    if (!PrvtrRecv(p, ch)) return FALSE;
-    if (!g_PrvtrOffline && PrvtrCheckReply(ch, "1090")) {
+    if (!PrvtrSendRequest(p) || !PrvtrRecvReply(p, "0090")) return FALSE;
+    if (!g_PrvtrOffline && PrvtrCheckReply(ch, "0090")) {
         PrvtrWriteLabellerText(p->index, "Version", (const char *)ch->recvBuf + 12, 5);
         PrvtrWriteLabellerText(p->index, "VersionDate", (const char *)ch->recvBuf + 17, 8);
     }
@@ -31,7 +26,7 @@ BOOL PrvtrRequestVersion(PrvtrSt *p)
 BOOL PrvtrRequestStart(PrvtrSt *p)
 {
     const char on = '1';
-    return PrvtrTransact(p, "0095", &on, 1, "1095", 12);
+    return PrvtrTransact(p, "0095", &on, 1);
 }
 
 BOOL PrvtrRequestAllInitial(PrvtrSt *p)
@@ -49,12 +44,10 @@ BOOL PrvtrRequestAllInitial(PrvtrSt *p)
     ChannelSt *ch = &p->cmd;
     PrvtrBuildFrame(p, ch, 4 + MAINT_SENT_SIZE, "0010");
     memcpy(ch->sendBuf + 12, m.c, MAINT_SENT_SIZE);
-    BOOL sent = PrvtrSend(p, ch);
+    BOOL sent = PrvtrSendRequest(p);
     p->maint = m;
     PrvtrApplyMaintenance(p, &m);
-    if (!sent) return FALSE;
-    ch->expectSize = 16;
-    if (!PrvtrRecv(p, ch) || !PrvtrCheckReply(ch, "1010")) return FALSE;
+    if (!sent || !PrvtrRecvReply(p, "0010") || !PrvtrCheckReply(ch, "0010")) return FALSE;
     if (g_PrvtrOffline) return TRUE;
     PrvtrWriteLabellerText(p->index, "CasseteID", (const char *)ch->recvBuf + 13, 2);
     return ch->recvBuf[12] == '0';
@@ -79,20 +72,20 @@ BOOL PrvtrRequestPrintPara(PrvtrSt *p, const PrParaSt *para)
     char payload[20];
     PrvtrPutPrintPara(payload, para);
     PrvtrPutNumber(payload + 19, 1, PrvtrCassetteType(p->index));
-    if (!PrvtrTransact(p, "0020", payload, sizeof payload, "1020", 13)) return FALSE;
+    if (!PrvtrTransact(p, "0020", payload, sizeof payload)) return FALSE;
     return g_PrvtrOffline || p->cmd.recvBuf[12] == '0';
 }
 
 BOOL PrvtrRequestLinerLessSpec(PrvtrSt *p)
 {
     PrvtrLoadLinerLessSpec(p->index, &p->llSpec);
-    return PrvtrTransact(p, "0016", p->llSpec.c, sizeof p->llSpec.c, "1016", 12);
+    return PrvtrTransact(p, "0016", p->llSpec.c, sizeof p->llSpec.c);
 }
 
 BOOL PrvtrRequestLinerLessSpec2(PrvtrSt *p)
 {
     PrvtrLoadLinerLessSpec2(p->index, &p->llSpec2);
-    return PrvtrTransact(p, "0017", p->llSpec2.c, sizeof p->llSpec2.c, "1017", 12);
+    return PrvtrTransact(p, "0017", p->llSpec2.c, sizeof p->llSpec2.c);
 }
 
 // One chain of requests under the labeller's lock; 1 or 0.

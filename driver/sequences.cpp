@@ -77,7 +77,7 @@ BOOL PrvtrPrintRow(PrvtrSt *p, PrintRowEn row, const PrParaSt *para)
 BOOL PrvtrLabelStart(PrvtrSt *p, BOOL on)
 {
     const char c = on ? '1' : '0';
-    return PrvtrTransact(p, "0027", &c, 1, "1027", 12);
+    return PrvtrTransact(p, "0027", &c, 1);
 }
 
 // The labeller's last error follows its command link's after a failure.
@@ -217,7 +217,17 @@ PRVTR_API int WINAPI QvPrThermalHeadCheck(int labeller, HeadCheckSt *request, He
     if (!p || !request || !result1 || !result2) return 0;
     PrvtrFillHeadCheck(request);
     request->bCleared = 0;
-    if (!QvPrHeadCheck(labeller, request)) return 0;
+    const BOOL checked = QvPrHeadCheck(labeller, request);
+    if (g_PrvtrOffline) {
+        // Offline (before the check or by it) nothing was checked: a
+        // failure with the link's text, as a feed's.
+        result1->bLabeller = result2->bLabeller = p->index;
+        PrvtrLabellerMessage(p, result1->szText, sizeof result1->szText, IDS_PRV_LINK_DOWN);
+        PrvtrLabellerMessage(p, result2->szText, sizeof result2->szText, IDS_PRV_LINK_DOWN);
+        p->lastError = p->cmd.lastError ? p->cmd.lastError : PRVTR_ERR_CLOSED;
+        return 0;
+    }
+    if (!checked) return 0;
     result1->bLabeller = result2->bLabeller = p->index;
     const long n = p->index + 1;
     if (request->cResult == '1') {

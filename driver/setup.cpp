@@ -201,7 +201,7 @@ static BOOL SendInitialRequests(PrvtrSt *p)
     QvPrPara2ToPrPara(&para, &p->para);
     EnterCriticalSection(&g_LabellerChannelLock[p->index]);
     BOOL ok = PrvtrRequestVersion(p) && PrvtrRequestStart(p) && PrvtrRequestAllInitial(p) &&
-              PrvtrRequestPrintPara(p, &para) && PrvtrRequestSimple(p, "0011", "1011");
+              PrvtrRequestPrintPara(p, &para) && PrvtrRequestSimple(p, "0011");
     if (ok && p->linerLess) ok = PrvtrRequestLinerLessSpec(p) && PrvtrRequestLinerLessSpec2(p);
     LeaveCriticalSection(&g_LabellerChannelLock[p->index]);
     if (!ok) p->lastError = p->cmd.lastError;
@@ -248,14 +248,9 @@ PRVTR_API int WINAPI QvPrInitPrinter(int labeller, PrParaSt *para)
     return 0;
 }
 
-PRVTR_API int WINAPI QvPrShutDown(void)
+// Every socket of the driver closes; the sockets become -1.
+void PrvtrCloseAllLinks(void)
 {
-    for (PrvtrSt &p : g_Prvtr) {
-        if (!PrvtrHasSocket(p.cmd.sock)) continue;
-        PrvtrBuildFrame(&p, &p.cmd, 4, "0019");
-        PrvtrSend(&p, &p.cmd);
-    }
-    Sleep(100);
     for (PrvtrSt &p : g_Prvtr) {
         const SOCKET socks[2] = {p.cmd.sock, p.status.sock};
         for (SOCKET s : socks)
@@ -266,6 +261,17 @@ PRVTR_API int WINAPI QvPrShutDown(void)
     }
     if (g_PrvtrListener != INVALID_SOCKET) closesocket(g_PrvtrListener);
     g_PrvtrListener = INVALID_SOCKET;
+}
+
+PRVTR_API int WINAPI QvPrShutDown(void)
+{
+    for (PrvtrSt &p : g_Prvtr) {
+        if (!PrvtrHasSocket(p.cmd.sock)) continue;
+        PrvtrBuildFrame(&p, &p.cmd, 4, "0019");
+        PrvtrSend(&p, &p.cmd);
+    }
+    Sleep(100);
+    PrvtrCloseAllLinks();
     PrvtrDestroyStatusWindow();
     return 1;
 }

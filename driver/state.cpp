@@ -64,10 +64,14 @@ BOOL PrvtrAttachFnV(HINSTANCE instance)
     return TRUE;
 }
 
-// Sockets and the window belong to the host's thread and are given back by
-// QvPrShutDown; here only the locks go.
+// A host may unload the driver (with its engine) without shutting it down.
+// The loader lock is held: the sockets close, so that no notice of theirs
+// is posted any more, and the hidden window is handed to the system to be
+// closed on its own thread; nothing here sends a message or waits.
 void PrvtrDetachFnV(void)
 {
+    PrvtrCloseAllLinks();
+    PrvtrLeaveStatusWindow();
     for (int i = 0; i < PR_LABELLERS; i++)
         DeleteCriticalSection(&g_LabellerChannelLock[i]);
 }

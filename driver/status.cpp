@@ -25,8 +25,19 @@ static long s_lastFedLength = -1;
 static BOOL s_feedCheck;
 static long s_feedCheckValue = -1;
 static HWND s_countWnd;
-// The one event that is posted: its record must outlive the handler.
-static PrEventSt s_postedEvent;
+
+// Posted events keep their records until the engine has them: a ring long
+// enough for the events that can wait in the host's queue at one time.
+#define POSTED_RECORDS 16
+static PrEventSt s_posted[POSTED_RECORDS];
+static unsigned s_nextPosted;
+
+static PrEventSt *PostedRecord(const PrEventSt &ev)
+{
+    PrEventSt *r = &s_posted[s_nextPosted++ % POSTED_RECORDS];
+    *r = ev;
+    return r;
+}
 
 double PrvtrMmPerDot(const PrvtrSt *p) { return p->dpi300 ? MM_PER_DOT_300 : MM_PER_DOT_200; }
 
@@ -76,7 +87,6 @@ static void Event(PrvtrSt *p, WPARAM code, uint8_t eventCode, UINT id)
 // ---- "2040" cassette state ----
 static void CassetteState(PrvtrSt *p)
 {
-    PrvtrSendAck(p, "3040");
     const char *payload = Payload(p);
     const uint8_t n = p->index;
     if (payload[0] == '0') {
@@ -95,10 +105,12 @@ static void CassetteState(PrvtrSt *p)
     }
 }
 
+// ---- "1999" shutdown request ----
+static void ShutdownRequest(PrvtrSt *p) { PrvtrSendEvent(p, PRTEV_SHUTDOWN, 0); }
+
 // ---- "2030" status report ----
 static void StatusReport(PrvtrSt *p)
 {
-    PrvtrSendAck(p, "3030");
     if (p->replySwitch) Event(p, PRTEV_NOTICE, p->index + PRTEV_CODE_STATUS, 0);
 }
 
@@ -128,8 +140,6 @@ static void NearEndJudgement(PrvtrSt *p, char reported)
 
 static void LabelPrinted(PrvtrSt *p)
 {
-    PrvtrLog("[PRVTR][BMW]lpPrvtrSt->labeller.lpRecvBuf: %s\r\n", (const char *)p->status.recvBuf);
-    PrvtrSendAck(p, "3029");
     LoadCounters();
     const char *payload = Payload(p);
     const int n = p->index;
@@ -161,8 +171,6 @@ void PrvtrFeedCheck(const char *frame)
 // ---- "2096" error status ----
 static void ErrorStatus(PrvtrSt *p)
 {
-    PrvtrLog("[PRVTR][2096]lpPrvtrSt->labeller.lpRecvBuf: %s\r\n", (const char *)p->status.recvBuf);
-    PrvtrSendAck(p, "3096");
     WriteErrorLabeller(p);
     const char *c = Payload(p);
     const uint8_t n = p->index;
@@ -178,10 +186,10 @@ static void ErrorStatus(PrvtrSt *p)
         if (p->linerLess) PrvtrSendEvent(p, PRTEV_NOTIFY32, 0);
     } else if (c[1] == '1') {
         PrvtrLabellerMessage(p, text, size, IDS_PRV_ERROR_WARNING);
-        s_postedEvent = ev;
+        PrEventSt *posted = PostedRecord(ev);
         QvBusyStatusFnV(1);
-        PrvtrSendEvent(p, PRTEV_ALARM_3, (LPARAM)&s_postedEvent);
-        if (p->engineWnd) PostMessageA(p->engineWnd, p->engineMsg, PRTEV_WARNING, (LPARAM)&s_postedEvent);
+        PrvtrSendEvent(p, PRTEV_ALARM_3, (LPARAM)posted);
+        if (p->engineWnd) PostMessageA(p->engineWnd, p->engineMsg, PRTEV_WARNING, (LPARAM)posted);
     } else if (c[2] == '1') {
         if (p->nonCassette) {
             PrvtrLabellerMessage(p, text, size, IDS_PRV_ERROR_LABEL_OUT);
@@ -218,7 +226,6 @@ static void ErrorStatus(PrvtrSt *p)
 // ---- "2014" download result ----
 static void DownloadResult(PrvtrSt *p)
 {
-    PrvtrSendAck(p, "3014");
     p->downloadStatus = Payload(p)[0] == '0' ? 1 : -1;
 }
 
@@ -231,8 +238,6 @@ static void SystemLog(PrvtrSt *p, char *text, int size, UINT id)
 
 static void RfidError(PrvtrSt *p)
 {
-    PrvtrLog("[PRVTR][2091]lpPrvtrSt->labeller.lpRecvBuf: %s\r\n", (const char *)p->status.recvBuf);
-    PrvtrSendAck(p, "3091");
     WriteErrorLabeller(p);
     const char *c = Payload(p);
     const int n = p->index;
@@ -299,23 +304,54 @@ static void RfidError(PrvtrSt *p)
     PrvtrLog("[PRVTR][ASM]to send error message: %s\r\n", ev.szText);
 }
 
+// ---- the codes ----
+
+// Each status code: its frame's length, the acknowledgement, the tag of
+// the line that logs the frame before anything else, and its handler.
+struct StatusCodeSt {
+    char code[5];
+    int length;
+    const char *ack;   // NULL: not acknowledged
+    const char *tag;   // NULL: not logged
+    void (*handle)(PrvtrSt *p);
+};
+static const StatusCodeSt kStatusCodes[] = {
+    {"2040", 15, "3040", nullptr, CassetteState},
+    {"1999", 12, nullptr, nullptr, ShutdownRequest},
+    {"2030", 12, "3030", nullptr, StatusReport},
+    {"2029", 19, "3029", "BMW", LabelPrinted},
+    {"2096", 22, "3096", "2096", ErrorStatus},
+    {"2014", 13, "3014", nullptr, DownloadResult},
+    {"2091", 30, "3091", "2091", RfidError},
+};
+
+static const StatusCodeSt *FindCode(const char *code)
+{
+    for (const StatusCodeSt &c : kStatusCodes)
+        if (memcmp(c.code, code, 4) == 0) return &c;
+    return nullptr;
+}
+
+int PrvtrStatusFrameLength(const char *code)
+{
+    const StatusCodeSt *c = FindCode(code);
+    return c ? c->length : 0;
+}
+
+BOOL PrvtrStatusCodeBegins(const char *code, int have)
+{
+    for (const StatusCodeSt &c : kStatusCodes)
+        if (memcmp(c.code, code, (size_t)have) == 0) return TRUE;
+    return FALSE;
+}
+
 void PrvtrDispatchStatus(PrvtrSt *p)
 {
-    const char *code = (const char *)p->status.recvBuf + 8;
-    if (memcmp(code, "2040", 4) == 0)
-        CassetteState(p);
-    else if (memcmp(code, "1999", 4) == 0)
-        PrvtrSendEvent(p, PRTEV_SHUTDOWN, 0);
-    else if (memcmp(code, "2030", 4) == 0)
-        StatusReport(p);
-    else if (memcmp(code, "2029", 4) == 0)
-        LabelPrinted(p);
-    else if (memcmp(code, "2096", 4) == 0)
-        ErrorStatus(p);
-    else if (memcmp(code, "2014", 4) == 0)
-        DownloadResult(p);
-    else if (memcmp(code, "2091", 4) == 0)
-        RfidError(p);
+    const StatusCodeSt *c = FindCode((const char *)p->status.recvBuf + 8);
+    if (!c) return;
+    if (c->tag) PrvtrLog("[PRVTR][%s]lpPrvtrSt->labeller.lpRecvBuf: %s\r\n", c->tag, (const char *)p->status.recvBuf);
+    if (c->ack) PrvtrSendAck(p, c->ack);
+    c->handle(p);
 }
 
 // ---- what the frames leave ----

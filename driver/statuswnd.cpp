@@ -3,37 +3,6 @@
 #include "prvtr.h"
 #include <string.h>
 
-struct StatusCodeSt {
-    char code[5];
-    int length;
-    const char *ack;    // NULL: not acknowledged
-};
-static const StatusCodeSt kStatusCodes[] = {
-    {"2040", 15, "3040"}, {"1999", 12, nullptr}, {"2030", 12, "3030"}, {"2029", 19, "3029"},
-    {"2096", 22, "3096"}, {"2014", 13, "3014"},  {"2091", 30, "3091"},
-};
-
-static const StatusCodeSt *FindCode(const char *code)
-{
-    for (const StatusCodeSt &c : kStatusCodes)
-        if (memcmp(c.code, code, 4) == 0) return &c;
-    return nullptr;
-}
-
-int PrvtrStatusFrameLength(const char *code)
-{
-    const StatusCodeSt *c = FindCode(code);
-    return c ? c->length : 0;
-}
-
-// TRUE while the first `have` bytes of a code can still begin a known one.
-static BOOL CanBeginCode(const char *code, int have)
-{
-    for (const StatusCodeSt &c : kStatusCodes)
-        if (memcmp(c.code, code, (size_t)have) == 0) return TRUE;
-    return FALSE;
-}
-
 void PrvtrHandleStatusFrame(PrvtrSt *p)
 {
     ChannelSt *ch = &p->status;
@@ -51,25 +20,51 @@ static PrvtrSt *OwnerOfStatus(SOCKET s)
     return nullptr;
 }
 
+// The length of a frame of an unknown code from its header, 0 when the
+// header holds none that a status frame can have.
+static long UnknownFrameLength(const char *frame)
+{
+    long length = 0;
+    for (int i = 2; i < 8; i++) {
+        if (frame[i] < '0' || frame[i] > '9') return 0;
+        length = length * 10 + (frame[i] - '0');
+    }
+    return length >= 4 && 8 + length <= PRVTR_STATUS_READ ? 8 + length : 0;
+}
+
 // Cuts the joined bytes into frames, handing each on; what remains is the
-// start of a frame still to come.
-static void CutFrames(PrvtrSt *p)
+// start of a frame still to come. A frame of an unknown code is passed over
+// by the length its header gives. FALSE when the rest of the read is to be
+// dropped: a header without a length to go by, or links that the frames
+// took down.
+static BOOL CutFrames(PrvtrSt *p)
 {
     StatusJoinSt *j = &p->join;
     const uint32_t epoch = p->linkEpoch;
     while (j->count > 8) {
         int have = j->count - 8 < 4 ? j->count - 8 : 4;
-        if (!CanBeginCode(j->bytes + 8, have)) {
+        if (!PrvtrStatusCodeBegins(j->bytes + 8, have)) {
             char head[13];
             memcpy(head, j->bytes, 12);
             head[j->count < 12 ? j->count : 12] = '\0';
             PrvtrLog("[PRVTR][Unkn]lpPrvtrSt->labeller.lpRecvBuf: %s\r\n", head);
-            j->count = 0;
-            return;
+            const long length = UnknownFrameLength(j->bytes);
+            if (length == 0) {
+                j->count = 0;
+                return FALSE;
+            }
+            if (length > j->count) {
+                j->skip = length - j->count;
+                j->count = 0;
+                return TRUE;
+            }
+            j->count -= (int)length;
+            memmove(j->bytes, j->bytes + length, (size_t)j->count);
+            continue;
         }
-        if (j->count < 12) return;
+        if (j->count < 12) return TRUE;
         int length = PrvtrStatusFrameLength(j->bytes + 8);
-        if (j->count < length) return;
+        if (j->count < length) return TRUE;
         memcpy(p->status.recvBuf, j->bytes, (size_t)length);
         p->status.recvBuf[length] = '\0';
         p->statusFrameSize = length;
@@ -79,50 +74,86 @@ static void CutFrames(PrvtrSt *p)
         // The engine's answer to an event, or the frame itself, may have
         // taken the links down (and up again): the rest of the read is
         // dropped.
-        if (p->linkEpoch != epoch) return;
+        if (p->linkEpoch != epoch) return FALSE;
+    }
+    return TRUE;
+}
+
+// Bytes read from the labeller's status link, joined to what came before.
+static void TakeStatusBytes(PrvtrSt *p, const char *block, int n)
+{
+    StatusJoinSt *j = &p->join;
+    for (int used = 0; used < n;) {
+        if (j->skip > 0) {
+            const int passed = j->skip < n - used ? (int)j->skip : n - used;
+            j->skip -= passed;
+            used += passed;
+            continue;
+        }
+        int take = (int)sizeof j->bytes - j->count;
+        if (take > n - used) take = n - used;
+        memcpy(j->bytes + j->count, block + used, (size_t)take);
+        j->count += take;
+        used += take;
+        if (!CutFrames(p)) return;
     }
 }
 
-void PrvtrStatusRead(SOCKET s)
+enum StatusReadEn { STATUS_READ_BYTES, STATUS_READ_NONE, STATUS_READ_ENDED };
+
+// One read of the labeller's status link, its frames handled: bytes were
+// read, none were waiting, or the link ended (or failed).
+static StatusReadEn ReadStatus(PrvtrSt *p, SOCKET s)
 {
     char block[PRVTR_STATUS_READ];
     int n = recv(s, block, sizeof block, 0);
-    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
+    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return STATUS_READ_NONE;
     PrvtrLog("recv %i bytes.\r\n", n);
-    if (n <= 0) {
-        PrvtrStatusClosed(s);
-        return;
-    }
+    if (n <= 0) return STATUS_READ_ENDED;
+    TakeStatusBytes(p, block, n);
+    return STATUS_READ_BYTES;
+}
+
+// The labeller ended its status link (or it failed): its links go and
+// the engine hears of it.
+static void StatusEnded(PrvtrSt *p)
+{
+    PrvtrLog("[PRVTR]status link of labeller %d closed, WLE=%ld.\r\n", p->index, (long)WSAGetLastError());
+    PrvtrCloseLinks(p);
+    PrvtrLinkDown();
+}
+
+// A notice may outlive its socket, whose handle a command link or a new
+// status link can carry: only a status link's socket is read from.
+void PrvtrStatusRead(SOCKET s)
+{
     PrvtrSt *p = OwnerOfStatus(s);
     if (!p) {
         PrvtrLog("[PRVTR]WSA_READ - ReadEvent, socket not matched.\r\n");
         return;
     }
     const uint32_t epoch = p->linkEpoch;
-    for (int used = 0; used < n && p->linkEpoch == epoch;) {
-        int take = (int)sizeof p->join.bytes - p->join.count;
-        if (take > n - used) take = n - used;
-        memcpy(p->join.bytes + p->join.count, block + used, (size_t)take);
-        p->join.count += take;
-        used += take;
-        CutFrames(p);
-    }
+    if (ReadStatus(p, s) == STATUS_READ_ENDED && p->linkEpoch == epoch) StatusEnded(p);
 }
 
-// The labeller closed its status link (or it failed): its links go and
-// the engine hears of it.
+// The end of a status link may be told while frames are still queued
+// ahead of it, and nothing is told after it: the frames are read and
+// handled first. A stale notice whose handle a live status link now
+// carries finds that link waiting for bytes and leaves it.
+#define STATUS_CLOSE_READS 64
 void PrvtrStatusClosed(SOCKET s)
 {
     PrvtrSt *p = OwnerOfStatus(s);
     if (!p) return;
-    // A notice may outlive its socket, whose handle a new link can carry:
-    // a link that still holds or awaits bytes is alive.
-    char c;
-    int n = recv(s, &c, 1, MSG_PEEK);
-    if (n > 0 || (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)) return;
-    PrvtrLog("[PRVTR]status link of labeller %d closed, WLE=%ld.\r\n", p->index, (long)WSAGetLastError());
-    PrvtrCloseLinks(p);
-    PrvtrLinkDown();
+    const uint32_t epoch = p->linkEpoch;
+    for (int reads = 0; reads < STATUS_CLOSE_READS; reads++) {
+        const StatusReadEn read = ReadStatus(p, s);
+        if (p->linkEpoch != epoch || read == STATUS_READ_NONE) return;
+        if (read == STATUS_READ_ENDED) {
+            StatusEnded(p);
+            return;
+        }
+    }
 }
 
 static LRESULT CALLBACK StatusWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -177,4 +208,19 @@ void PrvtrDestroyStatusWindow(void)
     if (g_PrvtrStatusWnd && IsWindow(g_PrvtrStatusWnd)) DestroyWindow(g_PrvtrStatusWnd);
     g_PrvtrStatusWnd = nullptr;
     UnregisterClassA(PRVTR_STATUS_CLASS, g_PrvtrInstance);
+}
+
+// The library is being unloaded while its window lives: the window gets
+// the system's default procedure, which sends it no message and waits on
+// nothing, and a request to close, which the default procedure carries out
+// on the window's thread when that thread next takes its messages (notices
+// still queued for it are dropped there). The class stays with the old
+// instance; a later load registers its own.
+void PrvtrLeaveStatusWindow(void)
+{
+    HWND wnd = g_PrvtrStatusWnd;
+    g_PrvtrStatusWnd = nullptr;
+    if (!wnd || !IsWindow(wnd)) return;
+    SetWindowLongPtrA(wnd, GWLP_WNDPROC, (LONG_PTR)DefWindowProcA);
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
 }

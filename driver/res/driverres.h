@@ -24,6 +24,9 @@
 #define IDS_PRV_DOWNLOAD_MACHINE    60125
 #define IDS_PRV_DOWNLOAD_MACHINE_K  60633
 
+/* A labeller its link does not reach (the driver offline) */
+#define IDS_PRV_LINK_DOWN           60118
+
 /* Thermal head check */
 #define IDS_PRV_HEAD_FAULT          60122  /* value, labeller */
 #define IDS_PRV_HEAD_OTHER_FAULT    60123

@@ -20,6 +20,9 @@ const ReplySizeSt kReplySizes[] = {
     {"0098", 12},
 };
 
+// Receive buffer of a status link: acknowledgements are 12 bytes.
+const int kStatusWindow = 2048;
+
 sockaddr_in Address(const std::string &address, uint16_t port)
 {
     sockaddr_in a = {};
@@ -335,6 +338,9 @@ void LabellerSim::AcceptLoop()
         // The labeller links its status connection once its command link is up.
         if (links && port) {
             SOCKET st = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            // A small window: a labeller that stops reading is soon full.
+            int window = kStatusWindow;
+            setsockopt(st, SOL_SOCKET, SO_RCVBUF, (const char *)&window, sizeof window);
             sockaddr_in local = Address(from, 0), to = Address(driver, port);
             if (bind(st, (sockaddr *)&local, sizeof local) == 0 && connect(st, (sockaddr *)&to, sizeof to) == 0) {
                 std::lock_guard<std::mutex> lock(mu_);
@@ -430,6 +436,9 @@ bool LabellerSim::Reply(SOCKET cmd, const SimRecord &request)
     switch (fault) {
     case kSilent:
         return true;
+    case kTooLong:
+        reply += "\r\n";
+        break;
     case kDropCommand: {
         std::lock_guard<std::mutex> lock(mu_);
         Close(&cmd_);
@@ -460,6 +469,15 @@ void LabellerSim::StatusReader(SOCKET st)
     std::string pending;
     char block[1024];
     for (;;) {
+        bool reads;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            reads = readsStatus_ || stop_;
+        }
+        if (!reads) {
+            Sleep(10);
+            continue;
+        }
         int n = recv(st, block, sizeof block, 0);
         if (n <= 0) break;
         pending.append(block, (size_t)n);
@@ -502,6 +520,18 @@ void LabellerSim::DropStatus()
 {
     std::lock_guard<std::mutex> lock(mu_);
     CloseStatusLocked();
+}
+
+void LabellerSim::EndStatus()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    if (status_ != INVALID_SOCKET) shutdown(status_, SD_SEND);
+}
+
+void LabellerSim::SetReadsStatus(bool on)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    readsStatus_ = on;
 }
 
 std::vector<SimRecord> LabellerSim::Requests()

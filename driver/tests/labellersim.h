@@ -48,6 +48,7 @@ public:
         kSilent,    // no reply
         kDropCommand,  // the command link closes instead of a reply
         kDropStatus,   // the status link closes, then the reply
+        kTooLong,   // the reply followed by CR LF in the same send
     };
 
     LabellerSim(int index, const std::string &address);
@@ -95,6 +96,13 @@ public:
     bool SendStatus(const std::string &bytes, const std::vector<size_t> &cuts = {}, int gapMs = 0);
     void DropCommand();
     void DropStatus();
+    // Ends its side of the status link (the driver reads what was sent,
+    // then the end); acknowledgements are still read.
+    void EndStatus();
+    // Whether it reads the driver's acknowledgements (default yes); a
+    // labeller that stops reading has a small receive buffer, so that the
+    // driver's sends back up soon.
+    void SetReadsStatus(bool on);
 
     std::vector<SimRecord> Requests();
     std::vector<std::string> RequestCodes();
@@ -123,6 +131,7 @@ private:
     std::string driverAddress_;
     uint16_t driverPort_ = 0;
     bool linksStatus_ = true;
+    bool readsStatus_ = true;
     SOCKET listener_ = INVALID_SOCKET;
     SOCKET cmd_ = INVALID_SOCKET;
     SOCKET status_ = INVALID_SOCKET;

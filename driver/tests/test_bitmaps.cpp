@@ -340,17 +340,23 @@ TEST_F(Bitmaps, FirmwareFilesRefused)
     Rig rig(1);
     ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
     const std::string empty = FirmwareFile("empty.bin", 0);
-    // One byte more than an 8-digit size holds, without writing it all.
-    const std::string large = ProgramFolder() + "large.bin";
-    HANDLE f = CreateFileA(large.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER at;
-    at.QuadPart = 100000000LL;
-    SetFilePointerEx(f, at, nullptr, FILE_BEGIN);
-    SetEndOfFile(f);
-    CloseHandle(f);
+    // Files of a size without writing them all: one whose frame's 6-digit
+    // length (the size and 12) cannot hold, and one of a size more than
+    // the 8-digit size field holds.
+    auto sized = [](const char *name, LONGLONG size) {
+        const std::string path = ProgramFolder() + name;
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(f, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER at;
+        at.QuadPart = size;
+        SetFilePointerEx(f, at, nullptr, FILE_BEGIN);
+        SetEndOfFile(f);
+        CloseHandle(f);
+        return path;
+    };
+    const std::string frameTooLong = sized("frame.bin", 999988), large = sized("large.bin", 100000000LL);
     const std::string missing = ProgramFolder() + "missing.bin";
-    for (const std::string &path : {empty, large, missing}) {
+    for (const std::string &path : {empty, frameTooLong, large, missing}) {
         rig[0].ClearRecords();
         char text[256] = "untouched";
         EXPECT_EQ(QvPrDownLoadCommand(0, path.c_str(), text), 0) << path;
@@ -358,5 +364,6 @@ TEST_F(Bitmaps, FirmwareFilesRefused)
         Pump(20);
         EXPECT_TRUE(rig[0].Requests().empty()) << path;
     }
+    DeleteFileA(frameTooLong.c_str());
     DeleteFileA(large.c_str());
 }

@@ -102,11 +102,14 @@ TEST_F(DriverTest, FirmwareFileInfoOfBothKinds)
         }
         return out;
     };
-    std::string hexFile(0x90, 'x'), plainFile(32, 'y');
+    // The header fields where the file layout puts them: hexadecimal text
+    // from byte 90, plain text from byte 32.
+    const size_t hexAt = 90, plainAt = 32;
+    std::string hexFile(hexAt, 'x'), plainFile(plainAt, 'y');
     hexFile += hex("N0123" "0302" "15" "07") + "tail";
     plainFile += std::string("NODE5") + "0110" "02" "31";
     std::string badHex = hexFile;
-    badHex[0x90 + 11] = 'G';
+    badHex[hexAt + 11] = 'G';
     struct {
         const char *what;
         std::string bytes;
@@ -117,7 +120,7 @@ TEST_F(DriverTest, FirmwareFileInfoOfBothKinds)
         {"hexadecimal", hexFile, 1, 1, "0302.15.07", "N0123"},
         {"plain", plainFile, 0, 1, "0110.02.31", "NODE5"},
         {"not hexadecimal", badHex, 1, 0, "", ""},
-        {"short", hexFile.substr(0, 0x90 + 25), 1, 0, "", ""},
+        {"short", hexFile.substr(0, hexAt + 25), 1, 0, "", ""},
         {"plain read as hexadecimal", plainFile, 1, 0, "", ""},
     };
     for (auto &c : cases) {

@@ -3,7 +3,9 @@
 // faults of the links.
 #include "driverhost.h"
 #include <string.h>
+#include <functional>
 #include "qvusb_hooks.h"
+#include "testutil.h"
 
 namespace {
 
@@ -110,8 +112,10 @@ TEST_F(Links, StatusFramesSplitJoinedAndUnknown)
         {"one frame in three reads", printed, {3, 10}, {"3029"}},
         {"three frames in one read", report + printed + cassette, {}, {"3030", "3029", "3040"}},
         {"a frame cut across two", report + printed, {15}, {"3030", "3029"}},
-        {"an unknown code drops what is buffered", LabellerFrame(0, "2777") + report, {}, {}},
-        {"a partial unknown code is dropped at once", std::string("000000042") + "9", {}, {}},
+        {"an unknown code is passed over by its length", LabellerFrame(0, "2777") + report, {}, {"3030"}},
+        {"a long one cut across reads", LabellerFrame(0, "2888", std::string(150, '7')) + printed, {40, 100},
+         {"3029"}},
+        {"an unreadable length drops the read", std::string("00xx00042777") + report, {}, {}},
         {"then frames are cut again", report, {}, {"3030"}},
     };
     for (auto &c : cases) {
@@ -127,13 +131,13 @@ TEST_F(Links, StatusFramesSplitJoinedAndUnknown)
 
     // Every label-printed frame reached the engine, as stdcall.
     const std::vector<PrintedInfoSt> reports = StandInReports();
-    ASSERT_EQ(reports.size(), 3u);
+    ASSERT_EQ(reports.size(), 4u);
     for (const PrintedInfoSt &r : reports) {
         EXPECT_EQ(std::string((const char *)&r, 7), "0000960");
         EXPECT_EQ(r.PrinterNo, 0);
     }
-    EXPECT_EQ(GetKey("PrintedNum0"), "3");
-    EXPECT_EQ(GetKey("PrintedDis0"), "360") << "960 dots at 200 dpi are 120 mm each";
+    EXPECT_EQ(GetKey("PrintedNum0"), "4");
+    EXPECT_EQ(GetKey("PrintedDis0"), "480") << "960 dots at 200 dpi are 120 mm each";
 }
 
 TEST_F(Links, ReplySplitAcrossSegmentsIsJoined)
@@ -249,6 +253,14 @@ TEST_F(Links, RequestOnAFailingLink)
     EXPECT_EQ(rig[0].Requests().size(), 2u);
     Pump(50);
     EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 1);
+    // A labeller that never replies: the request fails after the reply wait.
+    rig[0].Script("0097", LabellerSim::kSilent);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(QvPrStopPrint(0), 0);
+    EXPECT_GE(GetTickCount() - start, 29000u);
+    EXPECT_LT(GetTickCount() - start, 45000u);
+    EXPECT_EQ(QvPrGetPrintError(0, 0, 0), -1);
+    EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) == 2; }, 2000));
 }
 
 // A status link from an address that is no labeller's is closed and the
@@ -327,4 +339,146 @@ TEST_F(Links, SetUpFailuresAreLoggedWithTheirCause)
         EXPECT_NE(log.find("PRVTR_AcceptSock failed!\r\n"), std::string::npos) << log;
         EXPECT_TRUE(rig[0].Requests().empty());
     }
+}
+
+namespace {
+
+std::string FirmwareOf(size_t size)
+{
+    std::string path = ProgramFolder() + "stray.bin";
+    WriteBytes(path, std::string(size, 'F'));
+    return path;
+}
+
+}  // namespace
+
+// Bytes a labeller sends beyond a reply's size stay on the link; the next
+// request drops them first, so that every later reply is read as itself.
+TEST_F(Links, BytesBeyondAReplyAreDroppedBeforeTheNextRequest)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    const std::string firmware = FirmwareOf(100);
+    char text[256] = "";
+    struct {
+        const char *what;
+        std::function<void()> script;
+        std::function<int()> request;
+    } cases[] = {
+        {"a stop reply and CR LF", [&] { rig[0].Script("0097", LabellerSim::kTooLong); },
+         [] { return QvPrStopPrint(0); }},
+        {"two verdicts after download end", [&] { rig[0].SetReplies("0014", {"0", "0"}); },
+         [&] { return QvPrDownLoadCommand(0, firmware.c_str(), text); }},
+    };
+    HBITMAP bmp = CreateBitmap(16, 4, 1, 1, nullptr);
+    for (auto &c : cases) {
+        c.script();
+        EXPECT_EQ(c.request(), 1) << c.what;
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(QvPrSendBmpData(0, bmp, 0, nullptr, 1), 1) << c.what << " " << i;
+            EXPECT_EQ(QvPrStopPrint(0), 1) << c.what << " " << i;
+        }
+    }
+    DeleteObject(bmp);
+    Pump(50);
+    EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 0);
+    EXPECT_EQ(QvPrGetPrintError(0, 0, 0), 0);
+    const std::string log = DriverLog();
+    EXPECT_NE(log.find("2 bytes left on the command link dropped"), std::string::npos) << log;
+    EXPECT_NE(log.find("13 bytes left on the command link dropped"), std::string::npos) << log;
+}
+
+namespace {
+
+// The driver's socket of a link of labeller 0: command (1) or status (0).
+SOCKET LinkSocket(int which)
+{
+    for (UINT_PTR s = 4; s < 0x40000; s += 4)
+        if (PRVTR_GetMacBySocket((SOCKET)s, which) == 0) return (SOCKET)s;
+    return INVALID_SOCKET;
+}
+
+}  // namespace
+
+// A labeller that stops reading its status link: the acknowledgements wait
+// for room within the status link's time-out, then the link fails. (The
+// status socket's send buffer is made small here, so that a few frames'
+// acknowledgements fill it.)
+TEST_F(Links, AcknowledgementsToALabellerThatStopsReading)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    const SOCKET st = LinkSocket(0);
+    ASSERT_NE(st, INVALID_SOCKET);
+    int small = 4096;
+    ASSERT_EQ(setsockopt(st, SOL_SOCKET, SO_SNDBUF, (const char *)&small, sizeof small), 0);
+    QvPrReplyLabeller(0);
+    rig[0].SetReadsStatus(false);
+    ClearDriverLog();
+    std::string reports;
+    for (int i = 0; i < 2000; i++) reports += LabellerFrame(0, "2030");
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(rig[0].SendStatus(reports));
+    EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) == 1; }, 60000));
+    EXPECT_GE(GetTickCount() - start, 10000u);
+    const std::string log = DriverLog();
+    size_t waits = 0;
+    for (size_t at = 0; (at = log.find("WLE=10035", at)) != std::string::npos; at++) waits++;
+    EXPECT_GE(waits, 1u);
+    EXPECT_LE(waits, 20u) << "each wait for room is one attempt";
+    EXPECT_NE(log.find("[PRVTR]status link of labeller 0 had no room for 10000 ms.\r\n"), std::string::npos);
+    rig[0].SetReadsStatus(true);
+    EXPECT_TRUE(rig[0].WaitStatusClosed(5000));
+}
+
+// A read notice that outlived its status socket while the handle became a
+// command socket's: the command link is not read from (which would wait
+// for a reply nobody asked for, or take one that was).
+TEST_F(Links, StaleReadNoticeOfACommandSocket)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    const SOCKET cmd = LinkSocket(1);
+    ASSERT_NE(cmd, INVALID_SOCKET);
+    HWND status = FindWindowA("STATUSPORT123", nullptr);
+    ASSERT_NE(status, nullptr);
+    PostMessageA(status, WM_USER + 2, (WPARAM)cmd, WSAMAKESELECTREPLY(FD_READ, 0));
+    const DWORD start = GetTickCount();
+    Pump(200);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_NE(DriverLog().find("[PRVTR]WSA_READ - ReadEvent, socket not matched.\r\n"), std::string::npos);
+    rig[0].ClearRecords();
+    EXPECT_EQ(QvPrStopPrint(0), 1);
+    EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 0);
+}
+
+// Windows may tell of a status link's end while frames are still queued
+// ahead of it, and tells nothing after: that one notice reads them all and
+// takes the link down.
+TEST_F(Links, StatusLinkEndedWithFramesQueued)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    const SOCKET st = LinkSocket(0);
+    ASSERT_NE(st, INVALID_SOCKET);
+    HWND status = FindWindowA("STATUSPORT123", nullptr);
+    ASSERT_NE(status, nullptr);
+    PostMessageA(status, WM_USER + 2, (WPARAM)st, WSAMAKESELECTREPLY(FD_CLOSE, 0));
+    std::string printed;
+    for (int i = 0; i < 100; i++) printed += LabellerFrame(0, "2029", "0000100");
+    ASSERT_TRUE(rig[0].SendStatus(printed));
+    rig[0].EndStatus();
+    Sleep(300);
+    // The close notice was posted before the frames' own notices.
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, status, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+    ASSERT_EQ(WSAGETSELECTEVENT(m.lParam), FD_CLOSE);
+    DispatchMessageA(&m);
+    EXPECT_EQ(StandInReports().size(), 100u);
+    EXPECT_EQ(PRVTR_GetMacBySocket(st, 0), -1) << "the link is down";
+    Pump(200);
+    EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 1);
+    EXPECT_EQ(StandInReports().size(), 100u);
+    EXPECT_EQ(rig[0].Acks().size(), 100u);
+    EXPECT_TRUE(rig[0].WaitStatusClosed(3000));
 }

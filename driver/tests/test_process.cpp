@@ -85,9 +85,46 @@ TEST(Process, DISABLED_KModeInChild)
     }
 }
 
+namespace {
+
+// Runs the child host in a scratch folder with the suite's libraries, the
+// engine given as QvPrtDll.dll (none when empty), and no bin/ on its path.
+int RunChildHost(const std::string &engine, const char *mode, std::string *out)
+{
+    const std::string bin = SuiteBinFolder(), here = ProgramFolder();
+    char path[32768];
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    std::string kept;
+    for (const char *p = path; *p;) {
+        const char *end = strchr(p, ';');
+        std::string part(p, end ? (size_t)(end - p) : strlen(p));
+        std::string binNoSlash = bin.substr(0, bin.size() - 1);
+        if (_stricmp(part.c_str(), binNoSlash.c_str()) != 0 && _stricmp(part.c_str(), bin.c_str()) != 0)
+            kept += (kept.empty() ? "" : ";") + part;
+        if (!end) break;
+        p = end + 1;
+    }
+    ScratchDir dir("drv");
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((bin + "*.dll").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return -2;
+    do {
+        if (_stricmp(fd.cFileName, "QvPrtDll.dll") != 0)
+            CopyFileA((bin + fd.cFileName).c_str(), dir.file(fd.cFileName).c_str(), FALSE);
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    if (!CopyFileA((here + "child\\driver_child.exe").c_str(), dir.file("driver_child.exe").c_str(), FALSE)) return -2;
+    if (!engine.empty() && !CopyFileA(engine.c_str(), dir.file("QvPrtDll.dll").c_str(), FALSE)) return -2;
+    SetEnvironmentVariableA("PATH", kept.c_str());
+    int rc = RunProcess("\"" + dir.file("driver_child.exe") + "\" " + mode, 60000, out, dir.path().c_str());
+    SetEnvironmentVariableA("PATH", path);
+    return rc;
+}
+
+}  // namespace
+
 // The driver loads only beside its engine and that engine's DoReply1; the
-// engine and the driver load together in either order. Each case runs a
-// host in a scratch folder with the suite's libraries and no bin/ on its path.
+// engine and the driver load together in either order.
 TEST(Process, LoadsOnlyWithItsEngine)
 {
     const std::string bin = SuiteBinFolder(), here = ProgramFolder();
@@ -103,38 +140,20 @@ TEST(Process, LoadsOnlyWithItsEngine)
         {"the engine first", bin + "QvPrtDll.dll", "engine-first", 0},
         {"the driver first", bin + "QvPrtDll.dll", "driver-first", 0},
     };
-    char path[32768];
-    GetEnvironmentVariableA("PATH", path, sizeof path);
-    std::string kept;
-    for (const char *p = path; *p;) {
-        const char *end = strchr(p, ';');
-        std::string part(p, end ? (size_t)(end - p) : strlen(p));
-        std::string binNoSlash = bin.substr(0, bin.size() - 1);
-        if (_stricmp(part.c_str(), binNoSlash.c_str()) != 0 && _stricmp(part.c_str(), bin.c_str()) != 0)
-            kept += (kept.empty() ? "" : ";") + part;
-        if (!end) break;
-        p = end + 1;
-    }
     for (auto &c : cases) {
-        ScratchDir dir("drv");
-        WIN32_FIND_DATAA fd;
-        HANDLE find = FindFirstFileA((bin + "*.dll").c_str(), &fd);
-        ASSERT_NE(find, INVALID_HANDLE_VALUE);
-        do {
-            if (_stricmp(fd.cFileName, "QvPrtDll.dll") != 0)
-                CopyFileA((bin + fd.cFileName).c_str(), dir.file(fd.cFileName).c_str(), FALSE);
-        } while (FindNextFileA(find, &fd));
-        FindClose(find);
-        ASSERT_TRUE(CopyFileA((here + "child\\driver_child.exe").c_str(), dir.file("driver_child.exe").c_str(), FALSE));
-        if (!c.engine.empty()) {
-            ASSERT_TRUE(CopyFileA(c.engine.c_str(), dir.file("QvPrtDll.dll").c_str(), FALSE)) << c.what;
-        }
-        SetEnvironmentVariableA("PATH", kept.c_str());
         std::string out;
-        int rc = RunProcess("\"" + dir.file("driver_child.exe") + "\" " + c.mode, 60000, &out, dir.path().c_str());
-        SetEnvironmentVariableA("PATH", path);
-        EXPECT_EQ(rc, c.want) << c.what << "\n" << out;
+        EXPECT_EQ(RunChildHost(c.engine, c.mode, &out), c.want) << c.what << "\n" << out;
     }
+}
+
+// A host that unloads the engine without shutting the driver down: the
+// driver's unload closes its links and takes its status window along, and
+// the next load sets a labeller up again.
+TEST(Process, UnloadingTheEngineEndsTheStatusLink)
+{
+    std::string out;
+    EXPECT_EQ(RunChildHost(SuiteBinFolder() + "QvPrtDll.dll", "unload", &out), 0) << out;
+    EXPECT_NE(out.find("unloaded"), std::string::npos) << out;
 }
 
 // A program run for the host goes hidden; only its exit code 0 counts as

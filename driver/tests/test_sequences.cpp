@@ -167,6 +167,22 @@ TEST_F(Sequences, HeadCheckTextsAndTheTestPrintLock)
         QvPrIoControl(0, PRIO_CLEAR_HEAD_ERROR, &none, 0);
         EXPECT_EQ(QvPrPrintTestLabel(0, 99, nullptr, nullptr), PRRES_OK);
     }
+
+    // Offline nothing is checked: a failure, with the link's text in both
+    // results.
+    QvPrSetSocketStauts(1);
+    rig[0].ClearRecords();
+    HeadCheckSt request = {};
+    HeadCheckResultSt r1, r2;
+    memset(&r1, 0, sizeof r1);
+    memset(&r2, 0, sizeof r2);
+    EXPECT_EQ(QvPrThermalHeadCheck(0, &request, &r1, &r2), 0);
+    EXPECT_TRUE(rig[0].Requests().empty());
+    EXPECT_EQ(std::string(r1.szText), ResText(60118, {1}));
+    EXPECT_EQ(std::string(r2.szText), ResText(60118, {1}));
+    EXPECT_EQ(QvPrGetPrintError(0, 0, 0), -2);
+    EXPECT_NE(ResText(60118, {1}), "");
+    QvPrSetSocketStauts(0);
 }
 
 // The call-code print: the stored print and stop offsets of the current

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <functional>
 #include "qvusb_hooks.h"
 
@@ -131,12 +132,15 @@ TEST_F(Status, EachCodeItsAcknowledgementAndEvents)
               std::string::npos);
 }
 
-// Error 2: the warning is posted with a static record, after the alarm
-// sent with the same record; the controller is told the labeller is busy.
-TEST_F(Status, WarningIsPostedFromAStaticRecord)
+// Error 2: the warning is posted, after the alarm sent with the same
+// record; the controller is told the labeller is busy. Each posted warning
+// keeps its own record until it is delivered, also when a second one is
+// posted before the first arrives.
+TEST_F(Status, WarningsArePostedWithRecordsOfTheirOwn)
 {
-    Rig rig(1);
+    Rig rig(2);
     ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    ASSERT_EQ(QvPrInitPrinter(1, nullptr), 0) << DriverLog();
     rig.window.events.clear();
     Deliver(rig, 0, LabellerFrame(0, "2096", "0100000000"), 1);
     ASSERT_EQ(rig.window.events.size(), 2u);
@@ -147,6 +151,19 @@ TEST_F(Status, WarningIsPostedFromAStaticRecord)
     EXPECT_EQ(warning.text, ResText(60113, {1}));
     EXPECT_EQ(warning.labeller, 0);
     EXPECT_EQ(UsbCalls("QvBusyStatusFnV"), std::vector<std::string>{"QvBusyStatusFnV(1)"});
+
+    // Both labellers' frames are read before either warning is delivered.
+    rig.window.events.clear();
+    ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2096", "0100000000")));
+    ASSERT_TRUE(rig[1].SendStatus(LabellerFrame(1, "2096", "0100000000")));
+    Sleep(300);
+    Pump(300);
+    std::vector<Ev> warnings;
+    for (const DriverEvent &e : rig.window.events)
+        if (e.code == PRTEV_WARNING) warnings.push_back({e.code, e.labeller, e.text});
+    std::sort(warnings.begin(), warnings.end(), [](const Ev &a, const Ev &b) { return a.labeller < b.labeller; });
+    EXPECT_EQ(warnings, (std::vector<Ev>{{PRTEV_WARNING, 0, ResText(60113, {1})},
+                                         {PRTEV_WARNING, 1, ResText(60113, {2})}}));
 }
 
 // Liner-less labeller: the cassette frame stops it, error 1 also tells the
@@ -434,7 +451,7 @@ TEST_F(Status, DriverTextsTakeTheirValues)
         UINT first, last;
         int values;
     } ranges[] = {
-        {60112, 60116, 1}, {60117, 60117, 3}, {60119, 60121, 1}, {60122, 60122, 2}, {60123, 60127, 1},
+        {60112, 60116, 1}, {60117, 60117, 3}, {60118, 60121, 1}, {60122, 60122, 2}, {60123, 60127, 1},
         {60129, 60131, 1}, {60132, 60133, 4}, {60134, 60135, 1}, {60136, 60136, 3}, {60137, 60137, 1},
         {60143, 60144, 1}, {60145, 60145, 3}, {60146, 60146, 2}, {60148, 60150, 1}, {60152, 60158, 1},
         {60628, 60628, 1}, {60631, 60635, 1},
