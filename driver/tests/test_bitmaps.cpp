@@ -203,8 +203,10 @@ TEST_F(Bitmaps, ImagesForTheOutsideCheck)
 {
     Rig rig(1);
     ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    // The folder starts empty: nothing of an earlier run is judged.
     const std::string folder = TestFolder() + "sent_images";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     rig[0].SetImageFolder(folder);
     std::string manifest;
     int image = 0;

@@ -68,8 +68,8 @@ TEST_F(EngineAndDriver, CommandSixSetsUpALabellerThatPrintsAndCounts)
     SetKey("Labeller0", std::string(22, ',') + "060,040,02,03,1");
     Rig rig(1);
     const std::string folder = ProgramFolder() + "sent_images";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    DeleteFileA((folder + "\\sim0_0.pbm").c_str());
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     rig[0].SetImageFolder(folder);
     // The host's windows, which the engine subclasses; they record what
     // the engine passes on.
