@@ -129,6 +129,37 @@ std::vector<std::string> Split(const std::string &line, char delimiter)
     return fields;
 }
 
+/* The file's lines, whole whatever their length, without their line ends. */
+bool ReadLines(const char *path, std::vector<std::string> *lines)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f) return false;
+    std::string text;
+    char buf[8192];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool ok = !ferror(f);
+    fclose(f);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        lines->push_back(line);
+        start = end + 1;
+    }
+    return ok;
+}
+
+/* Tells the user that the page has no room for a row. */
+void NoRoomMessage(void)
+{
+    char caption[64] = "", text[512] = "";
+    LoadStringA(s_print.self, IDS_QP_CAPTION, caption, sizeof caption);
+    LoadStringA(s_print.self, IDS_QP_NO_ROOM, text, sizeof text);
+    MessageBoxA(GetActiveWindow(), text, caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
 /* One page's layout in device units. */
 struct Page {
     int left, top, right, bottom, lineHeight, charWidth;
@@ -215,16 +246,10 @@ QVPRINT_API BYTE WINAPI SetDelimiterFnUB(BYTE delimiter)
 QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const int *aligns, int count)
 {
     if (!path || !widths || !aligns || count <= 0) return FALSE;
-    FILE *f = fopen(path, "rb");
-    if (!f) return FALSE;
+    std::vector<std::string> text;
+    if (!ReadLines(path, &text)) return FALSE;
     std::vector<std::vector<std::string>> lines;
-    char buf[8192];
-    while (fgets(buf, sizeof buf, f)) {
-        std::string line = buf;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        lines.push_back(Split(line, (char)s_print.delimiter));
-    }
-    fclose(f);
+    for (const std::string &line : text) lines.push_back(Split(line, (char)s_print.delimiter));
     std::vector<std::string> names;
     if (s_print.columnNames && !lines.empty()) {
         names = lines.front();
@@ -258,11 +283,13 @@ QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const
     di.cbSize = sizeof di;
     di.lpszDocName = s_print.title.empty() ? "list" : s_print.title.c_str();
     di.lpszOutput = s_print.output.empty() ? NULL : s_print.output.c_str();
-    bool ok = StartDocA(dc, &di) > 0;
+    bool ok = StartDocA(dc, &di) > 0, noRoom = false;
     size_t next = 0;
     int page = 0;
-    /* Pages until every line is printed; a file without lines gives one. */
-    while (ok && (next < lines.size() || page == 0)) {
+    /* Pages until every line is printed; a file without lines gives one.
+     * A page that takes no row (a small paper, a large face) would be
+     * followed by the same page again: the job ends there. */
+    while (ok && !noRoom && (next < lines.size() || page == 0)) {
         ok = StartPage(dc) > 0;
         if (!ok) break;
         page++;
@@ -279,8 +306,13 @@ QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const
             LineTo(dc, p.right, y - p.lineHeight / 10);
         }
         int footer = p.bottom - p.lineHeight;
+        const size_t first = next;
         for (; next < lines.size() && y + p.lineHeight <= footer; next++, y += p.lineHeight)
             PrintLine(dc, p, y, lines[next], aligns, count);
+        if (next == first && next < lines.size()) {
+            noRoom = true;
+            break;
+        }
         char number[32];
         int n = snprintf(number, sizeof number, "- %d -", page);
         SIZE sz;
@@ -288,10 +320,11 @@ QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const
         TextOutA(dc, (p.left + p.right - sz.cx) / 2, footer, number, n);
         ok = EndPage(dc) > 0;
     }
-    if (ok) ok = EndDoc(dc) > 0;
+    if (ok && !noRoom) ok = EndDoc(dc) > 0;
     else AbortDoc(dc);
     SelectObject(dc, old);
     DeleteObject(font);
     DeleteDC(dc);
-    return ok;
+    if (noRoom) NoRoomMessage();
+    return ok && !noRoom;
 }

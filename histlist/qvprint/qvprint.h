@@ -31,5 +31,7 @@ QVPRINT_API BOOL WINAPI GetPrintIndexFnB(void);
 QVPRINT_API void WINAPI EnableColumnNameFnV(int on);
 /* The byte between the fields of a line; the previous one is returned. */
 QVPRINT_API BYTE WINAPI SetDelimiterFnUB(BYTE delimiter);
-/* Prints the file: widths in characters and alignments per column. */
+/* Prints the file: widths in characters and alignments per column. FALSE
+ * when it cannot; a page without room for one row under the title and the
+ * column names ends the job unprinted and tells the user. */
 QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const int *aligns, int count);

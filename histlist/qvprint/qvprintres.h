@@ -4,3 +4,7 @@
 #define IDC_QP_INDEX   102
 #define IDC_QP_PRINTER 103
 #define IDC_QP_CHOOSE  104
+
+/* Texts */
+#define IDS_QP_CAPTION 201
+#define IDS_QP_NO_ROOM 202

@@ -4,6 +4,7 @@
 // with the sqlite3 command line), and printing.
 #include "histhelpers.h"
 #include "listdriver.h"
+#include "qvprint.h"
 #include <cstring>
 
 namespace {
@@ -332,3 +333,77 @@ TEST(ListOutputs, PrintsThroughTheListPrinter)
 }
 
 } // namespace
+
+namespace {
+
+// The list printer on its own: a BEL-separated file of a heading and rows
+// printed with the settings of a section of a scratch settings file.
+struct ListPrinter {
+    ScratchDir dir{"hp"};
+    std::string ini = dir.file("print.ini"), file = dir.file("rows.txt");
+    void Set(const char *printer, int fontSize, const std::string &output)
+    {
+        WritePrivateProfileStringA("QVPRINT", "Printer", printer, ini.c_str());
+        WritePrivateProfileStringA("QVPRINT", "FontName", "DejaVu Sans Mono", ini.c_str());
+        WritePrivateProfileStringA("QVPRINT", "FontSize", std::to_string(fontSize).c_str(), ini.c_str());
+        WritePrivateProfileStringA("QVPRINT", "Output", output.c_str(), ini.c_str());
+    }
+    BOOL Print(const std::string &text, const char *title)
+    {
+        EXPECT_TRUE(WriteBytes(file, text));
+        LoadPrintConfigSFnV("QVPRINT", ini.c_str());
+        SetTitleFnV(title);
+        EnableColumnNameFnV(1);
+        SetDelimiterFnUB(7);
+        const int widths[] = {5, 10, 6}, aligns[] = {0, 0, 0};
+        return PrintFileFnBL(file.c_str(), widths, aligns, 3);
+    }
+};
+
+}  // namespace
+
+// A page whose paper has no room for one row under the title and the
+// heading ends the job at once, as a failure the user is told of.
+TEST(ListPrinter, APageWithoutRoomForARowEndsTheJob)
+{
+    ListPrinter p;
+    const std::string job = p.dir.file("noroom.ps");
+    std::string text = "No.\aName\aQty\n";
+    for (int i = 1; i <= 5; i++) text += "0000" + std::to_string(i) + "\aItem\a" + std::to_string(i) + "\n";
+    p.Set("Suite PostScript Small", 72, job);
+    BoxWatch watch;
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(p.Print(text, "Title"));
+    EXPECT_LT(GetTickCount() - start, 30000u);
+    ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+    EXPECT_NE(watch.Seen()[0].text, "");
+    // The same paper with a smaller face prints.
+    p.Set("Suite PostScript Small", 10, p.dir.file("room.ps"));
+    EXPECT_TRUE(p.Print(text, "Title"));
+    EXPECT_TRUE(FileExists(p.dir.file("room.ps")));
+    EXPECT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+}
+
+// A row longer than any buffer is printed as one row; the outside check
+// reads the job back.
+TEST(ListPrinter, LongRowsStayOneRow)
+{
+    ListPrinter p;
+    const std::string folder = ProgramFolder(), job = folder + "print-long.ps";
+    DeleteFileA(job.c_str());
+    DeleteFileA((folder + "print-long.txt").c_str());
+    p.Set("Suite PostScript", 10, job);
+    std::string text = "No.\aName\aQty\n", manifest = "print-long.ps\tLong rows\tNo. Name Qty\n";
+    for (int i = 1; i <= 90; i++) {
+        char number[8];
+        snprintf(number, sizeof number, "%05d", i);
+        // Row 7's quantity is 9000 bytes long.
+        const std::string qty = i == 7 ? std::string(9000, 'x') : std::to_string(i * 3);
+        text += std::string(number) + "\aItem" + std::to_string(i) + "\a" + qty + "\n";
+        manifest += std::string(number) + " Item" + std::to_string(i) + " " + (i == 7 ? "x*" : qty) + "\n";
+    }
+    BoxWatch watch;
+    EXPECT_TRUE(p.Print(text, "Long rows"));
+    EXPECT_TRUE(watch.Seen().empty()) << Describe(watch);
+    EXPECT_TRUE(WriteBytes(folder + "print-long.txt", manifest));
+}

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The list printer's job as ghostscript renders it: more than one page,
-each with the title, the column names and its page number, and the rows in
-the order the list showed them (manifest print.txt the test wrote: job
+each with the title, the column names and its page number, the rows in the
+order the list showed them and no other line (manifest the test wrote: job
 file, title and heading words on the first line, then the words of every
-row)."""
+row; a word ending in "*" stands for any word that starts as it does, for a
+value wider than the page)."""
 import os
 import re
 import subprocess
@@ -36,9 +37,20 @@ if titles != pages or headings != pages:
 if numbers != list(range(1, pages + 1)):
     problems.append("page numbers %r on %d pages" % (numbers, pages))
 printed = [w for w in words if w and re.fullmatch(r"\d{5}", w[0])]
-if printed != rows:
+
+
+def same_row(got, want):
+    return len(got) == len(want) and all(
+        w.endswith("*") and g.startswith(w[:-1]) or g == w for g, w in zip(got, want))
+
+
+if len(printed) != len(rows) or not all(same_row(g, w) for g, w in zip(printed, rows)):
     problems.append("rows differ: %d printed, %d expected; first difference %r" % (
-        len(printed), len(rows), next(((a, b) for a, b in zip(printed, rows) if a != b), None)))
+        len(printed), len(rows), next(((a, b) for a, b in zip(printed, rows) if not same_row(a, b)), None)))
+others = [w for w in words if w and not re.fullmatch(r"\d{5}", w[0]) and " ".join(w) != title
+          and w != heading.split() and not re.fullmatch(r"- \d+ -", " ".join(w))]
+if others:
+    problems.append("%d lines that are no row, first %r" % (len(others), " ".join(others[0])[:80]))
 if problems:
     print("\n".join(problems))
     sys.exit(1)
