@@ -111,7 +111,7 @@ static void InitDialog(HWND dlg)
     HistApplyConditions(&g_list.view, g_list.workPath.c_str(), g_list.shownPath.c_str(), &g_list.rows);
 
     CreateWindowExA(0, LIST_GRID_CLASS, "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP, 0,
-                    g_list.dialogHeight + 9, client.right, 100, dlg, (HMENU)(INT_PTR)GRID_CONTROL_ID, g_list.res,
+                    g_list.dialogHeight + 9, client.right, 100, dlg, (HMENU)(INT_PTR)GRID_CONTROL_ID, g_list.self,
                     NULL);
     ListGridReset();
     EnableWindow(GetDlgItem(dlg, IDC_HL_SELECT), FALSE);

@@ -1,6 +1,7 @@
 // Entry of Qvlist.dll. The loader lock is held here: attach keeps the
 // module handle and switches the utility library's path rule, nothing
-// more; the window class is registered by the first list shown.
+// more; the window class is registered by each list shown, and goes when
+// it closes.
 #include "histlist.h"
 #include "list.h"
 

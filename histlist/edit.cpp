@@ -113,9 +113,11 @@ static bool UpdateSource(const HistTable &work, int field, int keyField, const s
     return ok;
 }
 
-bool HistCommitEdit(HistTable *work, HistRows *rows, long row, int field, const std::string &text)
+bool HistCommitEdit(HistTable *work, HistRows *rows, long row, int field, const std::string &typed)
 {
     if (row < 0 || row >= rows->table.Count() || field < 0 || field >= (int)work->fields.size()) return false;
+    /* The source gets what the list keeps: no half of a character. */
+    const std::string text = HistFitField(rows->table.fields[(size_t)field], typed);
     int keyField = HistEditKeyField(work->fields);
     if (keyField >= 0) {
         std::string key = HistFieldValue(rows->table.fields[(size_t)keyField], rows->table.Record(row));
@@ -139,10 +141,7 @@ void ListCommitCellEditFnV(int commit)
     if (commit && g_list.editChanged && g_list.editField >= 0) {
         char text[1024] = "";
         GetWindowTextA(edit, text, sizeof text);
-        std::string value = text;
-        size_t len = (size_t)g_list.rows.table.fields[(size_t)g_list.editField].lLength;
-        if (value.size() > len) value.resize(len);
-        if (HistCommitEdit(&g_list.work, &g_list.rows, g_list.editRow, g_list.editField, value)) {
+        if (HistCommitEdit(&g_list.work, &g_list.rows, g_list.editRow, g_list.editField, text)) {
             if (!HistWriteTable(g_list.workPath.c_str(), g_list.work) ||
                 !HistWriteTable(g_list.shownPath.c_str(), g_list.rows.table))
                 ErrorMessageFnV(g_list.dialog, MSG_HL_WRITE_FAILED, NULL);

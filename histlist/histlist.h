@@ -75,8 +75,9 @@ std::string HistMakeTempFile(const char *suffix);
 
 /* A field's bytes up to its first NUL or its length. */
 std::string HistFieldValue(const DbsFieldSt &field, const char *record);
-/* Writes text into the field, cut to the length on a character boundary,
- * NUL-padded. */
+/* The text cut to the field's length on a character boundary. */
+std::string HistFitField(const DbsFieldSt &field, const std::string &text);
+/* Writes text into the field, cut as HistFitField cuts it, NUL-padded. */
 void HistSetFieldValue(const DbsFieldSt &field, char *record, const std::string &text);
 /* The text a cell shows: converted dates, status texts, or the value. */
 std::string HistDisplayValue(const DbsFieldSt &field, const char *record);
@@ -183,9 +184,10 @@ bool HistBuildUpdate(const DbsHeaderSt &header, const DbsFieldSt &edited, const 
 std::string HistFilterEditText(const std::string &text, bool numberColumn, bool numeric);
 /* The field whose ODBC column is the history key column, -1 when none. */
 int HistEditKeyField(const std::vector<DbsFieldSt> &fields);
-/* The commit on the data: the ODBC update when the header names a source
- * (false, nothing changed, when it fails or is refused), then every
- * working-copy record with the same key and the shown row. */
+/* The commit on the data, of the text cut to the field on a character
+ * boundary: the ODBC update when the header names a source (false, nothing
+ * changed, when it fails or is refused), then every working-copy record
+ * with the same key and the shown row. */
 bool HistCommitEdit(HistTable *work, HistRows *rows, long row, int field, const std::string &text);
 
 /* ---- text export ---- */

@@ -137,7 +137,7 @@ std::string HistFieldValue(const DbsFieldSt &field, const char *record)
     return std::string(p, n);
 }
 
-void HistSetFieldValue(const DbsFieldSt &field, char *record, const std::string &text)
+std::string HistFitField(const DbsFieldSt &field, const std::string &text)
 {
     size_t len = (size_t)field.lLength, n = 0;
     /* Whole characters only. */
@@ -146,8 +146,14 @@ void HistSetFieldValue(const DbsFieldSt &field, char *record, const std::string 
         if (n + step > len) break;
         n += step;
     }
-    memset(record + field.lOffset, 0, len);
-    memcpy(record + field.lOffset, text.data(), n);
+    return text.substr(0, n);
+}
+
+void HistSetFieldValue(const DbsFieldSt &field, char *record, const std::string &text)
+{
+    const std::string fitted = HistFitField(field, text);
+    memset(record + field.lOffset, 0, (size_t)field.lLength);
+    memcpy(record + field.lOffset, fitted.data(), fitted.size());
 }
 
 bool HistIsDateField(const DbsFieldSt &field)

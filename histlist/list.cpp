@@ -19,19 +19,26 @@ void ListDllAttach(HINSTANCE self)
     setlocale(LC_ALL, "");
 }
 
+/* The grid's class is the list's own, in its own instance, while a list
+ * shows: a class left in an instance that outlives the library would keep
+ * a procedure that is gone once the library is unloaded. */
 bool ListRegisterClass(void)
 {
     if (g_list.classRegistered) return true;
-    HINSTANCE in = g_list.res ? g_list.res : g_list.self;
     WNDCLASSA wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = ListGridWndProc;
-    wc.hInstance = in;
+    wc.hInstance = g_list.self;
     wc.hCursor = LoadCursor(NULL, IDC_ARROW);
     wc.lpszClassName = LIST_GRID_CLASS;
-    WNDCLASSA existing;
-    g_list.classRegistered = RegisterClassA(&wc) != 0 || GetClassInfoA(in, LIST_GRID_CLASS, &existing);
+    g_list.classRegistered = RegisterClassA(&wc) != 0;
     return g_list.classRegistered;
+}
+
+static void UnregisterGridClass(void)
+{
+    if (g_list.classRegistered) UnregisterClassA(LIST_GRID_CLASS, g_list.self);
+    g_list.classRegistered = false;
 }
 
 QVLIST_API BOOL WINAPI IsListWndinShowingFnBL(void)
@@ -54,11 +61,9 @@ long ListResultRow(long row)
 static void ResetState(const char *path, HWND owner)
 {
     HINSTANCE self = g_list.self, res = g_list.res;
-    bool registered = g_list.classRegistered;
     g_list = ListSt();
     g_list.self = self;
     g_list.res = res;
-    g_list.classRegistered = registered;
     g_list.owner = owner;
     g_list.historyPath = path ? path : "";
 }
@@ -95,6 +100,7 @@ QVLIST_API LONG WINAPI ListHistoryItemFnSL(const char *path, HWND owner, LONG)
                 g_list.hook = NULL;
                 if (chosen > 0) result = ListResultRow(g_list.current);
             }
+            UnregisterGridClass();
         }
     } else {
         ErrorMessageFnV(owner, MSG_HL_NO_TEMP_FILE, NULL);

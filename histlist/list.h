@@ -42,7 +42,8 @@ extern ListSt g_list;
 #define LIST_GRID_CLASS "HstDllListClass"
 
 void ListDllAttach(HINSTANCE self);
-/* Registers the grid's class in the resource library's instance. */
+/* Registers the grid's class in the list library's instance, for the
+ * time a list shows. */
 bool ListRegisterClass(void);
 /* Runs "DIALOG_LIST_HISTORY"; its result. */
 INT_PTR ListRunDialog(void);

@@ -116,8 +116,9 @@ void Accumulate(const std::vector<DbsFieldSt> &fields, char *acc, const char *re
         if (f.wHistRole == HIST_ROLE_SUMMED) {
             double sum = atof(HistFieldValue(f, acc).c_str()) + atof(HistFieldValue(f, record).c_str());
             char text[64];
+            /* A whole sum of any size stays whole (adding 0 turns -0 into 0). */
             if (sum != floor(sum)) snprintf(text, sizeof text, "%f", sum);
-            else snprintf(text, sizeof text, "%d", (int)sum);
+            else snprintf(text, sizeof text, "%.0f", sum + 0.0);
             HistSetFieldValue(f, acc, text);
         } else if (StrcmpByFlagFNI(acc + f.lOffset, record + f.lOffset, (UINT32)f.lLength, f.wFlags,
                                    f.wTimeFormat) != 0) {

@@ -227,9 +227,13 @@ TEST(ListOutputs, EditsReachTheDataSourceAsLiteralsOnly)
         [&](HWND) {
             edit(1, "it''s \"ok\"");
             edit(3, "x'); DROP TABLE");
+            // Longer than the field, whose last byte would be half of a
+            // character: cut before it, in the source as in the list.
+            edit(5, "ABCDEFGHIJKLMNO\x82\xa0");
             V names = Column(d.ShownRows(), NAME);
             EXPECT_EQ(names[1], "it''s \"ok\"");
             EXPECT_EQ(names[3], "x'); DROP TABLE");
+            EXPECT_EQ(names[5], "ABCDEFGHIJKLMNO");
         },
     });
     EXPECT_EQ(r, -1);

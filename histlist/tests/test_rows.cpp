@@ -147,6 +147,29 @@ TEST(Subtotals, LevelsCloseInnerGroupsFirstWithTheirSums)
     EXPECT_TRUE(rows.marks.empty());
 }
 
+// Whole sums of any size are written as whole numbers.
+TEST(Subtotals, LargeWholeSums)
+{
+    HistBytes h;
+    h.Add({"Line", 4, 1, 0, 1, 1});
+    h.Add({"Qty", 12, DBS_FK_QUANTITY, DBS_FF_NUMERIC, 2, 6});
+    h.Row({"L1", "2147483647"});
+    h.Row({"L1", "1"});
+    h.Row({"L2", "4000000000"});
+    h.Row({"L2", "-9000000000"});
+    ScratchDir dir("hl");
+    HistTable work = Working(dir, h);
+    HistView view;
+    HistAssignConditionFields(&view, work.fields);
+    view.subtotalMode = true;
+    view.details = false;
+    view.cond[0].subtotal = true;
+    HistRows rows;
+    HistBuildRows(view, work, &rows);
+    EXPECT_EQ(rows.marks, (std::vector<BYTE>{1, 1, 6}));
+    EXPECT_EQ(Column(rows.table, 1), (std::vector<std::string>{"2147483648", "-5000000000", "-2852516352"}));
+}
+
 TEST(Subtotals, RebuildFromFilesSortsTheWorkingCopyByTheGroups)
 {
     ScratchDir dir("hl");

@@ -240,6 +240,28 @@ TEST(ListWindow, ALongValueIsEditedOverAsManyLinesAsItNeeds)
     EXPECT_TRUE(ListDriver::TempFiles().empty());
 }
 
+// The grid's class lives while a list shows, in the list library's own
+// instance: a library unloaded and loaded again registers its own.
+TEST(ListWindow, TheGridClassGoesWithTheList)
+{
+    ScratchDir dir("hw");
+    std::string path = dir.file("PROD.hdt");
+    ASSERT_TRUE(WriteBytes(path, Production().Bytes()));
+    for (int round = 0; round < 2; round++) {
+        ListDriver d;
+        HMODULE lib = GetModuleHandleA("Qvlist.dll");
+        ASSERT_NE(lib, nullptr);
+        WNDCLASSA wc;
+        EXPECT_EQ(d.Run(path, {[&](HWND) {
+                      ASSERT_TRUE(d.grid != nullptr);
+                      EXPECT_EQ((HMODULE)GetClassLongPtrA(d.grid, GCLP_HMODULE), lib) << round;
+                  }}),
+                  -1);
+        EXPECT_FALSE(GetClassInfoA(lib, "HstDllListClass", &wc)) << round;
+        EXPECT_FALSE(GetClassInfoA(GetModuleHandleA("QvRes.dll"), "HstDllListClass", &wc)) << round;
+    }
+}
+
 TEST(ListWindow, UnreadableHistoriesEndBeforeTheDialog)
 {
     ScratchDir dir("hw");

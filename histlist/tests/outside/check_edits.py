@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The list's cell edits as the sqlite3 command line sees the table: the two
-edited rows hold the typed texts exactly, every other row and the table
+"""The list's cell edits as the sqlite3 command line sees the table: the
+edited rows hold the typed texts exactly (a text longer than its field cut
+before the character that does not fit), every other row and the table
 itself are as they were made."""
 import subprocess
 import sys
@@ -13,6 +14,7 @@ rows = [line.split("\x1f") for line in out.splitlines()]
 want = [[str(i), "lot%d" % i] for i in range(1, 13)]
 want[1][1] = "it''s \"ok\""
 want[3][1] = "x'); DROP TABLE"
+want[5][1] = "ABCDEFGHIJKLMNO"
 if rows != want:
     print("rows differ:")
     for got, exp in zip(rows + [None] * 12, want):
