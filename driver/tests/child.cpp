@@ -28,12 +28,8 @@ void WriteSettings(const char *labeller, uint16_t cmdPort, uint16_t listenPort)
     GetModuleFileNameA(nullptr, path, sizeof path);
     char *slash = strrchr(path, '\\');
     if (slash) strcpy(slash + 1, "ZoLabel.ini");
-    unsigned a, b, c, d;
-    sscanf(labeller, "%u.%u.%u.%u", &a, &b, &c, &d);
-    char value[160];
-    snprintf(value, sizeof value, "127000000001,255255255000,000000000000,%05u,%05u,%03u%03u%03u%03u", cmdPort,
-             listenPort, a, b, c, d);
-    WritePrivateProfileStringA("Print Condition", "Tcpip", value, path);
+    const std::string value = LabellerTcpipSetting("127.0.0.1", cmdPort, listenPort, {labeller});
+    WritePrivateProfileStringA("Print Condition", "Tcpip", value.c_str(), path);
 }
 
 void Pump(DWORD ms)
