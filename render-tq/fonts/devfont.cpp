@@ -2,7 +2,7 @@
 // an item, the glyph of a kanji code in its three code layouts, the glyph
 // decoding, and the glyph of a roman code.
 #include "fontint.h"
-#include "glyphs/glyphbits.h"
+#include "glyphbits.h"
 #include <string.h>
 
 static RomanFontSt s_DrawRoman = {INVALID_HANDLE_VALUE, 0, 0, FALSE, 0, 0};

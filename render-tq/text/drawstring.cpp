@@ -4,7 +4,7 @@
 #include "textint.h"
 #include "dib/dibhelpers.h"
 #include "pictures/dibmessages.h"
-#include "glyphs/textrules.h"
+#include "textrules.h"
 #include <string.h>
 
 BOOL IsNumericCharFnB(BYTE c)

@@ -1,7 +1,7 @@
 // Quarter turns of glyph bitmaps and the copy of a glyph to a device
 // context.
 #include "textint.h"
-#include "glyphs/glyphbits.h"
+#include "glyphbits.h"
 
 TQDRW_API short WINAPI RotateFontFnV(WORD outWidth, WORD rows, WORD width, const BYTE *src, INT32 srcSize,
                                      BYTE *out, INT32 outCapacity, BYTE turn, BOOL setBits)
