@@ -45,39 +45,12 @@ int PdfCompaction(const PdfMakerBlock *b)
     }
 }
 
-// The kit's symbol at one dot a module and a row one module high, read
-// back from its BMP image into a grid.
+// The kit's symbol as a grid of modules, each symbol row one module high.
 bool PdfGrid(const PdfMakerBlock *b, SymbolGrid *grid)
 {
     int rows = b->sRows > 0 ? b->sRows : 0;
     PdfKitSetup(1, b->wColumns, b->lLevel, rows, 0, "1:1", b->lKind == 2, b->lKind == 3, PdfCompaction(b), 0);
-    HGLOBAL image = NULL;
-    long size = PdfKitEncode(b->lDataLength, b->bData, &image);
-    if (size < 62 || !image) {
-        if (image) GlobalFree(image);
-        return false;
-    }
-    const BYTE *p = (const BYTE *)GlobalLock(image);
-    bool ok = p != NULL;
-    if (ok) {
-        BITMAPINFOHEADER ih;
-        memcpy(&ih, p + 14, sizeof ih);
-        long rowBytes = (ih.biWidth + 31) / 32 * 4;
-        ok = ih.biWidth > 0 && ih.biHeight > 0 && 62 + rowBytes * ih.biHeight <= size;
-        if (ok) {
-            grid->columns = ih.biWidth;
-            grid->rows = ih.biHeight;
-            grid->dark.assign((size_t)ih.biWidth * ih.biHeight, 0);
-            for (long y = 0; y < ih.biHeight; y++) {
-                const BYTE *row = p + 62 + (ih.biHeight - 1 - y) * rowBytes;
-                for (long x = 0; x < ih.biWidth; x++)
-                    grid->dark[(size_t)y * ih.biWidth + x] = !((row[x >> 3] >> (7 - (x & 7))) & 1);
-            }
-        }
-        GlobalUnlock(image);
-    }
-    GlobalFree(image);
-    return ok;
+    return PdfKitEncodeGrid(b->lDataLength, b->bData, &grid->dark, &grid->columns, &grid->rows) == PDFKIT_OK;
 }
 
 }  // namespace

@@ -125,11 +125,20 @@ void PdfKitSetup(int moduleDots, int columns, int level, int rows, int reserved,
     g_setup = s;
 }
 
-long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
-{
-    if (image) *image = NULL;
-    if (!g_setup.valid || !image || !data || length <= 0) return PDFKIT_ERR_ARGUMENT;
+namespace {
 
+// A symbol's codewords, row by row, and its shape.
+struct Symbol {
+    int rows = 0, columns = 0, level = 0;
+    int widthModules = 0;   // start, row indicators, data columns and stop
+    std::vector<int> cw;
+};
+
+// The symbol of the data under the setup: PDFKIT_OK, or a negative
+// PDFKIT_ERR_.
+int BuildSymbol(int length, const BYTE *data, Symbol *s)
+{
+    if (!g_setup.valid || !data || length <= 0) return PDFKIT_ERR_ARGUMENT;
     std::vector<int> body;
     Pdf417Compact(data, length, g_setup.compaction, &body);
     int level = g_setup.level;
@@ -140,7 +149,8 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
     if (dataCount > 926 || !ChooseShape(dataCount + ecCount, &rows, &columns)) return PDFKIT_ERR_TOO_LARGE;
 
     // Length descriptor, data, padding, error correction.
-    std::vector<int> cw;
+    std::vector<int> &cw = s->cw;
+    cw.clear();
     cw.reserve(rows * columns);
     int descriptor = rows * columns - ecCount;
     cw.push_back(descriptor);
@@ -148,11 +158,51 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
     while ((int)cw.size() < descriptor) cw.push_back(900);
     std::vector<int> ec = Pdf417ErrorCorrection(cw, level);
     cw.insert(cw.end(), ec.begin(), ec.end());
+    s->rows = rows;
+    s->columns = columns;
+    s->level = level;
+    s->widthModules = 17 * (columns + (g_setup.truncated ? 2 : 4)) + 1;
+    return PDFKIT_OK;
+}
 
-    int widthModules = 17 * (columns + (g_setup.truncated ? 2 : 4)) + (g_setup.truncated ? 1 : 1);
+// Row r of the symbol as one packed line of pixels (1 white, bars 0), each
+// module m pixels wide: start pattern, left row indicator, data columns,
+// right row indicator and stop pattern, or one bar where a truncated symbol
+// ends.
+void PackRow(const Symbol &s, int r, int m, BYTE *out)
+{
+    int cluster = r % 3, base = 30 * (r / 3);
+    int left, right;
+    if (cluster == 0) left = base + (s.rows - 1) / 3, right = base + s.columns - 1;
+    else if (cluster == 1) left = base + s.level * 3 + (s.rows - 1) % 3, right = base + (s.rows - 1) / 3;
+    else left = base + s.columns - 1, right = base + s.level * 3 + (s.rows - 1) % 3;
+    const uint32_t *patterns = kPdf417Patterns[cluster];
+    PackedLine line(out);
+    line.Modules(kStart, 17, m);
+    line.Modules(patterns[left], 17, m);
+    for (int c = 0; c < s.columns; c++) line.Modules(patterns[s.cw[r * s.columns + c]], 17, m);
+    if (g_setup.truncated) {
+        line.Modules(1, 1, m);
+    } else {
+        line.Modules(patterns[right], 17, m);
+        line.Modules(kStop, 18, m);
+    }
+    line.Finish();
+}
+
+}  // namespace
+
+long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
+{
+    if (image) *image = NULL;
+    if (!image) return PDFKIT_ERR_ARGUMENT;
+    Symbol symbol;
+    int rc = BuildSymbol(length, data, &symbol);
+    if (rc != PDFKIT_OK) return rc;
+    const int rows = symbol.rows;
 
     // Pixels before turning, then turned counter-clockwise by the direction.
-    long w0 = (long)widthModules * g_setup.moduleDots;
+    long w0 = (long)symbol.widthModules * g_setup.moduleDots;
     long h0 = (long)rows * g_setup.rowModules * g_setup.moduleDots;
     bool swap = g_setup.direction == 1 || g_setup.direction == 3;
     long w = swap ? h0 : w0, h = swap ? w0 : h0;
@@ -169,32 +219,12 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
     WriteMonoBmpHeaders(p, w, h, (DWORD)rowBytes, 0);
     BYTE *bits = p + kMonoBmpHeaderBytes;
     memset(bits, 0xFF, (size_t)(rowBytes * h));
-    // One packed line of pixels per symbol row (1 white, bars 0), repeated
-    // for the row's height: start pattern, left row indicator, data
-    // columns, right row indicator and stop pattern, or one bar where a
-    // truncated symbol ends.
-    int m = g_setup.moduleDots, rh = g_setup.rowModules * m;
+    // One packed line of pixels per symbol row, repeated for the row's
+    // height.
+    int rh = g_setup.rowModules * g_setup.moduleDots;
     long lineBytes = (w0 + 7) / 8;
     std::vector<BYTE> packed((size_t)lineBytes * rows);
-    for (int r = 0; r < rows; r++) {
-        int cluster = r % 3, base = 30 * (r / 3);
-        int left, right;
-        if (cluster == 0) left = base + (rows - 1) / 3, right = base + columns - 1;
-        else if (cluster == 1) left = base + level * 3 + (rows - 1) % 3, right = base + (rows - 1) / 3;
-        else left = base + columns - 1, right = base + level * 3 + (rows - 1) % 3;
-        const uint32_t *patterns = kPdf417Patterns[cluster];
-        PackedLine line(&packed[(size_t)r * lineBytes]);
-        line.Modules(kStart, 17, m);
-        line.Modules(patterns[left], 17, m);
-        for (int c = 0; c < columns; c++) line.Modules(patterns[cw[r * columns + c]], 17, m);
-        if (g_setup.truncated) {
-            line.Modules(1, 1, m);
-        } else {
-            line.Modules(patterns[right], 17, m);
-            line.Modules(kStop, 18, m);
-        }
-        line.Finish();
-    }
+    for (int r = 0; r < rows; r++) PackRow(symbol, r, g_setup.moduleDots, &packed[(size_t)r * lineBytes]);
     if (g_setup.direction == 0) {
         for (long y = 0; y < h; y++) memcpy(bits + (h - 1 - y) * rowBytes, &packed[(size_t)(y / rh) * lineBytes], lineBytes);
     } else {
@@ -213,4 +243,21 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
     GlobalUnlock(mem);
     *image = mem;
     return size;
+}
+
+int PdfKitEncodeGrid(int length, const BYTE *data, std::vector<uint8_t> *dark, int *columns, int *rows)
+{
+    Symbol symbol;
+    int rc = BuildSymbol(length, data, &symbol);
+    if (rc != PDFKIT_OK || !dark || !columns || !rows) return rc != PDFKIT_OK ? rc : PDFKIT_ERR_ARGUMENT;
+    const int width = symbol.widthModules;
+    std::vector<BYTE> line((size_t)(width + 7) / 8);
+    dark->assign((size_t)width * symbol.rows, 0);
+    for (int r = 0; r < symbol.rows; r++) {
+        PackRow(symbol, r, 1, line.data());
+        for (int x = 0; x < width; x++) (*dark)[(size_t)r * width + x] = !(line[x >> 3] & (0x80 >> (x & 7)));
+    }
+    *columns = width;
+    *rows = symbol.rows;
+    return PDFKIT_OK;
 }

@@ -22,6 +22,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <vector>
 
 enum {
     PDFKIT_OK = 0,
@@ -36,3 +37,10 @@ void PdfKitSetup(int moduleDots, int columns, int level, int rows, int reserved,
 // Returns a negative PDFKIT_ERR_ or the size of the image now held by *image
 // (movable memory the caller frees with GlobalFree).
 long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image);
+
+// The same symbol as a grid of modules, for a maker that draws the modules
+// itself: *rows rows of *columns modules (start pattern to stop pattern,
+// each symbol row one module high), row by row from the top, 1 for a bar.
+// The setup's module width, row height and direction take no part.
+// PDFKIT_OK or a negative PDFKIT_ERR_.
+int PdfKitEncodeGrid(int length, const BYTE *data, std::vector<uint8_t> *dark, int *columns, int *rows);

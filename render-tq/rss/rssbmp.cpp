@@ -1,6 +1,7 @@
 // The picture file: the symbol's rows scaled to dots as an uncompressed
 // 1-bit BMP, dark modules on palette entry 0 (black).
 #include "rssfile.h"
+#include "monobmp.h"
 #include <string.h>
 
 namespace rss {
@@ -28,30 +29,11 @@ int WritePicture(const char *path, const std::vector<Row> &rows, int module, int
     int r = PictureSize(rows, module, rowHeight, &width, &height);
     if (r != RSS_OK) return r;
     DWORD stride = ((DWORD)width + 31) / 32 * 4;
-    DWORD offset = 14 + 40 + 2 * 4;
-    DWORD imageSize = stride * (DWORD)height;
-    std::vector<BYTE> file(offset + imageSize, 0);
-
+    DWORD offset = kMonoBmpHeaderBytes;
+    std::vector<BYTE> file(offset + stride * (DWORD)height, 0);
     BYTE *p = file.data();
-    auto put16 = [](BYTE *at, WORD v) { memcpy(at, &v, 2); };
-    auto put32 = [](BYTE *at, DWORD v) { memcpy(at, &v, 4); };
-    p[0] = 'B', p[1] = 'M';
-    put32(p + 2, (DWORD)file.size());
-    put32(p + 10, offset);
-    put32(p + 14, 40);
-    put32(p + 18, (DWORD)width);
-    put32(p + 22, (DWORD)height);
-    put16(p + 26, 1);
-    put16(p + 28, 1);
-    put32(p + 30, BI_RGB);
-    put32(p + 34, imageSize);
-    put32(p + 38, 3780);  // 96 dots per inch; the loader does not read it
-    put32(p + 42, 3780);
-    put32(p + 46, 2);
-    put32(p + 50, 2);
-    // Palette: 0 black, 1 white (blue, green, red, reserved).
-    static const BYTE palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
-    memcpy(p + 54, palette, 8);
+    // 96 dots per inch; the loader does not read it.
+    WriteMonoBmpHeaders(p, width, height, stride, 3780);
 
     // Bottom-up rows; a set bit is white.
     int y = height;

@@ -206,3 +206,45 @@ TEST(PdfKit, ImageIsAOneBitBmpTurnedByTheDirection)
     EXPECT_EQ(widths[2], widths[0]);
     EXPECT_EQ(widths[3], heights[0]);
 }
+
+// The grid a maker draws the modules from is the image at one dot a module
+// and a row one module high, for plain and truncated symbols of chosen and
+// given shapes.
+TEST(PdfKit, GridIsTheImageAtOneDotAModule)
+{
+    struct { const char *data; int columns, level, rows, truncated, compaction; } cases[] = {
+        {"KIT", 2, 1, 4, 0, 0}, {"0123456789012345678901234567890123456789", 0, 2, 0, 0, 0},
+        {"Mixed text, 1234567 and bytes \xB1\xB2", 3, 3, 0, 1, 0}, {"bytes", 0, 0, 6, 1, 2},
+    };
+    for (auto c : cases) {
+        std::string data = c.data;
+        PdfKitSetup(1, c.columns, c.level, c.rows, 0, "1:1", c.truncated, 0, c.compaction, 0);
+        HGLOBAL image = NULL;
+        ASSERT_GT(PdfKitEncode((int)data.size(), (const BYTE *)data.data(), &image), 0) << c.data;
+        std::vector<uint8_t> dark;
+        int columns = 0, rows = 0;
+        ASSERT_EQ(PdfKitEncodeGrid((int)data.size(), (const BYTE *)data.data(), &dark, &columns, &rows), PDFKIT_OK);
+        const BYTE *p = (const BYTE *)GlobalLock(image);
+        const BITMAPFILEHEADER *fh = (const BITMAPFILEHEADER *)p;
+        const BITMAPINFOHEADER *ih = (const BITMAPINFOHEADER *)(p + sizeof *fh);
+        ASSERT_EQ(ih->biWidth, columns) << c.data;
+        ASSERT_EQ(ih->biHeight, rows) << c.data;
+        ASSERT_EQ(dark.size(), (size_t)columns * rows);
+        long rowBytes = (columns + 31) / 32 * 4;
+        int differ = 0;
+        for (int y = 0; y < rows; y++) {
+            const BYTE *row = p + fh->bfOffBits + (rows - 1 - y) * rowBytes;
+            for (int x = 0; x < columns; x++)
+                differ += dark[(size_t)y * columns + x] != !((row[x >> 3] >> (7 - (x & 7))) & 1);
+        }
+        EXPECT_EQ(differ, 0) << c.data;
+        GlobalUnlock(image);
+        GlobalFree(image);
+    }
+    std::vector<uint8_t> dark;
+    int columns = 0, rows = 0;
+    PdfKitSetup(1, 31, 2, 0, 0, "1:1", 0, 0, 0, 0);
+    EXPECT_EQ(PdfKitEncodeGrid(3, (const BYTE *)"abc", &dark, &columns, &rows), PDFKIT_ERR_ARGUMENT);
+    PdfKitSetup(1, 1, 8, 3, 0, "1:1", 0, 0, 0, 0);
+    EXPECT_EQ(PdfKitEncodeGrid(3, (const BYTE *)"abc", &dark, &columns, &rows), PDFKIT_ERR_TOO_LARGE);
+}
