@@ -52,6 +52,26 @@ void Close(SOCKET *s)
     *s = INVALID_SOCKET;
 }
 
+// A bitmap request's payload: the rectangle (inclusive), the mode (0 a
+// whole label, 1 a rectangle) and the rows.
+struct BitmapRequestSt {
+    long x1, y1, x2, y2;
+    char mode;
+    std::string rows;
+};
+
+bool ParseBitmapRequest(const std::string &p, BitmapRequestSt *out)
+{
+    if (p.size() < 17) return false;
+    out->x1 = strtol(p.substr(0, 4).c_str(), nullptr, 10);
+    out->y1 = strtol(p.substr(4, 4).c_str(), nullptr, 10);
+    out->x2 = strtol(p.substr(8, 4).c_str(), nullptr, 10);
+    out->y2 = strtol(p.substr(12, 4).c_str(), nullptr, 10);
+    out->mode = p[16];
+    out->rows = p.substr(17);
+    return out->y2 >= out->y1;
+}
+
 struct WinsockUser {
     WinsockUser()
     {
@@ -217,20 +237,16 @@ void LabellerSim::WriteImage(const SimRecord &r)
         if (imageFolder_.empty()) return;
         path = imageFolder_ + "\\sim" + std::to_string(index_) + "_" + std::to_string(images_++) + ".pbm";
     }
-    const std::string p = r.Payload();
-    if (p.size() < 17) return;
-    const long x1 = strtol(p.substr(0, 4).c_str(), nullptr, 10), y1 = strtol(p.substr(4, 4).c_str(), nullptr, 10);
-    const long x2 = strtol(p.substr(8, 4).c_str(), nullptr, 10), y2 = strtol(p.substr(12, 4).c_str(), nullptr, 10);
-    const std::string data = p.substr(17);
-    const long height = y2 - y1 + 1;
-    if (height <= 0) return;
-    const long rowBytes = (long)data.size() / height;
-    long width = x2 - x1 + 1;
+    BitmapRequestSt b;
+    if (!ParseBitmapRequest(r.Payload(), &b)) return;
+    const long height = b.y2 - b.y1 + 1;
+    const long rowBytes = (long)b.rows.size() / height;
+    long width = b.x2 - b.x1 + 1;
     if ((width + 7) / 8 != rowBytes) width = rowBytes * 8;
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) return;
     fprintf(f, "P4\n%ld %ld\n", width, height);
-    fwrite(data.data(), 1, (size_t)(rowBytes * height), f);
+    fwrite(b.rows.data(), 1, (size_t)(rowBytes * height), f);
     fclose(f);
 }
 
@@ -252,32 +268,29 @@ int LabellerSim::Printed()
 // top bit) is laid over it, cut to its size.
 void LabellerSim::Hold(const SimRecord &r)
 {
-    const std::string p = r.Payload();
-    if (p.size() < 17) return;
-    const long x1 = strtol(p.substr(0, 4).c_str(), nullptr, 10), y1 = strtol(p.substr(4, 4).c_str(), nullptr, 10);
-    const long x2 = strtol(p.substr(8, 4).c_str(), nullptr, 10), y2 = strtol(p.substr(12, 4).c_str(), nullptr, 10);
-    const std::string data = p.substr(17);
-    const long rows = y2 - y1 + 1;
-    if (rows <= 0 || x2 < x1) return;
+    BitmapRequestSt b;
+    if (!ParseBitmapRequest(r.Payload(), &b) || b.x2 < b.x1) return;
+    const long rows = b.y2 - b.y1 + 1;
     std::lock_guard<std::mutex> lock(mu_);
     if (printFolder_.empty()) return;
-    if (p[16] == '0') {
-        heldWidth_ = x2 + 1;
+    if (b.mode == '0') {
+        heldWidth_ = b.x2 + 1;
         heldHeight_ = rows;
         heldStride_ = (heldWidth_ + 7) / 8;
         held_.assign((size_t)(heldStride_ * heldHeight_), 0);
-        const long rowBytes = (long)data.size() / rows;
+        const long rowBytes = (long)b.rows.size() / rows;
         const size_t take = (size_t)(rowBytes < heldStride_ ? rowBytes : heldStride_);
-        for (long y = 0; y < rows; y++) memcpy(&held_[(size_t)(y * heldStride_)], &data[(size_t)(y * rowBytes)], take);
+        for (long y = 0; y < rows; y++)
+            memcpy(&held_[(size_t)(y * heldStride_)], &b.rows[(size_t)(y * rowBytes)], take);
         return;
     }
-    const long rowBytes = (x2 - x1 + 8) / 8;
-    if ((long)data.size() < rowBytes * rows) return;
-    for (long y = y1; y <= y2 && y < heldHeight_; y++) {
-        const uint8_t *from = (const uint8_t *)&data[(size_t)((y - y1) * rowBytes)];
+    const long rowBytes = (b.x2 - b.x1 + 8) / 8;
+    if ((long)b.rows.size() < rowBytes * rows) return;
+    for (long y = b.y1; y <= b.y2 && y < heldHeight_; y++) {
+        const uint8_t *from = (const uint8_t *)&b.rows[(size_t)((y - b.y1) * rowBytes)];
         uint8_t *to = &held_[(size_t)(y * heldStride_)];
-        for (long x = x1; x <= x2 && x < heldWidth_; x++) {
-            const long k = x - x1;
+        for (long x = b.x1; x <= b.x2 && x < heldWidth_; x++) {
+            const long k = x - b.x1;
             const uint8_t mask = (uint8_t)(0x80 >> (x % 8));
             if ((from[k / 8] >> (7 - k % 8)) & 1) to[x / 8] |= mask;
             else to[x / 8] &= (uint8_t)~mask;
