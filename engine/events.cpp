@@ -106,157 +106,286 @@ void SetSlotFromEventFnV(int slot, const PrEventSt *event)
     SetMessageSlotFnV(slot, text);
 }
 
-// Codes whose lParam is an event record: nothing happens without one.
-static bool TakesRecordFnB(int code)
+namespace {
+
+// What an event's handler is given: the code, lParam as it came, the
+// event's record (null when the code carries none, or it came without),
+// and the code byte of that record (0 without one).
+struct PrtEventCallSt {
+    int code;
+    LPARAM lParam;
+    PrEventSt *event;
+    int codeByte;
+};
+
+// A handler returns true when it answered the event itself (with *result):
+// the event is then not passed on to the front end.
+using PrtEventFn = bool (*)(const PrtEventCallSt &call, LRESULT *result);
+
+// How an event's lParam comes.
+enum PrtEventRecordE {
+    EVENT_NUMBER,        // a number (or 0): never read as a record
+    EVENT_RECORD,        // an event record; nothing happens without one
+    EVENT_MAYBE_RECORD,  // an event record or 0
+};
+
+struct PrtEventSt {
+    int code;
+    PrtEventRecordE record;
+    PrtEventFn handler;
+};
+
+bool GetBitmapFnB(const PrtEventCallSt &call, LRESULT *result)
 {
-    switch (code) {
-    case PRTEV_ERROR: case PRTEV_CLEAR_MESSAGE: case PRTEV_NOTICE: case PRTEV_LABELLER_MESSAGE:
-    case PRTEV_SLOT9_TEXT: case PRTEV_WARNING: case PRTEV_NOTIFY13: case PRTEV_SLOT14_TEXT:
-    case PRTEV_PRINT_START: case PRTEV_PRINT_END: case PRTEV_FEED_DONE: case PRTEV_LINERLESS_STOP:
-        return true;
-    default:
-        return false;
-    }
+    int n = (int)call.lParam;
+    *result = n < 0 || n >= ENGINE_LABELLERS ? 1 : (LRESULT)g_MacRecords[n].GetPrintBitmapFnH();
+    return true;
 }
+
+bool ErrorOrWarningFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    ClearForEventFnV(call.code, call.event);
+    return false;
+}
+
+bool ClearMessageFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    int n = LabellerOfCodeFnI(call.codeByte, 0);
+    if (n >= 0 && !g_Engine.LinerlessStop[n]) {
+        g_Engine.AlarmCode[n] = 0;
+        g_MacRecords[n].SetMacMessageFnV(nullptr, 0);
+    }
+    return false;
+}
+
+bool ShutdownFnB(const PrtEventCallSt &, LRESULT *)
+{
+    QvPrShutDown();
+    ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_SHUTDOWN, nullptr);
+    return false;
+}
+
+bool NoticeFnB(const PrtEventCallSt &call, LRESULT *result)
+{
+    if (g_Engine.LabelStartOff)
+        return false;
+    if (call.codeByte >= 20 && call.codeByte <= 23 && g_Engine.MachineMode && g_Engine.MachineWorkFlag) {
+        ErrorMessageFnV(GetFocus(), IDS_QVE_MACHINE_WORKING, nullptr);
+        *result = 0;
+        return true;
+    }
+    SetSlotFromEventFnV(5, call.event);
+    NotifyFnV(call.codeByte, 5, 0);
+    return false;
+}
+
+bool LabellerMessageFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    SetSlotFromEventFnV(0, call.event);
+    int n = LabellerOfCodeFnI(call.codeByte, 0);
+    if (n >= 0)
+        g_MacRecords[n].SetMacMessageFnV(MessageSlotTable[0], 0);
+    return false;
+}
+
+bool Slot9TextFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    SetSlotFromEventFnV(9, call.event);
+    SavePreCntFnV();
+    NotifyFnV(6, 9, 0);
+    return false;
+}
+
+bool Notify13FnB(const PrtEventCallSt &call, LRESULT *)
+{
+    NotifyFnV(call.codeByte, 13, 0);
+    return false;
+}
+
+bool Slot14TextFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    SetSlotFromEventFnV(14, call.event);
+    NotifyFnV(6, 14, 0);
+    return false;
+}
+
+bool PrintStartFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    if (g_Engine.MachineMode)
+        NotifyFnV(0, 25, 1);
+    SetSlotFromEventFnV(15, call.event);
+    NotifyFnV(call.codeByte, 15, 1);
+    return false;
+}
+
+bool LinkDownFnB(const PrtEventCallSt &, LRESULT *)
+{
+    g_Engine.ControllerOffline = TRUE;
+    QvVTSubSetOfflineStatus(1);
+    SetMessageSlotFnV(16, "0000");
+    NotifyOfflineOnceFnV(16);
+    return false;
+}
+
+bool OfflineFnB(const PrtEventCallSt &, LRESULT *)
+{
+    g_Engine.ControllerOffline = TRUE;
+    DrvSetSocketStatusFnI(1);
+    SetMessageSlotFnV(17, "0000");
+    NotifyOfflineOnceFnV(17);
+    return false;
+}
+
+bool PrintEndFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    SetMessageSlotFnV(18, "0000");
+    Sleep(EVENT_PRINT_END_WAIT_MS);
+    NotifyFnV(call.codeByte, 18, 1);
+    FeedDoneFnV(call.event);
+    return false;
+}
+
+bool FeedDoneFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    FeedDoneFnV(call.event);
+    return false;
+}
+
+bool AuxOffFnB(const PrtEventCallSt &, LRESULT *)
+{
+    SetWindowTextIfFnV(g_Engine.AuxWindow, "0");
+    return false;
+}
+
+bool AuxOnFnB(const PrtEventCallSt &, LRESULT *)
+{
+    SetWindowTextIfFnV(g_Engine.AuxWindow, "1");
+    return false;
+}
+
+bool Alarm1FnB(const PrtEventCallSt &call, LRESULT *)
+{
+    int n = call.event ? LabellerOfCodeFnI(call.codeByte, 0) : -1;
+    if (n >= 0)
+        g_Engine.AlarmCode[n] = PRTEV_ALARM_1;
+    QvVTSubAlarmError(1);
+    return false;
+}
+
+// Alarms 2 to 7 go to the controller as its alarms 2 to 7.
+bool AlarmFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    QvVTSubAlarmError(call.code - PRTEV_ALARM_1 + 1);
+    return false;
+}
+
+bool PasteLevelFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    // Levels 1 to 5 only: another number would make no code of five digits.
+    if (call.lParam >= 1 && call.lParam <= 5)
+        NotifyFnV(0, 23, (int)call.lParam - 1);
+    return false;
+}
+
+bool NeedFeedFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    NeedFeedFnV(call.event);
+    return false;
+}
+
+bool FeedFirstMessageFnB(const PrtEventCallSt &, LRESULT *)
+{
+    SetMessageSlotResFnV(0, IDS_QVE_FEED_FIRST, 28);
+    NotifyFnV(0, 0, 0);
+    return false;
+}
+
+bool Notify52FnB(const PrtEventCallSt &, LRESULT *)
+{
+    NotifyFnV(0, 52, 0);
+    return false;
+}
+
+bool Notify53FnB(const PrtEventCallSt &, LRESULT *)
+{
+    NotifyFnV(0, 53, 0);
+    return false;
+}
+
+bool LinerlessStopFnB(const PrtEventCallSt &call, LRESULT *)
+{
+    LinerlessStopFnV(call.event);
+    return false;
+}
+
+bool Notify32FnB(const PrtEventCallSt &, LRESULT *)
+{
+    NotifyFnV(0, 32, 1);
+    return false;
+}
+
+// The driver's events: how each one's lParam comes and what handles it.
+// Codes not listed are passed on to the front end and do nothing here.
+const PrtEventSt kPrtEvents[] = {
+    {PRTEV_GET_BITMAP, EVENT_NUMBER, GetBitmapFnB},
+    {PRTEV_ERROR, EVENT_RECORD, ErrorOrWarningFnB},
+    {PRTEV_CLEAR_MESSAGE, EVENT_RECORD, ClearMessageFnB},
+    {PRTEV_SHUTDOWN, EVENT_NUMBER, ShutdownFnB},
+    {PRTEV_NOTICE, EVENT_RECORD, NoticeFnB},
+    {PRTEV_LABELLER_MESSAGE, EVENT_RECORD, LabellerMessageFnB},
+    {PRTEV_SLOT9_TEXT, EVENT_RECORD, Slot9TextFnB},
+    {PRTEV_WARNING, EVENT_RECORD, ErrorOrWarningFnB},
+    {PRTEV_NOTIFY13, EVENT_RECORD, Notify13FnB},
+    {PRTEV_SLOT14_TEXT, EVENT_RECORD, Slot14TextFnB},
+    {PRTEV_PRINT_START, EVENT_RECORD, PrintStartFnB},
+    {PRTEV_LINK_DOWN, EVENT_NUMBER, LinkDownFnB},
+    {PRTEV_OFFLINE, EVENT_NUMBER, OfflineFnB},
+    {PRTEV_PRINT_END, EVENT_RECORD, PrintEndFnB},
+    {PRTEV_FEED_DONE, EVENT_RECORD, FeedDoneFnB},
+    {PRTEV_AUX_OFF, EVENT_NUMBER, AuxOffFnB},
+    {PRTEV_AUX_ON, EVENT_NUMBER, AuxOnFnB},
+    {PRTEV_ALARM_1, EVENT_MAYBE_RECORD, Alarm1FnB},
+    {PRTEV_ALARM_2, EVENT_NUMBER, AlarmFnB},
+    {PRTEV_ALARM_3, EVENT_NUMBER, AlarmFnB},
+    {PRTEV_ALARM_4, EVENT_NUMBER, AlarmFnB},
+    {PRTEV_ALARM_5, EVENT_NUMBER, AlarmFnB},
+    {PRTEV_ALARM_6, EVENT_NUMBER, AlarmFnB},
+    {PRTEV_ALARM_7, EVENT_NUMBER, AlarmFnB},
+    {PRTEV_PASTE_LEVEL, EVENT_NUMBER, PasteLevelFnB},
+    {PRTEV_NEED_FEED, EVENT_MAYBE_RECORD, NeedFeedFnB},
+    {PRTEV_MESSAGE_60142, EVENT_NUMBER, FeedFirstMessageFnB},
+    {PRTEV_NOTIFY52, EVENT_NUMBER, Notify52FnB},
+    {PRTEV_NOTIFY53, EVENT_NUMBER, Notify53FnB},
+    {PRTEV_LINERLESS_STOP, EVENT_RECORD, LinerlessStopFnB},
+    {PRTEV_NOTIFY32, EVENT_NUMBER, Notify32FnB},
+};
+
+const PrtEventSt *FindPrtEventFnP(int code)
+{
+    for (const PrtEventSt &e : kPrtEvents)
+        if (e.code == code)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
 
 LRESULT HandlePrtEventFnL(HWND window, int code, LPARAM lParam, bool *answered)
 {
     (void)window;
     *answered = false;
-    auto *event = (PrEventSt *)lParam;
-    if (TakesRecordFnB(code) && !event)
+    const PrtEventSt *entry = FindPrtEventFnP(code);
+    if (!entry)
         return 0;
-    // Only these codes carry a record; for the others lParam is a number.
-    bool hasRecord = event && (TakesRecordFnB(code) || code == PRTEV_ALARM_1 || code == PRTEV_NEED_FEED);
-    if (!hasRecord)
+    auto *event = (PrEventSt *)lParam;
+    if (entry->record == EVENT_RECORD && !event)
+        return 0;
+    if (entry->record == EVENT_NUMBER)
         event = nullptr;
-    int codeByte = event ? CodeByteFnI(event) : 0;
-    switch (code) {
-    case PRTEV_GET_BITMAP: {
-        *answered = true;
-        int n = (int)lParam;
-        if (n < 0 || n >= ENGINE_LABELLERS)
-            return 1;
-        return (LRESULT)g_MacRecords[n].GetPrintBitmapFnH();
-    }
-    case PRTEV_ERROR:
-    case PRTEV_WARNING:
-        ClearForEventFnV(code, event);
-        break;
-    case PRTEV_CLEAR_MESSAGE: {
-        int n = LabellerOfCodeFnI(codeByte, 0);
-        if (n >= 0 && !g_Engine.LinerlessStop[n]) {
-            g_Engine.AlarmCode[n] = 0;
-            g_MacRecords[n].SetMacMessageFnV(nullptr, 0);
-        }
-        break;
-    }
-    case PRTEV_SHUTDOWN:
-        QvPrShutDown();
-        ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_SHUTDOWN, nullptr);
-        break;
-    case PRTEV_NOTICE:
-        if (g_Engine.LabelStartOff)
-            break;
-        if (codeByte >= 20 && codeByte <= 23 && g_Engine.MachineMode && g_Engine.MachineWorkFlag) {
-            ErrorMessageFnV(GetFocus(), IDS_QVE_MACHINE_WORKING, nullptr);
-            *answered = true;
-            return 0;
-        }
-        SetSlotFromEventFnV(5, event);
-        NotifyFnV(codeByte, 5, 0);
-        break;
-    case PRTEV_LABELLER_MESSAGE: {
-        SetSlotFromEventFnV(0, event);
-        int n = LabellerOfCodeFnI(codeByte, 0);
-        if (n >= 0)
-            g_MacRecords[n].SetMacMessageFnV(MessageSlotTable[0], 0);
-        break;
-    }
-    case PRTEV_SLOT9_TEXT:
-        SetSlotFromEventFnV(9, event);
-        SavePreCntFnV();
-        NotifyFnV(6, 9, 0);
-        break;
-    case PRTEV_NOTIFY13:
-        NotifyFnV(codeByte, 13, 0);
-        break;
-    case PRTEV_SLOT14_TEXT:
-        SetSlotFromEventFnV(14, event);
-        NotifyFnV(6, 14, 0);
-        break;
-    case PRTEV_PRINT_START:
-        if (g_Engine.MachineMode)
-            NotifyFnV(0, 25, 1);
-        SetSlotFromEventFnV(15, event);
-        NotifyFnV(codeByte, 15, 1);
-        break;
-    case PRTEV_LINK_DOWN:
-        g_Engine.ControllerOffline = TRUE;
-        QvVTSubSetOfflineStatus(1);
-        SetMessageSlotFnV(16, "0000");
-        NotifyOfflineOnceFnV(16);
-        break;
-    case PRTEV_OFFLINE:
-        g_Engine.ControllerOffline = TRUE;
-        DrvSetSocketStatusFnI(1);
-        SetMessageSlotFnV(17, "0000");
-        NotifyOfflineOnceFnV(17);
-        break;
-    case PRTEV_PRINT_END:
-        SetMessageSlotFnV(18, "0000");
-        Sleep(EVENT_PRINT_END_WAIT_MS);
-        NotifyFnV(codeByte, 18, 1);
-        FeedDoneFnV(event);
-        break;
-    case PRTEV_FEED_DONE:
-        FeedDoneFnV(event);
-        break;
-    case PRTEV_AUX_OFF:
-        SetWindowTextIfFnV(g_Engine.AuxWindow, "0");
-        break;
-    case PRTEV_AUX_ON:
-        SetWindowTextIfFnV(g_Engine.AuxWindow, "1");
-        break;
-    case PRTEV_ALARM_1: {
-        int n = event ? LabellerOfCodeFnI(codeByte, 0) : -1;
-        if (n >= 0)
-            g_Engine.AlarmCode[n] = PRTEV_ALARM_1;
-        QvVTSubAlarmError(1);
-        break;
-    }
-    case PRTEV_ALARM_2: case PRTEV_ALARM_3: case PRTEV_ALARM_4:
-    case PRTEV_ALARM_5: case PRTEV_ALARM_6: case PRTEV_ALARM_7:
-        QvVTSubAlarmError(code - 17);
-        break;
-    case PRTEV_PASTE_LEVEL:
-        // Levels 1 to 5 only: another number would make no code of five digits.
-        if (lParam >= 1 && lParam <= 5)
-            NotifyFnV(0, 23, (int)lParam - 1);
-        break;
-    case PRTEV_NEED_FEED:
-        NeedFeedFnV(event);
-        break;
-    case PRTEV_MESSAGE_60142:
-        SetMessageSlotResFnV(0, IDS_QVE_FEED_FIRST, 28);
-        NotifyFnV(0, 0, 0);
-        break;
-    case PRTEV_NOTIFY52:
-        NotifyFnV(0, 52, 0);
-        break;
-    case PRTEV_NOTIFY53:
-        NotifyFnV(0, 53, 0);
-        break;
-    case PRTEV_LINERLESS_STOP:
-        LinerlessStopFnV(event);
-        break;
-    case PRTEV_NOTIFY32:
-        NotifyFnV(0, 32, 1);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    PrtEventCallSt call = {code, lParam, event, event ? CodeByteFnI(event) : 0};
+    LRESULT result = 0;
+    *answered = entry->handler(call, &result);
+    return *answered ? result : 0;
 }
 
 LRESULT RaiseEventFnV(int code, LPARAM lParam)
