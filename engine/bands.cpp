@@ -7,6 +7,7 @@
 #include "canvas.h"
 #include "driver.h"
 #include "dibhelpers.h"
+#include "itemkinds.h"
 #include "tqlib.h"
 #include "valuepass.h"
 
@@ -341,15 +342,9 @@ void SavePolygonPosFnV(MacRecSt *r, int i, int restore)
 
 void SaveItemPosFnV(MacRecSt *r, int i, int restore)
 {
-    switch (FMT_ITEM_KIND(&r->Items[i])) {
-    case ITEM_KIND_IMAGE: SaveImagePosFnV(r, i, restore); break;
-    case ITEM_KIND_BARCODE: SaveBarcodePosFnV(r, i, restore); break;
-    case ITEM_KIND_QR: case ITEM_KIND_PDF417: case ITEM_KIND_DATAMATRIX: SaveCodePosFnV(r, i, restore); break;
-    case ITEM_KIND_LINE: case ITEM_KIND_BOX: case ITEM_KIND_CIRCLE: SaveLinePosFnV(r, i, restore); break;
-    case ITEM_KIND_POLYGON: SavePolygonPosFnV(r, i, restore); break;
-    case ITEM_KIND_SUBFMT: break;
-    default: SaveTextPosFnV(r, i, restore); break;
-    }
+    ItemSavePosFn save = ItemKindFnR(FMT_ITEM_KIND(&r->Items[i])).savePos;
+    if (save)
+        save(r, i, restore);
 }
 
 void ForgetSavedGeometryFnV(MacRecSt *r)

@@ -7,6 +7,7 @@
 #include "dblink.h"
 #include "engine.h"
 #include "engineres.h"
+#include "itemkinds.h"
 #include "itembody.h"
 #include "tqlib.h"
 
@@ -100,39 +101,8 @@ void CopyValueText(MacRecSt *r, int i, char *dest, size_t len)
 // round of the set-up.
 size_t ExtraParts(MacRecSt *r, int i)
 {
-    const FmtItemSt &e = r->Items[i];
-    size_t len = e.wValueLength;
-    switch (FMT_ITEM_KIND(&e)) {
-    case ITEM_KIND_BARCODE:
-        return len + 1;
-    case ITEM_KIND_SHIFTDATE:
-        return MAC_SHIFT_DAYS_LEN + 1;
-    case ITEM_KIND_SERIAL:
-    case ITEM_KIND_PACKQTY:
-        return 4;
-    case ITEM_KIND_TOTAL:
-        return 8;
-    case ITEM_KIND_DBLOOKUP: {
-        size_t extra = 0;
-        int keys = LookupKeyCountFnI(r, i);
-        for (int k = 0; k < keys; k++) {
-            int item = RefAtValue(r, i, 2 * k);
-            if (item < 1 || item > ItemCount(r))
-                break;
-            extra += r->Items[item - 1].wValueLength + 1u;
-        }
-        return extra + len + 1;
-    }
-    case ITEM_KIND_PRTVALUE:
-        if (FMT_ITEM_SRC(&e) == ITEM_SRC_ITEM) {
-            int item = RefAtValue(r, i);
-            if (item >= 1 && item <= ItemCount(r))
-                return r->Items[item - 1].wValueLength + 1u;
-        }
-        return 0;
-    default:
-        return 0;
-    }
+    ItemExtraFn extra = ItemKindFnR(FMT_ITEM_KIND(&r->Items[i])).extraParts;
+    return extra ? extra(r, i) : 0;
 }
 
 // First part, and the second part of barcodes and shifted dates: the
@@ -333,6 +303,49 @@ bool SetupSlot(MacRecSt *r, Pool &pool, int slot)
 }
 
 }  // namespace
+
+size_t BarcodeExtraFnU(MacRecSt *r, int i)
+{
+    return r->Items[i].wValueLength + 1u;
+}
+
+size_t ShiftDateExtraFnU(MacRecSt *, int)
+{
+    return MAC_SHIFT_DAYS_LEN + 1;
+}
+
+size_t StepExtraFnU(MacRecSt *, int)
+{
+    return 4;
+}
+
+size_t TotalExtraFnU(MacRecSt *, int)
+{
+    return 8;
+}
+
+size_t LookupExtraFnU(MacRecSt *r, int i)
+{
+    size_t extra = 0;
+    int keys = LookupKeyCountFnI(r, i);
+    for (int k = 0; k < keys; k++) {
+        int item = RefAtValue(r, i, 2 * k);
+        if (item < 1 || item > ItemCount(r))
+            break;
+        extra += r->Items[item - 1].wValueLength + 1u;
+    }
+    return extra + r->Items[i].wValueLength + 1;
+}
+
+size_t PrintValueExtraFnU(MacRecSt *r, int i)
+{
+    if (FMT_ITEM_SRC(&r->Items[i]) == ITEM_SRC_ITEM) {
+        int item = RefAtValue(r, i);
+        if (item >= 1 && item <= ItemCount(r))
+            return r->Items[item - 1].wValueLength + 1u;
+    }
+    return 0;
+}
 
 int LookupKeyCountFnI(MacRecSt *r, int i)
 {

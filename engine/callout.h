@@ -46,3 +46,14 @@ BOOL MapItemColumnsFnBL(MacRecSt *r, int i, int *keyItems, int *columns, int fie
 BOOL IsRefTextItemFnBL(MacRecSt *r, int i, int skipFlagged);
 // Key count of look-up item i (body byte 70, bits 0-2); 0 when no body.
 int LookupKeyCountFnI(MacRecSt *r, int i);
+
+// What a kind's value buffer takes after its first part: a barcode's second
+// part (the value as the format gives it), a shifted date's day offset, the
+// step of a serial or pack quantity, a total's sum, the key values and the
+// value of a look-up's last look-up, a printer value's copy of its item.
+size_t BarcodeExtraFnU(MacRecSt *r, int i);
+size_t ShiftDateExtraFnU(MacRecSt *r, int i);
+size_t StepExtraFnU(MacRecSt *r, int i);
+size_t TotalExtraFnU(MacRecSt *r, int i);
+size_t LookupExtraFnU(MacRecSt *r, int i);
+size_t PrintValueExtraFnU(MacRecSt *r, int i);

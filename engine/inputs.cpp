@@ -7,6 +7,7 @@
 #include "counters.h"
 #include "driver.h"
 #include "history.h"
+#include "itemkinds.h"
 #include "labellers.h"
 #include "labellersres.h"
 #include "macrec.h"
@@ -56,55 +57,64 @@ static std::string ResTextFnS(UINT id)
     return LoadStringFnI(id, text, sizeof text) > 0 ? std::string(text) : std::string();
 }
 
+void CallOutInputFnV(MacRecSt *r, int i, InputKindSt *out)
+{
+    const uint8_t *body = r->ItemBodyFnP(i, 1);
+    out->flags = INPUT_KIND_CALLOUT;
+    if (!body || !(body[0] & 0x01))
+        out->flags |= INPUT_READONLY;
+    out->callout = true;
+    const char *name = r->GetCallOutNameFnPCH(i);
+    out->caption = ResTextFnS(IDS_QVE_INPUT_CALLOUT) + (name ? name : "");
+}
+
+void CounterInputFnV(MacRecSt *r, int i, InputKindSt *out)
+{
+    const FmtItemSt &it = r->Items[i];
+    out->flags = INPUT_KIND_COUNTER;
+    if (!CheckDbColumnFnBL(r, i))
+        out->flags |= INPUT_READONLY;
+    unsigned subtype = it.wFlags & 7;
+    static const UINT kCaption[] = {IDS_QVE_INPUT_GLOBAL1, IDS_QVE_INPUT_GLOBAL2, IDS_QVE_INPUT_FMT_A,
+                                    IDS_QVE_INPUT_FMT_B,   IDS_QVE_INPUT_SLOT1,   IDS_QVE_INPUT_SLOT2,
+                                    IDS_QVE_INPUT_SLOT3};
+    if (subtype < sizeof kCaption / sizeof kCaption[0])
+        out->caption = ResTextFnS(kCaption[subtype]);
+    if (subtype == 2 || subtype == 3) {
+        const char *slash = strrchr(r->FmtPath, '\\');
+        out->caption += slash ? slash : "";
+    }
+    out->neverMerged = subtype != 2 && subtype != 3 && subtype != 7;
+}
+
+// A database column's entry: of its slot, or of the list without a slot.
+static void ColumnInputFnV(MacRecSt *r, int i, InputKindSt *out)
+{
+    const FmtItemSt &it = r->Items[i];
+    unsigned slot = it.wFlags & ITEM_FLAG_NIBBLE;
+    bool inSlot = slot >= 1 && slot <= 3;
+    out->flags = inSlot ? INPUT_KIND_SLOT : INPUT_KIND_LIST;
+    // The high byte of the column code carries the column's flags.
+    if (inSlot && ((it.wBodySize >> 8) & DBS_FF_NO_COUNTER_INPUT))
+        out->flags |= INPUT_READONLY;
+    const char *column = r->GetItemTextFnP(i);
+    out->caption = ResTextFnS(IDS_QVE_INPUT_COLUMN + (inSlot ? slot : 0)) + (column ? column : "");
+}
+
 // The caption of input item i of record r with its kind bits, or false when
 // the item is not one for the table.
-struct InputKindSt {
-    uint32_t flags;     // kind bits and read-only
-    bool neverMerged;   // a counter that gets an entry of its own
-    bool callout;
-    std::string caption;
-};
-
 static bool ClassifyItemFnB(MacRecSt *r, int i, InputKindSt *out)
 {
     const FmtItemSt &it = r->Items[i];
     unsigned kind = FMT_ITEM_KIND(&it);
     *out = InputKindSt{0, false, false, std::string()};
-    if (FMT_ITEM_SRC(&it) == ITEM_SRC_DBCOLUMN) {
-        unsigned slot = it.wFlags & ITEM_FLAG_NIBBLE;
-        bool inSlot = slot >= 1 && slot <= 3;
-        out->flags = inSlot ? INPUT_KIND_SLOT : INPUT_KIND_LIST;
-        // The high byte of the column code carries the column's flags.
-        if (inSlot && ((it.wBodySize >> 8) & DBS_FF_NO_COUNTER_INPUT))
-            out->flags |= INPUT_READONLY;
-        const char *column = r->GetItemTextFnP(i);
-        out->caption = ResTextFnS(IDS_QVE_INPUT_COLUMN + (inSlot ? slot : 0)) + (column ? column : "");
-    } else if (kind == ITEM_KIND_DBLOOKUP) {
-        const uint8_t *body = r->ItemBodyFnP(i, 1);
-        out->flags = INPUT_KIND_CALLOUT;
-        if (!body || !(body[0] & 0x01))
-            out->flags |= INPUT_READONLY;
-        out->callout = true;
-        const char *name = r->GetCallOutNameFnPCH(i);
-        out->caption = ResTextFnS(IDS_QVE_INPUT_CALLOUT) + (name ? name : "");
-    } else if (kind == ITEM_KIND_COUNTER) {
-        out->flags = INPUT_KIND_COUNTER;
-        if (!CheckDbColumnFnBL(r, i))
-            out->flags |= INPUT_READONLY;
-        unsigned subtype = it.wFlags & 7;
-        static const UINT kCaption[] = {IDS_QVE_INPUT_GLOBAL1, IDS_QVE_INPUT_GLOBAL2, IDS_QVE_INPUT_FMT_A,
-                                        IDS_QVE_INPUT_FMT_B,   IDS_QVE_INPUT_SLOT1,   IDS_QVE_INPUT_SLOT2,
-                                        IDS_QVE_INPUT_SLOT3};
-        if (subtype < sizeof kCaption / sizeof kCaption[0])
-            out->caption = ResTextFnS(kCaption[subtype]);
-        if (subtype == 2 || subtype == 3) {
-            const char *slash = strrchr(r->FmtPath, '\\');
-            out->caption += slash ? slash : "";
-        }
-        out->neverMerged = subtype != 2 && subtype != 3 && subtype != 7;
-    } else {
+    ItemInputFn input = ItemKindFnR(kind).input;
+    if (FMT_ITEM_SRC(&it) == ITEM_SRC_DBCOLUMN)
+        ColumnInputFnV(r, i, out);
+    else if (input)
+        input(r, i, out);
+    else
         return false;
-    }
     if (it.wFlags & ITEM_FLAG_NO_INPUT)
         return false;
     if ((it.wFlags & ITEM_FLAG_ZEN_LEN_A) && !(it.wFlags & ITEM_FLAG_ZEN_LEN_B) && kind != ITEM_KIND_SHIFTDATE)

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string>
 
 #define INPUT_ITEMS_MAX   999
 #define INPUT_NAME_SIZE   128
@@ -64,3 +65,17 @@ BOOL GetInputDataFnBL(int n, char *buffer, int size);
 // unless noRefresh; n = -1 redraws and sends every labeller. 0 for an entry
 // that does not exist.
 BOOL SetInputDataFnBL(int n, const char *text, int noRefresh, int resendPaste);
+
+struct MacRecSt;
+
+// The entry an item makes in the table, before it is merged with others.
+struct InputKindSt {
+    uint32_t flags;     // kind bits and read-only
+    bool neverMerged;   // a counter that gets an entry of its own
+    bool callout;
+    std::string caption;
+};
+// The entries of a call-out (look-up) item and of a counter item: their
+// kind bits, whether the front end may type into them, and their caption.
+void CallOutInputFnV(MacRecSt *r, int i, InputKindSt *out);
+void CounterInputFnV(MacRecSt *r, int i, InputKindSt *out);

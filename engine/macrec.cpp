@@ -9,6 +9,7 @@
 #include "bands.h"
 #include "canvas.h"
 #include "itembody.h"
+#include "itemkinds.h"
 #include "tqlib.h"
 #include "valuefmt.h"
 
@@ -288,23 +289,7 @@ uint8_t *MacRecSt::GetItemDataFnP(int i)
 
 uint32_t ValueTextOffsetByKindFnU(unsigned kind)
 {
-    switch (kind) {
-    case ITEM_KIND_TEXT: case ITEM_KIND_DATE: case ITEM_KIND_SHIFTDATE: case ITEM_KIND_CALC:
-    case ITEM_KIND_SERIAL: case ITEM_KIND_TOTAL: case ITEM_KIND_DBLOOKUP: case ITEM_KIND_PRTVALUE:
-        return FMT_VALUE_AT_TEXT;
-    case ITEM_KIND_BARCODE: case ITEM_KIND_QR: case ITEM_KIND_PDF417: case ITEM_KIND_DATAMATRIX:
-        return FMT_VALUE_AT_CODE;
-    case ITEM_KIND_IMAGE:
-        return FMT_VALUE_AT_IMAGE;
-    case ITEM_KIND_BOX: case ITEM_KIND_CIRCLE:
-        return FMT_VALUE_AT_CAPTION;
-    case ITEM_KIND_JUMP:
-        return FMT_VALUE_AT_JUMP;
-    case ITEM_KIND_SUBFMT:
-        return FMT_VALUE_AT_SUBFMT;
-    default:
-        return 0;
-    }
+    return ItemKindFnR(kind).valueAt;
 }
 
 uint32_t ItemTextOffsetByKindFnUL(int i, const FmtItemSt *items)

@@ -12,6 +12,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "events.h"
+#include "itemkinds.h"
 #include "prdriver.h"
 #include "printrequest.h"
 #include "qvdrw.h"
@@ -328,60 +329,15 @@ uint16_t UpdateItemValuesFnSW(MacRecSt *r, int update)
     if (end > MAC_ITEMS_MAX)
         end = MAC_ITEMS_MAX;
     for (int i = r->FirstItem; i < end;) {
-        const FmtItemSt &e = r->Items[i];
-        unsigned kind = FMT_ITEM_KIND(&e), source = FMT_ITEM_SRC(&e);
-        uint16_t status = 0;
-        switch (kind) {
-        case ITEM_KIND_BOX:
-        case ITEM_KIND_CIRCLE:
-            if (!(BodyByteFnUB(r, i, 0) & SHF_CAPTION))
-                break;
-            // A caption takes its value as a text does.
-            [[fallthrough]];
-        case ITEM_KIND_TEXT:
-        case ITEM_KIND_BARCODE:
-        case ITEM_KIND_IMAGE:
-        case ITEM_KIND_LINK:
-        case ITEM_KIND_PRTVALUE:
-        case ITEM_KIND_PDF417:
-        case ITEM_KIND_DATAMATRIX:
-        case ITEM_KIND_DBFIELD:
-            if (source == ITEM_SRC_ITEM)
-                r->TextItemFnV(i);
-            else if (source == ITEM_SRC_JOIN)
-                r->TextItemModeFnV(i);
-            break;
-        case ITEM_KIND_QR:
-            if (source == ITEM_SRC_ITEM)
-                r->TextItemFnV(i);
-            else if (source == ITEM_SRC_JOIN && e.wBodySize == 74)
-                r->TextItemModeFnV(i);
-            else if (source == ITEM_SRC_JOIN)
-                r->TextItemAltFnV(i);
-            break;
-        case ITEM_KIND_DATE: r->DateItemFnV(i, update); break;
-        case ITEM_KIND_SHIFTDATE: status = r->ShiftDateItemFnSW(i, update); break;
-        case ITEM_KIND_COUNTER: r->CounterItemFnV(i, update); break;
-        case ITEM_KIND_CALC: status = r->CalcItemFnU(i); break;
-        case ITEM_KIND_SERIAL: status = r->SerialItemFnSW(i, update); break;
-        case ITEM_KIND_TOTAL: status = r->TotalItemFnSW(i); break;
-        case ITEM_KIND_QUANTITY:
-            if (update)
-                r->QuantityItemFnV(i);
-            break;
-        case ITEM_KIND_PACKQTY: r->PackQuantityItemFnUW(i, update); break;
-        case ITEM_KIND_DBLOOKUP: status = (uint16_t)DbItemFnI(r, i); break;
-        case ITEM_KIND_FUNC: status = r->FuncItemFnSW(i); break;
-        case ITEM_KIND_JUMP:
+        unsigned kind = FMT_ITEM_KIND(&r->Items[i]);
+        if (kind == ITEM_KIND_JUMP) {
             if (TakeJumpFnBL(r, &guard, &i))
                 continue;
-            break;
-        case ITEM_KIND_SELECT: SelectItemFnV(r, i); break;
-        case ITEM_KIND_RETDATA: r->ReturnDataItemFnV(i); break;
-        default: break;
+            i++;
+            continue;
         }
-        if (kind == ITEM_KIND_BARCODE)
-            PrepareBarcodeFnSW(r, i);
+        ItemValueFn value = ItemKindFnR(kind).value;
+        uint16_t status = value ? value(r, i, update) : 0;
         if (Failed(status) && r->StoppingFnB())
             return 0xFFFF;
         i++;
@@ -402,54 +358,54 @@ template <typename T> void TurnPoint(T *x, T *y, int s)
 
 } // namespace
 
+void TurnTextRecordFnV(void *record, PolygonPointSt *, int, int side)
+{
+    TextItemSt *t = (TextItemSt *)record;
+    t->wDirection = (uint16_t)((t->wDirection & ~3u) | ((t->wDirection + 1) & 3));
+    TurnPoint(&t->sX, &t->sY, side);
+}
+
+void TurnCodeRecordFnV(void *record, PolygonPointSt *, int, int side)
+{
+    // Barcodes and 2-D codes keep their direction at offset 12.
+    BarcodeItemSt *b = (BarcodeItemSt *)record;
+    b->wDirection = (uint16_t)((b->wDirection + 1) & 3);
+    TurnPoint(&b->sX, &b->sY, side);
+}
+
+void TurnShapeRecordFnV(void *record, PolygonPointSt *, int, int side)
+{
+    ShapeItemSt *sh = (ShapeItemSt *)record;
+    int16_t w = sh->sWidth;
+    TurnPoint(&sh->sX, &sh->sY, side);
+    sh->sWidth = sh->sHeight;
+    sh->sHeight = (int16_t)-w;
+}
+
+void TurnImageRecordFnV(void *record, PolygonPointSt *, int, int side)
+{
+    ImageItemSt *im = (ImageItemSt *)record;
+    im->wDirection = (uint16_t)((im->wDirection + 1) & 3);
+    int16_t w = im->sWidth;
+    TurnPoint(&im->sX, &im->sY, side);
+    im->sWidth = im->sHeight;
+    im->sHeight = w;
+}
+
+void TurnPolygonPointsFnV(void *, PolygonPointSt *points, int count, int side)
+{
+    for (int k = 0; k < count; k++)
+        TurnPoint(&points[k].sX, &points[k].sY, side);
+}
+
 void RotateItemForPreviewFnV(const MacRecSt *r, int kind, void *record, PolygonPointSt *points, int count)
 {
-    if (r->PrintMode == 1)
+    ItemTurnFn turn = ItemKindFnR((unsigned)kind).turn;
+    if (r->PrintMode == 1 || !turn)
         return;
     int turns = (r->Rotation >= 0 && r->Rotation <= 3) ? r->Rotation : 0;
-    for (int c = 0; c < turns; c++) {
-        int s = (c & 1) ? r->Header.wLabelLength : r->Header.wLabelWidth;
-        switch (kind) {
-        case ITEM_KIND_TEXT: case ITEM_KIND_DATE: case ITEM_KIND_SHIFTDATE: case ITEM_KIND_COUNTER:
-        case ITEM_KIND_CALC: case ITEM_KIND_SERIAL: case ITEM_KIND_TOTAL: case ITEM_KIND_QUANTITY:
-        case ITEM_KIND_PACKQTY: case ITEM_KIND_DBLOOKUP: {
-            TextItemSt *t = (TextItemSt *)record;
-            t->wDirection = (uint16_t)((t->wDirection & ~3u) | ((t->wDirection + 1) & 3));
-            TurnPoint(&t->sX, &t->sY, s);
-            break;
-        }
-        case ITEM_KIND_BARCODE: case ITEM_KIND_QR: case ITEM_KIND_PDF417: case ITEM_KIND_DATAMATRIX: {
-            // Barcodes and 2-D codes keep their direction at offset 12.
-            BarcodeItemSt *b = (BarcodeItemSt *)record;
-            b->wDirection = (uint16_t)((b->wDirection + 1) & 3);
-            TurnPoint(&b->sX, &b->sY, s);
-            break;
-        }
-        case ITEM_KIND_LINE: case ITEM_KIND_BOX: case ITEM_KIND_CIRCLE: {
-            ShapeItemSt *sh = (ShapeItemSt *)record;
-            int16_t w = sh->sWidth;
-            TurnPoint(&sh->sX, &sh->sY, s);
-            sh->sWidth = sh->sHeight;
-            sh->sHeight = (int16_t)-w;
-            break;
-        }
-        case ITEM_KIND_IMAGE: {
-            ImageItemSt *im = (ImageItemSt *)record;
-            im->wDirection = (uint16_t)((im->wDirection + 1) & 3);
-            int16_t w = im->sWidth;
-            TurnPoint(&im->sX, &im->sY, s);
-            im->sWidth = im->sHeight;
-            im->sHeight = w;
-            break;
-        }
-        case ITEM_KIND_POLYGON:
-            for (int k = 0; k < count; k++)
-                TurnPoint(&points[k].sX, &points[k].sY, s);
-            break;
-        default:
-            break;
-        }
-    }
+    for (int c = 0; c < turns; c++)
+        turn(record, points, count, (c & 1) ? r->Header.wLabelLength : r->Header.wLabelWidth);
 }
 
 /* ---- the drawers ---- */
@@ -630,29 +586,10 @@ namespace {
 
 int16_t DrawOneFnSW(MacRecSt *r, int i, int screenPatterns, int skipPlainLines, bool *drawn)
 {
-    unsigned kind = FMT_ITEM_KIND(&r->Items[i]);
-    *drawn = true;
-    switch (kind) {
-    case ITEM_KIND_BARCODE: return DrawBarcodeItemFnSW(r, i);
-    case ITEM_KIND_LINE:
-        if (skipPlainLines)
-            break;
-        return DrawShapeItemFnSW(r, i, screenPatterns, 0);
-    case ITEM_KIND_BOX:
-        if (skipPlainLines && !(BodyByteFnUB(r, i, 0) & 3))
-            break;
-        return DrawShapeItemFnSW(r, i, screenPatterns, 0);
-    case ITEM_KIND_CIRCLE:
-    case ITEM_KIND_POLYGON: return DrawShapeItemFnSW(r, i, screenPatterns, 0);
-    case ITEM_KIND_IMAGE: return DrawImageItemFnSW(r, i, 0);
-    case ITEM_KIND_QR: return DrawQrItemFnSW(r, i);
-    case ITEM_KIND_PDF417: return DrawPdfItemFnSW(r, i);
-    case ITEM_KIND_DATAMATRIX: return DrawDataMatrixItemFnSW(r, i);
-    case ITEM_KIND_SUBFMT: break;
-    default: return DrawTextItemFnSW(r, i);
-    }
-    *drawn = false;
-    return 0;
+    ItemDrawFn draw = ItemKindFnR(FMT_ITEM_KIND(&r->Items[i])).draw;
+    int16_t result = draw ? draw(r, i, screenPatterns, skipPlainLines) : ITEM_NOT_DRAWN;
+    *drawn = result != ITEM_NOT_DRAWN;
+    return *drawn ? result : 0;
 }
 
 // A partial redraw sends the rectangles it erased; an item now drawn beyond

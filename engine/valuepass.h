@@ -57,6 +57,14 @@ int16_t DrawShapeItemFnSW(MacRecSt *r, int i, int screenPatterns, int greyOutlin
 // A drawing record (or the polygon's points) turned by the record's
 // Rotation for the preview; nothing while printing.
 void RotateItemForPreviewFnV(const MacRecSt *r, int kind, void *record, PolygonPointSt *points, int count);
+// One quarter turn on a label side long, by the record the kind draws
+// from: (x, y) becomes (y, side - x); a text's, barcode's and picture's
+// direction turns with it, a shape's and picture's extent is exchanged.
+void TurnTextRecordFnV(void *record, PolygonPointSt *points, int count, int side);
+void TurnCodeRecordFnV(void *record, PolygonPointSt *points, int count, int side);
+void TurnShapeRecordFnV(void *record, PolygonPointSt *points, int count, int side);
+void TurnImageRecordFnV(void *record, PolygonPointSt *points, int count, int side);
+void TurnPolygonPointsFnV(void *record, PolygonPointSt *points, int count, int side);
 // An item the draw pass draws: flagged for print, or a shape with its
 // outline or caption on.
 bool IsPrintableItemFnB(MacRecSt *r, int i);
