@@ -85,6 +85,11 @@ bool WaitLeavingFnB(ContinuousSt *c, HANDLE thread, DWORD ms)
         if (GetTickCount() - start >= ms)
             return c->left != 0;
     }
+    // The thread still runs the few instructions of its end after it says
+    // so: it is given a moment to get out of the engine's code before the
+    // library goes. (Under the loader lock it cannot end, so this wait runs
+    // to its limit; otherwise it ends with the thread.)
+    WaitForSingleObject(thread, CONTINUOUS_LEAVE_GRACE_MS);
     return true;
 }
 

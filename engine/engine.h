@@ -68,8 +68,9 @@ extern HINSTANCE g_EngineInstance;
 extern CRITICAL_SECTION PrintStateLock;
 
 // Library attach and detach (dllmain.cpp calls them; tests may too).
+// processExit: the process is ending rather than freeing the library.
 void EngineAttachFnV(HINSTANCE instance);
-void EngineDetachFnV();
+void EngineDetachFnV(bool processExit = false);
 
 // Message slots: 23 texts of 256 bytes, NUL-terminated.
 extern char MessageSlotTable[VB_MESSAGE_SLOTS][VB_MESSAGE_SLOT_SIZE];
@@ -89,5 +90,3 @@ void NotifyFnV(int source, int event, int flag);
 LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // Gives a message to the host's own procedure of the window it came to.
 LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
-// Gives the host's procedures back to the windows that still carry ours.
-void RestoreSubclassedWindowsFnV();

@@ -51,23 +51,28 @@ void EngineAttachFnV(HINSTANCE instance)
     g_Engine.CondFlags = ReadCondFlagsFnUL();
 }
 
-void EngineDetachFnV()
+void EngineDetachFnV(bool processExit)
 {
+    // The exported files carry the data source's password: they go however
+    // the library ends (plain file deletions).
+    DeleteExtDataFilesFnV();
+    // At process exit the system has already ended every other thread, the
+    // continuous-print thread too, perhaps inside the print-state lock, and
+    // the libraries this one calls may be gone: nothing more is done.
+    if (processExit)
+        return;
     // The continuous-print thread runs the engine's code and takes the
     // print-state lock: it is stopped before either goes.
     EndContinuousPrintOnUnloadFnV();
-    // The host's windows must not keep a procedure of a library that is
-    // going away: the next message would run unmapped code.
-    RestoreSubclassedWindowsFnV();
-    // Nor may the utility library keep writing into our message slots, or
-    // the controller keep sending to a window we no longer watch.
+    // No host window carries NotifyWndProc here: each one that does holds
+    // the library loaded until it is given back (VB_SetWindow). The utility
+    // library must not keep writing into our message slots, nor the
+    // controller keep sending to a window we no longer watch.
     SetVBMsgFnV(nullptr, nullptr, nullptr, 0);
     SetVBWndFnV(nullptr, nullptr);
     QvVTSubBindMsg(nullptr, WM_QVUSB);
     DeleteCriticalSection(&PrintStateLock);
     SetErrorMessageTypeFnV(0);
-    // The exported files carry the data source's password.
-    DeleteExtDataFilesFnV();
 }
 
 QVPRTDLL_API int WINAPI QvPrtStart(void)

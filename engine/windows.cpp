@@ -11,20 +11,36 @@ static void RestoreProcFnV(HWND window, WNDPROC saved)
         SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)saved);
 }
 
+// A reference on this library, held by each kind while its window carries
+// NotifyWndProc: a host that frees the library before giving the window
+// back leaves it loaded, instead of leaving the window to call code that is
+// gone. Null when it could not be taken.
+static HMODULE HoldLibraryFnH()
+{
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCSTR)(void *)NotifyWndProc, &self))
+        return nullptr;
+    return self;
+}
+
+static HMODULE s_NotifyHold, s_AuxHold;
+
 // The two kinds of window the engine subclasses.
 struct SubclassedKind {
     HWND *window;
     WNDPROC *saved;
+    HMODULE *hold;
 };
-static const SubclassedKind NotifyKind = {&g_Engine.NotifyWindow, &g_Engine.NotifySavedProc};
-static const SubclassedKind AuxKind = {&g_Engine.AuxWindow, &g_Engine.AuxSavedProc};
+static const SubclassedKind NotifyKind = {&g_Engine.NotifyWindow, &g_Engine.NotifySavedProc, &s_NotifyHold};
+static const SubclassedKind AuxKind = {&g_Engine.AuxWindow, &g_Engine.AuxSavedProc, &s_AuxHold};
 
 // Makes window the one of a subclassed kind: the previous one gets its
 // procedure back, the new one (when not null) runs NotifyWndProc first.
 // One window may be both kinds: it is subclassed once, and both kinds pass
 // on to the procedure it had before the engine (never to NotifyWndProc
 // itself, which would call itself without end); it keeps the engine's
-// procedure while the other kind still holds it.
+// procedure while the other kind still holds it. Each kind holds its own
+// reference on the library while it holds a subclassed window.
 // false when window is already the registered one.
 static bool ReplaceSubclassedWindowFnB(const SubclassedKind &kind, const SubclassedKind &other,
                                        HWND window)
@@ -43,22 +59,14 @@ static bool ReplaceSubclassedWindowFnB(const SubclassedKind &kind, const Subclas
         else
             *kind.saved = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)NotifyWndProc);
     }
+    // The new window's reference is taken before the old one's goes. The
+    // host calling this holds the library too, so the release never unloads
+    // it under our feet.
+    HMODULE released = *kind.hold;
+    *kind.hold = *kind.saved ? HoldLibraryFnH() : nullptr;
+    if (released)
+        FreeLibrary(released);
     return true;
-}
-
-void RestoreSubclassedWindowsFnV()
-{
-    struct { HWND window; WNDPROC *saved; } kinds[] = {
-        {g_Engine.NotifyWindow, &g_Engine.NotifySavedProc},
-        {g_Engine.AuxWindow, &g_Engine.AuxSavedProc},
-    };
-    for (auto &k : kinds) {
-        // A window another party subclassed after us keeps its chain.
-        if (k.window && *k.saved && IsWindow(k.window) &&
-            GetWindowLongPtrA(k.window, GWLP_WNDPROC) == (LONG_PTR)NotifyWndProc)
-            RestoreProcFnV(k.window, *k.saved);
-        *k.saved = nullptr;
-    }
 }
 
 QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)

@@ -18,7 +18,19 @@ public:
     EngineDll &operator=(const EngineDll &) = delete;
 
     bool Loaded() const { return module_ != nullptr; }
+    // The host's way out: continuous printing closed, the subclassed
+    // windows given back (each holds the library loaded), then FreeLibrary.
     void Unload()
+    {
+        if (module_) {
+            Get<void(WINAPI *)()>("VB_CloseContinousPrintFnV")();
+            SetWindow(nullptr, VBW_NOTIFY);
+            SetWindow(nullptr, VBW_AUX);
+        }
+        FreeOnly();
+    }
+    // FreeLibrary alone.
+    void FreeOnly()
     {
         if (module_)
             FreeLibrary(module_);

@@ -1,6 +1,7 @@
 // The engine as its host sees it: QvPrtDll.dll loaded by name, its exports
 // called through WINAPI pointers, real windows of the front end.
 #include "host.h"
+#include <algorithm>
 #include <limits.h>
 #include <string.h>
 #include "boxwatch.h"
@@ -20,6 +21,7 @@ protected:
     void TearDown() override
     {
         dll.Unload();
+        EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
         EXPECT_EQ(QvUsbHookLiveBlocks(), liveBlocks_) << "controller blocks left alive";
         EXPECT_EQ(QvUsbHookStrayReleases(), 0) << "a controller block was released twice";
         QvUsbHookReset();
@@ -38,9 +40,8 @@ TEST_F(EngineHost, ExportsAreFoundByTheirPlainNames)
     EXPECT_EQ(dll.Get<int(WINAPI *)(int)>("SendStartTimerFnV")(-1), 0);
 }
 
-// A host that frees the library with continuous printing still running:
-// the thread is stopped while the library goes, and the host's windows
-// carry their own procedures again.
+// A host that gives its windows back and frees the library with continuous
+// printing still running: the thread is stopped while the library goes.
 TEST_F(EngineHost, UnloadingStopsContinuousPrinting)
 {
     FrontWindow notify;
@@ -53,7 +54,9 @@ TEST_F(EngineHost, UnloadingStopsContinuousPrinting)
                                 DUPLICATE_SAME_ACCESS));
     dll.Get<void(WINAPI *)()>("VB_BeginContinousPrintFnV")();
     Sleep(500);
-    dll.Unload();
+    dll.SetWindow(nullptr, VBW_NOTIFY);
+    dll.FreeOnly();
+    EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
     EXPECT_EQ(WaitForSingleObject(own, 0), WAIT_OBJECT_0) << "the thread outlived the library";
     CloseHandle(own);
     EXPECT_TRUE(notify.CarriesOwnProc());
@@ -116,6 +119,7 @@ TEST_F(EngineHost, TheNotifyWindowsSlotsGoToTheLibraryUntilUnloading)
     // Once the engine is gone, the library's boxes write nowhere and the
     // controller sends to no window.
     dll.Unload();
+    ASSERT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr);
     ErrorMessageFnV(nullptr, IDS_QVE_MACHINE_WORKING, nullptr);
     EXPECT_EQ(watch.seen.size(), 2u) << Describe(watch);
     EXPECT_EQ(QvUsbHookCalls().back(), BindCall(nullptr));
@@ -174,32 +178,58 @@ TEST_F(EngineHost, OneWindowAsNotifyAndAuxiliaryIsSubclassedOnce)
     }
 }
 
-TEST_F(EngineHost, UnloadingGivesEveryWindowItsProcedureBack)
+// A window that carries the engine's procedure keeps the library loaded
+// through the host's FreeLibrary, and keeps working, until it is given back
+// (or another window takes its kind); then FreeLibrary unloads it.
+TEST_F(EngineHost, ASubclassedWindowKeepsTheLibraryUntilItIsGivenBack)
 {
-    FrontWindow notify, aux;
-    for (int round = 0; round < 2; round++) {
-        if (round > 0) {
-            EngineDll again;
-            ASSERT_TRUE(again.Loaded());
-            again.SetWindow(notify.hwnd, VBW_NOTIFY);
-            again.SetWindow(aux.hwnd, VBW_AUX);
-            EXPECT_FALSE(notify.CarriesOwnProc());
-            again.Unload();
-        } else {
-            dll.SetWindow(notify.hwnd, VBW_NOTIFY);
-            dll.SetWindow(aux.hwnd, VBW_AUX);
-            EXPECT_FALSE(notify.CarriesOwnProc());
-            EXPECT_FALSE(aux.CarriesOwnProc());
-            dll.Unload();
+    FrontWindow a, b;
+    struct Step { FrontWindow *window; int kind; };
+    struct {
+        const char *name;
+        std::vector<Step> steps;
+        std::vector<FrontWindow *> subclassed;   // after the steps
+    } cases[] = {
+        {"notify and auxiliary", {{&a, VBW_NOTIFY}, {&b, VBW_AUX}}, {&a, &b}},
+        {"notify only", {{&a, VBW_NOTIFY}}, {&a}},
+        {"one window as both", {{&a, VBW_NOTIFY}, {&a, VBW_AUX}}, {&a}},
+        {"both, notify given back", {{&a, VBW_NOTIFY}, {&a, VBW_AUX}, {nullptr, VBW_NOTIFY}}, {&a}},
+        {"notify moved on", {{&a, VBW_NOTIFY}, {&b, VBW_NOTIFY}}, {&b}},
+        {"auxiliary given back", {{&b, VBW_AUX}, {nullptr, VBW_AUX}}, {}},
+        {"registered twice, given back", {{&a, VBW_NOTIFY}, {&a, VBW_NOTIFY}, {nullptr, VBW_NOTIFY}}, {}},
+    };
+    dll.FreeOnly();   // each case loads the library itself
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            EngineDll host;
+            ASSERT_TRUE(host.Loaded());
+            for (const Step &s : c.steps)
+                host.SetWindow(s.window ? s.window->hwnd : nullptr, s.kind);
+            host.FreeOnly();
         }
-        ASSERT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
-        EXPECT_TRUE(notify.CarriesOwnProc()) << round;
-        EXPECT_TRUE(aux.CarriesOwnProc()) << round;
-        // Messages reach the front end with no engine in between.
-        notify.reached.clear();
-        EXPECT_EQ(SendMessageA(notify.hwnd, WM_TEST_PROBE, round, 0), FrontWindow::kAnswer);
-        EXPECT_EQ(SendMessageA(aux.hwnd, WM_TEST_PROBE, round, 0), FrontWindow::kAnswer);
-        EXPECT_EQ(notify.reached.size(), 1u);
+        bool held = !c.subclassed.empty();
+        ASSERT_EQ(GetModuleHandleA("QvPrtDll.dll") != nullptr, held);
+        for (FrontWindow *w : {&a, &b}) {
+            bool engines = std::find(c.subclassed.begin(), c.subclassed.end(), w) != c.subclassed.end();
+            EXPECT_EQ(w->CarriesOwnProc(), !engines) << (w == &a ? "a" : "b");
+            // Messages reach the front end's procedure once; the engine
+            // still answers its own.
+            w->reached.clear();
+            EXPECT_EQ(SendMessageA(w->hwnd, WM_TEST_PROBE, 1, 0), FrontWindow::kAnswer);
+            EXPECT_EQ(SendMessageA(w->hwnd, WM_EX_PRINT, 0xFFFF, 0), engines ? 1 : FrontWindow::kAnswer);
+            EXPECT_EQ(w->reached.size(), engines ? 1u : 2u);
+        }
+        if (!held)
+            continue;
+        // The way out: the windows given back, then FreeLibrary.
+        EngineDll host;
+        host.SetWindow(nullptr, VBW_NOTIFY);
+        host.SetWindow(nullptr, VBW_AUX);
+        host.FreeOnly();
+        EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
+        EXPECT_TRUE(a.CarriesOwnProc());
+        EXPECT_TRUE(b.CarriesOwnProc());
     }
 }
 

@@ -448,4 +448,48 @@ TEST_F(ContinuousPrint, DetachEndsTheThread)
     Fresh();
 }
 
+DWORD WINAPI TakeTheLockAndEnd(void *)
+{
+    EnterCriticalSection(&PrintStateLock);
+    return 0;
+}
+
+DWORD WINAPI DetachAtExit(void *)
+{
+    EngineDetachFnV(true);
+    return 0;
+}
+
+// At process exit the system has ended every other thread first, perhaps
+// one inside the print-state lock: detach then takes no lock, waits for
+// nothing and calls no other library.
+TEST_F(ContinuousPrint, DetachAtProcessExitWaitsForNothing)
+{
+    SetPrintCountFnV(3, 0);
+    HANDLE thread = Own(VB_OpenContinousPrintFnV());
+    VB_BeginContinousPrintFnV();
+    Pump(5000, [] { return !g_requests.empty(); });
+    HANDLE taker = CreateThread(nullptr, 0, TakeTheLockAndEnd, nullptr, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(taker, 5000), WAIT_OBJECT_0);
+    CloseHandle(taker);
+    // The system ends the continuous thread, as it does at exit.
+    TerminateThread(thread, 1);
+    WaitForSingleObject(thread, 5000);
+    QvUsbHookReset();
+    HANDLE detach = CreateThread(nullptr, 0, DetachAtExit, nullptr, 0, nullptr);
+    DWORD waited = WaitForSingleObject(detach, 3000);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "detach hangs on the lock a dead thread held";
+    if (waited != WAIT_OBJECT_0)
+        TerminateThread(detach, 1);
+    CloseHandle(detach);
+    CloseHandle(thread);
+    EXPECT_TRUE(QvUsbHookCalls().empty());
+    // The engine as the fixture had it, with a lock of its own again.
+    SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)FrontWindow::OwnProc);
+    EngineAttachFnV(GetModuleHandleA(nullptr));
+    VB_SetWindow(notify.hwnd, VBW_NOTIFY);
+    g_next = (WNDPROC)SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)Road);
+    Fresh();
+}
+
 } // namespace
