@@ -217,6 +217,28 @@ void CounterRingFnV(const int32_t *entry, int n)
         DropRingEntriesFnV(&g_Counters.Ring[0][0], COUNTER_RING_FIELDS, n);
 }
 
+MacCounterSt *CounterBlockFnP(MacRecSt &rec, int subtype)
+{
+    switch (subtype) {
+    case COUNTER_GLOBAL1: case COUNTER_GLOBAL2: return &g_Counters.Global[subtype - COUNTER_GLOBAL1];
+    case COUNTER_FMT_A: return &rec.FmtCounterA;
+    case COUNTER_FMT_B: return &rec.FmtCounterB;
+    case COUNTER_DBSLOT1: case COUNTER_DBSLOT1 + 1: case COUNTER_DBSLOT1 + 2:
+        return &g_Counters.Slot[subtype - COUNTER_DBSLOT1];
+    default: return nullptr;
+    }
+}
+
+void SaveCounterBlockFnV(MacRecSt &rec, int subtype)
+{
+    if (subtype == COUNTER_GLOBAL1 || subtype == COUNTER_GLOBAL2)
+        SaveGlobalCountersFnV();
+    else if (subtype == COUNTER_FMT_A || subtype == COUNTER_FMT_B)
+        rec.SaveHeaderCountersFnV();
+    else if (subtype >= COUNTER_DBSLOT1 && subtype < COUNTER_DBSLOT1 + COUNTER_DB_SLOTS)
+        SaveRowCountersFnV();
+}
+
 void ClearCounterSnapshotsFnV()
 {
     memset(g_Counters.Ring, 0xFF, sizeof g_Counters.Ring);
@@ -301,17 +323,10 @@ void RestoreCounterSnapshotFnV(int n)
             char text[16];
             snprintf(text, sizeof text, "%ld", (long)v);
             rec.SetItemTextFnU(i, text);
-            if (field < 0) {
-                (subtype == COUNTER_FMT_A ? rec.FmtCounterA : rec.FmtCounterB).lValue = v;
+            CounterBlockFnP(rec, subtype)->lValue = v;
+            SaveCounterBlockFnV(rec, subtype);
+            if (field < 0)
                 restored[subtype - COUNTER_FMT_A] = true;
-                rec.SaveHeaderCountersFnV();
-            } else if (subtype <= COUNTER_GLOBAL2) {
-                g_Counters.Global[subtype].lValue = v;
-                SaveGlobalCountersFnV();
-            } else {
-                g_Counters.Slot[subtype - COUNTER_DBSLOT1].lValue = v;
-                SaveRowCountersFnV();
-            }
         }
         for (int k = 0; k < 2; k++)
             if (restored[k])
@@ -330,7 +345,5 @@ void ResetCounterBySubtypeFnV(int labeller, int item)
         return;
     for (auto &entry : g_Counters.Ring)
         entry[field] = -1;
-    MacCounterSt &block = subtype <= COUNTER_GLOBAL2 ? g_Counters.Global[subtype]
-                                                     : g_Counters.Slot[subtype - COUNTER_DBSLOT1];
-    block = MacCounterSt{};
+    *CounterBlockFnP(g_MacRecords[labeller], subtype) = MacCounterSt{};
 }

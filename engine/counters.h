@@ -36,6 +36,14 @@ void SaveGlobalCountersFnV();
 // The three database-slot counter values into their selected records.
 void SaveRowCountersFnV();
 
+// The block a counter subtype counts with in record rec: the two global
+// counters (subtypes 0, 1), rec's two format counters (2, 3), the three
+// database-slot counters (4 to 6); null for any other subtype.
+MacCounterSt *CounterBlockFnP(MacRecSt &rec, int subtype);
+// Writes the counters of a subtype where they are kept: the settings file,
+// rec's format header or the database slots' selected rows.
+void SaveCounterBlockFnV(MacRecSt &rec, int subtype);
+
 void ClearCounterSnapshotsFnV();
 void PushCounterSnapshotFnV();
 void RestoreCounterSnapshotFnV(int n);

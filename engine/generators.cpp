@@ -302,25 +302,17 @@ void MacRecSt::CounterItemFnV(int i, int update)
     if (!ValuePtr[i] || ((g_Engine.CondFlags & COND_COUNTER_REFRESH) && !update))
         return;
     int subtype = Items[i].wFlags & ITEM_FLAG_NIBBLE;
-    int32_t value;
-    switch (subtype) {
-    case COUNTER_GLOBAL1: case COUNTER_GLOBAL2:
+    MacCounterSt *block = CounterBlockFnP(*this, subtype);
+    if (!block)
+        return;
+    if (subtype == COUNTER_GLOBAL1 || subtype == COUNTER_GLOBAL2) {
         LoadGlobalCounterFnV(subtype);
-        value = g_Counters.Global[subtype].lValue;
-        break;
-    case COUNTER_FMT_A: value = FmtCounterA.lValue; break;
-    case COUNTER_FMT_B: value = FmtCounterB.lValue; break;
-    case COUNTER_DBSLOT1: case COUNTER_DBSLOT1 + 1: case COUNTER_DBSLOT1 + 2:
-        if (SlotRows[subtype - COUNTER_DBSLOT1] == -1) {
-            ClearItemTextFnV(i);
-            return;
-        }
-        value = g_Counters.Slot[subtype - COUNTER_DBSLOT1].lValue;
-        break;
-    default:
+    } else if (subtype >= COUNTER_DBSLOT1 && SlotRows[subtype - COUNTER_DBSLOT1] == -1) {
+        // No row of the slot is selected: no value to show.
+        ClearItemTextFnV(i);
         return;
     }
-    StoreLongFnV(*this, i, (long)value);
+    StoreLongFnV(*this, i, (long)block->lValue);
 }
 
 /* ---- calculations ---- */

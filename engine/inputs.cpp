@@ -335,25 +335,12 @@ static void SaveEntryCounterFnV(const InputItemSt &e, const char *text)
     const FmtItemSt *item = j < 0 ? nullptr : g_MacRecords[j].GetItemEntryFnP(e.wItem[j]);
     if (!item)
         return;
-    int32_t value = (int32_t)strtol(text, nullptr, 10);
-    switch (item->wFlags & ITEM_FLAG_NIBBLE) {
-    case 0: case 1:
-        g_Counters.Global[item->wFlags & ITEM_FLAG_NIBBLE].lValue = value;
-        SaveGlobalCountersFnV();
-        break;
-    case 2: case 3: {
-        MacRecSt &r = g_MacRecords[j];
-        ((item->wFlags & ITEM_FLAG_NIBBLE) == 2 ? r.FmtCounterA : r.FmtCounterB).lValue = value;
-        r.SaveHeaderCountersFnV();
-        break;
-    }
-    case 4: case 5: case 6:
-        g_Counters.Slot[(item->wFlags & ITEM_FLAG_NIBBLE) - 4].lValue = value;
-        SaveRowCountersFnV();
-        break;
-    default:
-        break;
-    }
+    int subtype = item->wFlags & ITEM_FLAG_NIBBLE;
+    MacCounterSt *block = CounterBlockFnP(g_MacRecords[j], subtype);
+    if (!block)
+        return;
+    block->lValue = (int32_t)strtol(text, nullptr, 10);
+    SaveCounterBlockFnV(g_MacRecords[j], subtype);
 }
 
 // Labeller k's label drawn afresh and handed over: as a bitmap when its
