@@ -320,10 +320,8 @@ BOOL GetInputDataFnBL(int n, char *buffer, int size)
 // on (special mode).
 static bool FirstPrintableIsActivePrinterFnB()
 {
-    for (int n = 0; n < ENGINE_LABELLERS; n++)
-        if (IsMacPrintableFnBL(n))
-            return IsMacActivePrinterFnBL(n) != FALSE;
-    return false;
+    int first = FirstPrintableMacFnI();
+    return first >= 0 && IsMacActivePrinterFnBL(first);
 }
 
 // The counter behind a counter entry takes the text's number and is saved

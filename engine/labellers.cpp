@@ -60,10 +60,8 @@ BOOL IsMacZoomFlagFnBL(int n)
 
 int GetFirstEnabledMacFnI()
 {
-    for (int n = 0; n < ENGINE_LABELLERS; n++)
-        if (IsMacPrintableFnBL(n))
-            return n;
-    return 0;
+    int first = FirstPrintableMacFnI();
+    return first < 0 ? 0 : first;
 }
 
 BOOL GetFirstDbNameFnBL(char *buffer)

@@ -539,3 +539,11 @@ BOOL IsMacPrintableFnBL(int n)
 {
     return IsMacActiveFnBL(n) && !g_MacRecords[n].IsDisabled;
 }
+
+int FirstPrintableMacFnI()
+{
+    for (int n = 0; n < 4; n++)
+        if (IsMacPrintableFnBL(n))
+            return n;
+    return -1;
+}

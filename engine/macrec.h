@@ -261,3 +261,5 @@ BOOL IsMacLoadedFnBL(int n);    // a format is loaded into it
 BOOL IsMacActiveFnBL(int n);    // open and loaded
 BOOL IsMacDisabledFnBL(int n);  // switched off by the front end
 BOOL IsMacPrintableFnBL(int n); // active and not switched off
+// The first labeller that can print; -1 when none can.
+int FirstPrintableMacFnI();

@@ -89,12 +89,7 @@ int LabellerWithMessageFnI(RangeSt r)
 // set: the first labeller's that can print when one prints at a time.
 int RowSetFnI()
 {
-    if (!g_Engine.SpecialMode)
-        return 0;
-    for (int n = 0; n < ENGINE_LABELLERS; n++)
-        if (IsMacPrintableFnBL(n))
-            return n;
-    return 0;
+    return g_Engine.SpecialMode ? GetFirstEnabledMacFnI() : 0;
 }
 
 // The process's handle count: the platform's count, or the process
