@@ -356,11 +356,8 @@ static void RedrawAndSendFnV(int k)
         else
             PrintMacLabelFnV(k, 0, 1, 1);
     }
-    SetMacPreviewFlagFnV(k, 0);
-    RefreshMacPreviewFnI(k);
-    SetMacPreviewFlagFnV(k, 1);
-    NotifyFnV(k, 4, 0);
-    NotifyFnV(k, 24, IsMacZoomFlagFnBL(k) ? 1 : 0);
+    RefreshWholePreviewFnV(k);
+    NotifyPreviewFnV(k, 0);
 }
 
 BOOL SetInputDataFnBL(int n, const char *text, int noRefresh, int resendPaste)

@@ -61,6 +61,9 @@ void GetMacDbSlotNameFnV(int n, int slot, char *buffer);
 void SetMacDbSlotNameFnV(int n, int slot, const char *name);
 // The partial-redraw flag of an active labeller.
 void SetMacPreviewFlagFnV(int n, uint32_t flag);
+// An active labeller's whole preview drawn and written, with the partial
+// redraw off for it and on again afterwards.
+void RefreshWholePreviewFnV(int n);
 // The blank bands cut out of the drawn label before its data are sent.
 void PrepareMacLabelDataFnV(int n);
 // 1 when the format has items that change from label to label.
@@ -102,8 +105,9 @@ BOOL CheckMacDbNamesFnBL();
 // non-zero date settings in their headers.
 BOOL CheckSameHeaderFieldFnBL();
 
-// LL04<flag> and LL240/LL241 (n's zoom flag): n's preview file is new
-// (flag 1) or was drawn again after a roll-back (flag 0).
+// LL04<flag> and LL240/LL241 (n's zoom flag): n's preview was drawn
+// again; flag 1 after a print, a zoom or a turn, 0 after new data, a
+// format opened or closed, or a roll-back.
 void NotifyPreviewFnV(int n, int flag);
 
 // The selected database rows: the row set of n in special mode, set 0

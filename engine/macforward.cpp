@@ -13,6 +13,7 @@
 #include "dbops.h"
 #include "fmtcompare.h"
 #include "macrec.h"
+#include "printrequest.h"
 #include "rowfill.h"
 #include "valuepass.h"
 
@@ -166,6 +167,13 @@ void SetMacPreviewFlagFnV(int n, uint32_t flag)
 {
     if (IsMacActiveFnBL(n))
         g_MacRecords[n].SetPartialModeFnV(flag);
+}
+
+void RefreshWholePreviewFnV(int n)
+{
+    SetMacPreviewFlagFnV(n, 0);
+    RefreshMacPreviewFnI(n);
+    SetMacPreviewFlagFnV(n, 1);
 }
 
 void PrepareMacLabelDataFnV(int n)
