@@ -561,9 +561,10 @@ LRESULT PrintMessageFnL(WPARAM wParam)
         SetPrintStatus(0);
         if (!result)
             g_Engine.InPrinting = FALSE;
-        EnterCriticalSection(&PrintStateLock);
-        g_Engine.LastRequestOk = result;
-        LeaveCriticalSection(&PrintStateLock);
+        {
+            StateLock lock;
+            g_Engine.LastRequestOk = result;
+        }
     }
     s_lastEnd = GetTickCount();
     snprintf(line, sizeof line, "終了：%lu", (unsigned long)(s_lastEnd - start));

@@ -20,16 +20,6 @@
 PrinterQueueSt FirstPrinterQueue = {{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, 0};
 static PrintCountSt s_Count;
 
-// The lock for one scope.
-namespace {
-struct StateLock {
-    StateLock() { EnterCriticalSection(&PrintStateLock); }
-    ~StateLock() { LeaveCriticalSection(&PrintStateLock); }
-    StateLock(const StateLock &) = delete;
-    StateLock &operator=(const StateLock &) = delete;
-};
-} // namespace
-
 // The queue's trace lines are written after the lock is left: nothing
 // that touches a file runs under it.
 BOOL PushFirstPrinterFnBL(int labeller)

@@ -4,10 +4,19 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include "engine.h"
 #include "prdriver.h"
 #include "qvprtdll.h"
 
 #define PRINT_QUEUE_SIZE 16
+
+// PrintStateLock held for one scope.
+struct StateLock {
+    StateLock() { EnterCriticalSection(&PrintStateLock); }
+    ~StateLock() { LeaveCriticalSection(&PrintStateLock); }
+    StateLock(const StateLock &) = delete;
+    StateLock &operator=(const StateLock &) = delete;
+};
 
 // Labellers whose next "label printed" report is counted, oldest first;
 // guarded by PrintStateLock.
