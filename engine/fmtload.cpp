@@ -288,11 +288,7 @@ void FixFormatItemFlagsFnV(HFILE file, const FmtHeaderSt *header)
         _lwrite(file, (LPCCH)items.data(), bytes);
 }
 
-// Whether the format file can be written: a read-only format is fixed up
-// in memory only.
-static bool g_FmtReadOnly = false;
-
-BOOL CheckFmtHeaderFnBL(MacRecSt *r)
+BOOL CheckFmtHeaderFnBL(MacRecSt *r, bool readOnly)
 {
     FmtHeaderSt &h = r->Header;
     HWND owner = g_Engine.OwnerWindow;
@@ -324,7 +320,7 @@ BOOL CheckFmtHeaderFnBL(MacRecSt *r)
     }
     if (h.bJoinMark != FMT_JOIN_MARK_CURRENT) {
         h.bJoinMark = FMT_JOIN_MARK_CURRENT;
-        if (!g_FmtReadOnly) {
+        if (!readOnly) {
             FixFormatItemFlagsFnV(r->FmtHandle, &h);
             if (_llseek(r->FmtHandle, 0, FILE_BEGIN) == 0)
                 _lwrite(r->FmtHandle, (LPCCH)&h, sizeof h);
@@ -380,15 +376,11 @@ int16_t LoadFmtFileFnSW(MacRecSt *r)
     r->FmtHandle = OpenExistingFileFnHF(r->FmtPath, 1, &kind);
     if (r->FmtHandle == HFILE_ERROR)
         return LoadFailed(r);
-    g_FmtReadOnly = kind == EXISTING_READ_ONLY;
-
     // A new load gives up the pictures of the last one.
     r->DeletePictureFilesFnV();
     if (!ReadAll(r->FmtHandle, &r->Header, sizeof r->Header))
         return LoadFailed(r);
-    bool checked = CheckFmtHeaderFnBL(r);
-    g_FmtReadOnly = false;
-    if (!checked)
+    if (!CheckFmtHeaderFnBL(r, kind == EXISTING_READ_ONLY))
         return LoadFailed(r);
     if (!ReadAll(r->FmtHandle, r->Items, r->Header.wItemCount * (DWORD)sizeof(FmtItemSt)) ||
         !ReadAll(r->FmtHandle, r->Data, r->Header.dwDataSize))

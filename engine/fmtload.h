@@ -22,8 +22,9 @@ int16_t LoadFmtFileFnSW(MacRecSt *r);
 // messages) leaves the record with the format it had, whole.
 int16_t ReplaceFormatFnSW(MacRecSt *r, const char *path);
 // Checks the header just read from FmtHandle; may rewrite the file's item
-// table once.
-BOOL CheckFmtHeaderFnBL(MacRecSt *r);
+// table once, unless the file is read only (the fix-up then stays in
+// memory).
+BOOL CheckFmtHeaderFnBL(MacRecSt *r, bool readOnly);
 // The path is exactly [Lm-510 Setting] DEFFMTNAME.
 BOOL IsDefaultFmtFnBL(const char *path);
 // Join items of an item table take their flags in the current form: a join
