@@ -3,7 +3,7 @@
 // checks read.
 #pragma once
 #include <gtest/gtest.h>
-#include "qvfont_internal.h"
+#include "fonts/qvfont_internal.h"
 #include "testutil.h"
 #include <string>
 

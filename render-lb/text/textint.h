@@ -4,7 +4,7 @@
  * drawer, the barcode text band and the shape captions share. One copy per
  * process, no lock: the host calls the library from one thread. */
 #pragma once
-#include "qvfont_internal.h"
+#include "fonts/qvfont_internal.h"
 
 /* ---- Limits ------------------------------------------------------------ */
 

@@ -9,7 +9,7 @@
 #include "tqdrw/textdraw.h"
 #include "tqdrw/textitem.h"
 #include "tqdrw/devraster.h"
-#include "dib/dibhelpers.h"
+#include "dibhelpers.h"
 #include "pictures/dibmessages.h"
 #include <string.h>
 

@@ -3,7 +3,7 @@
 // count the colour masks of a BI_BITFIELDS header as colour-table entries.
 #define TQDRW_BUILDING 1
 #include "tqdrw.h"
-#include "dib/dibhelpers.h"
+#include "dibhelpers.h"
 
 static_assert(ROTATE_FAILED == DIB_ROTATE_FAILED, "one failure value of the rotation");
 

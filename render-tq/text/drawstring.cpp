@@ -2,7 +2,7 @@
 // prepare it, measured, drawn line by line into a memory bitmap and copied
 // to the host's device context at the item's anchor.
 #include "textint.h"
-#include "dib/dibhelpers.h"
+#include "dibhelpers.h"
 #include "pictures/dibmessages.h"
 #include "textrules.h"
 #include <string.h>

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "dib/dibhelpers.h"
+#include "dibhelpers.h"
 
 namespace {
 
