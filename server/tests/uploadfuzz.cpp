@@ -154,26 +154,6 @@ std::string Bytes(const std::string &path)
     return s;
 }
 
-// ---- mutations ----
-
-struct Random {
-    unsigned long long state;
-    explicit Random(unsigned seed) : state(0x9E3779B97F4A7C15ull ^ seed) {}
-    unsigned Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return (unsigned)(state >> 16);
-    }
-    unsigned Below(unsigned n) { return n ? Next() % n : 0; }
-};
-
-void Put(std::string &b, size_t at, int width, unsigned long v)
-{
-    for (int i = 0; i < width && at + i < b.size(); i++) b[at + i] = (char)(v >> (8 * i));
-}
-
 } // namespace
 
 enum Form { FORM_FORMAT, FORM_DATABASE, FORM_BITMAP, FORM_COPY };
@@ -448,47 +428,11 @@ void UploadFuzz::OneUpload(const Kind &k, const std::string &content, const std:
 
 void UploadFuzz::Run(unsigned seed, long perKind, UploadFuzzReport *report)
 {
-    Random r(seed);
-    static const unsigned long kExtremes[] = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF,
-                                              0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    FuzzRandom r(seed);
     for (long round = 0; round < perKind; round++) {
         for (const Kind &k : kinds_) {
             std::string b = k.seed, mutation;
-            int steps = 1 + (r.Below(4) == 0);
-            for (int s = 0; s < steps; s++) {
-                if (!mutation.empty()) mutation += " + ";
-                switch (r.Below(4)) {
-                case 0: {
-                    int flips = 1 + (int)r.Below(8);
-                    for (int i = 0; i < flips && !b.empty(); i++) b[r.Below((unsigned)b.size())] ^= (char)(1 << r.Below(8));
-                    mutation += std::to_string(flips) + " bits flipped";
-                    break;
-                }
-                case 1: {
-                    size_t n = r.Below((unsigned)b.size());
-                    b.resize(n);
-                    mutation += "cut to " + std::to_string(n) + " bytes";
-                    break;
-                }
-                case 2: {
-                    if (k.fields.empty()) break;
-                    const Field &f = k.fields[r.Below((unsigned)k.fields.size())];
-                    unsigned long v = kExtremes[r.Below(sizeof kExtremes / sizeof kExtremes[0])];
-                    if (r.Below(3) == 0) v = r.Next();
-                    Put(b, f.at, f.width, v);
-                    char text[64];
-                    snprintf(text, sizeof text, "field at %u set to %#lx", (unsigned)f.at, v);
-                    mutation += text;
-                    break;
-                }
-                default: {
-                    size_t n = 1 + r.Below(r.Below(2) ? 40 : 3000);
-                    for (size_t i = 0; i < n; i++) b += (char)r.Next();
-                    mutation += std::to_string(n) + " bytes of junk appended";
-                    break;
-                }
-                }
-            }
+            MutateForFuzz(b, k.fields, r, &mutation);
             OneUpload(k, b, mutation, report);
         }
     }

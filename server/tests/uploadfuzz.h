@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "mutation.h"
 
 struct UploadFuzzReport {
     long uploads = 0;
@@ -41,10 +42,7 @@ public:
     bool Serving(std::string *error);
 
     struct Kind;
-    struct Field {
-        size_t at;
-        int width;  // 1, 2 or 4 bytes
-    };
+    using Field = FuzzField;
 
 private:
     bool Upload(const Kind &k, const std::string &content, bool withPp, std::string *word, std::string *error);
