@@ -423,25 +423,34 @@ static bool RefusedWhileBatchPrintsFnB()
 }
 
 QVPRTDLL_API int WINAPI VB_CallDbsByData(int slot, const char *key)
-{
+try {
     g_Engine.InPrinting = FALSE;
     if (RefusedWhileBatchPrintsFnB() || slot < 0 || slot >= CALLUP_SLOTS)
         return 0;
     return CallDbsByKeyFnSW((uint16_t)slot, key) == 0 ? 1 : 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_CallDbsByItem(int row, int slot)
-{
+try {
     g_Engine.InPrinting = FALSE;
     if (RefusedWhileBatchPrintsFnB() || slot < 0 || slot >= CALLUP_SLOTS)
         return 0;
     return CallDbsRecordFnSW((uint16_t)slot, row) == 0 ? 1 : 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_SetCallOutData(int n, int row)
-{
+try {
     InputItemSt entry;
     if (!GetInputItemInfoFnBL(n, &entry))
         return 0;
     return SetCallOutDataFnSW(&entry, row) < 0xFFFF ? 1 : 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }

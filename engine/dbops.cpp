@@ -275,14 +275,19 @@ int32_t SearchDataInFnI(const OpenDbViewSt &db, int32_t start, uint16_t column, 
     int32_t first = mode == 0 ? 0 : mode == 1 ? start : start + 1;
     if (first < 0)
         first = 0;
+    // The values are read as far as a search compares them: at most
+    // DBOPS_VALUE_MAX bytes, whatever the field declares.
     size_t want = strlen(text);
     const DbsFieldSt &f = db.fields[column];
-    if (want > (size_t)f.lLength)
+    size_t width = f.lLength < 0 ? 0 : (size_t)f.lLength;
+    if (width > DBOPS_VALUE_MAX)
+        width = DBOPS_VALUE_MAX;
+    if (want > width)
         return -1;
-    std::vector<char> value((size_t)f.lLength + 1);
+    char value[DBOPS_VALUE_MAX + 1];
     for (int32_t row = first; row < count; row++) {
-        ReadDbsFieldFnUL(db.file, db.header, db.fields, row, column, value.data(), (uint32_t)f.lLength);
-        if (memcmp(value.data(), text, want) == 0)
+        ReadDbsFieldFnUL(db.file, db.header, db.fields, row, column, value, (uint32_t)width);
+        if (memcmp(value, text, want) == 0)
             return row;
     }
     return -1;
@@ -369,9 +374,12 @@ int GetRowFmtNamesFnI(const DbsHeaderSt *header, const DbsFieldSt *fields, int r
 }
 
 QVPRTDLL_API INT32 WINAPI VB_SearchData(int unused, const SearchDataSt *search)
-{
+try {
     (void)unused;
     if (!IsEngineDbOpenFnBL() || !search)
         return -1;
     return SearchDataFnI(search->lCurrentRow - 1, (uint16_t)(search->wColumn - 1), search->pszText, 2) + 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return -1;
 }

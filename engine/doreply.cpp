@@ -9,7 +9,7 @@
 #include "trace.h"
 
 QVPRTDLL_API void WINAPI DoReply1(PrintedInfoSt *info)
-{
+try {
     if (!info)
         return;
     int p = info->PrinterNo;
@@ -60,4 +60,6 @@ QVPRTDLL_API void WINAPI DoReply1(PrintedInfoSt *info)
         NotifyFnV(p, 12, 0);
         g_Engine.InPrinting = FALSE;
     }
+} catch (...) {
+    ReportExportFailureFnV();
 }

@@ -81,6 +81,11 @@ void CopyTextCutFnV(char *dest, size_t size, const char *text);
 void SetMessageSlotFnV(int slot, const char *text);
 // Resource text id of QvRes into a slot, its %d replaced by number.
 void SetMessageSlotResFnV(int slot, UINT id, int number);
+// Tells of an exception that reached an exported function or a window
+// procedure of the engine, called in that boundary's catch handler, which
+// then returns its failure result: no C++ exception may reach the host's
+// frames. Memory that could not be had has its own message.
+void ReportExportFailureFnV();
 
 // The one notify writer: "%02d%02d%01d" (source, event, flag) as the notify
 // window's text; dropped while no notify window is registered.

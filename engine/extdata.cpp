@@ -8,6 +8,7 @@
 #include "callout.h"
 #include "dblink.h"
 #include "dbops.h"
+#include "dbsvalid.h"
 #include "engine.h"
 #include "engineres.h"
 #include "fileopen.h"
@@ -454,13 +455,16 @@ BOOL PostFillLinkedFnBL(const char *path)
     if (h == INVALID_HANDLE_VALUE)
         return FALSE;
     DbsHeaderSt header;
-    bool ok = ReadAllFnB(h, &header, sizeof header) && header.lRecordSize >= 0 && header.lRecordCount >= 0;
+    LARGE_INTEGER size;
+    bool ok = ReadAllFnB(h, &header, sizeof header) && GetFileSizeEx(h, &size) &&
+              DbsHeaderIsSoundFnB(&header, size.QuadPart);
     std::vector<DbsFieldSt> fields;
     if (ok) {
         fields.resize(header.wFieldCount);
         ok = !header.wFieldCount || ReadAllFnB(h, fields.data(), (DWORD)(fields.size() * sizeof(DbsFieldSt)));
     }
     // Only cells inside the record are touched.
+    ok = ok && DbsFieldsAreSoundFnB(&header, fields.data());
     std::vector<const DbsFieldSt *> touched;
     for (size_t i = 0; ok && i < fields.size(); i++) {
         const DbsFieldSt &f = fields[i];
@@ -523,14 +527,14 @@ void RefreshOdbcDbsFnV(const char *path, int forced)
         return;
     DbsHeaderSt header;
     std::vector<DbsFieldSt> fields;
-    bool sound = _lread(file, &header, sizeof header) == sizeof header && header.cSign == 'D' &&
-                 header.cVersion == '3' && header.lRecordCount >= 0 && header.lRecordSize >= 0 &&
-                 (int64_t)header.lFileSize == (int64_t)DBS_HEADER_SIZE + (int64_t)header.wFieldCount * DBS_FIELD_SIZE +
-                                                  (int64_t)header.lRecordCount * header.lRecordSize;
+    LARGE_INTEGER size;
+    bool sound = _lread(file, &header, sizeof header) == sizeof header && header.cSign == DBS_SIGN_CHAR &&
+                 header.cVersion == DBS_SIGN && GetFileSizeEx((HANDLE)(INT_PTR)file, &size) &&
+                 DbsHeaderIsSoundFnB(&header, size.QuadPart);
     if (sound && header.wFieldCount) {
         fields.resize(header.wFieldCount);
         UINT want = (UINT)(fields.size() * sizeof(DbsFieldSt));
-        sound = _lread(file, fields.data(), want) == want;
+        sound = _lread(file, fields.data(), want) == want && DbsFieldsAreSoundFnB(&header, fields.data());
     }
     _lclose(file);
     SecureZeroMemory(header.szPassword, sizeof header.szPassword);

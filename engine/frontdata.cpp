@@ -40,7 +40,7 @@ void FieldInfoFnV(const DbsFieldSt &f, FrontFieldInfoSt *out)
 // ---- browsing a database file ----
 
 QVPRTDLL_API int WINAPI VB_OpenFile(int slot, const char *path)
-{
+try {
     CloseEngineDbFnV();
     if (slot >= 3)
         return -1;
@@ -52,6 +52,9 @@ QVPRTDLL_API int WINAPI VB_OpenFile(int slot, const char *path)
         }
     }
     return path && OpenEngineDbFnBL(path, 0) ? 0 : -1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return -1;
 }
 
 QVPRTDLL_API int WINAPI VB_CloseFile(int, int)
@@ -80,7 +83,7 @@ QVPRTDLL_API int WINAPI VB_GetDbsDataInfo(int, int field, FrontFieldInfoSt *out)
 }
 
 QVPRTDLL_API int WINAPI VB_GetDbsData(int, int record, int field, char *buffer, int size)
-{
+try {
     if (!IsEngineDbOpenFnBL() || !buffer || size < 1)
         return -1;
     int32_t n = ReadEngineDbCellFnI(record, field, buffer, (uint32_t)size);
@@ -89,10 +92,13 @@ QVPRTDLL_API int WINAPI VB_GetDbsData(int, int record, int field, char *buffer, 
     if (n < size)
         buffer[n] = '\0';
     return n;
+} catch (...) {
+    ReportExportFailureFnV();
+    return -1;
 }
 
 QVPRTDLL_API int WINAPI VB_GetDbsItems(int, int a, int b, char *buffer, int size)
-{
+try {
     int32_t count = g_OpenDb.Header.lRecordCount;
     if (!IsEngineDbOpenFnBL() || (a >= count && b >= count))
         return -1;
@@ -123,11 +129,16 @@ QVPRTDLL_API int WINAPI VB_GetDbsItems(int, int a, int b, char *buffer, int size
         buffer[written] = '\0';
     }
     return last - first + 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return -1;
 }
 
 QVPRTDLL_API void WINAPI VB_GetProductCodeFnV(int lab, char *buffer, int size, int)
-{
+try {
     GetProductCodeFnI(lab, buffer, size);
+} catch (...) {
+    ReportExportFailureFnV();
 }
 
 // ---- input items ----
@@ -138,7 +149,7 @@ QVPRTDLL_API int WINAPI VB_GetInputItemNum(void)
 }
 
 QVPRTDLL_API int WINAPI VB_GetInputItemInfo(int n, FrontInputInfoSt *out, int32_t *type)
-{
+try {
     InputItemSt e;
     if (!GetInputItemInfoFnBL(n, &e))
         return 0;
@@ -163,10 +174,13 @@ QVPRTDLL_API int WINAPI VB_GetInputItemInfo(int n, FrontInputInfoSt *out, int32_
             *type = INPUT_TYPE_SLOT0;
     }
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_GetInputData(int n, BSTR *value)
-{
+try {
     InputItemSt e;
     if (!value || !GetInputItemInfoFnBL(n, &e))
         return 0;
@@ -186,6 +200,9 @@ QVPRTDLL_API int WINAPI VB_GetInputData(int n, BSTR *value)
     SysFreeString(*value);
     *value = made;
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API uint32_t WINAPI VB_IsChangedItem(int n)
@@ -195,14 +212,17 @@ QVPRTDLL_API uint32_t WINAPI VB_IsChangedItem(int n)
 }
 
 QVPRTDLL_API int WINAPI VB_SetInputData(int n, const char *text)
-{
+try {
     if (n < 0 || n >= GetInputItemNumFnI())
         return 0;
     return SetInputDataFnBL(n, text, 0, 1);
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_IsCallOutItem(int n, char *buffer, int size)
-{
+try {
     InputItemSt e;
     if (!GetInputItemInfoFnBL(n, &e) || !(e.dwFlags & INPUT_KIND_CALLOUT))
         return 0;
@@ -213,6 +233,9 @@ QVPRTDLL_API int WINAPI VB_IsCallOutItem(int n, char *buffer, int size)
     if (buffer && size > 0)
         lstrcpynA(buffer, text ? text : "", size);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 // ---- batch files ----
@@ -241,7 +264,7 @@ int BthStatRangeFnI(int a, int b)
 }
 
 QVPRTDLL_API int WINAPI VB_OpenBthFile(const char *path)
-{
+try {
     for (int i = 0; i < 3; i++)
         VB_CloseFmtFile(i);
     if (!OpenBatchFileFnBL(path))
@@ -265,10 +288,13 @@ QVPRTDLL_API int WINAPI VB_OpenBthFile(const char *path)
     if (!opened)
         CloseBatchFileFnV();
     return opened ? 1 : 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_CloseBthFile(void)
-{
+try {
     if (IsBatchPrintingFnBL()) {
         SaveBatchProgressFnV();
         SetBatchSavedRowFnV(2);
@@ -277,10 +303,13 @@ QVPRTDLL_API int WINAPI VB_CloseBthFile(void)
     for (int i = 0; i < 3; i++)
         VB_CloseFmtFile(i);
     return VB_SetPrtMode(2);
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthStructure(FrontStructureSt *out)
-{
+try {
     DbsHeaderSt header;
     if (!out || GetBatchHeaderFnI(&header) < 0)
         return 0;
@@ -292,23 +321,32 @@ QVPRTDLL_API int WINAPI VB_GetBthStructure(FrontStructureSt *out)
     out->lRecords = header.lRecordCount;
     out->lThird = GetBatchCurrentRowFnI();
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthDataInfo(int column, FrontFieldInfoSt *out)
-{
+try {
     int f = BatchFieldOfColumnFnI(column);
     if (f < 0 || !out)
         return 0;
     FieldInfoFnV(g_Batch.Fields[f], out);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthData(int row, int column, char *buffer, int size)
-{
+try {
     int f = BatchFieldOfColumnFnI(column);
     if (f < 0 || f >= (int)g_Batch.Fields.size())
         return 0;
     return GetBatchCellFnI(row, f, buffer, size);
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthCurrentItemFnI(void)
@@ -317,21 +355,30 @@ QVPRTDLL_API int WINAPI VB_GetBthCurrentItemFnI(void)
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthItemStatusFnI(int row)
-{
+try {
     return GetBatchRowStatusFnI(row);
+} catch (...) {
+    ReportExportFailureFnV();
+    return -1;
 }
 
 QVPRTDLL_API int WINAPI VB_SetBthItemStatusFnBL(int row)
-{
+try {
     int now = GetBatchRowStatusFnI(row);
     char next = now == BTH_ROW_PENDING ? BTH_ROW_DONE : now == BTH_ROW_DONE ? BTH_ROW_SKIP : BTH_ROW_PENDING;
     return SetBatchRowStatusFnI(row, next);
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_SetPrtMode(int on)
-{
+try {
     SetBatchModeFnV(on == 1);
     return g_Engine.NotifyWindow ? SetWindowTextA(g_Engine.NotifyWindow, "00210") : 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_GetPrtMode(void)
@@ -345,14 +392,16 @@ QVPRTDLL_API int WINAPI VB_GetBthStatNoFnI(void)
 }
 
 QVPRTDLL_API void WINAPI VB_SaveBthPrintedNo(void)
-{
+try {
     SaveBatchProgressFnV();
+} catch (...) {
+    ReportExportFailureFnV();
 }
 
 // ---- services and switches ----
 
 QVPRTDLL_API int WINAPI VB_SetNetSetting(const char *commandLine)
-{
+try {
     if (!commandLine)
         return 0;
     std::string line = commandLine;
@@ -367,10 +416,13 @@ QVPRTDLL_API int WINAPI VB_SetNetSetting(const char *commandLine)
     WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hProcess);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API void WINAPI VB_ClearHdtFile(void)
-{
+try {
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(FRONT_CONFIG_FOLDER "\\*.hdt", &found);
     if (find == INVALID_HANDLE_VALUE)
@@ -385,6 +437,8 @@ QVPRTDLL_API void WINAPI VB_ClearHdtFile(void)
         DeleteFileA((std::string(FRONT_CONFIG_FOLDER "\\") + found.cFileName).c_str());
     } while (FindNextFileA(find, &found));
     FindClose(find);
+} catch (...) {
+    ReportExportFailureFnV();
 }
 
 QVPRTDLL_API void WINAPI VB_SetChangeReturnFnV(void)

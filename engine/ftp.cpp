@@ -218,25 +218,34 @@ BOOL FtpUploadFolderFnBL(const char *folder)
 }
 
 QVPRTDLL_API int WINAPI VB_GetFTPFileNames(char *buffer)
-{
+try {
     const char *list = FtpListProgramFilesFnP();
     size_t n = strlen(list) + 1;
     if (buffer)
         memcpy(buffer, list, n);
     return (int)n;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_DownLoadFTPFile(int index)
-{
+try {
     char name[FTP_LIST_SIZE];
     if (!FtpListEntryFnBL(index, name, sizeof name)) {
         FtpMessageFnV(kDownloadFailed);
         return 0;
     }
     return FtpDownloadFileFnI(name);
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API BOOL WINAPI VB_UpLoadFTPFile(const char *folder)
-{
+try {
     return FtpUploadFolderFnBL(folder);
+} catch (...) {
+    ReportExportFailureFnV();
+    return FALSE;
 }

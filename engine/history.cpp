@@ -9,6 +9,7 @@
 #include <vector>
 #include "batch.h"
 #include "dbsfile.h"
+#include "dbsvalid.h"
 #include "engine.h"
 #include "engineres.h"
 #include "fileopen.h"
@@ -24,8 +25,6 @@ HistoryMapEntrySt HistoryMap[HISTORY_MAP_MAX + 1] = {{HISTORY_MAP_END, HISTORY_N
 char FmtListDbsPath[HISTORY_PATH_SIZE];
 LocalClockFn LocalClockHook;
 
-// A record too large for any history row is taken for a broken header.
-#define HISTORY_RECORD_MAX 0x100000
 // Offset of a link item's column name in its body, and its length.
 #define LINK_NAME_OFFSET 2
 #define LINK_NAME_LEN    32
@@ -74,9 +73,9 @@ bool CutFileFnB(HANDLE h, LONGLONG length)
 }
 
 // A record file whose header and column table can be trusted: a 'D3'
-// header whose counts give exactly its recorded size, no larger than the
-// file, with between 1 and HISTORY_MAP_MAX columns that all lie inside the
-// record. wholeFile also asks that the file ends where the header says.
+// header that passes the record-file test (dbsvalid.h) with at least one
+// column and a record of at least one byte. wholeFile also asks that the
+// file ends where the header says.
 struct RecordFileSt {
     DbsHeaderSt header;
     std::vector<DbsFieldSt> fields;
@@ -96,11 +95,7 @@ ReadResult ReadRecordFileFnE(HFILE file, bool wholeFile, RecordFileSt *out)
     if (hd.cSign != DBS_SIGN_CHAR || hd.cVersion != DBS_SIGN)
         return READ_NOT_D3;
     if (hd.wFieldCount == 0 || hd.wFieldCount > HISTORY_MAP_MAX || hd.lRecordSize <= 0 ||
-        hd.lRecordSize > HISTORY_RECORD_MAX || hd.lRecordCount < 0)
-        return READ_BROKEN;
-    LONGLONG expected = DBS_HEADER_SIZE + (LONGLONG)hd.wFieldCount * DBS_FIELD_SIZE +
-                        (LONGLONG)hd.lRecordCount * hd.lRecordSize;
-    if (hd.lFileSize != expected || size.QuadPart < expected || (wholeFile && size.QuadPart != expected))
+        !DbsHeaderIsSoundFnB(&hd, size.QuadPart) || (wholeFile && size.QuadPart != DbsSizeOfHeaderFn(&hd)))
         return READ_BROKEN;
     out->fields.resize(hd.wFieldCount);
     if (LoadDbsListFnV(file, &hd, out->fields.data()) <= 0)

@@ -408,7 +408,7 @@ QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset)
 /* ---- closing a format, switching labellers ---- */
 
 QVPRTDLL_API int WINAPI VB_CloseFmtFile(int n)
-{
+try {
     if (!InRangeFnB(n))
         return 0;
     if (IsMacActiveFnBL(n)) {
@@ -437,6 +437,9 @@ QVPRTDLL_API int WINAPI VB_CloseFmtFile(int n)
     }
     MacZoomStep[n] = 0;
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_DisableMacFnSW(int n, int start, int ignored)

@@ -24,7 +24,7 @@ LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+try {
     switch (msg) {
     case WM_EX_PRINT:
         // Print requests are the engine's own: answered, never passed on.
@@ -45,4 +45,7 @@ LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     default:
         return PassOnFnL(window, msg, wParam, lParam);
     }
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }

@@ -221,15 +221,18 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
 }
 
 QVPRTDLL_API int WINAPI VB_OpenFmtFile(int labeller, const char *path)
-{
+try {
     g_Engine.CondFlags &= ~COND_FORMAT_LIST;
     if (IsBatchOpenFnBL() && !CheckBatchNamesFnBL(path))
         return 0;
     return OpenFmtFileFnSW(labeller, path, 0, 1) == 0 ? 1 : 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path)
-{
+try {
     if (IsBatchOpenFnBL())
         CloseBatchFileFnV();
     NotifyFnV(0, 21, 0);
@@ -240,4 +243,7 @@ QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path)
     if (n >= 5 && lstrcmpiA(path + n - 4, ".DBS") == 0)
         g_MacRecords[0].SetDbsSlotNameFnV(0, path);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }

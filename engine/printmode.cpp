@@ -30,7 +30,7 @@ static int ReadModeCharFnI(const char *key, const char *fallback, char *text, DW
 }
 
 QVPRTDLL_API int WINAPI VB_EnterPrintMode(void)
-{
+try {
     if (!g_Engine.ControllerOffline) {
         char publicRecord[CONTROLLER_PUBLIC_SIZE];
         if (!QvVTSubGetSetting("Public", publicRecord, sizeof publicRecord))
@@ -62,6 +62,9 @@ QVPRTDLL_API int WINAPI VB_EnterPrintMode(void)
     }
     g_Engine.InPrintMode = TRUE;
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 // The batch open at the end of a run is closed with it, its progress saved
@@ -73,7 +76,7 @@ static void CloseRunBatchFnV()
 }
 
 QVPRTDLL_API int WINAPI VB_ExitPrintMode(void)
-{
+try {
     if (!g_Engine.ControllerOffline) {
         QvVTSubEnablePakSensor(0);
         QvVTSubEnableCV(0);
@@ -99,6 +102,9 @@ QVPRTDLL_API int WINAPI VB_ExitPrintMode(void)
     UnLoadQRMakerDLL();
     g_Engine.InPrintMode = FALSE;
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 // The labellers a test-print command acts on: the one of [Print Condition]

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <vector>
 #include "dbops.h"
+#include "dbsvalid.h"
 #include "engine.h"
 #include "engineres.h"
 #include "perkey.h"
@@ -85,14 +86,13 @@ int16_t CheckLinkFileFnSW(const DbsFieldSt *field)
         return -1;
     DbsHeaderSt header;
     DWORD got = 0;
-    bool ok = ReadFile(h, &header, sizeof header, &got, nullptr) && got == sizeof header;
+    LARGE_INTEGER size;
+    bool ok = ReadFile(h, &header, sizeof header, &got, nullptr) && got == sizeof header && GetFileSizeEx(h, &size);
     CloseHandle(h);
     if (!ok || header.cSign != DBS_SIGN_CHAR || header.cVersion != DBS_SIGN || header.wFieldCount == 0 ||
-        header.lRecordSize < 0 || header.lRecordCount < 0)
+        !DbsHeaderIsSoundFnB(&header, size.QuadPart))
         return -1;
-    int64_t want = DBS_HEADER_SIZE + (int64_t)header.wFieldCount * DBS_FIELD_SIZE +
-                   (int64_t)header.lRecordCount * header.lRecordSize;
-    return header.lFileSize == want ? 0 : -1;
+    return 0;
 }
 
 void ReadRowFieldFnV(int32_t row, const DbsHeaderSt *header, const DbsFieldSt *field, HFILE file, char *out)
@@ -128,20 +128,19 @@ int16_t LookupLinkedValueFnSW(const char *key, const char *linkPath, const char 
     db.file = file;
     HANDLE h = (HANDLE)(INT_PTR)file;
     DWORD got = 0;
-    if (!ReadFile(h, &db.header, sizeof db.header, &got, nullptr) || got != sizeof db.header)
+    LARGE_INTEGER size;
+    if (!ReadFile(h, &db.header, sizeof db.header, &got, nullptr) || got != sizeof db.header ||
+        !GetFileSizeEx(h, &size))
         return -1;
     const DbsHeaderSt &hd = db.header;
     unsigned code = hd.wProductCodeCol;
-    if (code == 0 || code > hd.wFieldCount || hd.wFieldCount > DBOPS_FIELDS_MAX || hd.lRecordSize < 0 ||
-        hd.lRecordCount < 0)
+    if (code == 0 || code > hd.wFieldCount || !DbsHeaderIsSoundFnB(&hd, size.QuadPart))
         return -1;
     db.fields.resize(hd.wFieldCount);
     DWORD tableBytes = (DWORD)hd.wFieldCount * DBS_FIELD_SIZE;
-    if (!ReadFile(h, db.fields.data(), tableBytes, &got, nullptr) || got != tableBytes)
+    if (!ReadFile(h, db.fields.data(), tableBytes, &got, nullptr) || got != tableBytes ||
+        !DbsFieldsAreSoundFnB(&hd, db.fields.data()))
         return -1;
-    for (const DbsFieldSt &f : db.fields)
-        if (f.lLength < 0 || f.lOffset < 0 || (int64_t)f.lOffset + f.lLength > hd.lRecordSize)
-            return -1;
     int column = -1;
     for (size_t f = 0; f < db.fields.size() && column < 0; f++)
         if (FieldName(db.fields[f].szName, sizeof db.fields[f].szName) == linkColumn)

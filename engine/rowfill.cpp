@@ -36,15 +36,15 @@ void PutValue(MacRecSt *r, int i, const char *text)
     memset(value + n, 0, room - n + 1);
 }
 
-// Column column of the row as a text (whole, terminated).
+// Column column of the row as a text: its first DBOPS_VALUE_MAX bytes at
+// most, terminated.
 std::string ColumnText(const OpenDbViewSt &db, int32_t row, unsigned column)
 {
-    if (column >= db.header->wFieldCount || db.fields[column].lLength < 0)
+    if (column >= db.header->wFieldCount)
         return std::string();
-    std::vector<char> buffer((size_t)db.fields[column].lLength + 1);
-    ReadDbsFieldFnUL(db.file, db.header, db.fields, row, (uint16_t)column, buffer.data(),
-                     (uint32_t)db.fields[column].lLength);
-    return buffer.data();
+    char buffer[DBOPS_VALUE_MAX + 1];
+    ReadDbsFieldFnUL(db.file, db.header, db.fields, row, (uint16_t)column, buffer, DBOPS_VALUE_MAX);
+    return buffer;
 }
 
 // The row's value of a role column (1-based, 0 none) as an integer; false

@@ -6,7 +6,7 @@
 #include "tqlib.h"
 
 QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b)
-{
+try {
     switch (command) {
     case VBCMD_PRINT:
         SendMessageA(g_Engine.NotifyWindow, WM_EX_PRINT, (WPARAM)a, b);
@@ -35,4 +35,7 @@ QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b)
     default:
         return 0;
     }
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }

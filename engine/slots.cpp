@@ -2,7 +2,9 @@
 // them with VB_GetMessageString when a notify code names a slot.
 #include "engine.h"
 #include <string.h>
+#include <new>
 #include <string>
+#include "engineres.h"
 #include "tqlib.h"
 
 char MessageSlotTable[VB_MESSAGE_SLOTS][VB_MESSAGE_SLOT_SIZE];
@@ -62,4 +64,16 @@ void SetMessageSlotResFnV(int slot, UINT id, int number)
         }
     }
     SetMessageSlotFnV(slot, text.c_str());
+}
+
+void ReportExportFailureFnV()
+{
+    UINT id = IDS_QVE_GENERAL;
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        id = IDS_QVE_NO_MEMORY;
+    } catch (...) {
+    }
+    ErrorMessageFnV(g_Engine.OwnerWindow, id, nullptr);
 }

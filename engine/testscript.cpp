@@ -178,6 +178,8 @@ void RunTestPrtScriptFnV(const char *path, int deleteFlag)
 }
 
 QVPRTDLL_API void WINAPI VB_FmtTestPrtProcFnV(const char *path, int deleteFlag)
-{
+try {
     RunTestPrtScriptFnV(path, deleteFlag);
+} catch (...) {
+    ReportExportFailureFnV();
 }

@@ -2,6 +2,7 @@
  * structure copy, the history status codes and the history index test of
  * label items. */
 #include "recordio.h"
+#include "dbsvalid.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -57,32 +58,6 @@ bool RecSeek(HANDLE h, INT64 pos)
     return SetFilePointerEx(h, li, NULL, FILE_BEGIN) != 0;
 }
 
-INT64 DbsExpectedSize(const DbsHeaderSt &header)
-{
-    return (INT64)DBS_HEADER_SIZE + (INT64)header.wFieldCount * DBS_FIELD_SIZE +
-           (INT64)header.lRecordCount * header.lRecordSize;
-}
-
-bool DbsHeaderIsSound(const DbsHeaderSt &header, INT64 fileSize)
-{
-    if (header.lRecordSize < 0 || header.lRecordCount < 0) return false;
-    INT64 expected = DbsExpectedSize(header);
-    return header.lFileSize == expected && fileSize >= expected;
-}
-
-bool DbsFieldIsSound(const DbsHeaderSt &header, const DbsFieldSt &field)
-{
-    return field.lLength >= 0 && field.lOffset >= 0 &&
-           (INT64)field.lOffset + field.lLength <= header.lRecordSize;
-}
-
-bool DbsFieldsAreSound(const DbsHeaderSt &header, const DbsFieldSt *fields)
-{
-    for (unsigned i = 0; i < header.wFieldCount; i++)
-        if (!DbsFieldIsSound(header, fields[i])) return false;
-    return true;
-}
-
 static INT64 FileSizeOf(HANDLE h)
 {
     LARGE_INTEGER size;
@@ -108,7 +83,7 @@ TQLIB_API HFILE WINAPI LoadDbsInfoFnHF(const char *path, DbsHeaderSt *header, WO
     UINT failure = 0;
     if (got < 0) failure = MSG_FILE_READ_ERROR;
     else if (read.wFieldCount == 0) failure = MSG_DBS_NO_FIELD;
-    else if (!DbsHeaderIsSound(read, FileSizeOf(h))) failure = MSG_FILE_READ_ERROR;
+    else if (!DbsHeaderIsSoundFnB(&read, FileSizeOf(h))) failure = MSG_FILE_READ_ERROR;
     if (failure) {
         ErrorMessageFnV(UtilFocusOwner(), failure, path);
         CloseHandle(h);
@@ -131,7 +106,7 @@ TQLIB_API INT32 WINAPI LoadDbsListFnV(HFILE file, const DbsHeaderSt *header, Dbs
     /* The caller's table is written only with a whole table whose fields all
      * lie inside the record. */
     bool ok = RecSeek(h, DBS_HEADER_SIZE) && RecReadExact(h, table, n) &&
-              DbsFieldsAreSound(*header, table);
+              DbsFieldsAreSoundFnB(header, table);
     if (ok) memcpy(fields, table, n);
     else ErrorMessageFnV(UtilFocusOwner(), MSG_FILE_READ_ERROR, NULL);
     free(table);

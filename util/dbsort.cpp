@@ -2,6 +2,7 @@
  * sort of an index array by key slots. */
 #include "fieldvalues.h"
 #include "recordio.h"
+#include "dbsvalid.h"
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
@@ -609,7 +610,7 @@ TQLIB_API void WINAPI SortMultiColumnFnV(HFILE file, DbsHeaderSt header, const D
     while (keys[keyCount] >= 0) keyCount++;
     bool sound = header.lRecordCount > 0 && header.lRecordSize > 0 && recordsOffset >= 0;
     for (int k = 0; sound && k < keyCount; k++)
-        sound = keys[k] < header.wFieldCount && DbsFieldIsSound(header, fields[keys[k]]);
+        sound = keys[k] < header.wFieldCount && DbsFieldIsSoundFnB(&header, &fields[keys[k]]);
     SortKey *list = sound ? (SortKey *)malloc(sizeof(SortKey) * keyCount) : NULL;
     if (!list) {
         UINT id = sound ? MSG_NO_MEMORY : MSG_FILE_READ_ERROR;

@@ -252,8 +252,9 @@ TQLIB_API void WINAPI SwitchMenuFnV(HWND wnd, WORD subMenu, WORD itemId, int ena
     EnableMenuItem(sub, itemId, MF_BYCOMMAND | (enable ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
 }
 
+/* An allocation that fails ends with FALSE: no exception reaches the caller. */
 TQLIB_API BOOL WINAPI UpdateWindowTitleFnV(HWND wnd, WORD id, const char *document)
-{
+try {
     char text[200];
     UtilLoadText(id, text, sizeof text);
     std::string title = text;
@@ -263,6 +264,8 @@ TQLIB_API BOOL WINAPI UpdateWindowTitleFnV(HWND wnd, WORD id, const char *docume
         title += "]";
     }
     return SetWindowTextA(wnd, title.c_str());
+} catch (...) {
+    return FALSE;
 }
 
 TQLIB_API UINT WINAPI GetWindowsStateFnUI(HWND wnd)

@@ -17,11 +17,3 @@ bool RecSeek(HANDLE h, INT64 pos);
 /* Bytes read, stopping early only at the end of the file; -1 on a read error. */
 INT64 RecReadUpTo(HANDLE h, void *buf, DWORD n);
 
-/* Size in bytes the header says its file has: header, field table, records. */
-INT64 DbsExpectedSize(const DbsHeaderSt &header);
-/* The header's counts and sizes add up, and the file holds every byte the
- * header accounts for. */
-bool DbsHeaderIsSound(const DbsHeaderSt &header, INT64 fileSize);
-/* Every field lies inside the record. */
-bool DbsFieldsAreSound(const DbsHeaderSt &header, const DbsFieldSt *fields);
-bool DbsFieldIsSound(const DbsHeaderSt &header, const DbsFieldSt &field);

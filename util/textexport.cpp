@@ -1,6 +1,7 @@
 /* Text export of record files: the text format setting [System Data]
  * TextForm, its dialog, and the export of a table's records as text lines. */
 #include "recordio.h"
+#include "dbsvalid.h"
 #include "res/textform.h"
 #include <stdio.h>
 #include <stdlib.h>
@@ -191,7 +192,7 @@ bool TableIsSound(const HstExportSt &t)
 {
     const DbsHeaderSt &h = t.header;
     if (h.wFieldCount > HST_EXPORT_MAX_FIELDS || h.lRecordSize < 0 || h.lRecordCount < 0) return false;
-    if (!DbsFieldsAreSound(h, t.fields)) return false;
+    if (!DbsFieldsAreSoundFnB(&h, t.fields)) return false;
     if (h.lRecordCount == 0 || h.lRecordSize == 0) return true;
     if (t.hRecords == 0 || t.hRecords == HFILE_ERROR) return false;
     LARGE_INTEGER size;

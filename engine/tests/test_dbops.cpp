@@ -6,6 +6,7 @@
 #include "engineres.h"
 #include "fmtfixture.h"
 #include "perkey.h"
+#include "rowfill.h"
 #include "testutil.h"
 #include "tqlib.h"
 
@@ -289,6 +290,41 @@ TEST(DbOps, LinkedForQueriesPerKey)
     }
     EXPECT_FALSE(IsOdbcDbsFnBL(0));
     EXPECT_FALSE(IsOdbcDbsFnBL(HFILE_ERROR));
+}
+
+TEST(DbOps, ReadsOfAHugeFieldStayWithinTheirCap)
+{
+    // A header that no loader would pass: one record of almost 2 GB and a
+    // field as wide, in a file that holds one short record. The row search
+    // and the row fill read at most 1000 bytes of a value, whatever the
+    // field declares.
+    ScratchDir dir("hugefield");
+    DbsBytes db;
+    db.Add("BIG", 8).Add("QTY", 4).Role(110, 2);
+    db.Values({"abcdefgh", "12"});
+    ASSERT_TRUE(WriteBytes(dir.file("big.dbs"), db.Bytes()));
+    Db open;
+    ASSERT_TRUE(open.Open(dir.file("big.dbs")));
+    DbsHeaderSt header = open.open.header;
+    std::vector<DbsFieldSt> fields = open.open.fields;
+    header.lRecordSize = 0x7FFFFFF0;
+    fields[0].lLength = 0x7FFFFFF0 - 4;
+    fields[1].lOffset = 0x7FFFFFF0 - 4;
+    OpenDbViewSt view{open.open.file, &header, fields.data()};
+    EXPECT_EQ(SearchDataInFnI(view, 0, 0, "abc", 0), 0);
+    EXPECT_EQ(SearchDataInFnI(view, 0, 0, "abd", 0), -1);
+    EXPECT_EQ(SearchDataInFnI(view, 0, 0, std::string(1001, 'a').c_str(), 0), -1);
+
+    // The quantity role column reads as far as it can, not a byte more.
+    fields[1] = fields[0];
+    fields[1].lOffset = 0;
+    header.wQuantityCol = 2;
+    RecordPtr r = NewTestRecord();
+    int32_t saved = g_Engine.DbQuantity;
+    g_Engine.DbQuantity = -1;
+    FillItemsFromRowFnV(r.get(), view, 0, 0);
+    EXPECT_EQ(g_Engine.DbQuantity, 1) << "no number in the first bytes: the quantity becomes 1";
+    g_Engine.DbQuantity = saved;
 }
 
 }  // namespace

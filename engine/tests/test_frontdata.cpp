@@ -6,6 +6,7 @@
 #include <set>
 #include "batch.h"
 #include "boxwatch.h"
+#include "dbops.h"
 #include "engine.h"
 #include "filebytes.h"
 #include "frontdata.h"
@@ -130,6 +131,58 @@ TEST_F(FrontData, BrowsingADatabase)
     }
     EXPECT_EQ(close(7, 8), 1);
     EXPECT_EQ(structure(0, &s), 0);
+}
+
+TEST_F(FrontData, RecordFilesThatDeclareTooMuchAreRefused)
+{
+    EngineDll dll;
+    ASSERT_TRUE(dll.Loaded());
+    auto open = dll.Get<int(WINAPI *)(int, const char *)>("VB_OpenFile");
+    auto data = dll.Get<int(WINAPI *)(int, int, int, char *, int)>("VB_GetDbsData");
+    auto items = dll.Get<int(WINAPI *)(int, int, int, char *, int)>("VB_GetDbsItems");
+    auto search = dll.Get<INT32(WINAPI *)(int, const SearchDataSt *)>("VB_SearchData");
+    ASSERT_TRUE(open && data && items && search);
+
+    // No records, but a field of almost 2 GB; more columns than any table of
+    // the engine holds; a record larger than a record file's.
+    DbsBytes hugeField;
+    hugeField.Add("BIG", 0x7FFFFFF0);
+    DbsBytes manyFields;
+    for (int f = 0; f < 251; f++)
+        manyFields.Add("F" + std::to_string(f), 1);
+    manyFields.Row(std::string(251, 'x'));
+    DbsBytes hugeRecord;
+    hugeRecord.Add("A", 0x100000).Add("B", 1);
+    DbsBytes widest;
+    widest.Add("A", 0x100000 - 4).Add("B", 4);
+    widest.Row(std::string(0x100000 - 4, 'a') + "bbbb");
+    struct { const char *what; const DbsBytes &db; bool opens; } cases[] = {
+        {"huge field", hugeField, false},
+        {"251 fields", manyFields, false},
+        {"record over 1 MB", hugeRecord, false},
+        {"record of 1 MB", widest, true},
+    };
+    for (auto &c : cases) {
+        std::string path = dir.file("declared.dbs");
+        ASSERT_TRUE(WriteBytes(path, c.db.Bytes())) << c.what;
+        BoxWatch watch;
+        EXPECT_EQ(open(-1, path.c_str()), c.opens ? 0 : -1) << c.what;
+        EXPECT_EQ(watch.seen.size(), c.opens ? 0u : 1u) << c.what << Describe(watch);
+        SearchDataSt request = {1, 0, 0, {}, "bb"};
+        char buffer[64];
+        if (!c.opens) {
+            EXPECT_EQ(search(0, &request), -1) << c.what;
+            EXPECT_EQ(data(0, 0, 0, buffer, sizeof buffer), -1) << c.what;
+            EXPECT_EQ(items(0, 0, 0, buffer, sizeof buffer), -1) << c.what;
+            continue;
+        }
+        request.wColumn = 2;
+        EXPECT_EQ(search(0, &request), 1) << c.what;
+        request.wColumn = 1;
+        request.pszText = "aaaa";
+        EXPECT_EQ(search(0, &request), 1) << c.what << ": the first bytes compare";
+        EXPECT_EQ(data(0, 0, 1, buffer, sizeof buffer), 4) << c.what;
+    }
 }
 
 TEST_F(FrontData, BrowseTextStaysInTheBuffer)

@@ -87,6 +87,20 @@ TEST(RecordFile, RefusedHeaders)
         fx.header.lFileSize = DBS_HEADER_SIZE + 2 * DBS_FIELD_SIZE - 15;
         cases.push_back({"negative record count", fx.Raw(), MSG_FILE_READ_ERROR});
     }
+    {
+        // Counts no reader can hold, though they add up to the file's size:
+        // refused before anything is allocated by them.
+        DbsFixture big;
+        big.Field("BIG", 0x7FFFFFF0);
+        cases.push_back({"a field of almost 2 GB and no records", big.Bytes(), MSG_FILE_READ_ERROR});
+        DbsFixture wide;
+        wide.Field("A", 0x100000).Field("B", 1);
+        cases.push_back({"a record over 1 MB", wide.Bytes(), MSG_FILE_READ_ERROR});
+        DbsFixture many;
+        for (int f = 0; f < 251; f++) many.Field("F", 1);
+        many.Record({});
+        cases.push_back({"251 fields", many.Bytes(), MSG_FILE_READ_ERROR});
+    }
     for (const Case &c : cases) {
         std::string path = dir.file("bad.dbs");
         ASSERT_TRUE(WriteBytes(path, c.bytes)) << c.what;
@@ -107,6 +121,28 @@ TEST(RecordFile, RefusedHeaders)
     ASSERT_EQ(watch.seen.size(), 2u) << Describe(watch);
     EXPECT_EQ(watch.seen[0].text, ResText(MSG_DBS_EMPTY_PATH));
     EXPECT_NE(watch.seen[1].text.find(dir.file("missing.dbs")), std::string::npos);
+}
+
+TEST(RecordFile, TheLargestTablesLoad)
+{
+    ScratchDir dir("dbs");
+    DbsFixture many;
+    for (int f = 0; f < 250; f++) many.Field("F", 1);
+    many.Record({});
+    DbsFixture wide;
+    wide.Field("A", 0x100000 - 1).Field("B", 1).Record({"a", "b"});
+    for (DbsFixture *fx : {&many, &wide}) {
+        std::string path = dir.file("big.dbs");
+        ASSERT_TRUE(WriteBytes(path, fx->Bytes()));
+        BoxWatch watch;
+        DbsHeaderSt h;
+        HFILE hf = LoadDbsInfoFnHF(path.c_str(), &h, TQ_OPEN_READ);
+        ASSERT_NE(hf, HFILE_ERROR) << Describe(watch);
+        std::vector<DbsFieldSt> fields(h.wFieldCount);
+        EXPECT_GT(LoadDbsListFnV(hf, &h, fields.data()), 0);
+        CloseHandle((HANDLE)(INT_PTR)hf);
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    }
 }
 
 TEST(RecordFile, FieldTableWithFieldsOutsideTheRecordIsRefused)
