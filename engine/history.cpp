@@ -208,6 +208,26 @@ bool IsDatePartsFnB(uint32_t flags, const std::string &text)
     return at == text.size();
 }
 
+// The last day a history file of these name parts covers, "YYYYMMDD":
+// parts beginning with the year (the year, its month, or the whole date,
+// a weekday after them or not) cover the year, the month or the day. ""
+// for parts of any other form: without the year first their digits are no
+// date to go by.
+std::string LastDayOfPartsFnS(uint32_t flags, const std::string &parts)
+{
+    const bool year = (flags & DBS_HN_YEAR4) != 0, month = (flags & DBS_HN_MONTH2) != 0,
+               day = (flags & DBS_HN_DAY2) != 0;
+    if (!year || (day && !month) || parts.size() < 4u + (month ? 2 : 0) + (day ? 2 : 0))
+        return std::string();
+    if (!month)
+        return parts.substr(0, 4) + "1231";
+    if (day)
+        return parts.substr(0, 8);
+    char last[4];
+    snprintf(last, sizeof last, "%02d", MonthLengthFnI(atoi(parts.substr(0, 4).c_str()), atoi(parts.substr(4, 2).c_str())));
+    return parts.substr(0, 6) + last;
+}
+
 // The name's prefix: in format-list mode the list's name, then the
 // definition's file name less its last four characters (less than four
 // leave nothing).
@@ -543,10 +563,10 @@ int16_t DeleteOldHistoryFnSW(const char *defPath)
     snprintf(cutoff, sizeof cutoff, "%04d%02d%02d", cut.wYear, cut.wMonth, cut.wDay);
 
     // The candidates are the files of this definition's form only: its
-    // prefix followed by date parts of its flags. A name without date parts
-    // carries no date and never expires; the current file never does.
-    const uint32_t dateFlags = DBS_HN_YEAR4 | DBS_HN_MONTH2 | DBS_HN_DAY2 | DBS_HN_WEEKDAY;
-    if (!(flags & dateFlags))
+    // prefix followed by date parts of its flags. A file goes once the last
+    // day it covers is on or before the cut-off; parts that give no date
+    // never expire, and the current file never does.
+    if (LastDayOfPartsFnS(flags, DatePartsFnS(flags, now)).empty())
         return 0;
     std::string folder = FolderOfFnS(defPath);
     std::string prefix = NamePrefixFnS(defPath);
@@ -562,52 +582,89 @@ int16_t DeleteOldHistoryFnSW(const char *defPath)
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() != stemLength + 4 ||
             _stricmp(name.c_str() + stemLength, ".hdt") != 0 || name.compare(0, prefix.size(), prefix) != 0 ||
             !IsDatePartsFnB(flags, name.substr(prefix.size(), stemLength - prefix.size())) ||
-            _stricmp(name.c_str(), current.c_str()) == 0 || stemLength < 8)
+            _stricmp(name.c_str(), current.c_str()) == 0)
             continue;
-        // The eight characters in front of the extension, compared byte by
-        // byte with the cut-off.
-        if (memcmp(cutoff, name.c_str() + stemLength - 8, 8) >= 0)
+        std::string last = LastDayOfPartsFnS(flags, name.substr(prefix.size(), stemLength - prefix.size()));
+        if (last.size() == 8 && memcmp(cutoff, last.c_str(), 8) >= 0)
             DeleteFileA((folder + name).c_str());
     } while (FindNextFileA(find, &found));
     FindClose(find);
     return 0;
 }
 
+namespace {
+
+// The history file whose refusal of a row was last shown: a file is named
+// once, until a row goes into a history file again.
+char s_RefusedFile[HISTORY_PATH_SIZE];
+
+// Opens the history file for reading and writing, creating nothing: a file
+// marked read-only is left alone even where the system would let this
+// process write it.
+HANDLE OpenHistoryFileFnH(const char *path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        return INVALID_HANDLE_VALUE;
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Appends the pending row to the history file. Its header is what counts:
+// bytes after the rows it counts (a row whose run stopped before the
+// header was written, or anything else) are cut off, and the row takes
+// their place. false, with the file as it was, when the file cannot be
+// opened for writing, its header cannot be trusted or a write fails.
+bool AppendHistoryRowFnB()
+{
+    HANDLE h = OpenHistoryFileFnH(HistoryFilePath);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    HFILE file = (HFILE)(INT_PTR)h;
+    bool ok = false;
+    try {
+        RecordFileSt hist;
+        if (ReadRecordFileFnE(file, false, &hist) == READ_OK) {
+            std::vector<uint8_t> record((size_t)hist.header.lRecordSize, 0);
+            FillRowFnV(hist, record.data());
+            DbsHeaderSt before = hist.header;
+            DbsHeaderSt after = before;
+            after.lRecordCount++;
+            after.lFileSize += after.lRecordSize;
+            after.lHistMark++;
+            // The row first, then the header that counts it, then the end
+            // of the file after it; a failure on the way puts the header
+            // back and cuts the file to what the header counted.
+            ok = WriteAtFnB(h, before.lFileSize, record.data(), (DWORD)record.size()) &&
+                 WriteAtFnB(h, 0, &after, sizeof after) && CutFileFnB(h, after.lFileSize);
+            if (!ok) {
+                WriteAtFnB(h, 0, &before, sizeof before);
+                CutFileFnB(h, before.lFileSize);
+            }
+        }
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    CloseHandle(h);
+    return ok;
+}
+
+}  // namespace
+
 void WriteHistoryRowFnV(uint32_t resetCounts)
 {
     if (!HistoryPending || !HistoryDefPath[0] || !HistoryFilePath[0])
         return;
-    int kind = EXISTING_FAILED;
-    HFILE file = OpenExistingFileFnHF(HistoryFilePath, 0, &kind);
-    if (file == HFILE_ERROR)
-        return;
-    // A file this process cannot write, or whose header does not describe
-    // it exactly, is left as it is and the row stays pending.
-    RecordFileSt hist;
-    if (kind != EXISTING_READ_WRITE || ReadRecordFileFnE(file, true, &hist) != READ_OK) {
-        CloseFileFnV(file);
+    // A file that cannot take the row keeps it pending for the next
+    // occasion; the operator learns of it once.
+    if (!AppendHistoryRowFnB()) {
+        if (strcmp(s_RefusedFile, HistoryFilePath) != 0) {
+            memcpy(s_RefusedFile, HistoryFilePath, sizeof s_RefusedFile);
+            ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_HISTORY_WRITE, HistoryFilePath);
+        }
         return;
     }
-    std::vector<uint8_t> record((size_t)hist.header.lRecordSize, 0);
-    FillRowFnV(hist, record.data());
-
-    // The row first, then the header that counts it: a failure on the way
-    // cuts the file back to what it was.
-    HANDLE h = HandleOf(file);
-    DbsHeaderSt before = hist.header;
-    DbsHeaderSt after = before;
-    after.lRecordCount++;
-    after.lFileSize += after.lRecordSize;
-    after.lHistMark++;
-    bool ok = WriteAtFnB(h, before.lFileSize, record.data(), (DWORD)record.size()) &&
-              WriteAtFnB(h, 0, &after, sizeof after);
-    if (!ok) {
-        WriteAtFnB(h, 0, &before, sizeof before);
-        CutFileFnB(h, before.lFileSize);
-    }
-    CloseFileFnV(file);
-    if (!ok)
-        return;
+    s_RefusedFile[0] = '\0';
     HistoryPending = 0;
     if (resetCounts)
         ResetPrintCountFnV();

@@ -302,6 +302,28 @@ TEST_F(History, ExpiryKeepsOtherDefinitionsAndFormsAndTheCurrentFile)
          {"HIST20160309.hdt", "HIST20160311.hdt"}},
         // Names without date parts carry no date.
         {"12345678.DBS", 0x40, Date(2016, 3, 9), nullptr, {}, {"12345678.hdt"}},
+        // Monthly and yearly files go once their whole month or year lies
+        // on or before the cut-off, whatever the definition's name ends in.
+        {"LINE01.DBS", 0x18 | 0x40 | (3 << 7), Date(2016, 6, 15), nullptr,
+         {"LINE01201602.hdt", "LINE01201512.hdt"},
+         {"LINE01201603.hdt", "LINE01201604.hdt", "LINE01201605.hdt", "LINE012016.hdt"}},
+        {"HIST.DBS", 0x18 | 0x40 | (3 << 7), Date(2016, 6, 15), nullptr, {"HIST201602.hdt", "HIST201512.hdt"},
+         {"HIST201603.hdt", "HIST201605.hdt"}},
+        {"HIST_01.DBS", 0x18 | 0x40 | (2 << 7), Date(2016, 3, 31), nullptr, {"HIST_01201602.hdt"},
+         {"HIST_01201603.hdt"}},   // cut-off 20160231: all of February is past
+        {"HIST_01.DBS", 0x18 | 0x40 | (2 << 7), Date(2016, 3, 28), nullptr, {"HIST_01201601.hdt"},
+         {"HIST_01201602.hdt"}},   // cut-off 20160228: February 29th is not
+        {"HIST.DBS", 0x08 | 0x40 | (5 << 7), Date(2016, 3, 9), nullptr, {"HIST2014.hdt", "HIST2013.hdt"},
+         {"HIST2015.hdt"}},
+        {"LOG-.DBS", 0x08 | 0x40 | (5 << 7), Date(2016, 3, 9), nullptr, {"LOG-2014.hdt"}, {"LOG-2015.hdt"}},
+        {"DAY1.DBS", 0x38 | 0x40 | (1 << 7), Date(2016, 3, 9), nullptr, {"DAY120160302.hdt"},
+         {"DAY120160303.hdt"}},
+        // Weekdays after the date do not take part in the comparison.
+        {"HIST.DBS", 0x3A | 0x40 | (1 << 7), Date(2016, 3, 9), nullptr, {"HIST20160302WED.hdt"},
+         {"HIST20160303THU.hdt", "HIST20160302.hdt"}},
+        // Parts that do not begin with the year give no date to go by.
+        {"HIST.DBS", 0x30 | 0x40 | (1 << 7), Date(2016, 3, 9), nullptr, {}, {"HIST0101.hdt", "HIST0302.hdt"}},
+        {"HIST.DBS", 0x10 | 0x40 | (2 << 7), Date(2016, 3, 9), nullptr, {}, {"HIST01.hdt"}},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.def << " flags " << c.flags);
@@ -533,7 +555,7 @@ TEST_F(History, TwoDefinitionsInOneFolder)
     }
 }
 
-TEST_F(History, AFileThatCannotTakeTheRowStaysAsItWas)
+TEST_F(History, AFileThatCannotTakeTheRowStaysAsItWasAndSaysSoOnce)
 {
     std::string def = dir.file("HIST.DBS");
     ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
@@ -545,25 +567,33 @@ TEST_F(History, AFileThatCannotTakeTheRowStaysAsItWas)
     ASSERT_EQ(HistoryPending, 0u);
     std::string sound = Bytes(HistoryFilePath);
     std::string path = HistoryFilePath;
+    char refused[256];
+    LoadStringFnI(IDS_QVE_HISTORY_WRITE, refused, sizeof refused);
+    ASSERT_TRUE(refused[0]);
 
-    BoxWatch watch;
     struct { const char *name; std::function<void()> spoil, mend; } cases[] = {
         {"read-only", [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); },
          [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }},
         {"rows past its end", [&] { std::string b = sound; PutU32(b, 76, 2); WriteBytes(path, b); },
          [&] { WriteBytes(path, sound); }},
-        {"longer than its header says", [&] { WriteBytes(path, sound + "tail"); }, [&] { WriteBytes(path, sound); }},
         {"not a history", [&] { std::string b = sound; b[0] = 'F'; WriteBytes(path, b); },
          [&] { WriteBytes(path, sound); }},
         {"deleted meanwhile", [&] { DeleteFileA(path.c_str()); }, [&] { WriteBytes(path, sound); }},
     };
     for (auto &c : cases) {
+        BoxWatch watch;
         c.spoil();
         std::string before;
         bool existed = ReadBytes(path, &before);
-        HistoryPending = 1;
-        WriteHistoryRowFnV(0);
-        EXPECT_EQ(HistoryPending, 1u) << c.name;
+        // Two occasions to write the row: the file is named once.
+        for (int attempt = 0; attempt < 2; attempt++) {
+            HistoryPending = 1;
+            WriteHistoryRowFnV(0);
+            EXPECT_EQ(HistoryPending, 1u) << c.name;
+        }
+        ASSERT_EQ(watch.seen.size(), 1u) << c.name << Describe(watch);
+        EXPECT_NE(watch.seen[0].text.find(refused), std::string::npos) << watch.seen[0].text;
+        EXPECT_NE(watch.seen[0].text.find(path), std::string::npos) << watch.seen[0].text;
         std::string after;
         EXPECT_EQ(ReadBytes(path, &after), existed) << c.name << ": a file was made";
         EXPECT_EQ(after, before) << c.name;
@@ -574,9 +604,49 @@ TEST_F(History, AFileThatCannotTakeTheRowStaysAsItWas)
         std::string written = Bytes(path);
         EXPECT_EQ(GetU32(written, 76), 2u) << c.name;
         EXPECT_EQ(GetU32(written, 4), written.size()) << c.name;
+        EXPECT_EQ(watch.seen.size(), 1u) << c.name << Describe(watch);
         WriteBytes(path, sound);
     }
-    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST_F(History, TheHeaderDecidesWhereTheNextRowGoes)
+{
+    std::string def = dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+    snprintf(HistoryDefPath, sizeof HistoryDefPath, "%s", def.c_str());
+    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    SetPrintCountFnV(4, 1);   // three of four labels printed
+    HistoryPending = 1;
+    WriteHistoryRowFnV(0);
+    std::string sound = Bytes(HistoryFilePath);
+    const size_t recordSize = GetU32(sound, 72);
+    // A row written by a run that stopped before its header, and bytes a
+    // copy left behind: the header's count stands, the next row takes the
+    // place after the rows it counts.
+    struct { const char *name; std::string tail; } cases[] = {
+        {"a row the header does not count", std::string(recordSize, 'Z')},
+        {"less than a row", "tail"},
+        {"more than a row", std::string(recordSize + 7, 'Z')},
+    };
+    for (auto &c : cases) {
+        ASSERT_TRUE(WriteBytes(HistoryFilePath, sound + c.tail));
+        BoxWatch watch;
+        SetPrintCountFnV(6, 1);
+        HistoryPending = 1;
+        WriteHistoryRowFnV(0);
+        EXPECT_EQ(HistoryPending, 0u) << c.name;
+        EXPECT_TRUE(watch.seen.empty()) << c.name << Describe(watch);
+        std::string written = Bytes(HistoryFilePath);
+        EXPECT_EQ(GetU32(written, 76), 2u) << c.name;
+        EXPECT_EQ(GetU32(written, 4), written.size()) << c.name;
+        EXPECT_EQ(written.size(), sound.size() + recordSize) << c.name;
+        auto rows = Rows(written);
+        ASSERT_EQ(rows.size(), 2u) << c.name;
+        EXPECT_EQ(rows[1].seq, "     2") << c.name;
+        EXPECT_EQ(rows[1].qty, "     5") << c.name;
+        EXPECT_EQ(written.find('Z'), std::string::npos) << c.name;
+    }
+    KeepForOutsideCheck(HistoryFilePath, "afterstop.hdt", "3 5");
 }
 
 TEST_F(History, LinkedColumnsInSpecialMode)
