@@ -211,35 +211,53 @@ std::string OpenDbCellFn(int32_t row, int field)
     return value;
 }
 
-// The call-out item's value and its key items from row of its data file.
-// false when the file cannot be opened (the labeller is passed over).
-bool CopyCallOutRowFnB(int i, int item, int32_t row)
+// What a call-out takes from a row of a labeller's call-out data file: the
+// texts of the call-out item and its key items.
+struct CallOutRowSt {
+    enum { SKIPPED, OUTSIDE, READ } state = SKIPPED;
+    std::vector<std::pair<int, std::string>> texts;   // item, text
+};
+
+// Reads row of the call-out item's data file. SKIPPED when the file cannot
+// be opened (the labeller is passed over), OUTSIDE when the file does not
+// hold the row; READ with no texts when the file has no value column or
+// could not be opened again after its refresh.
+CallOutRowSt ReadCallOutRowFn(int i, int item, int32_t row)
 {
+    CallOutRowSt out;
     MacRecSt *r = &g_MacRecords[i];
     char path[DBLOOKUP_PATH_SIZE];
     GetItemDataPathFnV(r, item, path);
     if (!path[0] || !OpenEngineDbFnBL(path, TQ_OPEN_READ))
-        return false;
+        return out;
     // A file linked for queries per key holds one key's rows: it is
     // refreshed whole first.
     if (IsOdbcDbsFnBL(g_OpenDb.File)) {
         CloseEngineDbFnV();
         RefreshOdbcDbsFnV(path, 1);
-        if (!OpenEngineDbFnBL(path, TQ_OPEN_READ))
-            return true;
+        if (!OpenEngineDbFnBL(path, TQ_OPEN_READ)) {
+            out.state = CallOutRowSt::READ;
+            return out;
+        }
     }
+    if (row >= g_OpenDb.Header.lRecordCount) {
+        CloseEngineDbFnV();
+        out.state = CallOutRowSt::OUTSIDE;
+        return out;
+    }
+    out.state = CallOutRowSt::READ;
     CallOutColumnsSt columns;
     int valueField = GetCallOutColumnsFnBL(r, item, &columns) ? OpenDbFieldNamedFnI(columns.value) : -1;
     if (valueField >= 0) {
-        r->SetItemTextFnBL(item, OpenDbCellFn(row, valueField).c_str());
+        out.texts.emplace_back(item, OpenDbCellFn(row, valueField));
         for (auto &key : columns.keys) {
             int field = OpenDbFieldNamedFnI(key.second);
             if (field >= 0 && key.first >= 1 && key.first <= r->Header.wItemCount)
-                r->SetItemTextFnBL((int)key.first - 1, OpenDbCellFn(row, field).c_str());
+                out.texts.emplace_back((int)key.first - 1, OpenDbCellFn(row, field));
         }
     }
     CloseEngineDbFnV();
-    return true;
+    return out;
 }
 
 }  // namespace
@@ -307,7 +325,9 @@ BOOL LoadRowFormatsFnBL(int32_t row, int refresh)
 
 uint16_t CallDbsRecordFnSW(uint16_t slot, int32_t row)
 {
-    if (row < 0 || slot >= CALLUP_SLOTS)
+    // A row the open database does not hold is refused before anything
+    // changes: it would blank every item filled from the database.
+    if (row < 0 || slot >= CALLUP_SLOTS || !IsEngineDbOpenFnBL() || row >= g_OpenDb.Header.lRecordCount)
         return 0xFFFF;
     const bool operatorFirst = OperatorFirstFnB();
     if (!g_Engine.SpecialMode || operatorFirst)
@@ -371,10 +391,10 @@ uint16_t CallDbsByKeyFnSW(uint16_t slot, const char *key)
         ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_CALL_NO_DATABASE + slot, nullptr);
         return 0xFFFF;
     }
-    // The key search may rewrite a file linked for queries per key: the
-    // database is opened for reading and writing, never created.
+    // Only the key search of a file linked for queries per key writes (the
+    // fetched row): other databases are opened for reading.
     DbsOpenSt db;
-    if (!OpenDbsFnBL(name, TRUE, &db))
+    if (!OpenLookupDbsFnBL(name, &db))
         return 0xFFFF;
     g_OpenDb.Header = db.header;
     memcpy(g_OpenDb.Fields, db.fields.data(), db.fields.size() * sizeof(DbsFieldSt));
@@ -398,15 +418,26 @@ uint16_t SetCallOutDataFnSW(const InputItemSt *entry, int32_t row)
 {
     if (row < 0)
         return 0xFFFF;
-    g_Engine.SelectedRowTable[CallOutGroupFnI()][0] = row;
     CloseEngineDbFnV();
+    // Every labeller's row is read first: a row one of the files does not
+    // hold refuses the call before any item or row number changes.
+    CallOutRowSt rows[ENGINE_LABELLERS];
     for (int i = 0; entry && i < ServedCountFnI(); i++) {
         if (!IsMacLoadedFnBL(i) || !(entry->dwFlags & INPUT_KIND_CALLOUT) || !(entry->dwFlags & (1u << i)))
             continue;
         if (g_Engine.SpecialMode && !IsMacActivePrinterFnBL(i))
             continue;
-        if (CopyCallOutRowFnB(i, entry->wItem[i], row))
-            RedrawAndSendFnV(i, false);
+        rows[i] = ReadCallOutRowFn(i, entry->wItem[i], row);
+        if (rows[i].state == CallOutRowSt::OUTSIDE)
+            return 0xFFFF;
+    }
+    g_Engine.SelectedRowTable[CallOutGroupFnI()][0] = row;
+    for (int i = 0; i < ENGINE_LABELLERS; i++) {
+        if (rows[i].state != CallOutRowSt::READ)
+            continue;
+        for (auto &text : rows[i].texts)
+            g_MacRecords[i].SetItemTextFnBL(text.first, text.second.c_str());
+        RedrawAndSendFnV(i, false);
     }
     SyncSelectedRecordsFnI();
     ResendPasteSettingsFnV();

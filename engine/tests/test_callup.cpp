@@ -148,8 +148,24 @@ TEST_F(CallUp, RowByNumberFillsCallsAndSends)
     Clear();
     EXPECT_EQ(VB_CallDbsByItem(-1, 0), 0);
     EXPECT_EQ(VB_CallDbsByItem(1, 5), 0);
+    // Rows the database does not hold are refused as well, before any item,
+    // row number or count changes.
+    const int32_t slot1 = g_MacRecords[0].SlotRows[1];
+    for (int row : {3, 1000}) {
+        EXPECT_EQ(VB_CallDbsByItem(row, 0), 0) << row;
+        EXPECT_EQ(VB_CallDbsByItem(row, 1), 0) << row;
+    }
     EXPECT_TRUE(fake.Calls().empty()) << testing::PrintToString(fake.Calls());
-    EXPECT_EQ(Value(0, 1), "りんご");
+    EXPECT_TRUE(UsbCalls("").empty()) << testing::PrintToString(QvUsbHookCalls());
+    EXPECT_TRUE(notify.reached.empty());
+    for (int n : {0, 1}) {
+        EXPECT_EQ(Value(n, 1), "りんご") << n;
+        EXPECT_EQ(Value(n, 2), "A001") << n;
+        EXPECT_EQ(g_MacRecords[n].SlotRows[0], 0) << n;
+        EXPECT_EQ(g_MacRecords[n].SlotRows[1], slot1) << n;
+    }
+    EXPECT_EQ(g_Engine.PrintNum, 3);
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 
 TEST_F(CallUp, RowByKeyAndItsMessages)
@@ -182,6 +198,15 @@ TEST_F(CallUp, RowByKeyAndItsMessages)
         EXPECT_FALSE(IsEngineDbOpenFnBL()) << c.key << ": the database is closed on every path";
     }
     EXPECT_EQ(g_MacRecords[0].SlotRows[0], 2);
+
+    // Nothing is written into a database that is not linked for queries
+    // per key: a read-only one is called by key as well.
+    ASSERT_TRUE(SetFileAttributesA(db.c_str(), FILE_ATTRIBUTE_READONLY));
+    watch.seen.clear();
+    EXPECT_EQ(VB_CallDbsByData(0, "A001"), 1) << Describe(watch);
+    EXPECT_EQ(Value(0, 1), "りんご");
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    SetFileAttributesA(db.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(CallUp, FormatsSwitchWithTheRowInListMode)
@@ -359,6 +384,12 @@ TEST_F(CallUp, CallOutFillsTheItemAndItsKeys)
         EXPECT_FALSE(fake.CallsOf("QvPrSendBmpData(0,").empty() && fake.CallsOf("QvPrCallCode(0,").empty())
             << c.what << ": the label is handed over";
         EXPECT_EQ(VB_SetCallOutData(entry, -1), 0) << c.what;
+        // A row past the file's end changes nothing either.
+        Clear();
+        EXPECT_EQ(VB_SetCallOutData(entry, 2), 0) << c.what;
+        EXPECT_EQ((std::vector<std::string>{Value(0, 1), Value(0, 2), Value(0, 3)}), c.values) << c.what;
+        EXPECT_EQ(g_MacRecords[0].SlotRows[0], c.row) << c.what;
+        EXPECT_TRUE(fake.Calls().empty()) << c.what << testing::PrintToString(fake.Calls());
         VB_CloseFmtFile(0);
         ClearInputItemsFnV();
     }
