@@ -497,6 +497,13 @@ int SetBatchRowStatusFnI(int row, char status)
     return SetBatchCellFnBL(row, g_Batch.StatusColumn, &status, 1);
 }
 
+// The batch file did not take a write of its progress: the operator is told
+// which file, since a row may be printed again or a count lost.
+static void ReportBatchWriteFnV()
+{
+    ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_BATCH_WRITE, g_Batch.Path);
+}
+
 BOOL GetBatchFormatNamesFnBL(char *out)
 {
     if (out)
@@ -585,7 +592,8 @@ int NextPrintableRowFnI(int start)
         int quantity = GetBatchQuantityFnI(r);
         if (quantity == 0) {
             // Nothing to print: the row is done at once.
-            SetBatchRowStatusFnI(r, BTH_ROW_DONE);
+            if (SetBatchRowStatusFnI(r, BTH_ROW_DONE) != 1)
+                ReportBatchWriteFnV();
             int current = g_Batch.CurrentRow;
             g_Batch.CurrentRow = r;
             NotifyFnV(0, 19, 0);
@@ -636,11 +644,18 @@ BOOL LoadBatchRowFnBL(int row)
         return FALSE;
 
     // Resume: the saved count belongs to this row only; it is used once.
+    // A pair that cannot be cleared in the file would come back at the next
+    // opening: the row is not loaded then.
     int32_t remaining = g_Batch.Header.lBthRowNo == row ? g_Batch.Header.lBthRemain : 0;
     int32_t savedRow = g_Batch.Header.lBthRowNo;
+    DbsHeaderSt kept = g_Batch.Header;
     memset((char *)&g_Batch.Header + offsetof(DbsHeaderSt, lBthRemain), 0,
            DBS_HEADER_SIZE - offsetof(DbsHeaderSt, lBthRemain));
-    WriteAtFnB(BatchHandle(), 0, &g_Batch.Header, sizeof g_Batch.Header);
+    if (!WriteAtFnB(BatchHandle(), 0, &g_Batch.Header, sizeof g_Batch.Header)) {
+        g_Batch.Header = kept;
+        ReportBatchWriteFnV();
+        return FALSE;
+    }
     const char *ini = ZOLGetIniFileName();
     char number[16];
     if (remaining >= quantity || remaining < 0) {
@@ -672,13 +687,20 @@ BOOL BatchRowPrintedFnBL()
     const bool switching = !g_Engine.ContinuousOn;
     if (switching)
         QvVTSubEnablePakSensor(0);
-    SetBatchRowStatusFnI(g_Batch.CurrentRow, BTH_ROW_DONE);
-    NotifyFnV(0, 19, 0);
-    int next = NextPrintableRowFnI(g_Batch.CurrentRow + 1);
-    g_Batch.LoadFailed = !LoadBatchRowFnBL(next);
+    // A row whose status cannot be written would be printed again when the
+    // batch is next printed: the batch goes no further (print requests are
+    // refused as after a row that cannot be loaded).
+    if (SetBatchRowStatusFnI(g_Batch.CurrentRow, BTH_ROW_DONE) != 1) {
+        ReportBatchWriteFnV();
+        g_Batch.LoadFailed = TRUE;
+    } else {
+        NotifyFnV(0, 19, 0);
+        int next = NextPrintableRowFnI(g_Batch.CurrentRow + 1);
+        g_Batch.LoadFailed = !LoadBatchRowFnBL(next);
+    }
     if (switching)
         QvVTSubEnablePakSensor(1);
-    return TRUE;
+    return g_Batch.LoadFailed ? FALSE : TRUE;
 }
 
 void SetBatchModeFnV(BOOL on)
@@ -728,24 +750,30 @@ void RestoreBatchPrintCountsFnV()
         PublishCountTextFnV(published);
 }
 
-void SaveBatchPrintedNoFnV(int32_t remaining, int32_t row)
+BOOL SaveBatchPrintedNoFnV(int32_t remaining, int32_t row)
 {
     if (!g_Batch.Path[0])
-        return;
+        return FALSE;
     if (IsBatchOpenFnBL())
         CloseBatchFileFnV();
-    // The batch may have gone meanwhile: it is not made again, empty.
-    HFILE file = OpenExistingFileFnHF(g_Batch.Path, 0, nullptr);
+    // The batch may have gone meanwhile: it is not made again, empty (the
+    // open has told why it failed).
+    int kind = EXISTING_FAILED;
+    HFILE file = OpenExistingFileFnHF(g_Batch.Path, 1, &kind);
     if (file == HFILE_ERROR)
-        return;
+        return FALSE;
     HANDLE h = (HANDLE)(INT_PTR)file;
     DbsHeaderSt header;
-    if (ReadAtFnB(h, 0, &header, sizeof header)) {
+    bool ok = kind == EXISTING_READ_WRITE && ReadAtFnB(h, 0, &header, sizeof header);
+    if (ok) {
         header.lBthRemain = remaining;
         header.lBthRowNo = row;
-        WriteAtFnB(h, 0, &header, sizeof header);
+        ok = WriteAtFnB(h, 0, &header, sizeof header);
     }
     CloseHandle(h);
+    if (!ok)
+        ReportBatchWriteFnV();
+    return ok ? TRUE : FALSE;
 }
 
 void SaveBatchProgressFnV()

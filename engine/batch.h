@@ -94,7 +94,8 @@ BOOL BatchRowPrintedFnBL();
 // input items; messages say which does not.
 BOOL CheckBatchNamesFnBL(const char *name);
 // Keeps remaining labels of row in the batch file's header; closes the batch.
-void SaveBatchPrintedNoFnV(int32_t remaining, int32_t row);
+// FALSE, after a message, when the file does not take them.
+BOOL SaveBatchPrintedNoFnV(int32_t remaining, int32_t row);
 // The progress save of the front end's calls while batch printing is on
 // with a quantity: the remaining count of BatchSavedRow; closes the batch.
 void SaveBatchProgressFnV();

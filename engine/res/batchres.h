@@ -6,3 +6,4 @@
 #define IDS_QVE_BATCH_NO_COLUMN   41004  /* an input item without a batch column: "format [item]" */
 #define IDS_QVE_BATCH_PRINTING    41005  /* a row call-up while a batch prints */
 #define IDS_QVE_BATCH_FINISHED    41007  /* a print request after the batch could not load its next row */
+#define IDS_QVE_BATCH_WRITE       41008  /* the batch file refused a write of its progress: its path */

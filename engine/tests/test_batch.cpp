@@ -467,10 +467,95 @@ TEST_F(Batch, ProgressIsSavedInTheHeader)
     EXPECT_EQ(GetBatchSavedRowFnI(), 0);
     CloseBatchFileFnV();
 
-    // A batch deleted meanwhile is not made again.
+    // A batch deleted meanwhile is not made again; the count it cannot keep
+    // is not lost without a word.
     ASSERT_TRUE(DeleteFileA(path.c_str()));
-    SaveBatchPrintedNoFnV(9, 1);
+    {
+        BoxWatch watch;
+        EXPECT_FALSE(SaveBatchPrintedNoFnV(9, 1));
+        EXPECT_EQ(watch.seen.size(), 1u) << Describe(watch);
+    }
     EXPECT_FALSE(FileExists(path));
+    fake.UseDoReply1(nullptr);
+}
+
+TEST_F(Batch, ProgressTheFileDoesNotTakeIsReported)
+{
+    ASSERT_TRUE(fake.Loaded());
+    fake.UseDoReply1(DoReply1);
+    char shown[256];
+    LoadStringFnI(IDS_QVE_BATCH_WRITE, shown, sizeof shown);
+    ASSERT_TRUE(shown[0]);
+    auto ToldOnce = [&](const BoxWatch &watch, const std::string &path, const char *what) {
+        ASSERT_EQ(watch.seen.size(), 1u) << what << Describe(watch);
+        EXPECT_NE(watch.seen[0].text.find(shown), std::string::npos) << what << watch.seen[0].text;
+        EXPECT_NE(watch.seen[0].text.find(path), std::string::npos) << what << watch.seen[0].text;
+    };
+    // The batch's handle swapped for one that only reads: every write of
+    // the engine's own fails.
+    auto ReadOnlyHandle = [&](const std::string &path) {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle((HANDLE)(INT_PTR)g_Batch.File);
+        g_Batch.File = (HFILE)(INT_PTR)h;
+    };
+
+    // The printed status of a finished row: the batch goes no further.
+    std::string path = Open(Jobs({{"1", '1'}, {"2", '1'}}));
+    SetBatchModeFnV(TRUE);
+    ASSERT_EQ(GetBatchCurrentRowFnI(), 0);
+    ReadOnlyHandle(path);
+    {
+        BoxWatch watch;
+        Printed();
+        ToldOnce(watch, path, "status");
+    }
+    EXPECT_EQ(GetBatchFlagFnI(), 1);
+    EXPECT_EQ(GetBatchCurrentRowFnI(), 0) << "no next row is loaded";
+    EXPECT_EQ(Statuses(), "11");
+
+    // A row of quantity 0 passed by the search.
+    path = Open(Jobs({{"0", '1'}, {"2", '1'}}));
+    ReadOnlyHandle(path);
+    {
+        BoxWatch watch;
+        EXPECT_EQ(NextPrintableRowFnI(0), 1);
+        ToldOnce(watch, path, "quantity 0");
+    }
+
+    // The saved pair that a row load clears: the row is not loaded.
+    BatchBytes saved = Jobs({{"5", '1'}, {"9", '1'}});
+    saved.remain = 4;
+    saved.rowNo = 1;
+    path = Open(saved);
+    ReadOnlyHandle(path);
+    g_Batch.Printing = TRUE;
+    {
+        BoxWatch watch;
+        EXPECT_FALSE(LoadBatchRowFnBL(1));
+        ToldOnce(watch, path, "resume pair");
+    }
+    EXPECT_EQ(g_Batch.Header.lBthRemain, 4) << "the copy stays as the file has it";
+    CloseBatchFileFnV();
+
+    // The count of an interrupted row, into a batch marked read-only since
+    // it was opened.
+    path = Open(Jobs({{"5", '1'}}));
+    SetBatchModeFnV(TRUE);
+    Printed();
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string before;
+    ASSERT_TRUE(ReadBytes(path, &before));
+    {
+        BoxWatch watch;
+        VB_SaveBthPrintedNo();
+        ToldOnce(watch, path, "saved count");
+    }
+    std::string after;
+    ASSERT_TRUE(ReadBytes(path, &after));
+    EXPECT_EQ(after, before);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     fake.UseDoReply1(nullptr);
 }
 
