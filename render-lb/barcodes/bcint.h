@@ -1,7 +1,8 @@
 /* Private to QvDrw's 1-D barcodes: the element list an encoder leaves for
  * its painter, the encoders and painters of every symbology family, the
  * check arithmetic by the labeller's method numbers, the GS1-128
- * preparation, the human-readable text band and the GS1 DataBar pictures. */
+ * preparation, the human-readable text band, the GS1 DataBar pictures and
+ * the symbology table that ties them to the symbology codes. */
 #pragma once
 #include "qvdrw_internal.h"
 #include "itembody.h"
@@ -26,16 +27,6 @@ struct BarTextBytesSt {
 inline BarTextBytesSt *BarTextBytesOf(BYTE *elements, int n)
 {
     return (BarTextBytesSt *)(elements + n);
-}
-
-inline bool IsEanFamily(int type)
-{
-    return type == BT_EAN8 || type == BT_EAN13 || type == BT_UPCA || type == BT_EAN13_PRICE4 ||
-           type == BT_EAN13_PRICE5 || type == BT_EAN13_INNER_CD;
-}
-inline bool IsDataBarGroup(int type)
-{
-    return type >= BT_DATABAR && type <= BT_DATABAR_EXPANDED;
 }
 
 /* ---- Check characters --------------------------------------------------- */
@@ -109,3 +100,54 @@ int DrwDrawHriFnUW(HDC dc, BarcodeItemSt *item, const char *text, int length, in
  * maker failed or the picture cannot be loaded (a maker's -2 to -5 shown in
  * a message box). The temporary picture file is deleted on every path. */
 HBITMAP DrwDataBarBitmapFnHB(BarcodeItemSt *item, const char *data);
+
+/* ---- The symbology table -------------------------------------------------- */
+
+/* One item's data on its way to the bars: n bytes at work (the caller's
+ * data past trimmed blanks, or copy), the control string, and what the
+ * encoder made of them. */
+struct DrwBarJobSt {
+    const BYTE *work;
+    int n;
+    const char *control;   /* Code 128's control string; "" to take the escapes from the data */
+    std::string copy;      /* the data copied or prepared, where work points into it */
+    BYTE elements[BAR_ELEMENT_BYTES];
+    int count;             /* elements made; for a maker's picture the data's bytes */
+    std::string shown;     /* the text an encoder gave for under the bars */
+};
+
+/* Readies job's data for the encoder; false refuses it. */
+typedef bool (*DrwReadyBarDataFn)(DrwBarJobSt *job);
+/* The elements of job's data (count returned, 0 refuses), as the encoders
+ * above. */
+typedef int (*DrwEncodeBarsFn)(BarcodeItemSt *item, DrwBarJobSt *job);
+/* The elements painted, as the painters above. */
+typedef void (*DrwPaintBarsFn)(const BarcodeItemSt *item, const BYTE *elements, const DrwBarPainter &p, bool longBars,
+                               bool textAbove);
+/* The human-readable text of an encoded item. */
+typedef std::string (*DrwBarTextFn)(const BarcodeItemSt *item, const DrwBarJobSt &job);
+
+/* DrwSymbologySt.bFlags */
+#define SYM_TERMINATED   0x01  /* the data holds no NUL within its length */
+#define SYM_CHECK_METHOD 0x02  /* the check character follows the item's method */
+#define SYM_ALWAYS_TRIM  0x04  /* blanks trimmed without BCF_TRIM */
+#define SYM_TEXT_BAND    0x08  /* a text band where the item asks for one */
+#define SYM_LONG_BARS    0x10  /* guards reaching EAN_LONG_BAR_MODULES into the band */
+#define SYM_WRITE_BACK   0x20  /* the text with its check characters written back into the data */
+/* DrwSymbologySt.bFallback: none */
+#define SYM_NO_FALLBACK  0xFF
+
+/* What DrawBarcodeFnSW knows of a symbology: its data readied, encoded and
+ * painted, or made into a picture whole by a maker; its text; its ways. */
+struct DrwSymbologySt {
+    DrwReadyBarDataFn pReady;
+    DrwEncodeBarsFn   pEncode;    /* NULL: pPicture makes the symbol */
+    DrwPaintBarsFn    pPaint;
+    HBITMAP (*pPicture)(BarcodeItemSt *item, const char *data);
+    DrwBarTextFn      pText;
+    BYTE              bFlags;     /* SYM_ */
+    BYTE              bFallback;  /* the code tried when the encoder refuses the data */
+};
+
+/* The table's entry of a symbology code; NULL for a code without one. */
+const DrwSymbologySt *DrwSymbologyOf(int type);
