@@ -1,8 +1,10 @@
-// The three 2-D code drawers: the data prepared, a parameter block for the
-// maker filled, the symbol made into a temporary BMP file, loaded, placed
-// by the item's direction and ANDed into the target. They differ in the
-// maker's entry, the rounding of the module, the block, where the binary
-// length is checked and how the drawn size is found.
+// The three 2-D code drawers over one table of the 2-D kinds: the data
+// prepared, a parameter block for the kind's maker filled, the symbol made
+// into a temporary BMP file, loaded, placed by the item's direction and
+// ANDed into the target. The kinds differ in the maker's entry and block,
+// the rounding of the module, where the binary length is checked, how the
+// drawn size is found and whether the display rate may stretch the
+// picture.
 #include "codes2d.h"
 #include <math.h>
 #include <memory>
@@ -11,72 +13,115 @@
 
 namespace {
 
-enum Code2DKind { KIND_QR, KIND_PDF, KIND_DM };
-
 struct FreeBlock {
     void operator()(void *p) const { free(p); }
 };
 
-// Fills the maker's block of the kind and calls the maker; the result is
-// the maker's (QR3_FAILED on failure).
-int CallMaker(Code2DKind kind, const Code2DItemSt *item, const std::string &data, int module, int margin,
-              const char *path)
+// What a drawer hands its maker.
+struct MakerCallSt {
+    const Code2DItemSt *item;
+    const std::string *data;
+    int module, margin;
+    int rotation;   // counter-clockwise turns as clockwise ones
+    WORD dpi;
+    const char *path;
+};
+
+// A zeroed block of a maker with the fields every kind has filled.
+template <class Block> std::unique_ptr<Block, FreeBlock> NewBlock(const MakerCallSt &c)
 {
-    int rotation = (4 - (item->wDirection & 3)) % 4;   // counter-clockwise turns as clockwise ones
-    WORD dpi = DrwDpiFromDensityFnUW();
-    size_t size = kind == KIND_QR ? sizeof(QrMakerBlock) : kind == KIND_PDF ? sizeof(PdfMakerBlock)
-                                                                              : sizeof(DmMakerBlock);
-    std::unique_ptr<void, FreeBlock> memory(calloc(1, size));
-    if (!memory) return QR3_FAILED;
-    switch (kind) {
-    case KIND_QR: {
-        QrMakerBlock *b = (QrMakerBlock *)memory.get();
-        b->lVersion = item->lbl.bVersion + 1;
-        b->lRotation = rotation;
-        b->lLevel = 3 - item->bErrorLevel;
-        b->lDataLength = (int32_t)data.size();
-        b->wResolution = dpi;
-        b->wCell = (uint16_t)module;
-        b->sMargin = (int16_t)margin;
-        b->wOption = item->bParamA;
-        b->bIncludeMode = item->lbl.bIncludeMode;
-        memcpy(b->bData, data.data(), data.size());
-        strcpy(b->szPath, path);
-        return g_QrMaker.pDrawQr(b);
-    }
-    case KIND_PDF: {
-        PdfMakerBlock *b = (PdfMakerBlock *)memory.get();
-        b->lKind = (item->bPdfOptions & 0x04) ? 2 : (item->bPdfOptions & 0x10) ? 3 : 1;
-        b->lRotation = rotation;
-        b->lLevel = item->bErrorLevel;
-        b->lDataLength = (int32_t)data.size();
-        b->wResolution = dpi;
-        b->wModule = (uint16_t)module;
-        b->sRows = item->cParamC;
-        b->wColumns = item->lbl.bVersion;
-        b->wMargin = (uint8_t)margin;
-        b->wCompaction = (uint16_t)(item->bParamB + 1);
-        b->wRowHeight = (uint16_t)(item->bParamA + 1);
-        b->bIncludeMode = item->lbl.bIncludeMode;
-        memcpy(b->bData, data.data(), data.size());
-        strcpy(b->szPath, path);
-        return g_QrMaker.pDrawPdf(b);
-    }
-    default: {
-        DmMakerBlock *b = (DmMakerBlock *)memory.get();
-        b->lSize = item->lbl.bVersion;
-        b->lRotation = rotation;
-        b->lDataLength = (int32_t)data.size();
-        b->wResolution = dpi;
-        b->wCell = (uint16_t)module;
-        b->sMargin = (int16_t)margin;
-        b->bIncludeMode = item->lbl.bIncludeMode;
-        memcpy(b->bData, data.data(), data.size());
-        strcpy(b->szPath, path);
-        return g_QrMaker.pDrawDataMatrix(b);
-    }
-    }
+    std::unique_ptr<Block, FreeBlock> b((Block *)calloc(1, sizeof(Block)));
+    if (!b) return b;
+    b->lRotation = c.rotation;
+    b->lDataLength = (int32_t)c.data->size();
+    b->wResolution = c.dpi;
+    b->bIncludeMode = c.item->lbl.bIncludeMode;
+    memcpy(b->bData, c.data->data(), c.data->size());
+    strcpy(b->szPath, c.path);
+    return b;
 }
+
+// ---- The kinds' makers: each fills its block and calls its entry; the
+// result is the maker's (QR3_FAILED on failure).
+
+int MakeQrCode(const MakerCallSt &c)
+{
+    auto b = NewBlock<QrMakerBlock>(c);
+    if (!b) return QR3_FAILED;
+    b->lVersion = c.item->lbl.bVersion + 1;
+    b->lLevel = 3 - c.item->bErrorLevel;
+    b->wCell = (uint16_t)c.module;
+    b->sMargin = (int16_t)c.margin;
+    b->wOption = c.item->bParamA;
+    return g_QrMaker.pDrawQr(b.get());
+}
+
+int MakePdf417(const MakerCallSt &c)
+{
+    auto b = NewBlock<PdfMakerBlock>(c);
+    if (!b) return QR3_FAILED;
+    const Code2DItemSt *item = c.item;
+    b->lKind = (item->bPdfOptions & 0x04) ? 2 : (item->bPdfOptions & 0x10) ? 3 : 1;
+    b->lLevel = item->bErrorLevel;
+    b->wModule = (uint16_t)c.module;
+    b->sRows = item->cParamC;
+    b->wColumns = item->lbl.bVersion;
+    b->wMargin = (uint8_t)c.margin;
+    b->wCompaction = (uint16_t)(item->bParamB + 1);
+    b->wRowHeight = (uint16_t)(item->bParamA + 1);
+    return g_QrMaker.pDrawPdf(b.get());
+}
+
+int MakeDataMatrix(const MakerCallSt &c)
+{
+    auto b = NewBlock<DmMakerBlock>(c);
+    if (!b) return QR3_FAILED;
+    b->lSize = c.item->lbl.bVersion;
+    b->wCell = (uint16_t)c.module;
+    b->sMargin = (int16_t)c.margin;
+    return g_QrMaker.pDrawDataMatrix(b.get());
+}
+
+// ---- Whether the maker's entries of a kind are bound.
+
+bool QrCodeBound() { return g_QrMaker.pDrawQr && g_QrMaker.pGetQrVersion; }
+bool Pdf417Bound() { return g_QrMaker.pDrawPdf != NULL; }
+bool DataMatrixBound() { return g_QrMaker.pDrawDataMatrix != NULL; }
+
+// ---- The drawn size, unturned.
+
+// QR Code: the square of the version the maker chose and the margin.
+void SizeOfVersion(int module, int margin, const BITMAP &, bool, int *width, int *height)
+{
+    int version = g_QrMaker.pGetQrVersion();
+    *width = *height = module * (4 * version + 17) + margin;
+}
+
+// The picture the maker drew, turned back (odd: turned a quarter).
+void SizeOfPicture(int, int, const BITMAP &info, bool odd, int *width, int *height)
+{
+    *width = odd ? info.bmHeight : info.bmWidth;
+    *height = odd ? info.bmWidth : info.bmHeight;
+}
+
+// ---- The table.
+
+struct Code2DKindSt {
+    bool (*pBound)(void);
+    int (*pMake)(const MakerCallSt &call);
+    BOOL (*pModuleDots)(WORD um, short *dots);   // the module from micrometres
+    bool bLengthFirst;   // long binary data refused before a temporary file is named
+    void (*pSize)(int module, int margin, const BITMAP &picture, bool odd, int *width, int *height);
+    BOOL bTolerant;      // the display rate may stretch the picture
+};
+
+enum Code2DKind { KIND_QR, KIND_PDF, KIND_DM };
+
+const Code2DKindSt kKinds[] = {
+    /* KIND_QR */ {QrCodeBound, MakeQrCode, DrwMicronsToDotsUp, true, SizeOfVersion, TRUE},
+    /* KIND_PDF */ {Pdf417Bound, MakePdf417, DrwMicronsToDotsNearest, true, SizeOfPicture, TRUE},
+    /* KIND_DM */ {DataMatrixBound, MakeDataMatrix, DrwMicronsToDotsNearest, false, SizeOfPicture, FALSE},
+};
 
 // A picture of another size than its place, stretched into it (scaled by
 // the display rate when it asks for that).
@@ -96,24 +141,15 @@ BOOL StretchIntoPlace(HDC target, HBITMAP picture, int pw, int ph, const RECT &p
     return ok;
 }
 
-bool Bound(Code2DKind kind)
-{
-    switch (kind) {
-    case KIND_QR: return g_QrMaker.pDrawQr && g_QrMaker.pGetQrVersion;
-    case KIND_PDF: return g_QrMaker.pDrawPdf != NULL;
-    default: return g_QrMaker.pDrawDataMatrix != NULL;
-    }
-}
-
 short Fail(void)
 {
     SetDrwLastError(QVERR_CODE_FAILED);
     return -1;
 }
 
-short Draw2DCode(Code2DKind kind, HDC dc, Code2DItemSt *item, const BYTE *data)
+short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYTE *data)
 {
-    if (!Bound(kind)) return -1;
+    if (!kind.pBound()) return -1;
     if (!dc || !item) return Fail();
     std::string prepared;
     if (!DrwPrepare2DData(item, data, &prepared) || prepared.empty()) return Fail();
@@ -123,19 +159,19 @@ short Draw2DCode(Code2DKind kind, HDC dc, Code2DItemSt *item, const BYTE *data)
     item->sX = x;
     item->sY = y;
     item->sWidth = item->sHeight = 0;
-    BOOL moduleOk = kind == KIND_QR ? DrwMicronsToDotsUp(item->wCellWidth, &module)
-                                    : DrwMicronsToDotsNearest(item->wCellWidth, &module);
-    if (!moduleOk) return Fail();
+    if (!kind.pModuleDots(item->wCellWidth, &module)) return Fail();
     if (module < 1) module = 1;
     // A negative quiet zone counts as none, for the maker and the size alike.
     int margin = item->lbl.cMargin > 0 ? item->lbl.cMargin : 0;
     bool binary = item->lbl.bIncludeMode == QR3_INCLUDE_BINARY || item->lbl.bIncludeMode == QR3_INCLUDE_MIXED;
     bool tooLong = binary && prepared.size() > QR3_BINARY_LIMIT;
-    if (tooLong && kind != KIND_DM) return Fail();
+    if (tooLong && kind.bLengthFirst) return Fail();
 
     char path[MAX_PATH];
     if (!GetTempFileNameA(GetTempPathFnPUB(), "BMP", 0, path)) return Fail();
-    if (tooLong || CallMaker(kind, item, prepared, module, margin, path) == QR3_FAILED) {
+    MakerCallSt call = {item, &prepared, module, margin, (4 - (item->wDirection & 3)) % 4, DrwDpiFromDensityFnUW(),
+                        path};
+    if (tooLong || kind.pMake(call) == QR3_FAILED) {
         DeleteFileA(path);
         return Fail();
     }
@@ -148,21 +184,14 @@ short Draw2DCode(Code2DKind kind, HDC dc, Code2DItemSt *item, const BYTE *data)
     int direction = item->wDirection & 3;
     bool odd = direction & 1;
     int width, height;   // unturned
-    if (kind == KIND_QR) {
-        int version = g_QrMaker.pGetQrVersion();
-        width = height = module * (4 * version + 17) + margin;
-    } else {
-        width = odd ? info.bmHeight : info.bmWidth;
-        height = odd ? info.bmWidth : info.bmHeight;
-    }
+    kind.pSize(module, margin, info, odd, &width, &height);
     RECT place;
-    BOOL tolerant = kind != KIND_DM;
     BOOL ok = width > 0 && height > 0 && DrwTurnedRect(x, y, width, height, direction, &place);
     if (ok) {
         int pw = place.right - place.left, ph = place.bottom - place.top;
         ok = (info.bmWidth == pw && info.bmHeight == ph)
-                 ? DrwCombineItemBitmap(dc, picture, place.left, place.top, pw, ph, tolerant)
-                 : StretchIntoPlace(dc, picture, info.bmWidth, info.bmHeight, place, tolerant);
+                 ? DrwCombineItemBitmap(dc, picture, place.left, place.top, pw, ph, kind.bTolerant)
+                 : StretchIntoPlace(dc, picture, info.bmWidth, info.bmHeight, place, kind.bTolerant);
     }
     DeleteObject(picture);
     if (!ok || !DrwReturnExtent(x, y, width, height, direction, &item->sX, &item->sY, &item->sWidth,
@@ -185,15 +214,15 @@ WORD DrwDpiFromDensityFnUW(void)
 
 QVDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
 {
-    return Draw2DCode(KIND_QR, dc, item, data);
+    return Draw2DCode(kKinds[KIND_QR], dc, item, data);
 }
 
 QVDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
 {
-    return Draw2DCode(KIND_PDF, dc, item, data);
+    return Draw2DCode(kKinds[KIND_PDF], dc, item, data);
 }
 
 QVDRW_API short WINAPI DrawDataMatrixFnSW(HDC dc, Code2DItemSt *item, const BYTE *data, int)
 {
-    return Draw2DCode(KIND_DM, dc, item, data);
+    return Draw2DCode(kKinds[KIND_DM], dc, item, data);
 }
