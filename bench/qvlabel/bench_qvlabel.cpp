@@ -10,7 +10,9 @@
 // each text item with each character measured and drawn by itself, the
 // same bars and modules by PatBlt, the picture read with LoadImageA and
 // stretched, one GDI call a shape. Prints the median milliseconds a label
-// for both, their ratio and how the 32-bit code runs. Run it under Wine:
+// for both, their ratio and how the 32-bit code runs, then where the time
+// goes: labels drawn again both ways with every item timed inside the
+// label, the items' medians summed per kind. Run it under Wine:
 //   tools/wine-session build cmake/wine-run build/bin/bench_qvlabel.exe [labels]
 #include <windows.h>
 #include <stdio.h>
@@ -73,13 +75,53 @@ int main(int argc, char **argv)
         qv.push_back((t1 - t0) * 1000.0);
         gdi.push_back((t3 - t2) * 1000.0);
     }
+    // Where the time goes: whole labels drawn again both ways with a clock
+    // around every item, in the label's order (so that the fonts and
+    // caches an item finds are those it finds in a label); each item's
+    // median, summed per kind of item.
+    static const char *const kKindNames[] = {"texts", "barcodes", "QR Code", "Data Matrix", "PDF417",
+                                             "picture", "boxes", "circle", "polygon"};
+    const int kinds = (int)(sizeof kKindNames / sizeof kKindNames[0]);
+    const size_t items = (size_t)label.ItemCount();
+    std::vector<std::vector<double>> itemQv(items), itemGdi(items);
+    for (int n = 0; n < labels; n++) {
+        for (int way = 0; way < 2; way++) {
+            PatBlt(dc, 0, 0, WholeLabel::kWidth, WholeLabel::kHeight, WHITENESS);
+            SetHeadDpmFnV(120);
+            SetDispRateFnV(1.0);
+            GdiFlush();
+            for (size_t k = 0; k < items; k++) {
+                double t0 = Now();
+                if (way == 0) label.DrawItem(dc, (int)k);
+                else label.DrawPeerItem(dc, (int)k);
+                GdiFlush();
+                (way == 0 ? itemQv : itemGdi)[k].push_back((Now() - t0) * 1000.0);
+            }
+        }
+    }
+    std::vector<double> kindQv((size_t)kinds), kindGdi((size_t)kinds);
+    std::vector<int> kindItems((size_t)kinds);
+    for (size_t k = 0; k < items; k++) {
+        size_t kind = (size_t)label.Item((int)k).kind;
+        kindQv[kind] += Median(itemQv[k]);
+        kindGdi[kind] += Median(itemGdi[k]);
+        kindItems[kind]++;
+    }
+
     double a = Median(qv), b = Median(gdi);
     printf("label 1200 x 1800 dots, %d items of every kind, %d labels%s\n", label.ItemCount(), labels,
            ok ? "" : (maker ? " (SOME ITEMS FAILED)" : " (THE 2-D CODE MAKER DID NOT LOAD)"));
     printf("QvDrw, the items as the engine draws them: %8.2f ms a label (median)\n", a);
     printf("plain GDI doing the least the items allow: %8.2f ms a label (median)\n", b);
-    printf("ratio QvDrw / plain GDI:                   %8.2f (target: within 3x; under 20 ms where 32-bit code runs natively)\n",
+    printf("ratio QvDrw / plain GDI:                   %8.2f (target: within 2.5x; under 20 ms where 32-bit code runs natively)\n",
            b > 0 ? a / b : 0.0);
+
+    printf("per kind of item, timed inside the label (medians of the items summed):\n");
+    for (int k = 0; k < kinds; k++)
+        if (kindItems[(size_t)k])
+            printf("  %-12s %2d item%s  QvDrw %8.2f ms  plain GDI %8.2f ms  ratio %6.2f\n", kKindNames[k],
+                   kindItems[(size_t)k], kindItems[(size_t)k] > 1 ? "s" : " ", kindQv[(size_t)k], kindGdi[(size_t)k],
+                   kindGdi[(size_t)k] > 0 ? kindQv[(size_t)k] / kindGdi[(size_t)k] : 0.0);
 
     UnLoadQRMakerDLL();
     SelectObject(dc, oldBmp);

@@ -185,57 +185,61 @@ bool WholeLabel::Draw(HDC dc) const
     SetHeadDpmFnV(120);
     SetDispRateFnV(1.0);
     bool ok = true;
-    for (const WholeLabelItem *it : items_) {
-        std::vector<char> data(it->data.begin(), it->data.end());
-        data.resize(data.size() + 8, '\0');
-        short rc = 0;
-        switch (it->kind) {
-        case KIND_TEXT: {
-            TextItemSt t = it->text;
-            rc = DrawStringFnSW(dc, &t, data.data(), it->sizeFromText, it->entryFlags);
-            break;
-        }
-        case KIND_BARCODE: {
-            BarcodeItemSt b = it->bar;
-            std::string control = it->data;
-            rc = DrawBarcodeFnSW(dc, &b, data.data(), it->dataAsControl ? control.c_str() : NULL);
-            break;
-        }
-        case KIND_QR:
-        case KIND_DM:
-        case KIND_PDF: {
-            Code2DItemSt c = it->code;
-            const BYTE *d = (const BYTE *)data.data();
-            rc = it->kind == KIND_QR ? DrawQrCodeFnSW(dc, &c, d)
-               : it->kind == KIND_DM ? DrawDataMatrixFnSW(dc, &c, d, 0)
-                                     : DrawPdfCodeFnSW(dc, &c, d);
-            break;
-        }
-        case KIND_PICTURE: {
-            ImageItemSt i = it->image;
-            rc = DrawImageFnSW(dc, &i, (const BYTE *)data.data(), 0);
-            break;
-        }
-        case KIND_BOX: {
-            ShapeItemSt s = it->shape;
-            rc = DrawLineBoxFnSW(dc, &s, NULL, NULL, 1, 0, 0x80);
-            break;
-        }
-        case KIND_CIRCLE: {
-            ShapeItemSt s = it->shape;
-            ShapeTextSt c = it->caption;
-            rc = DrawCircleFnSW(dc, &s, &c, data.data(), 1, 0, 0x80);
-            break;
-        }
-        case KIND_POLYGON: {
-            ShapeItemSt s = it->shape;
-            rc = DrawPolygonFnSW(dc, &s, it->points.data(), 1, 0, 0x80);
-            break;
-        }
-        }
-        ok = rc == 0 && ok;
-    }
+    for (size_t k = 0; k < items_.size(); k++) ok = DrawItem(dc, (int)k) && ok;
     return ok;
+}
+
+bool WholeLabel::DrawItem(HDC dc, int k) const
+{
+    const WholeLabelItem *it = items_[(size_t)k];
+    std::vector<char> data(it->data.begin(), it->data.end());
+    data.resize(data.size() + 8, '\0');
+    short rc = 0;
+    switch (it->kind) {
+    case KIND_TEXT: {
+        TextItemSt t = it->text;
+        rc = DrawStringFnSW(dc, &t, data.data(), it->sizeFromText, it->entryFlags);
+        break;
+    }
+    case KIND_BARCODE: {
+        BarcodeItemSt b = it->bar;
+        std::string control = it->data;
+        rc = DrawBarcodeFnSW(dc, &b, data.data(), it->dataAsControl ? control.c_str() : NULL);
+        break;
+    }
+    case KIND_QR:
+    case KIND_DM:
+    case KIND_PDF: {
+        Code2DItemSt c = it->code;
+        const BYTE *d = (const BYTE *)data.data();
+        rc = it->kind == KIND_QR ? DrawQrCodeFnSW(dc, &c, d)
+           : it->kind == KIND_DM ? DrawDataMatrixFnSW(dc, &c, d, 0)
+                                 : DrawPdfCodeFnSW(dc, &c, d);
+        break;
+    }
+    case KIND_PICTURE: {
+        ImageItemSt i = it->image;
+        rc = DrawImageFnSW(dc, &i, (const BYTE *)data.data(), 0);
+        break;
+    }
+    case KIND_BOX: {
+        ShapeItemSt s = it->shape;
+        rc = DrawLineBoxFnSW(dc, &s, NULL, NULL, 1, 0, 0x80);
+        break;
+    }
+    case KIND_CIRCLE: {
+        ShapeItemSt s = it->shape;
+        ShapeTextSt c = it->caption;
+        rc = DrawCircleFnSW(dc, &s, &c, data.data(), 1, 0, 0x80);
+        break;
+    }
+    case KIND_POLYGON: {
+        ShapeItemSt s = it->shape;
+        rc = DrawPolygonFnSW(dc, &s, it->points.data(), 1, 0, 0x80);
+        break;
+    }
+    }
+    return rc == 0;
 }
 
 bool WholeLabel::PreparePeer(HDC dc, const BYTE *bits, int stride)
@@ -302,92 +306,96 @@ bool WholeLabel::PreparePeer(HDC dc, const BYTE *bits, int stride)
 
 void WholeLabel::DrawPeer(HDC dc) const
 {
+    for (size_t k = 0; k < items_.size(); k++) DrawPeerItem(dc, (int)k);
+}
+
+void WholeLabel::DrawPeerItem(HDC dc, int k) const
+{
     SetBkMode(dc, TRANSPARENT);
     const double dpm = 12;
     auto dots = [dpm](int tenths) { return (int)(tenths * dpm / 10); };
-    for (const WholeLabelItem *it : items_) {
-        switch (it->kind) {
-        case KIND_TEXT: {
-            const TextItemSt &t = it->text;
-            int height = (int)(t.wSize * dpm * 0.0353 + 0.5);
-            const char *face = t.szFaceName[0] == '#' ? "IPAGothic" : t.szFaceName;
-            HFONT font = CreateFontA(height, 0, (t.wDirection & 3) * 900, 0, (t.dwFlags & 0x80) ? 700 : 400, 0, 0, 0,
-                                     SHIFTJIS_CHARSET, 0, 0, PROOF_QUALITY, 4, face);
+    const WholeLabelItem *it = items_[(size_t)k];
+    switch (it->kind) {
+    case KIND_TEXT: {
+        const TextItemSt &t = it->text;
+        int height = (int)(t.wSize * dpm * 0.0353 + 0.5);
+        const char *face = t.szFaceName[0] == '#' ? "IPAGothic" : t.szFaceName;
+        HFONT font = CreateFontA(height, 0, (t.wDirection & 3) * 900, 0, (t.dwFlags & 0x80) ? 700 : 400, 0, 0, 0,
+                                 SHIFTJIS_CHARSET, 0, 0, PROOF_QUALITY, 4, face);
+        HGDIOBJ old = SelectObject(dc, font);
+        int x = dots(t.sX), y = dots(t.sY);
+        bool vertical = (t.dwFlags & 0x40) != 0;
+        for (size_t p = 0; p < it->data.size();) {
+            int unit = IsDBCSLeadByteEx(932, (BYTE)it->data[p]) && p + 1 < it->data.size() ? 2 : 1;
+            SIZE size;
+            GetTextExtentPoint32A(dc, it->data.data() + p, unit, &size);
+            TextOutA(dc, x, y, it->data.data() + p, unit);
+            if (vertical) y += size.cy;
+            else x += size.cx;
+            p += (size_t)unit;
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        break;
+    }
+    case KIND_BARCODE:
+    case KIND_QR:
+    case KIND_DM:
+    case KIND_PDF:
+        for (const RECT &r : it->bars) PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, BLACKNESS);
+        break;
+    case KIND_PICTURE: {
+        HBITMAP bmp = (HBITMAP)LoadImageA(NULL, it->data.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+        if (!bmp) break;
+        BITMAP info = {};
+        GetObject(bmp, sizeof info, &info);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        int bw = dots(it->image.sBoxWidth), bh = dots(it->image.sBoxHeight);
+        StretchBlt(dc, dots(it->image.sX), dots(it->image.sY), bw, bw * info.bmHeight / info.bmWidth, mem, 0, 0,
+                   info.bmWidth, info.bmHeight, SRCAND);
+        (void)bh;
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(bmp);
+        break;
+    }
+    case KIND_BOX: {
+        const ShapeItemSt &s = it->shape;
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject((s.dwFlags & 3) == 3 ? GRAY_BRUSH : NULL_BRUSH));
+        Rectangle(dc, dots(s.sX), dots(s.sY), dots(s.sX + s.sWidth), dots(s.sY + s.sHeight));
+        SelectObject(dc, oldBrush);
+        break;
+    }
+    case KIND_CIRCLE: {
+        const ShapeItemSt &s = it->shape;
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Ellipse(dc, dots(s.sX), dots(s.sY), dots(s.sX + s.sWidth), dots(s.sY + s.sWidth));
+        SelectObject(dc, oldBrush);
+        // The caption: a font a character, turned to its place.
+        int n = (int)it->data.size();
+        double cx = dots(s.sX) + dots(s.sWidth) / 2.0, cy = dots(s.sY) + dots(s.sWidth) / 2.0;
+        double R = dots(s.sWidth) / 2.0;
+        for (int k = 0; k < n; k++) {
+            double a = 170 - 160.0 * k / (n > 1 ? n - 1 : 1);
+            HFONT font = CreateFontA((int)(it->caption.wSize * dpm * 0.0353), 0, (int)((a - 90) * 10),
+                                     (int)((a - 90) * 10), 400, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, PROOF_QUALITY, 4,
+                                     "IPAGothic");
             HGDIOBJ old = SelectObject(dc, font);
-            int x = dots(t.sX), y = dots(t.sY);
-            bool vertical = (t.dwFlags & 0x40) != 0;
-            for (size_t p = 0; p < it->data.size();) {
-                int unit = IsDBCSLeadByteEx(932, (BYTE)it->data[p]) && p + 1 < it->data.size() ? 2 : 1;
-                SIZE size;
-                GetTextExtentPoint32A(dc, it->data.data() + p, unit, &size);
-                TextOutA(dc, x, y, it->data.data() + p, unit);
-                if (vertical) y += size.cy;
-                else x += size.cx;
-                p += (size_t)unit;
-            }
+            double t = a * 3.14159265358979 / 180;
+            TextOutA(dc, (int)(cx + R * cos(t)), (int)(cy - R * sin(t)), it->data.data() + k, 1);
             SelectObject(dc, old);
             DeleteObject(font);
-            break;
         }
-        case KIND_BARCODE:
-        case KIND_QR:
-        case KIND_DM:
-        case KIND_PDF:
-            for (const RECT &r : it->bars) PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, BLACKNESS);
-            break;
-        case KIND_PICTURE: {
-            HBITMAP bmp = (HBITMAP)LoadImageA(NULL, it->data.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
-            if (!bmp) break;
-            BITMAP info = {};
-            GetObject(bmp, sizeof info, &info);
-            HDC mem = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(mem, bmp);
-            int bw = dots(it->image.sBoxWidth), bh = dots(it->image.sBoxHeight);
-            StretchBlt(dc, dots(it->image.sX), dots(it->image.sY), bw, bw * info.bmHeight / info.bmWidth, mem, 0, 0,
-                       info.bmWidth, info.bmHeight, SRCAND);
-            (void)bh;
-            SelectObject(mem, old);
-            DeleteDC(mem);
-            DeleteObject(bmp);
-            break;
-        }
-        case KIND_BOX: {
-            const ShapeItemSt &s = it->shape;
-            HGDIOBJ oldBrush = SelectObject(dc, GetStockObject((s.dwFlags & 3) == 3 ? GRAY_BRUSH : NULL_BRUSH));
-            Rectangle(dc, dots(s.sX), dots(s.sY), dots(s.sX + s.sWidth), dots(s.sY + s.sHeight));
-            SelectObject(dc, oldBrush);
-            break;
-        }
-        case KIND_CIRCLE: {
-            const ShapeItemSt &s = it->shape;
-            HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-            Ellipse(dc, dots(s.sX), dots(s.sY), dots(s.sX + s.sWidth), dots(s.sY + s.sWidth));
-            SelectObject(dc, oldBrush);
-            // The caption: a font a character, turned to its place.
-            int n = (int)it->data.size();
-            double cx = dots(s.sX) + dots(s.sWidth) / 2.0, cy = dots(s.sY) + dots(s.sWidth) / 2.0;
-            double R = dots(s.sWidth) / 2.0;
-            for (int k = 0; k < n; k++) {
-                double a = 170 - 160.0 * k / (n > 1 ? n - 1 : 1);
-                HFONT font = CreateFontA((int)(it->caption.wSize * dpm * 0.0353), 0, (int)((a - 90) * 10),
-                                         (int)((a - 90) * 10), 400, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, PROOF_QUALITY, 4,
-                                         "IPAGothic");
-                HGDIOBJ old = SelectObject(dc, font);
-                double t = a * 3.14159265358979 / 180;
-                TextOutA(dc, (int)(cx + R * cos(t)), (int)(cy - R * sin(t)), it->data.data() + k, 1);
-                SelectObject(dc, old);
-                DeleteObject(font);
-            }
-            break;
-        }
-        case KIND_POLYGON: {
-            std::vector<POINT> p;
-            for (const PolygonPointSt &q : it->points) p.push_back({dots(q.sX), dots(q.sY)});
-            HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
-            Polygon(dc, p.data(), (int)p.size());
-            SelectObject(dc, oldBrush);
-            break;
-        }
-        }
+        break;
+    }
+    case KIND_POLYGON: {
+        std::vector<POINT> p;
+        for (const PolygonPointSt &q : it->points) p.push_back({dots(q.sX), dots(q.sY)});
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Polygon(dc, p.data(), (int)p.size());
+        SelectObject(dc, oldBrush);
+        break;
+    }
     }
 }

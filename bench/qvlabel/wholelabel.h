@@ -47,6 +47,8 @@ public:
     // record, the context set first; false when an item failed. The 2-D
     // code maker must be loaded (LoadQRMakerDLL).
     bool Draw(HDC dc) const;
+    // Item k alone, as Draw draws it once the context is set.
+    bool DrawItem(HDC dc, int k) const;
     // Finds the bars and modules the peer draws from one drawing through
     // QvDrw into dc, whose 1-bit bitmap bits (rows of stride bytes, top
     // first) are given; false when an item failed.
@@ -55,6 +57,7 @@ public:
     // itself, the bars and modules by PatBlt, the picture read with
     // LoadImageA and stretched, one GDI call a shape.
     void DrawPeer(HDC dc) const;
+    void DrawPeerItem(HDC dc, int k) const;
     int ItemCount() const { return (int)items_.size(); }
     // Item k, for benchmarks that build the label into a format and draw
     // it with the values the format gives.
