@@ -4,8 +4,45 @@
 // prints.
 #include "qvdrw_internal.h"
 #include "dibhelpers.h"
+#include <string.h>
+#include <vector>
 
 namespace {
+
+// A monochrome device-dependent bitmap ANDed into a 1-bit DIB section. A
+// blit from the one kind into the other maps every pixel through the
+// colours on its own; the same pixels come out of the bitmap's rows handed
+// over as a DIB whose two colours are the ones the blit maps black and
+// white to (the target's text and background colours), at a fraction of
+// the time. false when the bitmap is of another kind or smaller than the
+// rectangle: the caller blits it.
+bool AndMonoIntoOneBitDib(HDC target, HBITMAP bitmap, int x, int y, int width, int height)
+{
+    BITMAP bm;
+    DIBSECTION ds;
+    if (GetObject(bitmap, sizeof bm, &bm) != sizeof bm || bm.bmBitsPixel != 1 || bm.bmPlanes != 1 ||
+        GetObject(bitmap, sizeof ds, &ds) == sizeof ds || width > bm.bmWidth || height > bm.bmHeight ||
+        !DrwDrawsIntoOneBitDib(target))
+        return false;
+    const size_t ddbRow = (size_t)bm.bmWidthBytes, dibRow = ((size_t)width + 31) / 32 * 4;
+    std::vector<BYTE> rows(ddbRow * (size_t)bm.bmHeight), dib(dibRow * (size_t)height);
+    if (GetBitmapBits(bitmap, (LONG)rows.size(), rows.data()) != (LONG)rows.size()) return false;
+    for (int r = 0; r < height; r++) memcpy(&dib[dibRow * r], &rows[ddbRow * r], ((size_t)width + 7) / 8);
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } info = {};
+    info.h.biSize = sizeof info.h;
+    info.h.biWidth = width;
+    info.h.biHeight = -height;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 1;
+    const COLORREF black = GetTextColor(target), white = GetBkColor(target);
+    info.colours[0] = {GetBValue(black), GetGValue(black), GetRValue(black), 0};
+    info.colours[1] = {GetBValue(white), GetGValue(white), GetRValue(white), 0};
+    return StretchDIBits(target, x, y, width, height, 0, 0, width, height, dib.data(), (const BITMAPINFO *)&info,
+                         DIB_RGB_COLORS, SRCAND) != 0;
+}
 
 // A stretch of a packed device-independent copy of the bitmap, as raster
 // printer drivers take bitmaps best.
@@ -26,6 +63,14 @@ BOOL AndThroughDib(HDC target, HBITMAP bitmap, int x, int y, int width, int heig
 
 } // namespace
 
+BOOL DrwDrawsIntoOneBitDib(HDC dc)
+{
+    if (!dc || GetObjectType(dc) != OBJ_MEMDC) return FALSE;
+    DIBSECTION ds;
+    HGDIOBJ canvas = GetCurrentObject(dc, OBJ_BITMAP);
+    return canvas && GetObject(canvas, sizeof ds, &ds) == sizeof ds && ds.dsBm.bmBitsPixel == 1;
+}
+
 BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant)
 {
     if (!target || !bitmap || width <= 0 || height <= 0) {
@@ -45,6 +90,7 @@ BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, i
         SetDrwLastError(QVERR_NO_MEMORY);
         return FALSE;
     }
+    if (!stretch && AndMonoIntoOneBitDib(target, bitmap, x, y, width, height)) return TRUE;
     HDC mem = CreateCompatibleDC(target);
     if (!mem) {
         SetDrwLastError(QVERR_NO_MEMORY);

@@ -66,6 +66,11 @@ BOOL DrwReturnExtent(int x, int y, int width, int height, int direction, int16_t
 
 /* ---- From item bitmap to target -------------------------------------- */
 
+/* Whether dc is a memory context drawing into a 1-bit DIB section, as a
+ * label's canvas is: such a target takes an item's 1-bit rows straight
+ * (a blit between bitmaps of different kinds maps every pixel on its own). */
+BOOL DrwDrawsIntoOneBitDib(HDC dc);
+
 /* ANDs a monochrome item bitmap (width x height dots, drawn at (x, y) in
  * dots at display rate 1) into the target: stretched to the scaled place
  * when the display rate asks for it (tolerant: QR Code and PDF417), through

@@ -211,6 +211,49 @@ TEST(CombineItemBitmap, AndsAtRateOneAndStretchesAtOtherRates)
     }
 }
 
+// A 1-bit label takes an item's rows without a blit between the two kinds
+// of bitmap: the pixels must be the blit's, whatever the widths (rows of
+// the item padded to 16 bits, of the label to 32), the part of the item
+// used and the text and background colours the blit maps black and white
+// to.
+TEST(CombineItemBitmap, OneBitLabelsGetTheBlitsPixels)
+{
+    ContextScope s(80, 1.0);
+    struct Case {
+        int bw, bh, x, y, w, h;
+        COLORREF text, back;
+    } cases[] = {
+        {13, 5, 3, 1, 13, 5, RGB(0, 0, 0), RGB(255, 255, 255)},
+        {613, 37, 5, 2, 611, 30, RGB(0, 0, 0), RGB(255, 255, 255)},
+        {47, 9, 33, 0, 40, 9, RGB(255, 255, 255), RGB(0, 0, 0)},
+        {47, 9, 1, 3, 47, 9, RGB(200, 0, 0), RGB(0, 0, 90)},
+    };
+    for (const Case &c : cases) {
+        const int line = (c.bw + 15) / 16 * 2;
+        std::vector<BYTE> rows((size_t)line * c.bh);
+        for (int y = 0; y < c.bh; y++)
+            for (int x = 0; x < c.bw; x++)
+                if ((x + 2 * y) % 7 < 3) rows[(size_t)y * line + x / 8] |= (BYTE)(0x80 >> (x % 8));
+        HBITMAP item = CreateBitmap(c.bw, c.bh, 1, 1, rows.data());
+        MonoCanvas fast(640, 48), blit(640, 48);
+        for (MonoCanvas *t : {&fast, &blit}) {
+            for (int k = 0; k < 48; k++) t->SetInk((k * 13) % 640, k);
+            SetTextColor(t->dc(), c.text);
+            SetBkColor(t->dc(), c.back);
+        }
+        ASSERT_TRUE(DrwCombineItemBitmap(fast.dc(), item, c.x, c.y, c.w, c.h, FALSE));
+        HDC mem = CreateCompatibleDC(blit.dc());
+        HGDIOBJ old = SelectObject(mem, item);
+        BitBlt(blit.dc(), c.x, c.y, c.w, c.h, mem, 0, 0, SRCAND);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(item);
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 640; x++)
+                ASSERT_EQ(fast.Ink(x, y), blit.Ink(x, y)) << c.bw << " x " << c.bh << " at " << x << "," << y;
+    }
+}
+
 TEST(CombineItemBitmap, ToleranceOfTwoDimensionalCodesAndRefusals)
 {
     // Within the tolerance a 2-D code is copied one to one.
