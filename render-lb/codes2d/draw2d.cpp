@@ -6,6 +6,7 @@
 // drawn size is found and whether the display rate may stretch the
 // picture.
 #include "codes2d.h"
+#include "pictures/picint.h"
 #include <math.h>
 #include <memory>
 #include <stdlib.h>
@@ -176,11 +177,21 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
         return Fail();
     }
 
-    HBITMAP picture = DrwLoadImageFileFnHB(path, 0, 0);
-    DeleteFileA(path);
-    if (!picture) return Fail();
+    // A 1-bit symbol the size of its place ANDed into a 1-bit label straight
+    // from the maker's rows; any other symbol or target through a bitmap.
+    std::vector<BYTE> file;
+    BmpViewSt view;
+    const bool rows = DrwDrawsIntoOneBitDib(dc) && DrwReadWholeFile(path, &file) &&
+                      DrwCheckBmp(file.data(), file.size(), &view) == 0 && view.ih.biBitCount == 1 &&
+                      view.ih.biCompression == BI_RGB;
+    HBITMAP picture = rows ? NULL : DrwLoadImageFileFnHB(path, 0, 0);
+    if (!rows && !picture) {
+        DeleteFileA(path);
+        return Fail();
+    }
     BITMAP info = {};
-    GetObject(picture, sizeof info, &info);
+    if (rows) info.bmWidth = view.ih.biWidth, info.bmHeight = view.ih.biHeight;
+    else GetObject(picture, sizeof info, &info);
     int direction = item->wDirection & 3;
     bool odd = direction & 1;
     int width, height;   // unturned
@@ -189,11 +200,22 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
     BOOL ok = width > 0 && height > 0 && DrwTurnedRect(x, y, width, height, direction, &place);
     if (ok) {
         int pw = place.right - place.left, ph = place.bottom - place.top;
-        ok = (info.bmWidth == pw && info.bmHeight == ph)
-                 ? DrwCombineItemBitmap(dc, picture, place.left, place.top, pw, ph, kind.bTolerant)
-                 : StretchIntoPlace(dc, picture, info.bmWidth, info.bmHeight, place, kind.bTolerant);
+        const bool sameSize = info.bmWidth == pw && info.bmHeight == ph;
+        if (rows && sameSize && !DrwRateStretches(kind.bTolerant)) {
+            std::vector<BYTE> header(sizeof view.ih + 2 * sizeof(RGBQUAD), 0);
+            memcpy(header.data(), &view.ih, sizeof view.ih);
+            memcpy(header.data() + sizeof view.ih, view.table, (view.colours < 2 ? view.colours : 2) * sizeof(RGBQUAD));
+            ok = StretchDIBits(dc, place.left, place.top, pw, ph, 0, 0, pw, ph, view.pixels,
+                               (const BITMAPINFO *)header.data(), DIB_RGB_COLORS, SRCAND) != 0;
+        } else {
+            if (rows) picture = DrwLoadImageFileFnHB(path, 0, 0);
+            ok = picture &&
+                 (sameSize ? DrwCombineItemBitmap(dc, picture, place.left, place.top, pw, ph, kind.bTolerant)
+                           : StretchIntoPlace(dc, picture, info.bmWidth, info.bmHeight, place, kind.bTolerant));
+        }
     }
-    DeleteObject(picture);
+    if (picture) DeleteObject(picture);
+    DeleteFileA(path);
     if (!ok || !DrwReturnExtent(x, y, width, height, direction, &item->sX, &item->sY, &item->sWidth,
                                 &item->sHeight))
         return Fail();

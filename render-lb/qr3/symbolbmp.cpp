@@ -24,22 +24,48 @@ BOOL WriteSymbolBmp(const SymbolGrid &grid, int moduleWidth, int moduleHeight, i
     BYTE *bits = &file[kMonoBmpHeaderBytes];
     memset(bits, 0xFF, (size_t)image);
 
-    int left = margin / 2, top = margin / 2;
-    for (long long y = 0; y < symbolH; y++) {
+    // Each dot of the turned symbol comes from the module at its unturned
+    // place: one coordinate follows the dot's column, the other its row. The
+    // modules of the columns are found once, and a row whose module row is
+    // the one before's is a copy of it.
+    const int W0 = (int)w0, H0 = (int)h0, SW = (int)symbolW, SH = (int)symbolH;
+    auto alongColumn = [&](int x) {   // the module of dot column x
+        switch (rotation) {
+        case 0: return x / moduleWidth;
+        case 1: return (H0 - 1 - x) / moduleHeight;
+        case 2: return (W0 - 1 - x) / moduleWidth;
+        default: return x / moduleHeight;
+        }
+    };
+    auto alongRow = [&](int y) {   // the module of dot row y
+        switch (rotation) {
+        case 0: return y / moduleHeight;
+        case 1: return y / moduleWidth;
+        case 2: return (H0 - 1 - y) / moduleHeight;
+        default: return (W0 - 1 - y) / moduleWidth;
+        }
+    };
+    std::vector<int> columnModule((size_t)SW);
+    for (int x = 0; x < SW; x++) columnModule[(size_t)x] = alongColumn(x);
+    const int left = margin / 2, top = margin / 2;
+    const BYTE *previous = NULL;
+    int previousModule = -1;
+    for (int y = 0; y < SH; y++) {
         BYTE *row = bits + (height - 1 - (y + top)) * rowBytes;
-        for (long long x = 0; x < symbolW; x++) {
-            long long sx, sy;   // the dot of the unturned symbol
-            switch (rotation) {
-            case 0: sx = x, sy = y; break;
-            case 1: sx = y, sy = h0 - 1 - x; break;
-            case 2: sx = w0 - 1 - x, sy = h0 - 1 - y; break;
-            default: sx = w0 - 1 - y, sy = x; break;
-            }
-            if (grid.Dark((int)(sx / moduleWidth), (int)(sy / moduleHeight))) {
-                long long px = x + left;
+        const int m = alongRow(y);
+        if (previous && m == previousModule) {
+            memcpy(row, previous, (size_t)rowBytes);
+            continue;
+        }
+        for (int x = 0; x < SW; x++) {
+            const int c = columnModule[(size_t)x];
+            if (rotation & 1 ? grid.Dark(m, c) : grid.Dark(c, m)) {
+                const int px = x + left;
                 row[px >> 3] &= (BYTE) ~(0x80 >> (px & 7));
             }
         }
+        previous = row;
+        previousModule = m;
     }
 
     HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
