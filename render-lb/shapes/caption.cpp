@@ -90,10 +90,18 @@ private:
     COLORREF colour_;
 };
 
+// The metrics of a caption's plain font at its size and at the size of
+// raised and lowered characters, each found the first time a character
+// asks for it: they do not change along the curve.
+struct CaptionMetrics {
+    bool known[2] = {false, false};
+    TEXTMETRICA tm[2] = {};
+};
+
 // The font of one character of a caption around a curve: the caption's
 // styles and the character's tags, the size from a first font's metrics
 // and the percentages, turned by angle degrees.
-HFONT CharacterFont(HDC dc, const TextItemSt &item, WORD attr, double angle)
+HFONT CharacterFont(HDC dc, const TextItemSt &item, WORD attr, double angle, CaptionMetrics *metrics)
 {
     TextItemSt t = item;
     if (attr & TA_BOLD) t.dwFlags |= TXF_BOLD;
@@ -107,14 +115,18 @@ HFONT CharacterFont(HDC dc, const TextItemSt &item, WORD attr, double angle)
     lf.lfQuality = PROOF_QUALITY;
     lf.lfPitchAndFamily = 4;
     memcpy(lf.lfFaceName, t.szFaceName, sizeof lf.lfFaceName - 1);
-    HFONT metric = CreateFontIndirectA(&lf);
-    if (!metric) return NULL;
-    HGDIOBJ old = SelectObject(dc, metric);
-    TEXTMETRICA tm = {};
-    BOOL ok = GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    DeleteObject(metric);
-    if (!ok) return NULL;
+    const int reduced = (attr & (TA_RAISED | TA_LOWERED)) ? 1 : 0;
+    if (!metrics->known[reduced]) {
+        HFONT metric = CreateFontIndirectA(&lf);
+        if (!metric) return NULL;
+        HGDIOBJ old = SelectObject(dc, metric);
+        BOOL ok = GetTextMetricsA(dc, &metrics->tm[reduced]);
+        SelectObject(dc, old);
+        DeleteObject(metric);
+        if (!ok) return NULL;
+        metrics->known[reduced] = true;
+    }
+    const TEXTMETRICA &tm = metrics->tm[reduced];
     bool at = t.szFaceName[0] == '@';
     double hp = (at ? t.wWidthPercent : t.wHeightPercent) / 100.0;
     double wp = (at ? t.wHeightPercent : t.wWidthPercent) / 100.0;
@@ -178,11 +190,12 @@ void CurveCaption(HDC dc, const ShapeTextSt *caption, const char *source, double
         default: break;
         }
     }
+    CaptionMetrics metrics;
     int k = 0;
     for (int p = 0; p < t.bytes; k++) {
         int n = t.CharBytes(p);
         double angle = t.chars > 1 ? A1 + (A2 - A1) * k / (t.chars - 1) : (A1 + A2) / 2;
-        HFONT font = CharacterFont(dc, t.item, t.Attr(p), angle + base - 90);
+        HFONT font = CharacterFont(dc, t.item, t.Attr(p), angle + base - 90, &metrics);
         if (font) {
             HGDIOBJ was = SelectObject(dc, font);
             SIZE c = Extent(dc, t.text + p, n);
