@@ -5,6 +5,7 @@
 // shown.
 #include "ftp.h"
 #include <wininet.h>
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -60,13 +61,53 @@ BOOL ConnectToProgramFolderFnBL()
     return FALSE;
 }
 
-// A remote name that stays a plain file name in the program folder.
-bool SafeLocalNameFnB(const char *name)
+}  // namespace
+
+namespace {
+
+// Names Windows keeps for devices, whatever the extension after them.
+bool IsDeviceNameFnB(const char *name)
 {
-    return name && *name && !strpbrk(name, "\\/:") && !strstr(name, "..");
+    // The part before the first dot, blanks after it not counted.
+    size_t len = strcspn(name, ".");
+    while (len && name[len - 1] == ' ')
+        len--;
+    char base[5] = "";
+    if (len < 3 || len > 4)
+        return false;
+    for (size_t i = 0; i < len; i++)
+        base[i] = (char)toupper((unsigned char)name[i]);
+    base[len] = '\0';
+    if (len == 3)
+        return !strcmp(base, "CON") || !strcmp(base, "PRN") || !strcmp(base, "AUX") || !strcmp(base, "NUL");
+    return (!strncmp(base, "COM", 3) || !strncmp(base, "LPT", 3)) && base[3] >= '0' && base[3] <= '9';
 }
 
 }  // namespace
+
+bool FtpStorableNameFnB(const char *name)
+{
+    if (!name || !*name || strstr(name, "..") || IsDeviceNameFnB(name))
+        return false;
+    // Walked by character: the second byte of a double-byte character may
+    // be '\' or '|' and is no separator.
+    size_t len = strlen(name);
+    for (size_t i = 0; i < len; i++) {
+        unsigned char c = (unsigned char)name[i];
+        if (IsDBCSLeadByte(c)) {
+            if (i + 1 >= len)
+                return false;
+            i++;
+            continue;
+        }
+        if (c < 0x20 || strchr("\\/:*?<>|\"", c))
+            return false;
+    }
+    // Windows takes trailing dots and blanks off: the file would be
+    // stored under another name.
+    char last = name[len - 1];
+    return last != '.' && last != ' ';
+}
 
 BOOL FtpConnectFnBL()
 {
@@ -163,7 +204,7 @@ BOOL FtpListEntryFnBL(int index, char *name, size_t size)
 
 int FtpDownloadFileFnI(const char *remoteName)
 {
-    if (!SafeLocalNameFnB(remoteName)) {
+    if (!FtpStorableNameFnB(remoteName)) {
         FtpMessageFnV(kDownloadFailed);
         return 0;
     }

@@ -31,10 +31,16 @@ const char *FtpListProgramFilesFnP();
 // Entry index (from 0) of the current list into name (size bytes); 0 when
 // there is no such entry or it does not fit.
 BOOL FtpListEntryFnBL(int index, char *name, size_t size);
+// Whether a remote name can be stored in the program folder as it is: not
+// a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, with or without an
+// extension), no trailing dot or blank, none of \ / : * ? < > | " or a
+// control character, no "..", no broken double-byte character.
+bool FtpStorableNameFnB(const char *name);
 // Fetches the remote file of PATH into the program folder under its own
 // name. The transfer goes to a temporary file there that replaces the old
-// file only once complete. A name that could leave the folder ('\', '/',
-// ':' or "..") is refused. Failures show the download-failed message; 1/0.
+// file only once complete. A name the folder cannot store as it is
+// (FtpStorableNameFnB) is refused. Failures show the download-failed
+// message; 1/0.
 int FtpDownloadFileFnI(const char *remoteName);
 // Sends every file of folder to "/PATH/MachineNo", making the remote folders
 // when missing; sub-folders are skipped. A failed file shows the

@@ -8,10 +8,10 @@ with a password made for the run and a folder of its own.
   ftp_server.py stop STATE    # stops the server of that pid
   ftp_server.py serve STATE   # the server itself (started by start)
 
-STATE/root is the served folder (emptied by start; its folder "hostile"
-holds names only a Linux side can make). Once the server listens,
-STATE/account.ini holds [server] user, password and root for the test
-program; STATE/pid its process id. The server ends by itself after
+STATE/root is the served folder (emptied by start; its folders "hostile"
+and "unstorable" hold names only a Linux side can make). Once the server
+listens, STATE/account.ini holds [server] user, password and root for the
+test program; STATE/pid its process id. The server ends by itself after
 LIFETIME seconds even when nobody stops it. Nothing outside STATE and the
 one listening socket is touched.
 """
@@ -120,6 +120,14 @@ def start(state):
     os.makedirs(hostile)
     for name in ("..\\up.exe", "c:x.exe", "..evil.exe", "sub\\x.exe", "ok.exe"):
         with open(os.path.join(hostile, name), "wb") as f:
+            f.write(b"payload\r\n")
+    # Names Windows cannot store as given: device names, trailing dots and
+    # blanks, characters a Windows file name cannot hold.
+    unstorable = os.path.join(root, "unstorable")
+    os.makedirs(unstorable)
+    for name in ("CON", "nul.exe", "Com1.exe", "lpt9", "aux.tar.gz", "prn .exe", "dot.exe.", "blank.exe ",
+                 "a*b.exe", "a?b.exe", "a<b.exe", "a>b.exe", "a|b.exe", 'a"b.exe', "console.exe", "com10.exe"):
+        with open(os.path.join(unstorable, name), "wb") as f:
             f.write(b"payload\r\n")
     log = open(os.path.join(state, "server.log"), "w")
     proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", state],

@@ -278,6 +278,55 @@ TEST_F(Ftp, HostileNamesAreRefused)
     EXPECT_FALSE(FileExists("C:\\LM-510\\ok.exe"));
 }
 
+TEST_F(Ftp, NamesWindowsCannotStoreAreRefused)
+{
+    // The server's folder "unstorable" holds each of these names; a fetch
+    // would succeed, so only the refusal keeps it from reaching the folder
+    // under another name or a device.
+    Setting("PATH", "unstorable");
+    struct {
+        const char *name;
+        int result;
+    } cases[] = {
+        {"CON", 0},        {"nul.exe", 0},   {"Com1.exe", 0},  {"lpt9", 0},    {"aux.tar.gz", 0},
+        {"prn .exe", 0},   {"dot.exe.", 0},  {"blank.exe ", 0}, {"a*b.exe", 0}, {"a?b.exe", 0},
+        {"a<b.exe", 0},    {"a>b.exe", 0},   {"a|b.exe", 0},   {"a\"b.exe", 0}, {"console.exe", 1},
+        {"com10.exe", 1},
+    };
+    std::set<std::string> want = FolderFiles(FTP_PROGRAM_FOLDER);
+    for (auto &c : cases) {
+        BoxWatch watch;
+        EXPECT_EQ(FtpDownloadFileFnI(c.name), c.result) << c.name;
+        if (c.result) {
+            want.insert(c.name);
+            EXPECT_TRUE(watch.seen.empty()) << c.name << Describe(watch);
+            continue;
+        }
+        ASSERT_EQ(watch.seen.size(), 1u) << c.name << Describe(watch);
+        EXPECT_TRUE(Shows(watch.seen[0], kDownloadFailed)) << c.name;
+    }
+    EXPECT_EQ(FolderFiles(FTP_PROGRAM_FOLDER), want);
+
+    // Double-byte names whose second bytes are '\' or '|' are whole
+    // characters, not separators.
+    struct {
+        const char *name;
+        bool storable;
+    } names[] = {
+        {"\x95\x5c.exe", true},   // 表.exe
+        {"\x83\x7c.exe", true},   // ポ.exe
+        {"\x95\x5c", true},
+        {"a\x95", false},         // a lead byte without its second byte
+        {"nul\x95\x5c", true},
+        {"x\x01.exe", false},
+        {"a.b", true},
+        {"a:b", false},
+        {"a\\b", false},
+    };
+    for (auto &n : names)
+        EXPECT_EQ(FtpStorableNameFnB(n.name), n.storable) << n.name;
+}
+
 TEST_F(Ftp, AFailedTransferKeepsTheOldProgram)
 {
     ServeOnly("programs", {{"G7LR51.exe", ProgramBytes(3)}});
