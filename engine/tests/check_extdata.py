@@ -16,17 +16,26 @@ HEADER, FIELD = 2272, 656
 KIND_QUANTITY, KIND_STATUS = 10, 32
 
 
+class Failed(Exception):
+    pass
+
+
+def require(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
 def text(b):
     return b.split(b"\0", 1)[0].decode("cp932")
 
 
 def read_dbs(path):
     data = open(path, "rb").read()
-    assert data[:2] == b"D3", f"{path}: not a record file"
+    require(data[:2] == b"D3", f"{path}: not a record file")
     size, = struct.unpack_from("<i", data, 4)
     rsize, count = struct.unpack_from("<ii", data, 72)
     nfields, = struct.unpack_from("<H", data, 92)
-    assert size == len(data) == HEADER + nfields * FIELD + count * rsize, f"{path}: sizes disagree"
+    require(size == len(data) == HEADER + nfields * FIELD + count * rsize, f"{path}: sizes disagree")
     fields = []
     for i in range(nfields):
         at = HEADER + i * FIELD
@@ -46,12 +55,16 @@ def status(v):
 def main():
     folder = sys.argv[1]
     db, sql = open(os.path.join(folder, "extdata_join.txt"), encoding="cp932").read().splitlines()[:2]
-    out = subprocess.run(["/usr/bin/sqlite3", "-batch", "-separator", "\t", db, sql],
-                         check=True, capture_output=True, text=True).stdout
-    rows = [line.split("\t") for line in out.splitlines()]
+    run = subprocess.run(["/usr/bin/sqlite3", "-batch", "-separator", "\t", db, sql],
+                         capture_output=True, text=True)
+    require(run.returncode == 0, f"sqlite3 refused {sql}: {run.stderr.strip()}")
+    rows = [line.split("\t") for line in run.stdout.splitlines()]
+    require(rows, f"sqlite3 gives no rows of {sql}: nothing to judge")
     fields, records = read_dbs(os.path.join(folder, "extdata_refreshed.dbs"))
-    assert len(records) == len(rows), f"{len(records)} records, sqlite3 gives {len(rows)} rows"
+    require(len(records) == len(rows), f"{len(records)} records, sqlite3 gives {len(rows)} rows")
+    sourced = sum(1 for field in fields if field[3])
     for r, (rec, row) in enumerate(zip(records, rows)):
+        require(len(row) == sourced, f"row {r}: sqlite3 gives {len(row)} values for {sourced} sourced columns")
         values = iter(row)
         for kind, length, offset, source in fields:
             cell = text(rec[offset:offset + length])
@@ -59,11 +72,15 @@ def main():
                 want = next(values)
                 if kind == KIND_STATUS:
                     want = status(want)
-                assert cell == want, f"record {r}: {source} is {cell!r}, sqlite3 gives {want!r}"
+                require(cell == want, f"record {r}: {source} is {cell!r}, sqlite3 gives {want!r}")
             elif kind == KIND_QUANTITY:
-                assert cell == "1", f"record {r}: quantity without a source is {cell!r}"
+                require(cell == "1", f"record {r}: quantity without a source is {cell!r}")
     print(f"{len(records)} records equal to sqlite3's rows of: {sql}")
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except (Failed, OSError, ValueError) as failure:
+        print(f"FAIL {failure}")
+        sys.exit(1)
