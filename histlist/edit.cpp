@@ -15,25 +15,11 @@ std::string HistSqlLiteral(const std::string &text)
     return out + "'";
 }
 
-std::string HistSqlName(const std::string &name)
+std::string HistSqlName(const std::string &name, WORD kind)
 {
-    if (name.empty()) return "";
-    std::string out;
-    size_t start = 0;
-    for (;;) {
-        size_t dot = name.find('.', start);
-        std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        char buf[2 * 260 + 4];
-        if (part.empty() || part.size() >= 260) return "";
-        strcpy(buf, part.c_str());
-        CheckSqlNameFnV(buf, (WORD)sizeof buf);
-        if (!buf[0]) return "";
-        out += buf;
-        if (dot == std::string::npos) break;
-        out += '.';
-        start = dot + 1;
-    }
-    return out;
+    std::vector<char> out(2 * name.size() + 8);
+    if (out.size() > 0xFFFF || WriteSqlNameFnI(name.c_str(), kind, out.data(), (WORD)out.size()) < 0) return "";
+    return out.data();
 }
 
 /* A text field of the header, ending within its block. */
@@ -58,9 +44,9 @@ bool HistBuildUpdate(const DbsHeaderSt &header, const DbsFieldSt &edited, const 
      * library does not escape. */
     for (auto &p : params)
         if (p.find('"') != std::string::npos) return false;
-    std::string table = HistSqlName(params[4]);
-    std::string column = HistSqlName(FieldName(edited.szSourceColumn));
-    std::string keyColumn = HistSqlName(FieldName(keyField.szSourceColumn));
+    std::string table = HistSqlName(params[4], SQL_NAME_TABLE);
+    std::string column = HistSqlName(FieldName(edited.szSourceColumn), SQL_NAME_COLUMN);
+    std::string keyColumn = HistSqlName(FieldName(keyField.szSourceColumn), SQL_NAME_COLUMN);
     if (table.empty() || column.empty() || keyColumn.empty()) return false;
     *command = "7";
     for (auto &p : params) *command += " \"" + p + "\"";

@@ -172,9 +172,10 @@ bool HistSortByColumn(HistRows *rows, int field, BYTE flags, long *current);
 
 /* 'text' with every inner single quote doubled. */
 std::string HistSqlLiteral(const std::string &text);
-/* A table or column name for a statement: each dot-separated part through
- * CheckSqlNameFnV. "" when a part cannot be written safely. */
-std::string HistSqlName(const std::string &name);
+/* A table ("owner.table", each part on its own) or column name (kind
+ * SQL_NAME_TABLE or SQL_NAME_COLUMN) for a statement, always quoted
+ * (WriteSqlNameFnI). "" when it cannot be written safely. */
+std::string HistSqlName(const std::string &name, WORD kind);
 /* The ODBC command and UPDATE statement of an edit, or false with the
  * reason when a connection parameter cannot be passed safely. */
 bool HistBuildUpdate(const DbsHeaderSt &header, const DbsFieldSt &edited, const DbsFieldSt &keyField,

@@ -37,6 +37,39 @@ const DataFolder &Folder()
 
 int s_runCounter;
 
+// The throw-away PostgreSQL cluster of the test run (tools/pg-cluster,
+// started by ctest beside the driver list in ODBCSYSINI): its port, or 0
+// with the reason why there is none.
+struct PgCluster {
+    int port = 0;
+    std::string why;
+};
+
+const PgCluster &Cluster()
+{
+    static PgCluster cluster = [] {
+        PgCluster c;
+        char sys[MAX_PATH] = "";
+        GetEnvironmentVariableA("ODBCSYSINI", sys, sizeof sys);
+        std::string dir = std::string("Z:") + sys + "\\pg\\";
+        for (char &ch : dir)
+            if (ch == '/') ch = '\\';
+        std::string state, port;
+        if (!sys[0] || !ReadBytes(dir + "state", &state)) {
+            c.why = "the PostgreSQL cluster of the test run is not running (ctest starts it with tools/pg-cluster)";
+            return c;
+        }
+        while (!state.empty() && (state.back() == '\n' || state.back() == '\r')) state.pop_back();
+        if (state != "running" || !ReadBytes(dir + "port", &port) || atoi(port.c_str()) <= 0) {
+            c.why = "PostgreSQL " + state;
+            return c;
+        }
+        c.port = atoi(port.c_str());
+        return c;
+    }();
+    return cluster;
+}
+
 bool RunSqlite3(const std::string &db, const std::string &scriptUtf8, std::string *out, std::string *err)
 {
     return RunUnixTool("/usr/bin/sqlite3 -batch '" + db + "'",
@@ -138,6 +171,27 @@ SqlRows SplitRows(const std::string &utf8)
     return rows;
 }
 
+std::string PostgresUnavailable()
+{
+    return Cluster().why;
+}
+
+bool Postgres(const std::string &script, SqlRows *rows, std::string *error)
+{
+    if (!Cluster().port) {
+        if (error) *error = Cluster().why;
+        return false;
+    }
+    std::string out, err;
+    bool ok = RunUnixTool("PGCLIENTENCODING=UTF8 psql -X -q -A -t -F \"$(printf '\\t')\" -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
+                              std::to_string(Cluster().port) + " -U suite -d suite",
+                          ConvertText(script, 932, CP_UTF8), &out, &err);
+    if (error) *error = ConvertText(err, CP_UTF8, 932);
+    if (!ok) return false;
+    if (rows) *rows = SplitRows(out);
+    return true;
+}
+
 bool Sqlite(const std::string &db, const std::string &script, SqlRows *rows, std::string *error)
 {
     std::string out, err;
@@ -159,6 +213,15 @@ SqlRows SqliteRows(const std::string &db, const std::string &script)
 DataSourceList &DataSourceList::Sqlite(const std::string &name, const std::string &db, const std::string &extra)
 {
     text += "[" + name + "]\nDescription=suite test data\nDriver=SQLite3\nDatabase=" + UnixDataPath(db) + "\n" + extra;
+    return *this;
+}
+
+DataSourceList &DataSourceList::Postgres(const std::string &name)
+{
+    if (Cluster().port)
+        text += "[" + name + "]\nDescription=suite test data on PostgreSQL\nDriver=PostgreSQL Unicode\n"
+                "Servername=127.0.0.1\nPort=" + std::to_string(Cluster().port) +
+                "\nDatabase=suite\nUsername=suite\nPassword=\n";
     return *this;
 }
 

@@ -1,7 +1,9 @@
 // Test data on real data sources: SQLite databases made with the sqlite3
 // command line on the Unix side, reached through the SQLite ODBC driver that
-// unixODBC loads for Wine, and registered in the test program's own
-// data-source list (the file ODBCINI names, see cmake/wine-run). Also record
+// unixODBC loads for Wine, tables of the run's PostgreSQL cluster made with
+// psql and reached through the PostgreSQL ODBC driver, registered in the
+// test program's own data-source list (the file ODBCINI names, see
+// cmake/wine-run). Also record
 // files read back whole, for comparing what a library wrote.
 #pragma once
 #include <windows.h>
@@ -35,12 +37,23 @@ bool Sqlite(const std::string &db, const std::string &script, SqlRows *rows = nu
 // The same, failing the test when sqlite3 fails.
 SqlRows SqliteRows(const std::string &db, const std::string &script);
 
+// Why the test run has no PostgreSQL database ("" when it has one): the
+// throw-away cluster that ctest starts with tools/pg-cluster (fixture
+// odbc_postgres), found through the folder ODBCSYSINI names.
+std::string PostgresUnavailable();
+// Runs the Shift-JIS script with psql on the database "suite" of that
+// cluster, rows as Sqlite gives them (NULL as an empty value); false with
+// psql's message, or the reason why there is no such database, in *error.
+bool Postgres(const std::string &script, SqlRows *rows = nullptr, std::string *error = nullptr);
+
 // The program's data-source list: SQLite data sources on databases of the
-// data folder, with further "key=value\n" lines, and whole sections given
-// as text. Writing it replaces the list.
+// data folder, with further "key=value\n" lines, the database "suite" of
+// the run's PostgreSQL cluster (left out when there is none), and whole
+// sections given as text. Writing it replaces the list.
 struct DataSourceList {
     std::string text;
     DataSourceList &Sqlite(const std::string &name, const std::string &db, const std::string &extra = "");
+    DataSourceList &Postgres(const std::string &name);
     DataSourceList &Section(const std::string &section) { text += section; return *this; }
     bool Write() const;
 };

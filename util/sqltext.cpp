@@ -108,24 +108,18 @@ static bool PutWhole(char *out, size_t size, const std::string &text)
     return true;
 }
 
-/* One name (no dot taken apart) as a statement takes it: plain when SQL
- * reads it as a name, else quoted with inner double quotes doubled. false
- * for an empty name and for a broken double-byte character, which no
- * quoting keeps from swallowing the byte after it. */
+/* One name (no dot taken apart) as a statement takes it: always in double
+ * quotes, inner double quotes doubled, so that a server neither folds its
+ * case nor reads it as a keyword or a value (user, current_date). false for
+ * an empty name and for a broken double-byte character, which no quoting
+ * keeps from swallowing the byte after it. */
 static bool AppendSqlName(std::string *out, const char *name, size_t len)
 {
     if (!len) return false;
-    bool quote = (name[0] >= '0' && name[0] <= '9') || IsReservedWord(name, len);
     for (size_t i = 0; i < len;) {
         size_t n = i + 1 < len ? CharLength(name + i) : (IsDBCSLeadByte((unsigned char)name[i]) ? 0 : 1);
         if (!n) return false;
-        unsigned char c = (unsigned char)name[i];
-        if (n == 1 && c < 0x80 && (!IsPlainNameByte(c) || c == '.')) quote = true;
         i += n;
-    }
-    if (!quote) {
-        out->append(name, len);
-        return true;
     }
     *out += '"';
     for (size_t i = 0; i < len; ++i) {
@@ -191,36 +185,24 @@ TQLIB_API int WINAPI WriteSqlLiteralFnI(const char *value, BOOL numeric, char *o
     return (int)text.size();
 }
 
-/* Appends text to out (holding *pos bytes, at most limit), cutting on a
- * character boundary; false when it did not fit whole. */
-static bool AppendCut(char *out, size_t *pos, size_t limit, const char *text, size_t len)
-{
-    size_t i = 0;
-    while (i < len) {
-        size_t step = (IsDBCSLeadByte((unsigned char)text[i]) && i + 1 < len) ? 2 : 1;
-        if (*pos + step > limit) return false;
-        memcpy(out + *pos, text + i, step);
-        *pos += step;
-        i += step;
-    }
-    return true;
-}
-
 TQLIB_API void WINAPI GetJointConditionSqlStringFnV(const char *conditions, char *out, WORD size)
 {
     if (!out || !size) return;
     memset(out, 0, size);
     if (!conditions) return;
-    const size_t limit = (size_t)size - 1;
-    size_t pos = 0;
+    std::string joined;
     for (int k = 0; k < SQL_CONDITION_COUNT; ++k) {
         const char *condition = conditions + (size_t)k * SQL_CONDITION_SIZE;
         size_t len = strnlen(condition, SQL_CONDITION_SIZE);
         if (!len) break;
-        if ((k && !AppendCut(out, &pos, limit, " and ", 5)) || !AppendCut(out, &pos, limit, "(", 1) ||
-            !AppendCut(out, &pos, limit, condition, len) || !AppendCut(out, &pos, limit, ")", 1))
-            break;
+        if (k) joined += " and ";
+        joined += '(';
+        joined.append(condition, len);
+        joined += ')';
     }
+    /* A cut would leave a condition that means something else, or drop
+     * one: what does not fit whole is not written at all. */
+    PutWhole(out, size, joined);
 }
 
 TQLIB_API int WINAPI GetColumnNameFnV(char *caption)

@@ -33,12 +33,25 @@ TEST(CellEdits, ValuesGoInOnlyAsQuotedLiterals)
     std::string command, sql;
     ASSERT_TRUE(HistBuildUpdate(h, edited, key, "it's", "7", "C:\\t\\x.tmp", &command, &sql));
     EXPECT_EQ(command, "7 \"C:\\t\\x.tmp\" \"HistSource\" \"me\" \"secret\" \"main.Printed\"");
-    EXPECT_EQ(sql, "UPDATE main.Printed SET \"Lot No\" = 'it''s' WHERE Prt_Index = '7'");
+    EXPECT_EQ(sql, "UPDATE \"main\".\"Printed\" SET \"Lot No\" = 'it''s' WHERE \"Prt_Index\" = '7'");
 
-    // Names from the file are quoted part by part, inner quotes doubled.
-    strcpy(edited.szSourceColumn, "a\"b");
-    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", &command, &sql));
-    EXPECT_EQ(sql, "UPDATE main.Printed SET \"a\"\"b\" = 'v' WHERE Prt_Index = '1'");
+    // Every name from the file is quoted (owner and table each), inner
+    // quotes doubled: a server folds bare names to one case and reads a
+    // bare user as the login name.
+    struct { const char *column, *set; } columns[] = {
+        {"a\"b", "\"a\"\"b\""},
+        {"LotNo", "\"LotNo\""},
+        {"user", "\"user\""},
+        {"unit.price", "\"unit.price\""},
+    };
+    for (auto c : columns) {
+        strcpy(edited.szSourceColumn, c.column);
+        ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", &command, &sql)) << c.column;
+        EXPECT_EQ(sql, std::string("UPDATE \"main\".\"Printed\" SET ") + c.set + " = 'v' WHERE \"Prt_Index\" = '1'");
+    }
+    strcpy(edited.szSourceColumn, "x\x82");  // a lead byte without its second byte
+    EXPECT_FALSE(HistBuildUpdate(h, edited, key, "v", "1", "t", &command, &sql));
+    strcpy(edited.szSourceColumn, "Lot No");
 
     // Command parameters are quoted without escapes: a '"' in any of them
     // is refused.

@@ -1,6 +1,6 @@
 /* SQL text for statements built from column names and conditions that users
- * type: names quoted where SQL would misread them, conditions joined with
- * AND, the width suffix of list captions cut off. */
+ * type: names quoted, conditions joined with AND, the width suffix of list
+ * captions cut off. */
 #pragma once
 #include "api.h"
 
@@ -18,12 +18,12 @@ TQLIB_API int WINAPI CheckSqlNameFnV(char *name, WORD size);
 #define SQL_NAME_TABLE  1   /* "owner.table": each side of the first dot on its own */
 
 /* Writes a name into out (size bytes with the terminator) as a statement
- * takes it: as it is when SQL reads it as a plain name, else in double
- * quotes with inner double quotes doubled (a reserved word, a leading
- * digit, a blank, a dot in a column name, any character that is not part of
- * a plain name). Returns the length written, or -1 with out empty when the
- * name or a part of it is empty, holds a broken double-byte character, or
- * does not fit whole: a name is never cut. */
+ * takes it: always in double quotes with inner double quotes doubled (a
+ * table's owner and table each on its own), so that a server keeps its
+ * case and never reads it as a keyword or a value. Returns the length
+ * written, or -1 with out empty when the name or a part of it is empty,
+ * holds a broken double-byte character, or does not fit whole: a name is
+ * never cut. */
 TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char *out, WORD size);
 /* Writes a value as a statement literal into out (size bytes with the
  * terminator): for a numeric column the value as it is, which must be a
@@ -35,7 +35,9 @@ TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char *out, WOR
 TQLIB_API int WINAPI WriteSqlLiteralFnI(const char *value, BOOL numeric, char *out, WORD size);
 /* Joins the conditions of a list (SQL_CONDITION_COUNT entries of
  * SQL_CONDITION_SIZE bytes, ending at the first empty one) as "(a) and (b)"
- * into out, which receives at most size bytes with the terminator. */
+ * into out, which receives at most size bytes with the terminator. When
+ * the whole text does not fit, out is left empty: a list with conditions
+ * that gives an empty text is refused, and its statement must fail. */
 TQLIB_API void WINAPI GetJointConditionSqlStringFnV(const char *conditions, char *out, WORD size);
 /* Cuts a list caption such as "NAME [20B]" at the blank before '['; returns
  * the caption's length before the cut. */

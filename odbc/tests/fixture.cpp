@@ -4,49 +4,13 @@
 
 namespace {
 
-// The throw-away PostgreSQL cluster of the test run (tools/pg-cluster,
-// started by ctest beside the driver list in ODBCSYSINI): its port, or 0
-// with the reason why there is none.
-struct PgCluster {
-    int port = 0;
-    std::string why;
-};
-
-const PgCluster &Cluster()
-{
-    static PgCluster cluster = [] {
-        PgCluster c;
-        char sys[MAX_PATH] = "";
-        GetEnvironmentVariableA("ODBCSYSINI", sys, sizeof sys);
-        std::string dir = std::string("Z:") + sys + "\\pg\\";
-        for (char &ch : dir)
-            if (ch == '/') ch = '\\';
-        std::string state, port;
-        if (!sys[0] || !ReadBytes(dir + "state", &state)) {
-            c.why = "the PostgreSQL cluster of the test run is not running (ctest starts it with tools/pg-cluster)";
-            return c;
-        }
-        while (!state.empty() && (state.back() == '\n' || state.back() == '\r')) state.pop_back();
-        if (state != "running" || !ReadBytes(dir + "port", &port) || atoi(port.c_str()) <= 0) {
-            c.why = "PostgreSQL " + state;
-            return c;
-        }
-        c.port = atoi(port.c_str());
-        return c;
-    }();
-    return cluster;
-}
-
 void WriteDataSources()
 {
     DataSourceList list;
     list.Sqlite(DSN_ITEMS, "items.db").Sqlite(DSN_STEP, "items.db", "StepAPI=1\n").Sqlite(DSN_SMALL, "small.db");
     for (int i = 1; i <= 4; ++i) list.Sqlite(DSN_EXTRA + std::to_string(i), "small.db");
     list.Sqlite(DSN_BOTH_SQLITE, "both.db");
-    if (Cluster().port)
-        list.Section(std::string("[") + DSN_BOTH_PG + "]\nDescription=suite test data on PostgreSQL\n"
-                     "Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::to_string(Cluster().port) +
-                     "\nDatabase=suite\nUsername=suite\nPassword=\n");
+    list.Postgres(DSN_BOTH_PG);
     list.Write();
 }
 
@@ -66,27 +30,6 @@ public:
 const ::testing::Environment *const s_environment = ::testing::AddGlobalTestEnvironment(new OdbcEnvironment);
 
 } // namespace
-
-std::string PostgresUnavailable()
-{
-    return Cluster().why;
-}
-
-bool Postgres(const std::string &script, Rows *rows, std::string *error)
-{
-    if (!Cluster().port) {
-        if (error) *error = Cluster().why;
-        return false;
-    }
-    std::string out, err;
-    bool ok = RunUnixTool("PGCLIENTENCODING=UTF8 psql -X -q -A -t -F \"$(printf '\\t')\" -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
-                              std::to_string(Cluster().port) + " -U suite -d suite",
-                          ConvertText(script, 932, CP_UTF8), &out, &err);
-    if (error) *error = ConvertText(err, CP_UTF8, 932);
-    if (!ok) return false;
-    if (rows) *rows = SplitRows(out);
-    return true;
-}
 
 void MakeFixtureDatabases()
 {

@@ -23,13 +23,6 @@
 
 typedef SqlRows Rows;
 
-// Runs the Shift-JIS script with psql on the PostgreSQL database of the
-// test run, rows as Sqlite gives them (NULL as an empty value); false with
-// psql's message, or the reason why there is no such database, in *error.
-bool Postgres(const std::string &script, Rows *rows = nullptr, std::string *error = nullptr);
-// Why the test run has no PostgreSQL database ("" when it has one).
-std::string PostgresUnavailable();
-
 // Makes items.db and small.db afresh.
 void MakeFixtureDatabases();
 

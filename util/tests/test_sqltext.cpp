@@ -56,7 +56,7 @@ TEST(SqlText, CheckSqlNameQuotesWhatSqlWouldMisread)
     EXPECT_EQ(std::string(buf.data()), "\"" + longest + "\"");
 }
 
-TEST(SqlText, JointConditionsStayWithinTheirBuffer)
+TEST(SqlText, JointConditionsAreWholeOrNone)
 {
     char list[SQL_CONDITION_COUNT + 1][SQL_CONDITION_SIZE] = {};
     for (int i = 0; i <= SQL_CONDITION_COUNT; ++i) snprintf(list[i], SQL_CONDITION_SIZE, "c%d=%d", i, i);
@@ -75,10 +75,12 @@ TEST(SqlText, JointConditionsStayWithinTheirBuffer)
         {"eleven", list[0], 512, ten},
         {"none", nullptr, 64, ""},
         {"exact fit", two[0], 16, "(a=1) and (b=2)"},
-        {"one short", two[0], 15, "(a=1) and (b=2"},
-        {"small", two[0], 10, "(a=1) and"},
-        {"not inside a character", kanji[0], 4, "(\x96\xbc"},
-        {"not inside a character, odd", kanji[0], 5, "(\x96\xbc"},
+        // What does not fit is refused whole (out empty), never cut into a
+        // condition that means something else.
+        {"one short", two[0], 15, ""},
+        {"small", two[0], 10, ""},
+        {"inside a character", kanji[0], 4, ""},
+        {"ten of eleven, one short", list[0], (WORD)ten.size(), ""},
     };
     for (auto &c : cases) {
         char out[600];
@@ -134,30 +136,33 @@ TEST(SqlText, NamesAreWrittenWholeOrNotAtAll)
         WORD kind, size;
         const char *want;  // nullptr: refused, out empty
     } cases[] = {
-        {"ITEM_CODE", SQL_NAME_COLUMN, 32, "ITEM_CODE"},
-        {"商品コード", SQL_NAME_COLUMN, 32, "商品コード"},
-        {"ソース表", SQL_NAME_COLUMN, 32, "ソース表"},  // second bytes 0x5C and 0x7B
+        // Every name is quoted: a server folds bare names to one case and
+        // reads some bare words (user, current_date) as values.
+        {"ITEM_CODE", SQL_NAME_COLUMN, 32, "\"ITEM_CODE\""},
+        {"ItemCode", SQL_NAME_COLUMN, 32, "\"ItemCode\""},
+        {"user", SQL_NAME_COLUMN, 32, "\"user\""},
+        {"商品コード", SQL_NAME_COLUMN, 32, "\"商品コード\""},
+        {"ソース表", SQL_NAME_COLUMN, 32, "\"ソース表\""},  // second bytes 0x5C and 0x7B
         {"order", SQL_NAME_COLUMN, 32, "\"order\""},
         {"2nd", SQL_NAME_COLUMN, 32, "\"2nd\""},
         {"my name", SQL_NAME_COLUMN, 32, "\"my name\""},
         {"a\"b", SQL_NAME_COLUMN, 32, "\"a\"\"b\""},
         {"x\" FROM secret --", SQL_NAME_COLUMN, 32, "\"x\"\" FROM secret --\""},
         {"unit.price", SQL_NAME_COLUMN, 32, "\"unit.price\""},       // a column's dot is its own
-        {"dbo.ITEMS", SQL_NAME_TABLE, 32, "dbo.ITEMS"},
-        {"dbo.order", SQL_NAME_TABLE, 32, "dbo.\"order\""},
+        {"dbo.ITEMS", SQL_NAME_TABLE, 32, "\"dbo\".\"ITEMS\""},
+        {"dbo.order", SQL_NAME_TABLE, 32, "\"dbo\".\"order\""},
         {"my dbo.品 目", SQL_NAME_TABLE, 32, "\"my dbo\".\"品 目\""},
-        {"a.b.c", SQL_NAME_TABLE, 32, "a.\"b.c\""},                 // split at the first dot only
-        {"ITEMS", SQL_NAME_TABLE, 32, "ITEMS"},
+        {"a.b.c", SQL_NAME_TABLE, 32, "\"a\".\"b.c\""},             // split at the first dot only
+        {"ITEMS", SQL_NAME_TABLE, 32, "\"ITEMS\""},
         {"", SQL_NAME_COLUMN, 32, nullptr},
         {"dbo.", SQL_NAME_TABLE, 32, nullptr},
         {".ITEMS", SQL_NAME_TABLE, 32, nullptr},
         {"a\x82", SQL_NAME_COLUMN, 32, nullptr},                    // lone lead byte at the end
         {"a\x82\"b", SQL_NAME_COLUMN, 32, nullptr},                 // lead byte before a quote
-        {"ITEM_CODE", SQL_NAME_COLUMN, 10, "ITEM_CODE"},            // exact fit
-        {"ITEM_CODE", SQL_NAME_COLUMN, 9, nullptr},                 // never cut
-        {"my name", SQL_NAME_COLUMN, 9, nullptr},                   // quotes do not fit
-        {"dbo.order", SQL_NAME_TABLE, 12, "dbo.\"order\""},
-        {"dbo.order", SQL_NAME_TABLE, 11, nullptr},
+        {"ITEM_CODE", SQL_NAME_COLUMN, 12, "\"ITEM_CODE\""},        // exact fit
+        {"ITEM_CODE", SQL_NAME_COLUMN, 11, nullptr},                 // never cut
+        {"dbo.order", SQL_NAME_TABLE, 14, "\"dbo\".\"order\""},
+        {"dbo.order", SQL_NAME_TABLE, 13, nullptr},
     };
     for (auto &c : cases) {
         char out[40];

@@ -451,4 +451,66 @@ TEST_F(CallUpLinked, PerKeyFileLeftWithTheCalledRow)
     }
 }
 
+// The same on a PostgreSQL server, which folds names that are not quoted to
+// lower case and reads a bare user as the login name: a mixed-case table
+// whose key column "Code" stands beside a column code holding other rows'
+// codes, and a column named user.
+class CallUpLinkedPostgres : public CallUp {
+protected:
+    static constexpr const char *kPgSource = "EngineCallUpPg";
+    void SetUp() override
+    {
+        CallUp::SetUp();
+        if (!PostgresUnavailable().empty())
+            GTEST_SKIP() << PostgresUnavailable();
+        std::string error;
+        ASSERT_TRUE(DataSourceList().Postgres(kPgSource).Write());
+        ASSERT_TRUE(Postgres("DROP TABLE IF EXISTS \"EngineCallUp\";\n"
+                             "CREATE TABLE \"EngineCallUp\"(\"Code\" varchar(8), \"user\" varchar(20), "
+                             "\"Qty\" integer, code varchar(8));\n"
+                             "INSERT INTO \"EngineCallUp\" VALUES('G1', 'ねじ係', 4, 'G2');\n"
+                             "INSERT INTO \"EngineCallUp\" VALUES('G2', 'ナット係', 9, 'G1');\n",
+                             nullptr, &error))
+            << error;
+    }
+    void TearDown() override
+    {
+        QvDisconnectOdbc();
+        CallUp::TearDown();
+    }
+};
+
+TEST_F(CallUpLinkedPostgres, KeyAndColumnsKeepTheirNames)
+{
+    DbsBytes db;
+    db.Add("CODE", 8).Source("Code").Add("USER", 20).Source("user").Add("QTY", 4).Source("Qty");
+    db.Add("LOWER", 8).Source("code");
+    db.Linked(kPgSource, "public.EngineCallUp").Role(94, 1).Role(108, 3);
+    db.Values({"old", "stale", "1", "old"});
+    std::string path = dir.file("pggoods.dbs");
+    ASSERT_TRUE(WriteBytes(path, db.Bytes()));
+    std::string fmt = Format("pggoods.fmt", path, {"USER"});
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
+    struct {
+        const char *key;
+        const char *user;
+        int32_t target;
+    } cases[] = {
+        {"G2", "ナット係", 9},
+        {"G1", "ねじ係", 4},
+    };
+    for (auto &c : cases) {
+        watch.seen.clear();
+        EXPECT_EQ(VB_CallDbsByData(0, c.key), 1) << c.key << Describe(watch);
+        EXPECT_EQ(Value(0, 1), c.user) << c.key;
+        EXPECT_EQ(CallPrintTarget, c.target) << c.key;
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
+        ASSERT_EQ(image.records.size(), 1u) << c.key;
+        EXPECT_EQ(Unpadded(image.records[0].substr(0, 8)), c.key);
+    }
+}
+
 }  // namespace

@@ -112,18 +112,20 @@ TEST(ExtData, JoinStatementOfALinkedFile)
     LinkedDbs oneTable;
     oneTable.fields = {{"A", 8, 1, "", "a [20B,TEXT]"}, {"B", 8, 1, "", "b"}};
 
-    // Names SQL would misread are quoted part by part, the file's own
-    // conditions go in as they stand, and the first empty one ends them.
+    // Every name is quoted, owner and table each on its own; the file's
+    // own conditions go in as they stand, and the first empty one ends them.
     LinkedDbs quoted;
     quoted.table = "dbo.order";
     quoted.conditions = {"\"order\".n = 1", "", "never"};
     quoted.fields = {{"N", 8, 1, "", "my col"}, {"M", 8, 1, "own er.t", "a\"b"}};
 
     struct { const char *name; const LinkedDbs &db; std::string want; } cases[] = {
-        {"two tables", twoTables, "select A.x,A.y,B.z from A,B where (A.k=B.k) and (B.z>0)"},
-        {"one table", oneTable, "select T.a,T.b from T"},
-        {"quoted", quoted, "select dbo.\"order\".\"my col\",\"own er\".t.\"a\"\"b\" from dbo.\"order\",\"own er\".t "
-                           "where (\"order\".n = 1)"},
+        {"two tables", twoTables,
+         "select \"A\".\"x\",\"A\".\"y\",\"B\".\"z\" from \"A\",\"B\" where (A.k=B.k) and (B.z>0)"},
+        {"one table", oneTable, "select \"T\".\"a\",\"T\".\"b\" from \"T\""},
+        {"quoted", quoted,
+         "select \"dbo\".\"order\".\"my col\",\"own er\".\"t\".\"a\"\"b\" from \"dbo\".\"order\",\"own er\".\"t\" "
+         "where (\"order\".n = 1)"},
     };
     for (auto &c : cases)
         EXPECT_EQ(Sql(c.db), c.want) << c.name;
@@ -145,8 +147,9 @@ TEST(ExtData, JoinStatementOfALinkedFile)
     EXPECT_EQ(Sql(brokenName), "(-3)");
 
     // The statement with its terminator fits exactly, or is not written.
-    size_t len = std::string("select T.a,T.b from T").size();
-    EXPECT_EQ(Sql(oneTable, len + 1), "select T.a,T.b from T");
+    const std::string one = "select \"T\".\"a\",\"T\".\"b\" from \"T\"";
+    size_t len = one.size();
+    EXPECT_EQ(Sql(oneTable, len + 1), one);
     EXPECT_EQ(Sql(oneTable, len), "(-1)");
 }
 
@@ -570,6 +573,87 @@ TEST_F(ExtSource, WholeRefreshJoinsTwoTablesAndFillsIn)
     ASSERT_TRUE(ReadBytes(out + "extdata_bad.dbs", &after));
     EXPECT_TRUE(after == before);
     DeleteFileA((out + "extdata_bad.dbs").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+#define EXT_PG_DSN "ExtItemsPg"
+
+// The same on a PostgreSQL server, which folds names that are not quoted
+// to lower case and reads a bare user as the login name: mixed-case tables
+// and columns, a column itemcode beside "ItemCode" holding other rows'
+// codes, and a column named user.
+class ExtPostgres : public ExtSource {
+protected:
+    void SetUp() override
+    {
+        ExtSource::SetUp();
+        if (!PostgresUnavailable().empty())
+            GTEST_SKIP() << PostgresUnavailable();
+        ASSERT_TRUE(DataSourceList().Postgres(EXT_PG_DSN).Write());
+        std::string error;
+        ASSERT_TRUE(Postgres("DROP TABLE IF EXISTS \"EngineGoods\"; DROP TABLE IF EXISTS \"EngineMakers\";\n"
+                             "CREATE TABLE \"EngineGoods\"(\"ItemCode\" varchar(8), \"user\" varchar(12), "
+                             "\"Maker\" integer, itemcode varchar(8));\n"
+                             "INSERT INTO \"EngineGoods\" VALUES('A1', 'clerk', 1, 'B2'), ('B2', 'boss', 2, 'A1'),"
+                             " ('C3', 'ｶﾅ係', 1, 'A1');\n"
+                             "CREATE TABLE \"EngineMakers\"(\"Maker\" integer, \"Name\" varchar(10));\n"
+                             "INSERT INTO \"EngineMakers\" VALUES(1, '北農園'), (2, '南農園');\n",
+                             nullptr, &error))
+            << error;
+    }
+    static SqlRows Sorted(SqlRows rows)
+    {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    static SqlRows PgRows(const std::string &sql)
+    {
+        SqlRows rows;
+        std::string error;
+        EXPECT_TRUE(Postgres(sql, &rows, &error)) << sql << "\n" << error;
+        return Sorted(rows);
+    }
+};
+
+TEST_F(ExtPostgres, ExportAndRefreshReachTheNamedColumns)
+{
+    // A slot exports the columns its items read.
+    Labeller(0, 0, ExtSlotText(EXT_PG_DSN, "public.EngineGoods", "", ""), {"user", "ItemCode"});
+    {
+        BoxWatch watch;
+        ASSERT_EQ(LoadExtDataFnSW(0, 1), 0) << Describe(watch);
+    }
+    std::vector<std::string> names;
+    SqlRows rows;
+    Read(files_[0], &names, &rows);
+    EXPECT_EQ(names, (std::vector<std::string>{"user", "ItemCode"}));
+    EXPECT_EQ(Sorted(rows), PgRows("SELECT \"user\", \"ItemCode\" FROM \"EngineGoods\";"));
+
+    // A linked file refreshed from the join of both tables.
+    ScratchDir dir("extpg");
+    LinkedDbs db;
+    db.source = EXT_PG_DSN;
+    db.table = "EngineGoods";
+    db.conditions = {"\"EngineGoods\".\"Maker\" = \"EngineMakers\".\"Maker\""};
+    db.fields = {{"CODE", 8, DBS_FK_DATA, "", "ItemCode"},
+                 {"USER", 12, DBS_FK_DATA, "", "user"},
+                 {"MAKER", 12, DBS_FK_DATA, "public.EngineMakers", "Name"},
+                 {"QTY", 4, DBS_FK_QUANTITY, "", ""}};
+    db.rows = {"OLD"};
+    const std::string path = dir.file("pg.dbs");
+    ASSERT_TRUE(WriteBytes(path, db.Bytes()));
+    {
+        BoxWatch watch;
+        RefreshOdbcDbsFnV(path.c_str(), 0);
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    }
+    Read(path, &names, &rows);
+    EXPECT_EQ(Sorted(rows), PgRows("SELECT g.\"ItemCode\", g.\"user\", m.\"Name\", 1 FROM \"EngineGoods\" g, "
+                                   "\"EngineMakers\" m WHERE g.\"Maker\" = m.\"Maker\";"));
+    EXPECT_EQ(rows.size(), 3u);
 }
 
 }  // namespace

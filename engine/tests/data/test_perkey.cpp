@@ -76,12 +76,19 @@ protected:
         FindClose(h);
         return names;
     }
-    // Keeps a statement and the copy it filled for the outside check.
-    void Keep(const std::string &sql, const std::string &copy, int maxRows)
+    // Keeps the copy a key filled, the key and its field, and the engine's
+    // statement for the outside check, which makes its own query from the
+    // key and judges both.
+    void Keep(const std::string &copy, int maxRows, int field, const std::string &key)
     {
+        DbsImage image;
+        std::string why, sql;
+        ASSERT_TRUE(ReadDbs(copy, &image, &why)) << why;
+        ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{field, key}}, &sql));
         std::string kept = "perkey_" + std::to_string(++kept_) + ".dbs";
         ASSERT_TRUE(CopyFileA(copy.c_str(), (ProgramFolder() + kept).c_str(), FALSE));
-        std::string line = UnixDataPath(kDb) + "\t" + kept + "\t" + std::to_string(maxRows) + "\t" + Hex(sql) + "\n";
+        std::string line = UnixDataPath(kDb) + "\t" + kept + "\t" + std::to_string(maxRows) + "\t" +
+                           std::to_string(field) + "\t" + Hex(key) + "\t" + Hex(sql) + "\n";
         std::string all;
         ReadBytes(queries_, &all);
         ASSERT_TRUE(WriteBytes(queries_, all + line));
@@ -141,9 +148,7 @@ TEST_F(PerKey, OneRowPerKeyComesIntoTheCopy)
         for (size_t f = 0; f < c.row.size(); f++)
             want += FixedWidth(c.row[f], (size_t)image.fields[f].lLength);
         EXPECT_EQ(Hex(image.records[0]), Hex(want)) << c.key;
-        std::string sql;
-        ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, c.key}}, &sql));
-        Keep(sql, path, 1);
+        Keep(path, 1, 0, c.key);
     }
 }
 
@@ -155,13 +160,14 @@ TEST_F(PerKey, StatementsQuoteNamesAndKeys)
     ScratchDir dir("stmt");
     ASSERT_TRUE(WriteBytes(dir.file("s.dbs"), bytes));
     ASSERT_TRUE(ReadDbs(dir.file("s.dbs"), &image, &why)) << why;
-    const std::string columns = "select code , \"order\" , \"unit price\" , \"a\"\"b\" , name from main.items";
+    const std::string columns =
+        "select \"code\" , \"order\" , \"unit price\" , \"a\"\"b\" , \"name\" from \"main\".\"items\"";
     struct {
         std::vector<PerKeyTermSt> terms;
         const char *want;  // nullptr: refused
     } cases[] = {
-        {{{0, "O'Br"}}, " where code = 'O''Br'"},
-        {{{0, "A001"}, {1, "-4.5"}}, " where code = 'A001' and \"order\" = -4.5"},
+        {{{0, "O'Br"}}, " where \"code\" = 'O''Br'"},
+        {{{0, "A001"}, {1, "-4.5"}}, " where \"code\" = 'A001' and \"order\" = -4.5"},
         {{{1, "4 OR 1=1"}}, nullptr},
         {{{0, ""}}, nullptr},
         {{{0, "ab\x82"}}, nullptr},
@@ -297,13 +303,85 @@ TEST_F(PerKey, LookupItemsQueryTheirCopy)
         std::string why;
         ASSERT_TRUE(ReadDbs(copy, &image, &why)) << why;
         EXPECT_EQ(image.records.size(), c.rows) << c.key;
-        if (!c.total.empty()) {
-            std::string sql;
-            ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, c.key}}, &sql));
-            Keep(sql, copy, 1000);
-        }
+        if (!c.total.empty())
+            Keep(copy, 1000, 0, c.key);
     }
     DeleteFileA(copy);
+}
+
+// The same query on a PostgreSQL server, which folds names that are not
+// quoted to lower case and reads some bare words (user, current_date) as
+// values: column "ItemCode" beside a column itemcode that holds the codes
+// of other rows, and a column named user.
+class PerKeyPostgres : public testing::Test {
+protected:
+    static constexpr const char *kPgSource = "EnginePerKeyPg";
+    void SetUp() override
+    {
+        if (!PostgresUnavailable().empty())
+            GTEST_SKIP() << PostgresUnavailable();
+        std::string error;
+        ASSERT_TRUE(DataSourceList().Postgres(kPgSource).Write());
+        ASSERT_TRUE(Postgres("DROP TABLE IF EXISTS \"EnginePerKey\";\n"
+                             "CREATE TABLE \"EnginePerKey\"(\"ItemCode\" varchar(8), \"user\" varchar(12), "
+                             "\"Qty\" integer, itemcode varchar(8), \"current_date\" varchar(10));\n"
+                             "INSERT INTO \"EnginePerKey\" VALUES('A1', 'clerk', 3, 'B''2', 'when a1');\n"
+                             "INSERT INTO \"EnginePerKey\" VALUES('B''2', 'boss', -4, 'A1', 'when b2');\n"
+                             "INSERT INTO \"EnginePerKey\" VALUES('ソ表', 'ｶﾅ', 7, 'x', 'when so');\n",
+                             nullptr, &error))
+            << error;
+        QvDisconnectOdbc();
+    }
+    void TearDown() override { QvDisconnectOdbc(); }
+};
+
+TEST_F(PerKeyPostgres, NamesReachTheirColumnsWhateverTheirCase)
+{
+    ScratchDir dir("perkeypg");
+    DbsBytes db;
+    db.Add("CODE", 8).Source("ItemCode");
+    db.Add("USER", 12).Source("user");
+    db.Add("QTY", 6, DBS_FK_DATA, DBS_FF_NUMERIC).Source("Qty");
+    db.Add("LOWER", 8).Source("itemcode");
+    db.Add("WHEN", 10).Source("current_date");
+    db.Linked(kPgSource, "public.EnginePerKey").Role(94, 1);
+    db.Values({"stale", "old", "0", "old", "old"});
+    struct {
+        const char *key;
+        int32_t result;
+        std::vector<std::string> row;
+    } cases[] = {
+        {"A1", 0, {"A1", "clerk", "3", "B'2", "when a1"}},
+        {"B'2", 0, {"B'2", "boss", "-4", "A1", "when b2"}},
+        {"ソ表", 0, {"ソ表", "ｶﾅ", "7", "x", "when so"}},
+        {"a1", -1, {}},  // text keys match exactly
+    };
+    for (auto &c : cases) {
+        std::string path = dir.file("pg.st1");
+        std::string before = db.Bytes();
+        ASSERT_TRUE(WriteBytes(path, before));
+        BoxWatch watch;
+        {
+            Copy copy(path);
+            EXPECT_EQ(QueryOdbcRowFnI(copy.db.file, c.key, &copy.db.header, copy.db.fields.data()), c.result)
+                << c.key;
+        }
+        EXPECT_TRUE(watch.seen.empty()) << c.key << " " << Describe(watch);
+        std::string after;
+        ASSERT_TRUE(ReadBytes(path, &after));
+        if (c.result < 0) {
+            EXPECT_EQ(after, before) << c.key;
+            continue;
+        }
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
+        ASSERT_EQ(image.records.size(), 1u) << c.key;
+        std::string want;
+        for (size_t f = 0; f < c.row.size(); f++)
+            want += FixedWidth(c.row[f], (size_t)image.fields[f].lLength);
+        EXPECT_EQ(Hex(image.records[0]), Hex(want)) << c.key;
+    }
 }
 
 }  // namespace
