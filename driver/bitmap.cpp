@@ -18,9 +18,12 @@ namespace {
 // The bitmap's rows as GetBitmapBits gives them (1 = white).
 struct BitsSt {
     int width, height, stride;
-    std::vector<uint8_t> bytes;
-    uint8_t At(int row, int col) const { return col < stride ? bytes[(size_t)row * stride + col] : 0; }
+    const uint8_t *bytes;
 };
+
+// Each labeller's buffer of fetched bits, kept from label to label (it is
+// used under the labeller's lock).
+std::vector<uint8_t> s_fetched[PR_LABELLERS];
 
 // The whole label's rows must fit the send buffer.
 BOOL WholeFits(int width, int height)
@@ -28,9 +31,24 @@ BOOL WholeFits(int width, int height)
     return BMP_HEADER_SIZE + (long long)((width + 7) / 8) * height <= PRVTR_SEND_SIZE;
 }
 
+// n bytes of from, each inverted, into to (which may be from), four at a
+// time.
+void Invert(uint8_t *to, const uint8_t *from, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t v;
+        memcpy(&v, from + i, 4);
+        v = ~v;
+        memcpy(to + i, &v, 4);
+    }
+    for (; i < n; i++) to[i] = (uint8_t)~from[i];
+}
+
 // The bitmap's bits; a whole label too large to send is refused before
-// they are fetched.
-BOOL ReadBits(HBITMAP bitmap, BOOL whole, BitsSt *bits)
+// they are fetched. A whole label whose rows have no padding is fetched
+// straight into the request (*inPlace), where its rows go.
+BOOL ReadBits(PrvtrSt *p, HBITMAP bitmap, BOOL whole, BitsSt *bits, BOOL *inPlace)
 {
     BITMAP bm = {};
     if (!GetObjectA(bitmap, sizeof bm, &bm) || bm.bmPlanes != 1 || bm.bmBitsPixel != 1) {
@@ -46,8 +64,15 @@ BOOL ReadBits(HBITMAP bitmap, BOOL whole, BitsSt *bits)
     bits->height = bm.bmHeight;
     bits->stride = bm.bmWidthBytes;
     const long size = (long)bm.bmWidthBytes * bm.bmHeight;
-    bits->bytes.assign((size_t)size, 0);
-    if (size <= 0 || GetBitmapBits(bitmap, size, bits->bytes.data()) != size) {
+    *inPlace = whole && bm.bmWidthBytes == (bm.bmWidth + 7) / 8;
+    uint8_t *to = p->cmd.sendBuf + BMP_HEADER_SIZE;
+    if (!*inPlace) {
+        std::vector<uint8_t> &fetched = s_fetched[p->index];
+        if (size > 0 && fetched.size() < (size_t)size) fetched.resize((size_t)size);
+        to = fetched.data();
+    }
+    bits->bytes = to;
+    if (size <= 0 || GetBitmapBits(bitmap, size, to) != size) {
         OutputDebugStringA("Get wrong bitmap bits!\n");
         return FALSE;
     }
@@ -89,33 +114,57 @@ long LabelWidthDots(PrvtrSt *p)
     return (PrvtrHeader(p)->wLabelWidth * density + 50) / 100;
 }
 
-BOOL SendWhole(PrvtrSt *p, const BitsSt &bits)
+// The whole label: its rows inverted, as wide as the bitmap; rows fetched
+// into the request are inverted where they lie.
+BOOL SendWhole(PrvtrSt *p, const BitsSt &bits, BOOL inPlace)
 {
     const int rowBytes = (bits.width + 7) / 8;
     const long size = (long)rowBytes * bits.height;
     PutHeader(p, size, 0, 0, LabelWidthDots(p) - 1, bits.height - 1, BMP_MODE_WHOLE);
     uint8_t *out = p->cmd.sendBuf + BMP_HEADER_SIZE;
-    for (int y = 0; y < bits.height; y++)
-        for (int j = 0; j < rowBytes; j++) *out++ = (uint8_t)~bits.At(y, j);
+    if (inPlace) {
+        Invert(out, out, (size_t)size);
+    } else {
+        for (int y = 0; y < bits.height; y++, out += rowBytes)
+            Invert(out, bits.bytes + (size_t)y * bits.stride, (size_t)rowBytes);
+    }
     return SendAndCheck(p);
 }
 
+// A rectangle: each row from its left pixel on, that pixel the top bit,
+// inverted, the bits past its right pixel cleared.
 BOOL SendRect(PrvtrSt *p, const BitsSt &bits, const PrRectSt &r)
 {
     const int rowBytes = (r.lRight - r.lLeft + 8) / 8;
     const int first = r.lLeft / 8, shift = r.lLeft % 8;
     const int lastBits = (r.lRight - r.lLeft + 1) - 8 * (rowBytes - 1);
     const uint8_t lastMask = (uint8_t)(0xFF << (8 - lastBits));
+    // The byte after a row's last one, when the row reaches it.
+    const BOOL beyond = first + rowBytes < bits.stride;
     PutHeader(p, RectDataSize(r), r.lLeft, r.lTop, r.lRight, r.lBottom, BMP_MODE_RECT);
     uint8_t *out = p->cmd.sendBuf + BMP_HEADER_SIZE;
-    for (int y = r.lTop; y <= r.lBottom; y++) {
-        for (int j = 0; j < rowBytes; j++) {
-            unsigned v = (unsigned)bits.At(y, first + j) << shift;
-            if (shift) v |= bits.At(y, first + j + 1) >> (8 - shift);
-            uint8_t b = (uint8_t)~v;
-            if (j == rowBytes - 1) b &= lastMask;
-            *out++ = b;
+    for (int y = r.lTop; y <= r.lBottom; y++, out += rowBytes) {
+        const uint8_t *row = bits.bytes + (size_t)y * bits.stride + first;
+        if (shift == 0) {
+            Invert(out, row, (size_t)rowBytes);
+        } else {
+            // Four bytes at a time: the pixels of row[j..j+3] and the top of
+            // row[j+4], read as one big-endian number, shifted up, inverted
+            // and written back in the same byte order.
+            int j = 0;
+            for (; j + 4 < rowBytes; j += 4) {
+                uint32_t v;
+                memcpy(&v, row + j, 4);
+                v = ~((__builtin_bswap32(v) << shift) | (row[j + 4] >> (8 - shift)));
+                v = __builtin_bswap32(v);
+                memcpy(out + j, &v, 4);
+            }
+            for (; j < rowBytes - 1; j++) out[j] = (uint8_t)~((row[j] << shift) | (row[j + 1] >> (8 - shift)));
+            unsigned v = (unsigned)row[rowBytes - 1] << shift;
+            if (beyond) v |= row[rowBytes] >> (8 - shift);
+            out[rowBytes - 1] = (uint8_t)~v;
         }
+        out[rowBytes - 1] &= lastMask;
     }
     return SendAndCheck(p);
 }
@@ -125,8 +174,9 @@ BOOL SendRect(PrvtrSt *p, const BitsSt &bits, const PrRectSt &r)
 BOOL PrvtrSendBitmap(PrvtrSt *p, HBITMAP bitmap, const PrRectListSt *rects)
 {
     BitsSt bits;
-    if (!ReadBits(bitmap, rects == nullptr, &bits)) return FALSE;
-    if (!rects) return SendWhole(p, bits);
+    BOOL inPlace = FALSE;
+    if (!ReadBits(p, bitmap, rects == nullptr, &bits, &inPlace)) return FALSE;
+    if (!rects) return SendWhole(p, bits, inPlace);
     if (rects->lCount < 0 || (rects->lCount > 0 && !rects->pRects)) return FALSE;
     // Every rectangle is checked before the first goes out.
     for (int i = 0; i < rects->lCount; i++) {

@@ -100,8 +100,8 @@ TEST_F(Bitmaps, WholeLabel)
     }
 }
 
-// Rectangles: lefts that are no multiple of 8, a rectangle on the last
-// column, one pixel, the two kinds that are skipped.
+// Rectangles: lefts that are no multiple of 8, narrow and wide, a rectangle
+// on the last column, one pixel, the two kinds that are skipped.
 TEST_F(Bitmaps, Rectangles)
 {
     Rig rig(1);
@@ -117,8 +117,10 @@ TEST_F(Bitmaps, Rectangles)
         {5, 1, 20, 2},      // bottom = top + 1: skipped
         {15, 0, 15, 40},    // one column
         {17, 5, 40, 5},     // one row, 24 pixels
+        {5, 20, 52, 22},    // rows of 6 bytes shifted, up to the last column
+        {11, 23, 50, 25},   // rows of 5 bytes shifted, within the row
     };
-    PrRectListSt list = {8, rects};
+    PrRectListSt list = {(int32_t)(sizeof rects / sizeof rects[0]), rects};
     rig[0].ClearRecords();
     EXPECT_EQ(QvPrSendBmpData(0, bmp, 0, &list, 0), 1);
     std::vector<std::string> want;
