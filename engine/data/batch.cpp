@@ -14,6 +14,7 @@
 #include "fmtfile.h"
 #include "frontdata.h"
 #include "inputs.h"
+#include "labellers.h"
 #include "macrec.h"
 #include "openfmt.h"
 #include "perkey.h"
@@ -220,8 +221,7 @@ bool OpenListedFormatsFnB(const std::string &record, int column)
             continue;
         CloseLabellerFmtFnV(i);
         if (name.empty()) {
-            NotifyFnV(i, 4, 0);
-            NotifyFnV(i, 24, g_MacRecords[i].ZoomFitted ? 1 : 0);
+            NotifyPreviewFnV(i, 0);
         } else if (OpenFmtFileFnSW(i, name.c_str(), 0, 1) != 0) {
             g_Engine.CondFlags |= COND_FORMAT_LIST;
             return false;
@@ -634,8 +634,7 @@ BOOL LoadBatchRowFnBL(int row)
 
     for (int i = 0; i < 3; i++)
         if (IsMacLoadedFnBL(i)) {
-            NotifyFnV(i, 4, 0);
-            NotifyFnV(i, 24, g_MacRecords[i].ZoomFitted ? 1 : 0);
+            NotifyPreviewFnV(i, 0);
         }
 
     // A row without a quantity column prints one label and is then done.

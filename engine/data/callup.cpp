@@ -61,12 +61,6 @@ bool OperatorFirstFnB()
     return g_Engine.SpecialMode && IsMacActivePrinterFnBL(GetFirstEnabledMacFnI());
 }
 
-void NotifyPreviewFnV(int i)
-{
-    NotifyFnV(i, 4, 0);
-    NotifyFnV(i, 24, IsMacZoomFlagFnBL(i) ? 1 : 0);
-}
-
 // Labeller i's label redrawn and handed over: printed when the row decides
 // the format (and the head check is good), printed when its pre-print area
 // changed, else sent as a bitmap without printing; then its preview.
@@ -91,10 +85,8 @@ void RedrawAndSendFnV(int i, bool rowCall)
             DrvSendBmpDataFnI(i, r->GetPrintBitmapFnH(), 0, nullptr, 0);
         }
     }
-    SetMacPreviewFlagFnV(i, 0);
-    RefreshMacPreviewFnI(i);
-    SetMacPreviewFlagFnV(i, 1);
-    NotifyPreviewFnV(i);
+    RefreshWholePreviewFnV(i);
+    NotifyPreviewFnV(i, 0);
 }
 
 // The paste settings are keyed by the called row's product code, whose read
@@ -156,7 +148,7 @@ int SwitchRowFormatFnI(int i, const char *name, const char *listDb, int refresh)
         return 1;
     CloseLabellerFmtFnV(i);
     if (!name[0]) {
-        NotifyPreviewFnV(i);
+        NotifyPreviewFnV(i, 0);
         return 1;
     }
     if (OpenMacFormatFnSW(i, name) != 0)
@@ -170,10 +162,8 @@ int SwitchRowFormatFnI(int i, const char *name, const char *listDb, int refresh)
     }
     if (refresh) {
         RefreshMacItemsFnSW(i, 1, 1, 0);
-        SetMacPreviewFlagFnV(i, 0);
-        RefreshMacPreviewFnI(i);
-        SetMacPreviewFlagFnV(i, 1);
-        NotifyPreviewFnV(i);
+        RefreshWholePreviewFnV(i);
+        NotifyPreviewFnV(i, 0);
     }
     AddInputItemsFnV(i);
     return 1;

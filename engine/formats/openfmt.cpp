@@ -45,20 +45,6 @@ void RefreshLabellerFnV(int labeller)
     SetMacPreviewFlagFnV(labeller, 1);
 }
 
-// The labeller's whole preview drawn and written.
-void RefreshPreviewFnV(int labeller)
-{
-    SetMacPreviewFlagFnV(labeller, 0);
-    RefreshMacPreviewFnI(labeller);
-    SetMacPreviewFlagFnV(labeller, 1);
-}
-
-void NotifyOpenedFnV(int labeller)
-{
-    NotifyFnV(labeller, 4, 0);
-    NotifyFnV(labeller, 24, IsMacZoomFlagFnBL(labeller) ? 1 : 0);
-}
-
 // The print counts from the database print quantity of the labeller's row.
 void SetCountFromDbFnV(int labeller)
 {
@@ -183,8 +169,8 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
             AddInputItemsFnV(i);
             if (g_MacRecords[i].HeadCheckOk && !SkippedInSpecialModeFnB(i))
                 PrintMacLabelFnV(i, 1, 1, 0);
-            RefreshPreviewFnV(i);
-            NotifyOpenedFnV(i);
+            RefreshWholePreviewFnV(i);
+            NotifyPreviewFnV(i, 0);
         }
         if (!(single && SkippedInSpecialModeFnB(labeller)))
             SetCountFromDbFnV(FmtListCount - 1);
@@ -205,7 +191,7 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
                 PrintMacLabelFnV(labeller, printFlag, 1, 0);
         }
         RefreshAllPreviewsFnV();
-        NotifyOpenedFnV(labeller);
+        NotifyPreviewFnV(labeller, 0);
         if (!SkippedInSpecialModeFnB(labeller))
             SetCountFromDbFnV(labeller);
         if (!CheckSameHeaderFieldFnBL())

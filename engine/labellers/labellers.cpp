@@ -200,8 +200,7 @@ void CloseMacFormatFnV(int n)
         r->ResetRecordFnV();
         if (DrvHasEntryFnBL(DRV_PRINT_NOTIFY))
             DrvPrintNotifyFnI(n, 12, nullptr);
-        NotifyFnV(n, 4, 0);
-        NotifyFnV(n, 24, IsMacZoomFlagFnBL(n) ? 1 : 0);
+        NotifyPreviewFnV(n, 0);
     }
     r->Header.bPrePrintArea = 0;
     int set = g_Engine.SpecialMode ? n : 0;
@@ -344,11 +343,8 @@ void RefreshAllPreviewsFnV()
     for (int n = 0; n < ENGINE_LABELLERS; n++) {
         if (!IsMacActiveFnBL(n))
             continue;
-        MacRecSt *r = &g_MacRecords[n];
-        r->SetPartialModeFnV(0);
-        RefreshMacPreviewFnI(n);
-        r->SetPartialModeFnV(1);
-        r->NeedsScroll = 0;
+        RefreshWholePreviewFnV(n);
+        g_MacRecords[n].NeedsScroll = 0;
     }
 }
 
@@ -398,9 +394,7 @@ QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset)
     if (MacZoomStep[n] > 1)
         r->SetMacZoomFnV(r->FitZoom * ZoomFactorFnD(MacZoomStep[n]));
     CheckScrollFnV(r);
-    r->SetPartialModeFnV(0);
-    RefreshMacPreviewFnI(n);
-    r->SetPartialModeFnV(1);
+    RefreshWholePreviewFnV(n);
     NotifyPreviewFnV(n, 1);
     return TRUE;
 }
