@@ -14,23 +14,6 @@
 
 namespace {
 
-HANDLE HandleOf(HFILE file)
-{
-    return (HANDLE)(INT_PTR)file;
-}
-
-bool ReadAt(HFILE file, int64_t at, void *out, DWORD n, DWORD *got = nullptr)
-{
-    LARGE_INTEGER to;
-    to.QuadPart = at;
-    DWORD read = 0;
-    bool ok = at >= 0 && SetFilePointerEx(HandleOf(file), to, nullptr, FILE_BEGIN) &&
-              ReadFile(HandleOf(file), out, n, &read, nullptr);
-    if (got)
-        *got = ok ? read : 0;
-    return ok && read == n;
-}
-
 bool EndsWith(const char *text, const char *tail)
 {
     size_t n = strlen(text), m = strlen(tail);
@@ -111,7 +94,7 @@ BOOL OpenDbsFnBL(const char *path, BOOL writable, DbsOpenSt *db)
         if (file == HFILE_ERROR)
             return FALSE;
         DbsHeaderSt again;
-        if (!ReadAt(file, 0, &again, sizeof again) || memcmp(&again, &db->header, sizeof again) != 0) {
+        if (!ReadAtFnB(HandleOf(file), 0, &again, sizeof again) || memcmp(&again, &db->header, sizeof again) != 0) {
             _lclose(file);
             return FALSE;
         }
@@ -167,11 +150,11 @@ BOOL IsOdbcDbsFnBL(HFILE file)
         return FALSE;
     BOOL linked = FALSE;
     DbsHeaderSt header;
-    if (ReadAt(file, 0, &header, sizeof header) && header.szDataSource[0] &&
+    if (ReadAtFnB(HandleOf(file), 0, &header, sizeof header) && header.szDataSource[0] &&
         (header.dwLinkFlags & (DBS_LF_REFRESH | DBS_LF_QUERY_PER_KEY)) == DBS_LF_QUERY_PER_KEY) {
         for (unsigned f = 0; f < header.wFieldCount && !linked; f++) {
             char source[sizeof(DbsFieldSt::szSourceColumn)];
-            if (!ReadAt(file, DBS_HEADER_SIZE + (int64_t)f * DBS_FIELD_SIZE + offsetof(DbsFieldSt, szSourceColumn),
+            if (!ReadAtFnB(HandleOf(file), DBS_HEADER_SIZE + (int64_t)f * DBS_FIELD_SIZE + offsetof(DbsFieldSt, szSourceColumn),
                         source, sizeof source))
                 break;
             linked = source[0] != '\0';
@@ -221,7 +204,7 @@ uint32_t ReadDbsFieldFnUL(HFILE file, const DbsHeaderSt *header, const DbsFieldS
     int64_t at = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE +
                  (int64_t)row * header->lRecordSize + f.lOffset;
     DWORD got = 0;
-    ReadAt(file, at, out, n, &got);
+    ReadAtFnB(HandleOf(file), at, out, n, &got);
     out[got] = '\0';
     return got;
 }
@@ -231,14 +214,17 @@ bool ReadDbsRecordFnB(HFILE file, const DbsHeaderSt *header, int32_t row, char *
     if (file == HFILE_ERROR || !header || row < 0 || header->lRecordSize <= 0)
         return false;
     int64_t at = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE + (int64_t)row * header->lRecordSize;
-    return ReadAt(file, at, out, (DWORD)header->lRecordSize);
+    return ReadAtFnB(HandleOf(file), at, out, (DWORD)header->lRecordSize);
+}
+
+std::string TextUpToNulFnS(const char *bytes, size_t room)
+{
+    return std::string(bytes, strnlen(bytes, room));
 }
 
 std::string FieldTextFn(const char *bytes, size_t length, size_t max)
 {
-    if (length > max)
-        length = max;
-    return std::string(bytes, strnlen(bytes, length));
+    return TextUpToNulFnS(bytes, length > max ? max : length);
 }
 
 BOOL LookupTableValueFnBL(const char *table, const char *column, const char *key, char *out, int outSize)

@@ -57,6 +57,8 @@ uint32_t ReadDbsFieldFnUL(HFILE file, const DbsHeaderSt *header, const DbsFieldS
 // Reads record row (from 0) whole into out (the record size); false when
 // it cannot be read whole.
 bool ReadDbsRecordFnB(HFILE file, const DbsHeaderSt *header, int32_t row, char *out);
+// The text of a fixed-size field: its bytes up to the first NUL, at most room.
+std::string TextUpToNulFnS(const char *bytes, size_t room);
 // The value of a field as a text: its bytes up to the first NUL, at most max.
 std::string FieldTextFn(const char *bytes, size_t length, size_t max = DBOPS_VALUE_MAX);
 

@@ -110,11 +110,6 @@ struct ExtSlotSt {
     }
 };
 
-std::string FieldTextFnS(const char *at, size_t room)
-{
-    return std::string(at, strnlen(at, room));
-}
-
 bool ParseExtSlotFnB(const char *text, size_t room, ExtSlotSt *out)
 {
     if (!room || text[0] != '[')
@@ -129,10 +124,10 @@ bool ParseExtSlotFnB(const char *text, size_t room, ExtSlotSt *out)
     out->table.assign(table, tableLen);
     const char *ids = table + tableLen + 1;
     if (ids < end)
-        out->userId = FieldTextFnS(ids, (size_t)(end - ids) < EXTDATA_ID_SIZE ? (size_t)(end - ids) : EXTDATA_ID_SIZE);
+        out->userId = TextUpToNulFnS(ids, (size_t)(end - ids) < EXTDATA_ID_SIZE ? (size_t)(end - ids) : EXTDATA_ID_SIZE);
     ids += EXTDATA_ID_SIZE;
     if (ids < end)
-        out->password = FieldTextFnS(ids, (size_t)(end - ids) < EXTDATA_ID_SIZE ? (size_t)(end - ids) : EXTDATA_ID_SIZE);
+        out->password = TextUpToNulFnS(ids, (size_t)(end - ids) < EXTDATA_ID_SIZE ? (size_t)(end - ids) : EXTDATA_ID_SIZE);
     return true;
 }
 

@@ -60,12 +60,15 @@ HFILE OpenExistingFileFnHF(const char *path, int reportMissing, int *kind)
     return HFILE_ERROR;
 }
 
-bool ReadAtFnB(HANDLE h, LONGLONG at, void *buffer, DWORD size)
+bool ReadAtFnB(HANDLE h, LONGLONG at, void *buffer, DWORD size, DWORD *got)
 {
     LARGE_INTEGER pos;
     pos.QuadPart = at;
-    DWORD got = 0;
-    return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && ReadFile(h, buffer, size, &got, nullptr) && got == size;
+    DWORD read = 0;
+    bool ok = at >= 0 && SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && ReadFile(h, buffer, size, &read, nullptr);
+    if (got)
+        *got = ok ? read : 0;
+    return ok && read == size;
 }
 
 bool WriteAtFnB(HANDLE h, LONGLONG at, const void *buffer, DWORD size)

@@ -20,6 +20,13 @@ enum ExistingOpenKind {
 // tells the cases apart. HFILE_ERROR unless opened.
 HFILE OpenExistingFileFnHF(const char *path, int reportMissing, int *kind);
 
-// Reads or writes exactly size bytes at offset at of an open file.
-bool ReadAtFnB(HANDLE h, LONGLONG at, void *buffer, DWORD size);
+// The Win32 handle behind a file the utility library opened.
+inline HANDLE HandleOf(HFILE file)
+{
+    return (HANDLE)(INT_PTR)file;
+}
+
+// Reads or writes exactly size bytes at offset at of an open file. *got
+// (optional) is told how many bytes the read took, 0 when it failed.
+bool ReadAtFnB(HANDLE h, LONGLONG at, void *buffer, DWORD size, DWORD *got = nullptr);
 bool WriteAtFnB(HANDLE h, LONGLONG at, const void *buffer, DWORD size);

@@ -54,11 +54,6 @@ int MonthLengthFnI(int year, int month)
     return month == 2 && IsLeapYearFnB(year) ? 29 : kDays[month - 1];
 }
 
-HANDLE HandleOf(HFILE file)
-{
-    return (HANDLE)(INT_PTR)file;
-}
-
 void CloseFileFnV(HFILE file)
 {
     if (file != HFILE_ERROR)

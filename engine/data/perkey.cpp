@@ -5,15 +5,11 @@
 #include <string.h>
 #include "dbops.h"
 #include "engine.h"
+#include "fileopen.h"
 #include "tqlib.h"
 #include "tqzoodbc.h"
 
 namespace {
-
-HANDLE HandleOf(HFILE file)
-{
-    return (HANDLE)(INT_PTR)file;
-}
 
 bool SeekTo(HANDLE h, int64_t at)
 {
@@ -140,11 +136,6 @@ struct TempFile {
     }
 };
 
-std::string HeaderText(const char *field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
-
 }  // namespace
 
 int32_t ScanDbsBlocksFnI(HFILE file, const DbsHeaderSt *header,
@@ -238,7 +229,7 @@ BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *field
         return FALSE;
     char name[2 * sizeof(DbsFieldSt::szSourceColumn) + 8];
     auto columnName = [&](int f) -> bool {
-        std::string source = HeaderText(fields[f].szSourceColumn, sizeof fields[f].szSourceColumn);
+        std::string source = TextUpToNulFnS(fields[f].szSourceColumn, sizeof fields[f].szSourceColumn);
         return WriteSqlNameFnI(source.c_str(), SQL_NAME_COLUMN, name, sizeof name) > 0;
     };
     std::string list;
@@ -251,7 +242,7 @@ BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *field
     }
     if (list.size() > kColumnListMax)
         return FALSE;
-    std::string table = HeaderText(header->u.szTable, sizeof header->u.szTable);
+    std::string table = TextUpToNulFnS(header->u.szTable, sizeof header->u.szTable);
     std::vector<char> quoted(2 * table.size() + 8);
     if (WriteSqlNameFnI(table.c_str(), SQL_NAME_TABLE, quoted.data(), (WORD)quoted.size()) <= 0)
         return FALSE;
@@ -292,9 +283,9 @@ int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fie
         temp.name[0] = '\0';
         return -1;
     }
-    std::string dsn = HeaderText(header->szDataSource, sizeof header->szDataSource);
-    std::string uid = HeaderText(header->szUserId, sizeof header->szUserId);
-    std::string pwd = HeaderText(header->szPassword, sizeof header->szPassword);
+    std::string dsn = TextUpToNulFnS(header->szDataSource, sizeof header->szDataSource);
+    std::string uid = TextUpToNulFnS(header->szUserId, sizeof header->szUserId);
+    std::string pwd = TextUpToNulFnS(header->szPassword, sizeof header->szPassword);
     SetWaitCursorFnV(1);
     int slot = QvConnectOdbc(dsn.c_str(), uid.c_str(), pwd.c_str());
     SetWaitCursorFnV(0);

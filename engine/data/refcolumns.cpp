@@ -3,6 +3,7 @@
 #include <string.h>
 #include <vector>
 #include "dbops.h"
+#include "fileopen.h"
 #include "dbsvalid.h"
 #include "engine.h"
 #include "engineres.h"
@@ -19,11 +20,6 @@ bool IsTagLetter(char c)
 size_t CharLen(const std::string &s, size_t i)
 {
     return (IsDBCSLeadByte((BYTE)s[i]) && i + 1 < s.size()) ? 2 : 1;
-}
-
-std::string FieldName(const char *field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
 }
 
 void ShowCut()
@@ -77,7 +73,7 @@ int16_t CheckLinkFileFnSW(const DbsFieldSt *field)
 {
     if (!field)
         return -1;
-    std::string path = FieldName(field->szLinkTable, sizeof field->szLinkTable);
+    std::string path = TextUpToNulFnS(field->szLinkTable, sizeof field->szLinkTable);
     if (path.empty())
         return -1;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -102,12 +98,8 @@ void ReadRowFieldFnV(int32_t row, const DbsHeaderSt *header, const DbsFieldSt *f
         (int64_t)field->lOffset + field->lLength > header->lRecordSize)
         return;
     int64_t records = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE;
-    LARGE_INTEGER to;
-    to.QuadPart = records + (int64_t)row * header->lRecordSize + field->lOffset;
     DWORD n = (DWORD)(field->lLength < REF_KEY_MAX ? field->lLength : REF_KEY_MAX), got = 0;
-    HANDLE h = (HANDLE)(INT_PTR)file;
-    if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN) || !ReadFile(h, out, n, &got, nullptr))
-        got = 0;
+    ReadAtFnB(HandleOf(file), records + (int64_t)row * header->lRecordSize + field->lOffset, out, n, &got);
     out[got] = '\0';
 }
 
@@ -126,7 +118,7 @@ int16_t LookupLinkedValueFnSW(const char *key, const char *linkPath, const char 
         return -1;
     DbsOpenSt db;
     db.file = file;
-    HANDLE h = (HANDLE)(INT_PTR)file;
+    HANDLE h = HandleOf(file);
     DWORD got = 0;
     LARGE_INTEGER size;
     if (!ReadFile(h, &db.header, sizeof db.header, &got, nullptr) || got != sizeof db.header ||
@@ -143,7 +135,7 @@ int16_t LookupLinkedValueFnSW(const char *key, const char *linkPath, const char 
         return -1;
     int column = -1;
     for (size_t f = 0; f < db.fields.size() && column < 0; f++)
-        if (FieldName(db.fields[f].szName, sizeof db.fields[f].szName) == linkColumn)
+        if (TextUpToNulFnS(db.fields[f].szName, sizeof db.fields[f].szName) == linkColumn)
             column = (int)f;
     if (column < 0)
         return -1;
@@ -183,8 +175,8 @@ void ExpandReferenceFieldFnSW(char *out, const DbsHeaderSt *header, const DbsFie
                 continue;
             char cell[REF_KEY_MAX + 1], second[REF_KEY_MAX];
             ReadRowFieldFnV(row, header, &fields[f], file, cell);
-            std::string table = FieldName(fields[f].szLinkTable, sizeof fields[f].szLinkTable);
-            std::string column = FieldName(fields[f].szLinkColumn, sizeof fields[f].szLinkColumn);
+            std::string table = TextUpToNulFnS(fields[f].szLinkTable, sizeof fields[f].szLinkTable);
+            std::string column = TextUpToNulFnS(fields[f].szLinkColumn, sizeof fields[f].szLinkColumn);
             if (LookupLinkedValueFnSW(cell, table.c_str(), column.c_str(), second, sizeof second) != 0 || !second[0])
                 continue;
             if (any)
@@ -246,11 +238,11 @@ BOOL ExpandRefColumnsFnBL(MacRecSt *r, int i, const DbsHeaderSt *header, const D
             break;
         if (f.lLength < 0 || f.lOffset < 0 || (int64_t)f.lOffset + f.lLength > header->lRecordSize)
             break;
-        std::string key = FieldName(record + f.lOffset, (size_t)f.lLength);
+        std::string key = TextUpToNulFnS(record + f.lOffset, (size_t)f.lLength);
         if (key.size() > REF_KEY_MAX)
             key.resize(TextCutFnU(key.c_str(), REF_KEY_MAX));
-        std::string table = FieldName(f.szLinkTable, sizeof f.szLinkTable);
-        std::string column = FieldName(f.szLinkColumn, sizeof f.szLinkColumn);
+        std::string table = TextUpToNulFnS(f.szLinkTable, sizeof f.szLinkTable);
+        std::string column = TextUpToNulFnS(f.szLinkColumn, sizeof f.szLinkColumn);
         bool found = LookupRefColumnFnSW(r, i, table.c_str(), column.c_str(), key.c_str(), work, size) == 0;
         const char *text = found ? work : key.c_str();
         size_t len = strlen(text);

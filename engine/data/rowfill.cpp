@@ -7,6 +7,7 @@
 #include <vector>
 #include "callout.h"
 #include "counters.h"
+#include "dbops.h"
 #include "engine.h"
 #include "engineres.h"
 #include "refcolumns.h"
@@ -16,11 +17,6 @@ namespace {
 
 const unsigned kRecordNumberColumn = 0xFF;
 const uint16_t kItemLookupFlag = 0x10;  // item flags: look up a look-up column's value
-
-std::string FieldName(const char *field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
 
 // Item i's value becomes text, cut on a character boundary at the item's
 // maximum length, the rest of the buffer cleared.
@@ -82,8 +78,8 @@ void FillReferenceItem(MacRecSt *r, const OpenDbViewSt &db, int i, int32_t row, 
 // 40105 with the text) when it has no translation.
 bool Translate(const DbsFieldSt &field, const std::string &text, char *out, int outSize)
 {
-    std::string table = FieldName(field.szLinkTable, sizeof field.szLinkTable);
-    std::string column = FieldName(field.szLinkColumn, sizeof field.szLinkColumn);
+    std::string table = TextUpToNulFnS(field.szLinkTable, sizeof field.szLinkTable);
+    std::string column = TextUpToNulFnS(field.szLinkColumn, sizeof field.szLinkColumn);
     if (LookupTableValueFnBL(table.c_str(), column.c_str(), text.c_str(), out, outSize))
         return true;
     ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_NO_DB_ROW, text.c_str());
