@@ -136,6 +136,60 @@ struct TempFile {
     }
 };
 
+// What a rewrite of a copy's records covers, kept until the rewrite is done:
+// the header and every byte from the records to the end, the latter in a
+// temp file. The copy is rewritten in place and put back from these on a
+// failure rather than written beside and renamed over it: its callers go on
+// reading through the handle they hold, which a rename would leave on the
+// old file, and Windows refuses to replace a file open without delete
+// sharing.
+struct KeptCopy {
+    TempFile temp;
+    HANDLE tail = INVALID_HANDLE_VALUE;
+    DbsHeaderSt header = {};
+    int64_t size = 0;
+    ~KeptCopy()
+    {
+        if (tail != INVALID_HANDLE_VALUE)
+            CloseHandle(tail);
+    }
+};
+
+bool CopyBytes(HANDLE from, HANDLE to, int64_t n)
+{
+    std::vector<char> buffer(65536);
+    while (n > 0) {
+        DWORD k = n < (int64_t)buffer.size() ? (DWORD)n : (DWORD)buffer.size();
+        if (!ReadWhole(from, buffer.data(), k) || !WriteWhole(to, buffer.data(), k))
+            return false;
+        n -= k;
+    }
+    return true;
+}
+
+bool KeepCopy(HANDLE copy, int64_t records, KeptCopy *kept)
+{
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(copy, &size) || !SeekTo(copy, 0) || !ReadWhole(copy, &kept->header, sizeof kept->header))
+        return false;
+    kept->size = size.QuadPart;
+    if (!GetTempFileNameFnPUB(kept->temp.name)) {
+        kept->temp.name[0] = '\0';
+        return false;
+    }
+    kept->tail = CreateFileA(kept->temp.name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    return kept->tail != INVALID_HANDLE_VALUE && SeekTo(copy, records) &&
+           CopyBytes(copy, kept->tail, kept->size - records);
+}
+
+bool PutCopyBack(HANDLE copy, int64_t records, const KeptCopy &kept)
+{
+    return SeekTo(kept.tail, 0) && SeekTo(copy, records) && CopyBytes(kept.tail, copy, kept.size - records) &&
+           ChangeFileSizeFnB(copy, (INT32)kept.size) && SeekTo(copy, 0) &&
+           WriteWhole(copy, &kept.header, sizeof kept.header);
+}
+
 }  // namespace
 
 int32_t ScanDbsBlocksFnI(HFILE file, const DbsHeaderSt *header,
@@ -326,6 +380,11 @@ int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fie
     if (ok && total > 0x7FFFFFFF)
         ok = false;
     HANDLE out = HandleOf(file);
+    KeptCopy kept;
+    if (ok && !KeepCopy(out, records, &kept)) {
+        CloseHandle(in);
+        return -1;
+    }
     if (ok) {
         // Whole rows only: the result was checked against its bytes first.
         std::vector<char> buffer(recordSize * (recordSize >= 65536 ? 1 : 65536 / recordSize));
@@ -339,12 +398,19 @@ int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fie
         }
     }
     CloseHandle(in);
-    if (!ok)
+    if (!ok) {
+        if (kept.tail != INVALID_HANDLE_VALUE)
+            PutCopyBack(out, records, kept);
         return -1;
+    }
+    const DbsHeaderSt was = *header;
     header->lRecordCount = rows;
     header->lFileSize = (int32_t)total;
-    if (!SeekTo(out, 0) || !WriteWhole(out, header, sizeof *header) || !ChangeFileSizeFnB(out, (INT32)total))
+    if (!SeekTo(out, 0) || !WriteWhole(out, header, sizeof *header) || !ChangeFileSizeFnB(out, (INT32)total)) {
+        *header = was;
+        PutCopyBack(out, records, kept);
         return -1;
+    }
     return rows;
 }
 

@@ -13,6 +13,9 @@
 #include "tqlib.h"
 #include "tqzoodbc.h"
 
+// The import slot through which the engine's inner library calls WriteFile.
+extern "C" void *ImportedWriteFile __asm__("__imp__WriteFile@20");
+
 namespace {
 
 const char kSource[] = "EngineLookups";
@@ -191,6 +194,67 @@ TEST_F(PerKey, StatementsQuoteNamesAndKeys)
     ASSERT_TRUE(ReadDbs(dir.file("w.dbs"), &image, &why)) << why;
     std::string sql;
     EXPECT_FALSE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "k"}}, &sql));
+}
+
+// Writes that fail part-way: while the slot points here, the write to the
+// target handle numbered failAt (from 1) puts half its bytes and fails as a
+// full disk does; every other write goes through.
+struct BrokenWrites {
+    static HANDLE target;
+    static int count, failAt;
+    static BOOL(WINAPI *real)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+    static BOOL WINAPI Write(HANDLE h, LPCVOID data, DWORD n, LPDWORD put, LPOVERLAPPED over)
+    {
+        if (h != target || ++count != failAt)
+            return real(h, data, n, put, over);
+        real(h, data, n / 2, put, over);
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+};
+HANDLE BrokenWrites::target = nullptr;
+int BrokenWrites::count = 0, BrokenWrites::failAt = 0;
+BOOL(WINAPI *BrokenWrites::real)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) = nullptr;
+
+TEST_F(PerKey, CopyStaysAsItWasWhenAWriteFails)
+{
+    // Three old records; the key brings one row. The first write puts the
+    // rows, the second the header.
+    ScratchDir dir("perkeyfail");
+    DbsBytes db = ItemsCopy();
+    db.Values({"older", "1", "older", "older", "older"}).Values({"oldest", "2", "x", "y", "z"});
+    const std::string before = db.Bytes();
+    for (int failAt : {1, 2}) {
+        std::string path = dir.file("items.st1");
+        ASSERT_TRUE(WriteBytes(path, before));
+        auto temps = TempFiles();
+        {
+            Copy copy(path);
+            const DbsHeaderSt header = copy.db.header;
+            void **slot = &ImportedWriteFile;
+            DWORD was;
+            ASSERT_TRUE(VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &was));
+            BrokenWrites::real = (decltype(BrokenWrites::real))*slot;
+            BrokenWrites::target = (HANDLE)(INT_PTR)copy.db.file;
+            BrokenWrites::count = 0;
+            BrokenWrites::failAt = failAt;
+            *slot = (void *)BrokenWrites::Write;
+            int32_t result = SearchDbsKeyFnI(copy.db.file, "A001", &copy.db.header, copy.db.fields.data(), 0);
+            *slot = (void *)BrokenWrites::real;
+            VirtualProtect(slot, sizeof *slot, was, &was);
+            EXPECT_EQ(result, -1) << failAt;
+            EXPECT_GE(BrokenWrites::count, failAt) << failAt;
+            EXPECT_EQ(memcmp(&copy.db.header, &header, sizeof header), 0) << failAt << ": the caller's header";
+        }
+        EXPECT_EQ(TempFiles(), temps) << failAt;
+        std::string after;
+        ASSERT_TRUE(ReadBytes(path, &after));
+        size_t differs = 0;
+        while (differs < after.size() && differs < before.size() && after[differs] == before[differs])
+            differs++;
+        EXPECT_TRUE(after == before) << failAt << ": the copy differs from byte " << differs << " of "
+                                     << before.size() << " (now " << after.size() << ")";
+    }
 }
 
 TEST_F(PerKey, NumericKeysAndRefusedCopies)
