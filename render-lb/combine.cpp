@@ -110,3 +110,14 @@ BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, i
     if (!ok) SetDrwLastError(QVERR_NO_MEMORY);
     return ok;
 }
+
+BOOL DrwCombineBlackOnWhite(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant)
+{
+    if (!target) return DrwCombineItemBitmap(target, bitmap, x, y, width, height, tolerant);
+    const COLORREF text = SetTextColor(target, RGB(0, 0, 0));
+    const COLORREF back = SetBkColor(target, RGB(255, 255, 255));
+    const BOOL ok = DrwCombineItemBitmap(target, bitmap, x, y, width, height, tolerant);
+    if (text != CLR_INVALID) SetTextColor(target, text);
+    if (back != CLR_INVALID) SetBkColor(target, back);
+    return ok;
+}

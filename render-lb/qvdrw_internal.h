@@ -77,3 +77,6 @@ BOOL DrwDrawsIntoOneBitDib(HDC dc);
  * a packed device-independent bitmap on a raster printer, else copied one
  * to one. FALSE with the last error set when it cannot be done. */
 BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant);
+// The same for an item's black-on-white bitmap, whatever text and
+// background colours an earlier item left on the target (put back after).
+BOOL DrwCombineBlackOnWhite(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant);

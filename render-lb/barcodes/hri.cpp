@@ -190,6 +190,6 @@ int DrwDrawHriFnUW(HDC dc, BarcodeItemSt *item, const char *text, int length, in
     bx += 4 * down[dir][0];
     by += 4 * down[dir][1];
     HBITMAP bitmap = band.Detach();
-    if (!DrwCombineItemBitmap(dc, bitmap, bx, by, bw, bh, FALSE)) return -1;
+    if (!DrwCombineBlackOnWhite(dc, bitmap, bx, by, bw, bh, FALSE)) return -1;
     return H + 4;
 }

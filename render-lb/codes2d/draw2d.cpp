@@ -210,7 +210,7 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
         } else {
             if (rows) picture = DrwLoadImageFileFnHB(path, 0, 0);
             ok = picture &&
-                 (sameSize ? DrwCombineItemBitmap(dc, picture, place.left, place.top, pw, ph, kind.bTolerant)
+                 (sameSize ? DrwCombineBlackOnWhite(dc, picture, place.left, place.top, pw, ph, kind.bTolerant)
                            : StretchIntoPlace(dc, picture, info.bmWidth, info.bmHeight, place, kind.bTolerant));
         }
     }

@@ -605,3 +605,43 @@ TEST(BarcodeDraw, DataBarFormsForOutsideCheck)
         }
     }
 }
+
+// A label's items go one after another onto one canvas: bars drawn after a
+// white text item look the same as bars drawn on a fresh canvas, whatever
+// colours the text left on the context, at full size and in a preview.
+TEST(BarcodeMeasure, BarsAfterWhiteTextAreTheSame)
+{
+    for (double rate : {1.0, 0.5}) {
+        SetHeadDpmFnV(80);
+        SetDispRateFnV(rate);
+        BarcodeItemSt item = Item(0);
+        item.sX = 100;
+        item.sY = 100;
+        MonoCanvas alone(300, 300);
+        DataBuf data("ABC");
+        ASSERT_EQ(Draw(alone.dc(), &item, &data), 0) << rate;
+
+        MonoCanvas label(300, 300);
+        TextItemSt white = {};
+        strcpy(white.szFaceName, "IPAGothic");
+        white.wSize = 100;
+        white.wWidthPercent = white.wHeightPercent = 100;
+        white.wLength = 3;
+        white.bCharset = SHIFTJIS_CHARSET;
+        white.dwColor = RGB(255, 255, 255);
+        white.sX = 20;
+        white.sY = 20;
+        ASSERT_EQ(DrawStringFnSW(label.dc(), &white, "ABC", 0, 0), 0) << rate;
+        item = Item(0);
+        item.sX = 100;
+        item.sY = 100;
+        DataBuf again("ABC");
+        ASSERT_EQ(Draw(label.dc(), &item, &again), 0) << rate;
+        EXPECT_GT(alone.InkCount(), 100) << rate;
+        int differ = 0;
+        for (int y = 0; y < 300; y++)
+            for (int x = 0; x < 300; x++) differ += alone.Ink(x, y) != label.Ink(x, y);
+        EXPECT_EQ(differ, 0) << "at rate " << rate;
+    }
+    SetDispRateFnV(1.0);
+}

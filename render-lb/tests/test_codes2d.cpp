@@ -26,6 +26,7 @@ struct QvDrwDll {
     short(WINAPI *qr)(HDC, Code2DItemSt *, const BYTE *) = nullptr;
     short(WINAPI *pdf)(HDC, Code2DItemSt *, const BYTE *) = nullptr;
     short(WINAPI *dm)(HDC, Code2DItemSt *, const BYTE *, int) = nullptr;
+    short(WINAPI *text)(HDC, TextItemSt *, const char *, int, DWORD) = nullptr;
 
     explicit QvDrwDll(const std::string &path)
     {
@@ -39,12 +40,13 @@ struct QvDrwDll {
         Bind(qr, "DrawQrCodeFnSW");
         Bind(pdf, "DrawPdfCodeFnSW");
         Bind(dm, "DrawDataMatrixFnSW");
+        Bind(text, "DrawStringFnSW");
     }
     ~QvDrwDll()
     {
         if (h) FreeLibrary(h);
     }
-    bool ok() const { return h && setHead && setRate && lastError && load && unload && qr && pdf && dm; }
+    bool ok() const { return h && setHead && setRate && lastError && load && unload && qr && pdf && dm && text; }
     template <class F> void Bind(F &f, const char *name) { f = (F)(void *)GetProcAddress(h, name); }
 
     // Draws with the drawer of a kind: 'Q', 'P' or 'D'.
@@ -752,6 +754,44 @@ TEST(Codes2DReal, QrSquarePlacedByDirectionAndRate)
     EXPECT_GE(ink.left, 75);
     EXPECT_LE(ink.right, 75 + 32);
     EXPECT_GT(c.InkCount(), 200);
+}
+
+// A label's items go one after another onto one canvas: a symbol drawn
+// after a white text item looks the same as one drawn on a fresh canvas,
+// whatever colours the text left on the context, at full size and in a
+// preview.
+TEST(Codes2DReal, SymbolAfterWhiteTextIsTheSame)
+{
+    RealMaker m;
+    ASSERT_TRUE(m.ready);
+    for (double rate : {1.0, 0.5})
+        for (char kind : {'Q', 'P', 'D'}) {
+            m.dll.setRate(rate);
+            Code2DItemSt item = WithData(Item(100, 100, 500), "HELLO 123");
+            MonoCanvas alone(300, 300);
+            ASSERT_EQ(m.dll.Draw(kind, alone.dc(), &item, "HELLO 123"), 0) << kind << rate;
+
+            MonoCanvas label(300, 300);
+            const char *words = "ABC";
+            TextItemSt white = {};
+            strcpy(white.szFaceName, "IPAGothic");
+            white.wSize = 100;
+            white.wWidthPercent = white.wHeightPercent = 100;
+            white.wLength = 3;
+            white.bCharset = SHIFTJIS_CHARSET;
+            white.dwColor = RGB(255, 255, 255);
+            white.sX = 20;
+            white.sY = 20;
+            ASSERT_EQ(m.dll.text(label.dc(), &white, words, 0, 0), 0) << kind << rate;
+            item = WithData(Item(100, 100, 500), "HELLO 123");
+            ASSERT_EQ(m.dll.Draw(kind, label.dc(), &item, "HELLO 123"), 0) << kind << rate;
+            EXPECT_GT(alone.InkCount(), 100) << kind << rate;
+            int differ = 0;
+            for (int y = 0; y < 300; y++)
+                for (int x = 0; x < 300; x++) differ += alone.Ink(x, y) != label.Ink(x, y);
+            EXPECT_EQ(differ, 0) << kind << " at rate " << rate;
+        }
+    m.dll.setRate(1.0);
 }
 
 TEST(Codes2DReal, SymbolsForTheOutsideCheck)
