@@ -112,27 +112,13 @@ int FirstColumnOfKind(unsigned kind)
     return -1;
 }
 
-bool SameNameFnB(const char *a, const char *b)
-{
-    for (; *a && *b; a++, b++) {
-        char x = *a, y = *b;
-        if (x >= 'a' && x <= 'z')
-            x = (char)(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = (char)(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
-
 // A batch column of that name (whole names, regardless of ASCII case).
 int ColumnNamedFnI(const char *name)
 {
     for (int i = 0; i < FieldCount(); i++) {
         char column[sizeof g_Batch.Fields[i].szName + 1] = {};
         memcpy(column, g_Batch.Fields[i].szName, sizeof g_Batch.Fields[i].szName);
-        if (SameNameFnB(column, name))
+        if (SameAsciiTextFnB(column, name))
             return i;
     }
     return -1;
@@ -281,7 +267,7 @@ int FindBatchInputFnI(const char *name)
             if (!(entry.dwFlags & (1u << k)))
                 continue;
             const char *column = g_MacRecords[k].GetItemTextFnP(entry.wItem[k]);
-            if (column && SameNameFnB(column, name))
+            if (column && SameAsciiTextFnB(column, name))
                 return e;
             break;
         }
@@ -325,7 +311,7 @@ int ComparePureFileNameFnI(const char *a, const char *b)
         return 1;
     GetPureFileNameFnV(a, pa);
     GetPureFileNameFnV(b, pb);
-    return SameNameFnB(pa, pb) ? 0 : 1;
+    return SameAsciiTextFnB(pa, pb) ? 0 : 1;
 }
 
 BOOL IsBatchOpenFnBL()

@@ -67,10 +67,8 @@ BOOL GetListFileNameFnBL(MacRecSt *r, int i, char *out)
         return FALSE;
     }
     // The file name without folder and extension.
-    const char *name = strrchr(path, '\\');
-    name = name ? name + 1 : path;
     char pure[MAX_PATH];
-    CopyTextCutFnV(pure, sizeof pure, name);
+    CopyTextCutFnV(pure, sizeof pure, FileNameOfPathFnP(path));
     char *dot = strrchr(pure, '.');
     if (dot && dot != pure)
         *dot = '\0';

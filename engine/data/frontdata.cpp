@@ -432,7 +432,7 @@ try {
         // names: only history files go.
         size_t n = strlen(found.cFileName);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || n < 4 ||
-            lstrcmpiA(found.cFileName + n - 4, ".hdt") != 0)
+            !SameAsciiTextFnB(found.cFileName + n - 4, ".hdt"))
             continue;
         DeleteFileA((std::string(FRONT_CONFIG_FOLDER "\\") + found.cFileName).c_str());
     } while (FindNextFileA(find, &found));

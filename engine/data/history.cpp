@@ -575,9 +575,9 @@ int16_t DeleteOldHistoryFnSW(const char *defPath)
     do {
         std::string name = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() != stemLength + 4 ||
-            _stricmp(name.c_str() + stemLength, ".hdt") != 0 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !SameAsciiTextFnB(name.c_str() + stemLength, ".hdt") || name.compare(0, prefix.size(), prefix) != 0 ||
             !IsDatePartsFnB(flags, name.substr(prefix.size(), stemLength - prefix.size())) ||
-            _stricmp(name.c_str(), current.c_str()) == 0)
+            SameAsciiTextFnB(name.c_str(), current.c_str()))
             continue;
         std::string last = LastDayOfPartsFnS(flags, name.substr(prefix.size(), stemLength - prefix.size()));
         if (last.size() == 8 && memcmp(cutoff, last.c_str(), 8) >= 0)

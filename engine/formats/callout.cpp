@@ -200,8 +200,7 @@ void SetupLookupDatabases(MacRecSt *r)
             char list[MAX_PATH];
             if (GetListFileNameFnBL(r, i, list))
                 CopyDbsStructToTmpFileFnSW(path, list);
-            const char *name = strrchr(list, '\\');
-            name = name ? name + 1 : list;
+            const char *name = FileNameOfPathFnP(list);
             if (!name[0] || !IsFileExistFnBL(list))
                 ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_GENERAL, "Tmp File name do not exist!");
             else if (strlen(name) >= strlen(path) || strlen(name) > storedRoom)

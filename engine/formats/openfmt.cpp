@@ -28,7 +28,7 @@ namespace {
 bool EndsWithFmtFnB(const char *path)
 {
     size_t n = strlen(path);
-    return n > 4 && lstrcmpiA(path + n - 4, ".FMT") == 0;
+    return n > 4 && SameAsciiTextFnB(path + n - 4, ".FMT");
 }
 
 bool SkippedInSpecialModeFnB(int labeller)
@@ -226,7 +226,7 @@ try {
     if (OpenFmtFileFnSW(-1, path, 0, 1) != 0)
         return 0;
     size_t n = path ? strlen(path) : 0;
-    if (n >= 5 && lstrcmpiA(path + n - 4, ".DBS") == 0)
+    if (n >= 5 && SameAsciiTextFnB(path + n - 4, ".DBS"))
         g_MacRecords[0].SetDbsSlotNameFnV(0, path);
     return 1;
 } catch (...) {

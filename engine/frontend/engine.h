@@ -77,6 +77,15 @@ extern char MessageSlotTable[VB_MESSAGE_SLOTS][VB_MESSAGE_SLOT_SIZE];
 // Copies text into dest of size bytes, cut after at most size - 1 bytes at
 // a character boundary, and terminates it.
 void CopyTextCutFnV(char *dest, size_t size, const char *text);
+// The file name of path: the text after its last backslash, or path itself
+// when it has none. Byte-wise, as the utility library's GetPureFileNameFnV
+// takes a path apart.
+const char *FileNameOfPathFnP(const char *path);
+// Whether a and b are the same text regardless of ASCII case, over at most n
+// bytes: only 'A'-'Z' and 'a'-'z' fold, every other byte must match. Names
+// the engine itself compares (columns, slot names, extensions) use this; a
+// whole path as Windows resolves it is compared with lstrcmpiA instead.
+bool SameAsciiTextFnB(const char *a, const char *b, size_t n = (size_t)-1);
 // The one writer of message slots (slots outside 0 to 22 are ignored).
 void SetMessageSlotFnV(int slot, const char *text);
 // Resource text id of QvRes into a slot, its %d replaced by number.

@@ -28,6 +28,28 @@ void CopyTextCutFnV(char *dest, size_t size, const char *text)
     dest[len] = '\0';
 }
 
+const char *FileNameOfPathFnP(const char *path)
+{
+    const char *slash = strrchr(path, '\\');
+    return slash ? slash + 1 : path;
+}
+
+bool SameAsciiTextFnB(const char *a, const char *b, size_t n)
+{
+    for (; n; a++, b++, n--) {
+        char x = *a, y = *b;
+        if (x >= 'a' && x <= 'z')
+            x = (char)(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = (char)(y - 'a' + 'A');
+        if (x != y)
+            return false;
+        if (!x)
+            break;
+    }
+    return true;
+}
+
 void SetMessageSlotFnV(int slot, const char *text)
 {
     if (slot < 0 || slot >= VB_MESSAGE_SLOTS)

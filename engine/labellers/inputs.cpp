@@ -81,8 +81,10 @@ void CounterInputFnV(MacRecSt *r, int i, InputKindSt *out)
     if (subtype < sizeof kCaption / sizeof kCaption[0])
         out->caption = ResTextFnS(kCaption[subtype]);
     if (subtype == 2 || subtype == 3) {
-        const char *slash = strrchr(r->FmtPath, '\\');
-        out->caption += slash ? slash : "";
+        // The format's file name, after its backslash.
+        const char *name = FileNameOfPathFnP(r->FmtPath);
+        if (name != r->FmtPath)
+            out->caption += name - 1;
     }
     out->neverMerged = subtype != 2 && subtype != 3 && subtype != 7;
 }

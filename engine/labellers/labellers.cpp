@@ -116,7 +116,7 @@ BOOL CheckMacDbNamesFnBL()
             if (!IsMacActiveFnBL(n))
                 continue;
             const char *name = g_MacRecords[n].Header.szDbsFile[slot];
-            if (name[0] && _strnicmp(name, first, sizeof g_MacRecords[n].Header.szDbsFile[slot]) != 0) {
+            if (name[0] && !SameAsciiTextFnB(name, first, sizeof g_MacRecords[n].Header.szDbsFile[slot])) {
                 ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_DBS_NAMES_DIFFER, nullptr);
                 return FALSE;
             }

@@ -82,6 +82,35 @@ TEST_F(EngineCore, BoundedCopiesIntoSmallBuffers)
     }
 }
 
+TEST_F(EngineCore, NamesComparedRegardlessOfAsciiCase)
+{
+    struct { const char *a, *b; size_t n; bool same; } cases[] = {
+        {"Price.DBS", "price.dbs", (size_t)-1, true},
+        {"abc", "abcd", (size_t)-1, false},       // a prefix is not the name
+        {"", "", (size_t)-1, true},
+        {"a_b", "A_B", (size_t)-1, true},
+        {"a@", "A`", (size_t)-1, false},          // only letters fold
+        {"\xe9t\xe9", "\xc9T\xc9", (size_t)-1, false},  // bytes above 0x7F are compared as they are
+        {"abcX", "ABCy", 3, true},                // up to the bound only
+        {"abc", "abd", 0, true},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(SameAsciiTextFnB(c.a, c.b, c.n), c.same) << c.a << " / " << c.b << " over " << c.n;
+}
+
+TEST_F(EngineCore, FileNameOfPathIsAfterTheLastBackslash)
+{
+    struct { const char *path, *name; } cases[] = {
+        {"C:\\x\\list.dbs", "list.dbs"},
+        {"list.dbs", "list.dbs"},
+        {"\\list.dbs", "list.dbs"},
+        {"C:\\x\\", ""},
+        {"", ""},
+    };
+    for (auto &c : cases)
+        EXPECT_STREQ(FileNameOfPathFnP(c.path), c.name) << c.path;
+}
+
 TEST_F(EngineCore, SlotCopiesPadWithNulsAndStopAtTheSize)
 {
     SetMessageSlotFnV(3, "ABCDE");
