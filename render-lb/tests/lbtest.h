@@ -47,6 +47,22 @@ inline std::string HexOf(const std::string &s)
 
 // A white 1-bit DIB section in a memory DC (colour 0 black, 1 white), black
 // text on it; the labeller's label bitmaps are such bitmaps.
+// A white text item "ABC" at (20, 20): drawn before another item, it leaves
+// white as the label context's text colour.
+inline TextItemSt WhiteTextItem()
+{
+    TextItemSt white = {};
+    strcpy(white.szFaceName, "IPAGothic");
+    white.wSize = 100;
+    white.wWidthPercent = white.wHeightPercent = 100;
+    white.wLength = 3;
+    white.bCharset = SHIFTJIS_CHARSET;
+    white.dwColor = RGB(255, 255, 255);
+    white.sX = 20;
+    white.sY = 20;
+    return white;
+}
+
 class MonoCanvas {
 public:
     MonoCanvas(int width, int height) : w_(width), h_(height), stride_((width + 31) / 32 * 4)

@@ -622,15 +622,7 @@ TEST(BarcodeMeasure, BarsAfterWhiteTextAreTheSame)
         ASSERT_EQ(Draw(alone.dc(), &item, &data), 0) << rate;
 
         MonoCanvas label(300, 300);
-        TextItemSt white = {};
-        strcpy(white.szFaceName, "IPAGothic");
-        white.wSize = 100;
-        white.wWidthPercent = white.wHeightPercent = 100;
-        white.wLength = 3;
-        white.bCharset = SHIFTJIS_CHARSET;
-        white.dwColor = RGB(255, 255, 255);
-        white.sX = 20;
-        white.sY = 20;
+        TextItemSt white = WhiteTextItem();
         ASSERT_EQ(DrawStringFnSW(label.dc(), &white, "ABC", 0, 0), 0) << rate;
         item = Item(0);
         item.sX = 100;

@@ -773,15 +773,7 @@ TEST(Codes2DReal, SymbolAfterWhiteTextIsTheSame)
 
             MonoCanvas label(300, 300);
             const char *words = "ABC";
-            TextItemSt white = {};
-            strcpy(white.szFaceName, "IPAGothic");
-            white.wSize = 100;
-            white.wWidthPercent = white.wHeightPercent = 100;
-            white.wLength = 3;
-            white.bCharset = SHIFTJIS_CHARSET;
-            white.dwColor = RGB(255, 255, 255);
-            white.sX = 20;
-            white.sY = 20;
+            TextItemSt white = WhiteTextItem();
             ASSERT_EQ(m.dll.text(label.dc(), &white, words, 0, 0), 0) << kind << rate;
             item = WithData(Item(100, 100, 500), "HELLO 123");
             ASSERT_EQ(m.dll.Draw(kind, label.dc(), &item, "HELLO 123"), 0) << kind << rate;
