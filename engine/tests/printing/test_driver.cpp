@@ -63,7 +63,7 @@ protected:
         QvUsbHookReset();
     }
     // The calls of the main driver (no variant's name in front), without
-    // the spec questions of discovery.
+    // discovery's questions for the driver's and its printers' descriptions.
     std::vector<std::string> MainCalls() const
     {
         std::vector<std::string> some;
@@ -85,10 +85,11 @@ TEST_F(DriverBinding, CommandSixBindsTheDriverAndSetsUpTheLabeller)
         want.push_back(c);
     want.push_back("QvPrGetPrintData(0,type=257)");
     EXPECT_EQ(MainCalls(), want);
-    // The main driver was asked for its types: the spec, then each of them.
-    auto specs = fake.CallsOf("QvPrGet");
-    ASSERT_GE(specs.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(specs.begin(), specs.begin() + 4),
+    // The main driver was asked for its types: its own description, then
+    // each printer type's.
+    auto asked = fake.CallsOf("QvPrGet");
+    ASSERT_GE(asked.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + 4),
               (std::vector<std::string>{"QvPrGetDriverSpec", "QvPrGetPrinterSpec(0)", "QvPrGetPrinterSpec(1)",
                                         "QvPrGetPrinterSpec(2)"}));
     // The variant without QvPrGetPrinterSpec never binds; the one without
@@ -218,7 +219,7 @@ TEST_F(DriverCore, UnbindingClearsEveryEntry)
 {
     ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510LL, &g_Driver));
     EXPECT_EQ(g_Driver.printerType, (uint32_t)PRT_TYPE_LM510LL);
-    EXPECT_EQ(g_Driver.printerSpecs[0].dwTypeId, (uint32_t)PRT_TYPE_LM510LL) << "the chosen spec is element 0";
+    EXPECT_EQ(g_Driver.printerSpecs[0].dwTypeId, (uint32_t)PRT_TYPE_LM510LL) << "the chosen printer type is element 0";
     EXPECT_EQ(g_Driver.driverSpec.dwPrinterCount, 3u);
     for (int slot = 1; slot <= DRV_SLOTS; slot++)
         EXPECT_EQ(g_Driver.entries[slot - 1] != nullptr, slot != DRV_UNUSED_29) << DriverSlotNameFnPCH(slot);
