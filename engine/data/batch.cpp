@@ -376,7 +376,7 @@ BOOL OpenBatchFileFnBL(const char *path)
         g_Batch.SavedDisabled[i] = IsMacDisabledFnBL(i);
         g_MacRecords[i].SetMacDisabledFnV(0);
     }
-    NotifyLabellersFnV(22);
+    NotifyLabellersFnV(VBN_LABELLER_STATE);
     BatchSavedRow = g_Batch.Header.lBthRowNo;
     return TRUE;
 }
@@ -397,7 +397,7 @@ void CloseBatchFileFnV()
     g_Engine.SpecialMode = g_Batch.SavedSpecialMode;
     for (int i = 0; i < ENGINE_LABELLERS; i++)
         g_MacRecords[i].SetMacDisabledFnV(g_Batch.SavedDisabled[i] ? 1 : 0);
-    NotifyLabellersFnV(22);
+    NotifyLabellersFnV(VBN_LABELLER_STATE);
 }
 
 int GetBatchHeaderFnI(DbsHeaderSt *out)
@@ -582,7 +582,7 @@ int NextPrintableRowFnI(int start)
                 ReportBatchWriteFnV();
             int current = g_Batch.CurrentRow;
             g_Batch.CurrentRow = r;
-            NotifyFnV(0, 19, 0);
+            NotifyFnV(VBN_SRC_ENGINE, VBN_BATCH_ROW, 0);
             g_Batch.CurrentRow = current;
             continue;
         }
@@ -604,7 +604,7 @@ BOOL LoadBatchRowFnBL(int row)
     if (!IsBatchOpenFnBL())
         return FALSE;
     g_Batch.CurrentRow = row < 0 ? BATCH_ROWS_DONE : row;
-    NotifyFnV(0, 20, 0);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_BATCH_LOAD, 0);
     if (g_Batch.CurrentRow == BATCH_ROWS_DONE) {
         SetPrintCountFnV(0, 0);
         return TRUE;
@@ -650,7 +650,7 @@ BOOL LoadBatchRowFnBL(int row)
         WritePrivateProfileStringA("Print Condition", "LineNo", number, ini);
         snprintf(number, sizeof number, "%d", (int)(quantity - remaining));
         WritePrivateProfileStringA("Print Condition", "PrintedNo", number, ini);
-        NotifyFnV(0, 31, 0);
+        NotifyFnV(VBN_SRC_ENGINE, VBN_BATCH_RESUME, 0);
         if (!BatchResumeOn) {
             remaining = 0;
             WritePrivateProfileStringA("Print Condition", "PrintedNo", "0", ini);
@@ -661,7 +661,7 @@ BOOL LoadBatchRowFnBL(int row)
     }
     BatchSavedRow = row;
     SetPrintCountFnV((uint32_t)quantity, (uint32_t)remaining);
-    NotifyFnV(0, 54, 0);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_BATCH_ROW_READY, 0);
     return TRUE;
 }
 
@@ -679,7 +679,7 @@ BOOL BatchRowPrintedFnBL()
         ReportBatchWriteFnV();
         g_Batch.LoadFailed = TRUE;
     } else {
-        NotifyFnV(0, 19, 0);
+        NotifyFnV(VBN_SRC_ENGINE, VBN_BATCH_ROW, 0);
         int next = NextPrintableRowFnI(g_Batch.CurrentRow + 1);
         g_Batch.LoadFailed = !LoadBatchRowFnBL(next);
     }
@@ -696,7 +696,7 @@ void SetBatchModeFnV(BOOL on)
         g_Batch.LoadFailed = !LoadBatchRowFnBL(row);
         if (g_Batch.LoadFailed) {
             VB_CloseBthFile();
-            NotifyFnV(99, 30, 1);
+            NotifyFnV(VBN_SRC_ALL_LABELLERS, VBN_BATCH_FAILED, 1);
         } else if (row >= 0) {
             RestoreBatchPrintCountsFnV();
         }

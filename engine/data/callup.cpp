@@ -75,7 +75,7 @@ void RedrawAndSendFnV(int i, bool rowCall)
         char option[2] = "";
         DrvIoControlFnI(i, PRIO_GET_OPTION_MACHINE, option, 0);
         if (option[0] == '0')
-            NotifyFnV(i + 30, 5, 0);
+            NotifyFnV(i + VBN_SRC_OPTION, VBN_NOTICE, 0);
         if (rowCall) {
             if (r->HeadCheckOk)
                 PrintMacLabelFnV(i, 0, 1, 0);
@@ -334,7 +334,7 @@ uint16_t CallDbsRecordFnSW(uint16_t slot, int32_t row)
         g_Engine.SelectedRowTable[g][0] = row;
         if (FmtMachineRefused) {
             CloseEngineDbFnV();
-            NotifyFnV(0, 98, 0);
+            NotifyFnV(VBN_SRC_ENGINE, VBN_CALLUP_REFUSED, 0);
         }
         return 0xFFFF;
     }

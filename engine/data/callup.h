@@ -36,7 +36,3 @@ BOOL IsFormatRowCallFnBL(int labeller, int slot);
 // item and its key items, then redraws and sends those labels. 0, or
 // 0xFFFF for a negative row.
 uint16_t SetCallOutDataFnSW(const InputItemSt *entry, int32_t row);
-
-QVPRTDLL_API int WINAPI VB_CallDbsByData(int slot, const char *key);
-QVPRTDLL_API int WINAPI VB_CallDbsByItem(int row, int slot);
-QVPRTDLL_API int WINAPI VB_SetCallOutData(int n, int row);

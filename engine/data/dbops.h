@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "dbsfile.h"
+#include "qvprtdll.h"
 
 #define DBOPS_FIELDS_MAX     250   // fields of a record file loaded whole
 #define DBOPS_VALUE_MAX      1000  // bytes of a column value that searches read
@@ -95,15 +96,6 @@ uint32_t ReadRowColumnExFnUL(int32_t row, uint16_t column, char *out, uint32_t m
 int GetRowFmtNamesFnI(const DbsHeaderSt *header, const DbsFieldSt *fields, int row,
                       char (*names)[DBOPS_FMT_NAME_SIZE], int *columns);
 
-// The front end's search record of VB_SearchData.
-#pragma pack(push, 1)
-struct SearchDataSt {
-    uint16_t wColumn;      // from 1; 0 searches by row number
-    uint16_t wReserved;
-    int32_t  lCurrentRow;  // from 1
-    uint8_t  bReserved[8];
-    const char *pszText;
-};
-#pragma pack(pop)
+// The front end's search record of VB_SearchData (qvprtdll.h).
 static_assert(offsetof(SearchDataSt, lCurrentRow) == 4, "current row at 4");
 static_assert(offsetof(SearchDataSt, pszText) == 16, "text pointer at 16");

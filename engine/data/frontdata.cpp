@@ -375,7 +375,7 @@ try {
 QVPRTDLL_API int WINAPI VB_SetPrtMode(int on)
 try {
     SetBatchModeFnV(on == 1);
-    return g_Engine.NotifyWindow ? SetWindowTextA(g_Engine.NotifyWindow, "00210") : 0;
+    return NotifyFnBL(VBN_SRC_ENGINE, VBN_FORMAT_SOURCE, 0);
 } catch (...) {
     ReportExportFailureFnV();
     return 0;

@@ -186,7 +186,7 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
             char option[2] = "";
             DrvIoControlFnI(labeller, PRIO_GET_OPTION_MACHINE, option, 0);
             if (option[0] == '0')
-                NotifyFnV(labeller + 30, 5, 0);
+                NotifyFnV(labeller + VBN_SRC_OPTION, VBN_NOTICE, 0);
             if (g_MacRecords[labeller].HeadCheckOk)
                 PrintMacLabelFnV(labeller, printFlag, 1, 0);
         }
@@ -221,7 +221,7 @@ QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path)
 try {
     if (IsBatchOpenFnBL())
         CloseBatchFileFnV();
-    NotifyFnV(0, 21, 0);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_FORMAT_SOURCE, 0);
     g_Engine.CondFlags |= COND_FORMAT_LIST;
     if (OpenFmtFileFnSW(-1, path, 0, 1) != 0)
         return 0;

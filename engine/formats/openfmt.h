@@ -24,6 +24,3 @@ void CloseLabellerFmtFnV(int labeller);
 // Tells the driver which of labellers first to last (inclusive) are open
 // and check their barcodes with a scanner; the others count as not.
 void SendScannerFlagsFnV(int first, int last);
-
-QVPRTDLL_API int WINAPI VB_OpenFmtFile(int labeller, const char *path);
-QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path);

@@ -97,8 +97,12 @@ void SetMessageSlotResFnV(int slot, UINT id, int number);
 void ReportExportFailureFnV();
 
 // The one notify writer: "%02d%02d%01d" (source, event, flag) as the notify
-// window's text; dropped while no notify window is registered.
+// window's text; dropped while no notify window is registered. Sources and
+// events are the VBN_ names of qvprtdll.h.
 void NotifyFnV(int source, int event, int flag);
+// The same, answering SetWindowTextA's result (FALSE without a notify
+// window).
+BOOL NotifyFnBL(int source, int event, int flag);
 
 // The procedure installed on the notify and auxiliary windows.
 LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);

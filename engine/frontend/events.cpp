@@ -35,7 +35,7 @@ void NotifyOfflineOnceFnV(int event)
     if (!g_Engine.OfflineNotifyPending)
         return;
     g_Engine.OfflineNotifyPending = FALSE;
-    NotifyFnV(6, event, 0);
+    NotifyFnV(VBN_SRC_COUNTERS, event, 0);
 }
 
 // Events 2 and 8: one at a time; a second arriving while the first's
@@ -64,8 +64,8 @@ void LinerlessStopFnV(PrEventSt *event)
     g_Engine.LinerlessStop[n] = TRUE;
     if (QvPrGetLineLessPrePrint(n) == '1') {
         g_Engine.AlarmCode[n] = 0;
-        SetMessageSlotResFnV(0, IDS_QVE_LINERLESS_STOP, 0);
-        g_MacRecords[n].SetMacMessageFnV(MessageSlotTable[0], 0);
+        SetMessageSlotResFnV(VB_SLOT_MESSAGE, IDS_QVE_LINERLESS_STOP, 0);
+        g_MacRecords[n].SetMacMessageFnV(MessageSlotTable[VB_SLOT_MESSAGE], 0);
     }
 }
 
@@ -174,47 +174,47 @@ bool NoticeFnB(const PrtEventCallSt &call, LRESULT *result)
         *result = 0;
         return true;
     }
-    SetSlotFromEventFnV(5, call.event);
-    NotifyFnV(call.codeByte, 5, 0);
+    SetSlotFromEventFnV(VB_SLOT_NOTICE, call.event);
+    NotifyFnV(call.codeByte, VBN_NOTICE, 0);
     return false;
 }
 
 bool LabellerMessageFnB(const PrtEventCallSt &call, LRESULT *)
 {
-    SetSlotFromEventFnV(0, call.event);
+    SetSlotFromEventFnV(VB_SLOT_MESSAGE, call.event);
     int n = LabellerOfCodeFnI(call.codeByte, 0);
     if (n >= 0)
-        g_MacRecords[n].SetMacMessageFnV(MessageSlotTable[0], 0);
+        g_MacRecords[n].SetMacMessageFnV(MessageSlotTable[VB_SLOT_MESSAGE], 0);
     return false;
 }
 
 bool Slot9TextFnB(const PrtEventCallSt &call, LRESULT *)
 {
-    SetSlotFromEventFnV(9, call.event);
+    SetSlotFromEventFnV(VB_SLOT_LIB_MESSAGE, call.event);
     SavePreCntFnV();
-    NotifyFnV(6, 9, 0);
+    NotifyFnV(VBN_SRC_COUNTERS, VBN_DRIVER_TEXT9, 0);
     return false;
 }
 
 bool Notify13FnB(const PrtEventCallSt &call, LRESULT *)
 {
-    NotifyFnV(call.codeByte, 13, 0);
+    NotifyFnV(call.codeByte, VBN_CASSETTE_IN, 0);
     return false;
 }
 
 bool Slot14TextFnB(const PrtEventCallSt &call, LRESULT *)
 {
-    SetSlotFromEventFnV(14, call.event);
-    NotifyFnV(6, 14, 0);
+    SetSlotFromEventFnV(VB_SLOT_DRIVER_TEXT, call.event);
+    NotifyFnV(VBN_SRC_COUNTERS, VBN_DRIVER_TEXT14, 0);
     return false;
 }
 
 bool PrintStartFnB(const PrtEventCallSt &call, LRESULT *)
 {
     if (g_Engine.MachineMode)
-        NotifyFnV(0, 25, 1);
-    SetSlotFromEventFnV(15, call.event);
-    NotifyFnV(call.codeByte, 15, 1);
+        NotifyFnV(VBN_SRC_ENGINE, VBN_MACHINE, 1);
+    SetSlotFromEventFnV(VB_SLOT_PRINT_START, call.event);
+    NotifyFnV(call.codeByte, VBN_PRINT_START, 1);
     return false;
 }
 
@@ -222,8 +222,8 @@ bool LinkDownFnB(const PrtEventCallSt &, LRESULT *)
 {
     g_Engine.ControllerOffline = TRUE;
     QvVTSubSetOfflineStatus(1);
-    SetMessageSlotFnV(16, "0000");
-    NotifyOfflineOnceFnV(16);
+    SetMessageSlotFnV(VB_SLOT_LINK_DOWN, "0000");
+    NotifyOfflineOnceFnV(VBN_LINK_DOWN);
     return false;
 }
 
@@ -231,16 +231,16 @@ bool OfflineFnB(const PrtEventCallSt &, LRESULT *)
 {
     g_Engine.ControllerOffline = TRUE;
     DrvSetSocketStatusFnI(1);
-    SetMessageSlotFnV(17, "0000");
-    NotifyOfflineOnceFnV(17);
+    SetMessageSlotFnV(VB_SLOT_OFFLINE, "0000");
+    NotifyOfflineOnceFnV(VBN_OFFLINE);
     return false;
 }
 
 bool PrintEndFnB(const PrtEventCallSt &call, LRESULT *)
 {
-    SetMessageSlotFnV(18, "0000");
+    SetMessageSlotFnV(VB_SLOT_PRINT_END, "0000");
     Sleep(EVENT_PRINT_END_WAIT_MS);
-    NotifyFnV(call.codeByte, 18, 1);
+    NotifyFnV(call.codeByte, VBN_PRINT_END, 1);
     FeedDoneFnV(call.event);
     return false;
 }
@@ -283,7 +283,7 @@ bool PasteLevelFnB(const PrtEventCallSt &call, LRESULT *)
 {
     // Levels 1 to 5 only: another number would make no code of five digits.
     if (call.lParam >= 1 && call.lParam <= 5)
-        NotifyFnV(0, 23, (int)call.lParam - 1);
+        NotifyFnV(VBN_SRC_ENGINE, VBN_CONVEY_SPEED, (int)call.lParam - 1);
     return false;
 }
 
@@ -295,20 +295,20 @@ bool NeedFeedFnB(const PrtEventCallSt &call, LRESULT *)
 
 bool FeedFirstMessageFnB(const PrtEventCallSt &, LRESULT *)
 {
-    SetMessageSlotResFnV(0, IDS_QVE_FEED_FIRST, 28);
-    NotifyFnV(0, 0, 0);
+    SetMessageSlotResFnV(VB_SLOT_MESSAGE, IDS_QVE_FEED_FIRST, 28);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_MESSAGE, 0);
     return false;
 }
 
 bool Notify52FnB(const PrtEventCallSt &, LRESULT *)
 {
-    NotifyFnV(0, 52, 0);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_CASSETTE_PRINT, 0);
     return false;
 }
 
 bool Notify53FnB(const PrtEventCallSt &, LRESULT *)
 {
-    NotifyFnV(0, 53, 0);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_MODE_NOTICE, 0);
     return false;
 }
 
@@ -320,7 +320,7 @@ bool LinerlessStopFnB(const PrtEventCallSt &call, LRESULT *)
 
 bool Notify32FnB(const PrtEventCallSt &, LRESULT *)
 {
-    NotifyFnV(0, 32, 1);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_LINERLESS, 1);
     return false;
 }
 
@@ -410,19 +410,19 @@ void ControllerStatusFnV(HWND window, int status)
     switch (status) {
     case -4:
         if (g_Engine.MachineMode && g_Engine.FeedRequiredAll) {
-            SetMessageSlotResFnV(0, IDS_QVE_FEED_FIRST, 1);
-            NotifyFnV(0, 0, 0);
+            SetMessageSlotResFnV(VB_SLOT_MESSAGE, IDS_QVE_FEED_FIRST, 1);
+            NotifyFnV(VBN_SRC_ENGINE, VBN_MESSAGE, 0);
         }
         for (int n = 0; n < ENGINE_LABELLERS; n++) {
             if (IsMacPrintableFnBL(n) && g_Engine.CassetteMode[n] && g_Engine.FeedRequired[n]) {
-                SetMessageSlotResFnV(0, IDS_QVE_FEED_FIRST, n + 1);
-                NotifyFnV(0, 0, 0);
+                SetMessageSlotResFnV(VB_SLOT_MESSAGE, IDS_QVE_FEED_FIRST, n + 1);
+                NotifyFnV(VBN_SRC_ENGINE, VBN_MESSAGE, 0);
             }
         }
         break;
     case -3:
         if (g_Engine.MachineMode)
-            NotifyFnV(0, 25, 1);
+            NotifyFnV(VBN_SRC_ENGINE, VBN_MACHINE, 1);
         RaiseEventFnV(PRTEV_ALARM_2, 0);
         WarningMessageFnV(GetFocus(), IDS_QVE_NOTHING_LEFT, nullptr);
         break;
@@ -430,7 +430,7 @@ void ControllerStatusFnV(HWND window, int status)
         for (int n = 0; n < ENGINE_LABELLERS; n++) {
             if (IsMacPrintableFnBL(n) && g_MacRecords[n].GetMacMessageFnPCH(nullptr, 0)[0]) {
                 if (g_Engine.MachineMode)
-                    NotifyFnV(0, 25, 1);
+                    NotifyFnV(VBN_SRC_ENGINE, VBN_MACHINE, 1);
                 ShowMacMessageFnV(n);
                 break;
             }
@@ -438,10 +438,10 @@ void ControllerStatusFnV(HWND window, int status)
         break;
     case -1:
         if (g_Engine.MachineMode)
-            NotifyFnV(0, 25, 1);
+            NotifyFnV(VBN_SRC_ENGINE, VBN_MACHINE, 1);
         RaiseEventFnV(PRTEV_ALARM_7, 0);
-        SetMessageSlotResFnV(0, IDS_QVE_NO_ROW_SELECTED, 0);
-        NotifyFnV(0, 0, 0);
+        SetMessageSlotResFnV(VB_SLOT_MESSAGE, IDS_QVE_NO_ROW_SELECTED, 0);
+        NotifyFnV(VBN_SRC_ENGINE, VBN_MESSAGE, 0);
         break;
     default:
         // The controller's start signal: every labeller prints.
@@ -460,7 +460,7 @@ void ControllerMessageFnV(HWND window, const QvVTMsgSt *block)
         QvVtSubSendCmd("05", "0006", nullptr, 0);
     } else if (kind == "021002") {
         if (g_Engine.MachineMode) {
-            NotifyFnV(0, 40, 1);
+            NotifyFnV(VBN_SRC_ENGINE, VBN_CONTROLLER_START, 1);
             g_Engine.ControllerStartPending = TRUE;
         }
     } else if (kind == "011002") {

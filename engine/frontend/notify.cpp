@@ -7,11 +7,16 @@
 
 void NotifyFnV(int source, int event, int flag)
 {
+    NotifyFnBL(source, event, flag);
+}
+
+BOOL NotifyFnBL(int source, int event, int flag)
+{
     if (!g_Engine.NotifyWindow)
-        return;
+        return FALSE;
     char code[40];
     snprintf(code, sizeof code, "%02d%02d%01d", source, event, flag);
-    SetWindowTextA(g_Engine.NotifyWindow, code);
+    return SetWindowTextA(g_Engine.NotifyWindow, code);
 }
 
 LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)

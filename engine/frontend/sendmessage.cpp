@@ -16,7 +16,7 @@ try {
         if (g_Engine.MachineMode && g_Engine.MachineWorkFlag)
             ErrorMessageFnV(GetFocus(), IDS_QVE_MACHINE_WORKING, nullptr);
         else
-            NotifyFnV(a + 20, 5, 0);
+            NotifyFnV(a + VBN_SRC_STATUS, VBN_NOTICE, 0);
         return 0;
     case VBCMD_SET_OPEN:
         if (a < 0 || a >= ENGINE_LABELLERS)

@@ -78,7 +78,8 @@ QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)
     case VBW_NOTIFY:
         if (ReplaceSubclassedWindowFnB(NotifyKind, AuxKind, window)) {
             SetVBWndFnV(g_Engine.NotifyWindow, nullptr);
-            SetVBMsgFnV(MessageSlotTable[9], MessageSlotTable[7], MessageSlotTable[8], VB_MESSAGE_SLOT_SIZE);
+            SetVBMsgFnV(MessageSlotTable[VB_SLOT_LIB_MESSAGE], MessageSlotTable[VB_SLOT_LIB_SECOND],
+                        MessageSlotTable[VB_SLOT_LIB_THIRD], VB_MESSAGE_SLOT_SIZE);
             QvVTSubBindMsg(g_Engine.NotifyWindow, WM_QVUSB);
         }
         break;

@@ -170,7 +170,7 @@ void SetMacEnableOnDriverFnV(int n, int start)
     DrvIoControlFnI(n, PRIO_SET_ENABLE, value, 0);
     if (IsMacLoadedFnBL(n) && start == 1)
         DrvSendLabelStartCommandFnI(n, enabled ? 1 : 0);
-    NotifyFnV(n, 22, 0);
+    NotifyFnV(n, VBN_LABELLER_STATE, 0);
 }
 
 uint16_t OpenMacFormatFnSW(int n, const char *path)
@@ -187,7 +187,7 @@ uint16_t OpenMacFormatFnSW(int n, const char *path)
         return 0xFFFF;
     MapHistoryItemsFnV(n);
     if (r->IsDisabled)
-        NotifyFnV(n, 22, 0);
+        NotifyFnV(n, VBN_LABELLER_STATE, 0);
     return 0;
 }
 
@@ -350,8 +350,8 @@ void RefreshAllPreviewsFnV()
 
 void NotifyPreviewFnV(int n, int flag)
 {
-    NotifyFnV(n, 4, flag);
-    NotifyFnV(n, 24, IsMacZoomFlagFnBL(n) ? 1 : 0);
+    NotifyFnV(n, VBN_PREVIEW, flag);
+    NotifyFnV(n, VBN_PREVIEW_ZOOM, IsMacZoomFlagFnBL(n) ? 1 : 0);
 }
 
 int SetMacViewZoomFnI(double zoom, int n)
@@ -525,7 +525,7 @@ QVPRTDLL_API BOOL WINAPI VB_PrtHeadCheckFnBL(int n, char *buffer)
         char text[sizeof second.szText + 1];
         memcpy(text, second.szText, sizeof second.szText);
         text[sizeof second.szText] = '\0';
-        SetMessageSlotFnV(0, text);
+        SetMessageSlotFnV(VB_SLOT_MESSAGE, text);
         g_MacRecords[n].SetMacMessageFnV(text, 1);
         if (request.cResult != '0')
             g_MacRecords[n].HeadCheckOk = 0;

@@ -8,9 +8,6 @@
 #include <stdint.h>
 #include "qvprtdll.h"
 
-// Bytes of the head check's text the front end's buffer receives.
-#define VB_HEAD_CHECK_TEXT 510
-
 // Every record's labeller number becomes its index.
 void InitMacNumbersFnV();
 BOOL IsMacActivePrinterFnBL(int n);
@@ -139,24 +136,3 @@ void SendLabelDataFnV(int n);
 void RefreshAllPreviewsFnV();
 // n's preview zoom; the previews redrawn. 1 when n is open.
 int SetMacViewZoomFnI(double zoom, int n);
-
-QVPRTDLL_API int WINAPI VB_CloseFmtFile(int n);
-QVPRTDLL_API int WINAPI VB_DisableMacFnSW(int n, int start, int ignored);
-QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset);
-QVPRTDLL_API void WINAPI VB_ChangeViewZoomFnV(int n);
-QVPRTDLL_API BOOL WINAPI VB_GetMacStatFnBL(int n);
-QVPRTDLL_API void WINAPI VB_SetActivePrinterFnV(int n);
-QVPRTDLL_API void WINAPI VB_SetBusyStatusFnV(int n, int on);
-QVPRTDLL_API void WINAPI VB_ConveySpeedFnV(int level);
-QVPRTDLL_API BOOL WINAPI VB_PrtHeadCheckFnBL(int n, char *buffer);
-QVPRTDLL_API int WINAPI VB_ClearThermalCheckError(int n);
-QVPRTDLL_API void WINAPI VB_NeedSetPrePrintFlagFnV(int n);
-QVPRTDLL_API int WINAPI VB_IsNearEnd(void);
-QVPRTDLL_API void WINAPI VB_ClearNearEnd(void);
-QVPRTDLL_API void WINAPI VB_GetFmtNameFnV(int n, char *buffer, int size);
-QVPRTDLL_API void WINAPI VB_GetDbsNameFnV(int n, char *buffer, int size);
-QVPRTDLL_API int WINAPI VB_GetPreviewFile(int n, char *path, uint16_t *width, uint16_t *height);
-QVPRTDLL_API int WINAPI VB_SetPreviewSize(int n, int width, int height);
-QVPRTDLL_API int WINAPI VB_GetBMPAngleFnI(int n);
-QVPRTDLL_API double WINAPI VB_GetOriFmtViewZoomFnDB(int n);
-QVPRTDLL_API int WINAPI VB_GetFmtViewZoomNoFnI(int n);

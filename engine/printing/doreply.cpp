@@ -52,12 +52,12 @@ try {
             if (IsBatchPrintingFnBL())
                 BatchRowPrintedFnBL();
             if (g_Engine.MachineMode)
-                NotifyFnV(0, 25, 1);
+                NotifyFnV(VBN_SRC_ENGINE, VBN_MACHINE, 1);
         }
     }
     if (info->cNearEnd == '1') {
-        SetMessageSlotResFnV(12, IDS_QVE_NEAR_END, 0);
-        NotifyFnV(p, 12, 0);
+        SetMessageSlotResFnV(VB_SLOT_NEAR_END, IDS_QVE_NEAR_END, 0);
+        NotifyFnV(p, VBN_NEAR_END, 0);
         g_Engine.InPrinting = FALSE;
     }
 } catch (...) {

@@ -39,8 +39,8 @@ RangeSt RangeOf(int labeller)
 // A refusal's text into slot 0, announced with 00000.
 void RefuseFnV(UINT id, int number)
 {
-    SetMessageSlotResFnV(0, id, number);
-    NotifyFnV(0, 0, 0);
+    SetMessageSlotResFnV(VB_SLOT_MESSAGE, id, number);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_MESSAGE, 0);
 }
 
 bool AnyActiveFnB(RangeSt r)
@@ -153,7 +153,7 @@ BOOL CheckResourceFnBL(HWND owner)
         return TRUE;
     StopContinuousPrintFnV();
     QvVtSubSendCmd("05", "0002", "0", 1);
-    NotifyFnV(0, 26, 1);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_OUT_OF_HANDLES, 1);
     MessageBoxA(GetFocus(), text, "エラー", MB_OK | MB_ICONSTOP);
     return FALSE;
 }
@@ -551,9 +551,9 @@ LRESULT PrintMessageFnL(WPARAM wParam)
             return 1;
         }
         if (g_Engine.MachineMode && !g_Engine.MachineWorkFlag)
-            NotifyFnV(0, 25, 0);
+            NotifyFnV(VBN_SRC_ENGINE, VBN_MACHINE, 0);
         if (g_Engine.ControllerStartPending && g_Engine.MachineMode) {
-            NotifyFnV(0, 40, 0);
+            NotifyFnV(VBN_SRC_ENGINE, VBN_CONTROLLER_START, 0);
             g_Engine.ControllerStartPending = FALSE;
         }
         SetPrintStatus(1);

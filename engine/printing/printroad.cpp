@@ -62,8 +62,8 @@ void CountTextFnV(const PrintCountSt &counts, CountTextSt *out)
 
 void PublishCountTextFnV(const CountTextSt &published)
 {
-    SetMessageSlotFnV(2, published.text);
-    NotifyFnV(6, 2, 0);
+    SetMessageSlotFnV(VB_SLOT_COUNTS, published.text);
+    NotifyFnV(VBN_SRC_COUNTERS, VBN_PRINT_COUNTS, 0);
 }
 
 // The counts as they are now, read under the lock.
@@ -299,12 +299,14 @@ void ShowMacMessageFnV(int n)
     char text[MAC_MESSAGE_SIZE];
     g_MacRecords[n].GetMacMessageFnPCH(text, sizeof text);
     SetVBErrorTypeFnV(0);
-    SetMessageSlotFnV(11, MessageSlotTable[0]);
-    SetVBMsgFnV(MessageSlotTable[11], MessageSlotTable[7], MessageSlotTable[8], VB_MESSAGE_SLOT_SIZE);
+    SetMessageSlotFnV(VB_SLOT_SHOWN, MessageSlotTable[VB_SLOT_MESSAGE]);
+    SetVBMsgFnV(MessageSlotTable[VB_SLOT_SHOWN], MessageSlotTable[VB_SLOT_LIB_SECOND],
+                MessageSlotTable[VB_SLOT_LIB_THIRD], VB_MESSAGE_SLOT_SIZE);
     int alarm = g_Engine.AlarmCode[n];
     RaiseEventFnV(alarm ? alarm : PRTEV_ALARM_7, 0);
     ErrorMessageFnV(g_Engine.OwnerWindow, 0, text);
-    SetVBMsgFnV(MessageSlotTable[9], MessageSlotTable[7], MessageSlotTable[8], VB_MESSAGE_SLOT_SIZE);
+    SetVBMsgFnV(MessageSlotTable[VB_SLOT_LIB_MESSAGE], MessageSlotTable[VB_SLOT_LIB_SECOND],
+                MessageSlotTable[VB_SLOT_LIB_THIRD], VB_MESSAGE_SLOT_SIZE);
     SetVBErrorTypeFnV(1);
 }
 
@@ -322,28 +324,28 @@ QVPRTDLL_API int WINAPI VB_ClearFlag(int reason, int kind, PrEventSt *event, int
     if (message) {
         SetDisableButtonFnV("1");
         if (g_Engine.MachineMode)
-            NotifyFnV(0, 25, 1);
+            NotifyFnV(VBN_SRC_ENGINE, VBN_MACHINE, 1);
     }
     switch (kind) {
     case 0:
         if (reason >= 1 && reason <= 4)
-            SetMessageSlotResFnV(0, kReasonText[reason - 1], 0);
-        NotifyFnV(0, 0, 0);
+            SetMessageSlotResFnV(VB_SLOT_MESSAGE, kReasonText[reason - 1], 0);
+        NotifyFnV(VBN_SRC_ENGINE, VBN_MESSAGE, 0);
         break;
     case 2:
         if (!event)
             break;
-        SetSlotFromEventFnV(0, event);
+        SetSlotFromEventFnV(VB_SLOT_MESSAGE, event);
         // A code byte that names no labeller stores no labeller message.
         if (event->bCode < ENGINE_LABELLERS)
-            g_MacRecords[event->bCode].SetMacMessageFnV(MessageSlotTable[0], 0);
-        NotifyFnV(labeller, 0, 1);
+            g_MacRecords[event->bCode].SetMacMessageFnV(MessageSlotTable[VB_SLOT_MESSAGE], 0);
+        NotifyFnV(labeller, VBN_MESSAGE, 1);
         break;
     case 8:
         if (!event)
             break;
-        SetSlotFromEventFnV(10, event);
-        NotifyFnV(labeller, 10, labeller >= 0 && labeller < 5 ? 1 : 0);
+        SetSlotFromEventFnV(VB_SLOT_WARNING, event);
+        NotifyFnV(labeller, VBN_WARNING, labeller >= 0 && labeller < 5 ? 1 : 0);
         QvBusyStatusFnV(0);
         break;
     default:

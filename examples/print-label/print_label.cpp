@@ -24,6 +24,7 @@
 // Exit code 0 when the labeller reported the three labels printed.
 #include <windows.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include "qvprtdll.h"
@@ -37,18 +38,19 @@ const DWORD kReportWaitMs = 30000;
 const int kPrinterTypeLm510 = 257;
 
 // The engine's functions this program calls, looked up by name as any
-// front end (in whatever language) does.
+// front end (in whatever language) does; their types are those qvprtdll.h
+// declares.
 struct Engine {
     HMODULE module = nullptr;
-    int(WINAPI *SetWindow)(HWND window, int kind);
-    int(WINAPI *SendMessage)(int command, int a, LPARAM b);
-    int(WINAPI *GetMessageString)(int slot, char *buffer, int size);
-    int(WINAPI *EnterPrintMode)(void);
-    int(WINAPI *ExitPrintMode)(void);
-    int(WINAPI *OpenFmtFile)(int labeller, const char *path);
-    int(WINAPI *CloseFmtFile)(int labeller);
-    int(WINAPI *SetPackCountWithMode)(int labels);
-    int(WINAPI *RemainPrintNum)(void);
+    decltype(&VB_SetWindow) SetWindow;
+    decltype(&VB_SendMessage) SendMessage;
+    decltype(&VB_GetMessageString) GetMessageString;
+    decltype(&VB_EnterPrintMode) EnterPrintMode;
+    decltype(&VB_ExitPrintMode) ExitPrintMode;
+    decltype(&VB_OpenFmtFile) OpenFmtFile;
+    decltype(&VB_CloseFmtFile) CloseFmtFile;
+    decltype(&VB_SetPackCountWithMode) SetPackCountWithMode;
+    decltype(&VB_RemainPrintNumFnI) RemainPrintNum;
 
     template <typename Fn> bool Find(Fn *fn, const char *name)
     {
@@ -73,49 +75,24 @@ struct Engine {
 };
 Engine g_Engine;
 
-// What a notify code says, and the message slot whose text goes with it
-// (-1 none). Codes of the engine as a whole are matched by their first
-// digits; a labeller's codes (its index 00 to 03, then the event and a
-// flag) by their last three digits.
-struct CodeMeaningSt {
-    const char *code;
-    const char *meaning;
+// What each notify event means and the message slot whose text goes with
+// it (-1 none): the engine's table of events in qvprtdll.h.
+struct EventMeaningSt {
+    int event;
     int slot;
+    const char *meaning;
 };
-const CodeMeaningSt kEngineCodes[] = {
-    {"00000", "a message for the front end", 0},
-    {"06020", "the print counts changed: up-count flag, remaining, quantity", 2},
-    {"06090", "a driver text", 9},
-    {"06140", "a driver text", 14},
-    {"06160", "a labeller link went down", 16},
-    {"06170", "the controller went offline", 17},
-    {"0023", "the conveyor speed level changed (the last digit + 1)", -1},
-};
-const CodeMeaningSt kLabellerCodes[] = {
-    {"001", "an error was reported", 0},
-    {"040", "the preview was cleared", -1},
-    {"041", "the preview file was drawn anew", -1},
-    {"050", "a notice of the driver", 5},
-    {"100", "a warning was reported", 10},
-    {"101", "a warning was reported", 10},
-    {"120", "the labels are near their end", 12},
-    {"130", "a driver event", -1},
-    {"151", "a print started", 15},
-    {"181", "a print finished", 18},
-    {"220", "the labeller was enabled or disabled", -1},
-    {"240", "the preview is at its fitted size", -1},
-    {"241", "the preview is zoomed", -1},
-};
+#define PRINT_LABEL_EVENT(name, event, slot, meaning) {name, slot, meaning},
+const EventMeaningSt kEvents[] = {VBN_EVENT_TABLE(PRINT_LABEL_EVENT)};
+#undef PRINT_LABEL_EVENT
 
-const CodeMeaningSt *MeaningOf(const std::string &code)
+// The meaning of a code, null for an event the table does not know.
+const EventMeaningSt *MeaningOf(const std::string &code)
 {
-    for (const CodeMeaningSt &m : kEngineCodes)
-        if (code.compare(0, strlen(m.code), m.code) == 0)
+    const int event = VBN_EVENT_OF(atoi(code.c_str()));
+    for (const EventMeaningSt &m : kEvents)
+        if (m.event == event)
             return &m;
-    if (code.size() == 5 && code.compare(0, 1, "0") == 0 && code[1] >= '0' && code[1] <= '3')
-        for (const CodeMeaningSt &m : kLabellerCodes)
-            if (code.compare(2, 3, m.code) == 0)
-                return &m;
     return nullptr;
 }
 
@@ -129,8 +106,8 @@ LRESULT CALLBACK NotifyProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_SETTEXT && lParam) {
         std::string code = reinterpret_cast<const char *>(lParam);
         g_CodesSeen++;
-        const CodeMeaningSt *m = MeaningOf(code);
-        printf("  notify %s  %s", code.c_str(), m ? m->meaning : "(see the engine's table of codes)");
+        const EventMeaningSt *m = MeaningOf(code);
+        printf("  notify %s  %s", code.c_str(), m ? m->meaning : "(an event the engine's table does not list)");
         if (m && m->slot >= 0) {
             char text[VB_MESSAGE_SLOT_SIZE] = "";
             g_Engine.GetMessageString(m->slot, text, sizeof text - 1);
