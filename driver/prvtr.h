@@ -89,6 +89,7 @@ struct StatusJoinSt {
     uint8_t serving;       // a read's frames are being handled
     uint8_t readPending;   // a read notice came meanwhile
     uint8_t endPending;    // the link's end was told meanwhile
+    uint8_t ackFailed;     // an acknowledgement failed: the link is read to its end, then taken down
 };
 
 // One labeller.

@@ -138,6 +138,7 @@ BOOL PrvtrAssignStatusSocket(PrvtrSt *p, SOCKET s)
     p->status.sock = s;
     p->join.count = 0;
     p->join.skip = 0;
+    p->join.ackFailed = 0;
     p->linkEpoch++;
     if (WSAAsyncSelect(s, g_PrvtrStatusWnd, WM_STATUSPORT_READ, FD_READ | FD_CLOSE) == SOCKET_ERROR) {
         PrvtrLog("WSAAsyncSelect() Error occured, WLE=%ld, LE=%ld!\r\n", (long)WSAGetLastError(), (long)GetLastError());

@@ -39,10 +39,10 @@ static long UnknownFrameLength(const char *frame)
 // rest of the read.
 // The frames of a read were sent before anything that can happen while
 // they are handled: they are all handled (reports of labels already
-// printed among them) even when a failed acknowledgement or the engine took
-// their link down meanwhile, and then without acknowledgements, which are
-// owed on their own link only. Bytes read while the driver was offline are
-// dropped. A shutdown of the driver (its window gone) ends the read.
+// printed among them) even when an acknowledgement failed or the engine
+// took their link down meanwhile, and then without acknowledgements, which
+// are owed on their own link only. Bytes read while the driver was offline
+// are dropped. A shutdown of the driver (its window gone) ends the read.
 static void CutRead(PrvtrSt *p, const char *block, int n, BOOL online)
 {
     StatusJoinSt *j = &p->join;
@@ -150,6 +150,21 @@ static void ReadToEnd(PrvtrSt *p, SOCKET s)
     }
 }
 
+// An acknowledgement failed: what the labeller sent before its link ended
+// is read and handled (unacknowledged), then its links go and the engine
+// hears of it, as of any failed link.
+static void AfterFailedAck(PrvtrSt *p)
+{
+    const uint32_t epoch = p->linkEpoch;
+    const BOOL up = PrvtrHasSocket(p->status.sock);
+    if (up) ReadToEnd(p, p->status.sock);
+    p->join.ackFailed = 0;
+    if (!up || p->linkEpoch != epoch) return;
+    PrvtrLog("[PRVTR]status link of labeller %d failed, WLE=%ld.\r\n", p->index, (long)p->status.lastError);
+    PrvtrCloseLinks(p);
+    PrvtrLinkDown();
+}
+
 // A notice of the labeller's status link. Its frames go to the engine,
 // whose handling may run a message loop (a message box) that brings the
 // link's next notice while a read is still being handled: that notice is
@@ -173,6 +188,7 @@ static void ServeStatus(PrvtrSt *p, BOOL ended)
             ReadToEnd(p, p->status.sock);
         else
             ReadOnce(p, p->status.sock);
+        if (j->ackFailed) AfterFailedAck(p);
         read = j->readPending;
         end = j->endPending;
     }

@@ -484,15 +484,20 @@ TEST_F(Links, StatusLinkEndedWithFramesQueued)
 }
 
 // A labeller that resets its status link right after a burst of label
-// reports: the acknowledgements meet the reset, and every report read
-// before it still reaches the engine, in order; the engine hears of the
-// lost link once.
+// reports (two reads' worth): the acknowledgements meet the reset, and
+// every report it sent before still reaches the engine, in order; the
+// engine hears of the lost link once.
 TEST_F(Links, StatusLinkResetAfterABurstOfFrames)
 {
     Rig rig(1);
     ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    auto payload = [](int i) {
+        char text[8];
+        snprintf(text, sizeof text, "000%04d", i);
+        return std::string(text);
+    };
     std::string printed;
-    for (int i = 0; i < 5; i++) printed += LabellerFrame(0, "2029", "000010" + std::to_string(i));
+    for (int i = 0; i < 100; i++) printed += LabellerFrame(0, "2029", payload(i));
     ASSERT_TRUE(rig[0].SendStatus(printed));
     rig[0].ResetStatus();
     Sleep(200);
@@ -500,9 +505,8 @@ TEST_F(Links, StatusLinkResetAfterABurstOfFrames)
     Pump(300);
     EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 1);
     const std::vector<PrintedInfoSt> reports = StandInReports();
-    ASSERT_EQ(reports.size(), 5u) << DriverLog();
-    for (int i = 0; i < 5; i++)
-        EXPECT_EQ(std::string((const char *)&reports[(size_t)i], 7), "000010" + std::to_string(i)) << i;
+    ASSERT_EQ(reports.size(), 100u) << DriverLog();
+    for (int i = 0; i < 100; i++) EXPECT_EQ(std::string((const char *)&reports[(size_t)i], 7), payload(i)) << i;
     // Back online, the labeller is set up again and heard as before.
     QvPrSetSocketStauts(0);
     ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
