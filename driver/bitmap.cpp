@@ -68,7 +68,13 @@ BOOL ReadBits(PrvtrSt *p, HBITMAP bitmap, BOOL whole, BitsSt *bits, BOOL *inPlac
     uint8_t *to = p->cmd.sendBuf + BMP_HEADER_SIZE;
     if (!*inPlace) {
         std::vector<uint8_t> &fetched = s_fetched[p->index];
-        if (size > 0 && fetched.size() < (size_t)size) fetched.resize((size_t)size);
+        try {
+            if (size > 0 && fetched.size() < (size_t)size) fetched.resize((size_t)size);
+        } catch (...) {
+            PrvtrLog("[PRVTR]no memory for the %ld bytes of a %ldx%ld bitmap.\r\n", size, (long)bm.bmWidth,
+                     (long)bm.bmHeight);
+            return FALSE;
+        }
         to = fetched.data();
     }
     bits->bytes = to;

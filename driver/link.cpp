@@ -102,11 +102,9 @@ static BOOL WaitForRoom(SOCKET s, DWORD ms, BOOL noBuffers)
 
 // A link without room (a labeller that stops reading) is waited on up to
 // its send time-out, counted afresh after each send that went out; then it
-// fails.
-BOOL PrvtrSend(PrvtrSt *p, ChannelSt *ch)
+// fails. FALSE with the channel's last error when the send failed.
+static BOOL SendFrame(PrvtrSt *p, ChannelSt *ch)
 {
-    if (g_PrvtrOffline) return TRUE;
-    if (!HasSocket(ch)) return LinkFailed(p);
     ch->sendBuf[ch->sendSize] = '\0';
     const BOOL status = ch == &p->status;
     const DWORD limit = status ? PRVTR_STATUS_TIMEOUT : PRVTR_WAIT_MS;
@@ -126,16 +124,23 @@ BOOL PrvtrSend(PrvtrSt *p, ChannelSt *ch)
             PrvtrLog("[PRVTR]%s link of labeller %d had no room for %lu ms.\r\n", status ? "status" : "command",
                      p->index, (unsigned long)limit);
             ch->lastError = PRVTR_ERR_TIMEOUT;
-            return LinkFailed(p);
+            return FALSE;
         }
         if (ret == SOCKET_ERROR || ret == 0) {
             ch->lastError = ret == 0 ? PRVTR_ERR_CLOSED : wle;
-            return LinkFailed(p);
+            return FALSE;
         }
         waiting = FALSE;
         done += (uint32_t)ret;
     }
     return TRUE;
+}
+
+BOOL PrvtrSend(PrvtrSt *p, ChannelSt *ch)
+{
+    if (g_PrvtrOffline) return TRUE;
+    if (!HasSocket(ch)) return LinkFailed(p);
+    return SendFrame(p, ch) || LinkFailed(p);
 }
 
 // Bytes waiting on the command link before a request are what the labeller
@@ -239,8 +244,17 @@ BOOL PrvtrTransact(PrvtrSt *p, const char *code, const void *payload, int payloa
 }
 
 // A status frame's acknowledgement: the header alone, on the status link.
+// One that fails (a labeller that ended its link, or stopped reading it)
+// leaves the link to the status window, which first reads and handles what
+// the labeller sent before, then takes the links down; no acknowledgement
+// is owed after it.
 void PrvtrSendAck(PrvtrSt *p, const char *code)
 {
+    if (g_PrvtrOffline || p->join.ackFailed) return;
+    if (!HasSocket(&p->status)) {
+        LinkFailed(p);
+        return;
+    }
     PrvtrBuildFrame(p, &p->status, 4, code);
-    PrvtrSend(p, &p->status);
+    if (!SendFrame(p, &p->status)) p->join.ackFailed = 1;
 }

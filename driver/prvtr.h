@@ -80,11 +80,16 @@ struct ChannelSt {
     uint32_t address;   // command: the labeller's IPv4 address, host byte order
 };
 
-// Status bytes received and not yet a whole frame.
+// Status bytes received and not yet a whole frame, and the notices of the
+// status link that came while a read of it was being handled.
 struct StatusJoinSt {
     char bytes[PRVTR_STATUS_KEEP];
     int  count;
     long skip;   // bytes of a frame of an unknown code still to pass over
+    uint8_t serving;       // a read's frames are being handled
+    uint8_t readPending;   // a read notice came meanwhile
+    uint8_t endPending;    // the link's end was told meanwhile
+    uint8_t ackFailed;     // an acknowledgement failed: the link is read to its end, then taken down
 };
 
 // One labeller.
@@ -114,7 +119,7 @@ struct PrvtrSt {
     char      nearEnd;
     uint8_t   rfidTagCheck;
     uint8_t   rfidReaderCheck;
-    uint32_t  linkEpoch;        // counts the closings of its links
+    uint32_t  linkEpoch;        // changes when its links close or its status link is replaced
     uint8_t   cassettePrint;    // cleared for good by an error frame's condition 6
     uint8_t   nonCassette;      // SetIsCassette: selects message texts
     uint8_t   rfidReaderError;
@@ -219,16 +224,19 @@ void PrvtrStatusRead(SOCKET s);
 void PrvtrStatusClosed(SOCKET s);
 // Makes s the labeller's status socket and has the window told of its frames.
 BOOL PrvtrAssignStatusSocket(PrvtrSt *p, SOCKET s);
-void PrvtrHandleStatusFrame(PrvtrSt *p);
+// The frame in the status channel's buffer: logged, then handled when its
+// bytes were read while the driver was online, acknowledged when its link
+// is still up.
+void PrvtrHandleStatusFrame(PrvtrSt *p, BOOL readOnline, BOOL linkUp);
 // ---- status frames (status.cpp) ----
 // Length of a status frame of the code, 0 for an unknown code.
 int PrvtrStatusFrameLength(const char *code);
 // Whether the first `have` characters of a code can begin a known one.
 BOOL PrvtrStatusCodeBegins(const char *code, int have);
 // Handles the frame in the status channel's buffer (after its code was
-// recognised): its log line, its acknowledgement, what it does. The frame
-// may take the links down through the engine.
-void PrvtrDispatchStatus(PrvtrSt *p);
+// recognised): its log line, its acknowledgement (when acknowledge), what
+// it does. The frame may take the links down through the engine.
+void PrvtrDispatchStatus(PrvtrSt *p, BOOL acknowledge);
 // The feed-check mode's look at a label-printed frame before it is handled.
 void PrvtrFeedCheck(const char *frame);
 // Millimetres of one dot at the labeller's density.

@@ -134,8 +134,12 @@ static BOOL Connect(PrvtrSt *p)
 BOOL PrvtrAssignStatusSocket(PrvtrSt *p, SOCKET s)
 {
     if (PrvtrHasSocket(p->status.sock) && p->status.sock != s) closesocket(p->status.sock);
+    // A new link: nothing of the old one's frames carries over to it.
     p->status.sock = s;
     p->join.count = 0;
+    p->join.skip = 0;
+    p->join.ackFailed = 0;
+    p->linkEpoch++;
     if (WSAAsyncSelect(s, g_PrvtrStatusWnd, WM_STATUSPORT_READ, FD_READ | FD_CLOSE) == SOCKET_ERROR) {
         PrvtrLog("WSAAsyncSelect() Error occured, WLE=%ld, LE=%ld!\r\n", (long)WSAGetLastError(), (long)GetLastError());
         closesocket(s);

@@ -26,15 +26,17 @@ static BOOL s_feedCheck;
 static long s_feedCheckValue = -1;
 static HWND s_countWnd;
 
-// Posted events keep their records until the engine has them: a ring long
-// enough for the events that can wait in the host's queue at one time.
-#define POSTED_RECORDS 16
-static PrEventSt s_posted[POSTED_RECORDS];
-static unsigned s_nextPosted;
+// A posted warning keeps its record until the engine has it, however many
+// warnings wait in the host's queue (one drain of a status link can post
+// thousands): each labeller's warnings have a record of their own, which
+// every one of them fills with the same bytes (the labeller and its text),
+// so that a later warning never changes what an earlier one still waiting
+// will read.
+static PrEventSt s_posted[PR_LABELLERS];
 
-static PrEventSt *PostedRecord(const PrEventSt &ev)
+static PrEventSt *PostedRecord(const PrvtrSt *p, const PrEventSt &ev)
 {
-    PrEventSt *r = &s_posted[s_nextPosted++ % POSTED_RECORDS];
+    PrEventSt *r = &s_posted[p->index];
     *r = ev;
     return r;
 }
@@ -186,7 +188,7 @@ static void ErrorStatus(PrvtrSt *p)
         if (p->linerLess) PrvtrSendEvent(p, PRTEV_NOTIFY32, 0);
     } else if (c[1] == '1') {
         PrvtrLabellerMessage(p, text, size, IDS_PRV_ERROR_WARNING);
-        PrEventSt *posted = PostedRecord(ev);
+        PrEventSt *posted = PostedRecord(p, ev);
         QvBusyStatusFnV(1);
         PrvtrSendEvent(p, PRTEV_ALARM_3, (LPARAM)posted);
         if (p->engineWnd) PostMessageA(p->engineWnd, p->engineMsg, PRTEV_WARNING, (LPARAM)posted);
@@ -345,12 +347,12 @@ BOOL PrvtrStatusCodeBegins(const char *code, int have)
     return FALSE;
 }
 
-void PrvtrDispatchStatus(PrvtrSt *p)
+void PrvtrDispatchStatus(PrvtrSt *p, BOOL acknowledge)
 {
     const StatusCodeSt *c = FindCode((const char *)p->status.recvBuf + 8);
     if (!c) return;
     if (c->tag) PrvtrLog("[PRVTR][%s]lpPrvtrSt->labeller.lpRecvBuf: %s\r\n", c->tag, (const char *)p->status.recvBuf);
-    if (c->ack) PrvtrSendAck(p, c->ack);
+    if (c->ack && acknowledge) PrvtrSendAck(p, c->ack);
     c->handle(p);
 }
 

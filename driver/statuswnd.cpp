@@ -3,14 +3,14 @@
 #include "prvtr.h"
 #include <string.h>
 
-void PrvtrHandleStatusFrame(PrvtrSt *p)
+void PrvtrHandleStatusFrame(PrvtrSt *p, BOOL readOnline, BOOL linkUp)
 {
     ChannelSt *ch = &p->status;
     PrvtrFeedCheck((const char *)ch->recvBuf);
     PrvtrLog("PRVTR_SRcv - sock(%08lx), Buf(%p), recvsize(%i), ret=%i, WLE=%i -- %.128s\r\n", (unsigned long)ch->sock,
              (void *)ch->recvBuf, p->statusFrameSize, p->statusFrameSize, 0, (const char *)ch->recvBuf);
-    if (g_PrvtrOffline) return;
-    PrvtrDispatchStatus(p);
+    if (!readOnline) return;
+    PrvtrDispatchStatus(p, linkUp);
 }
 
 static PrvtrSt *OwnerOfStatus(SOCKET s)
@@ -32,71 +32,73 @@ static long UnknownFrameLength(const char *frame)
     return length >= 4 && 8 + length <= PRVTR_STATUS_READ ? 8 + length : 0;
 }
 
-// Cuts the joined bytes into frames, handing each on; what remains is the
-// start of a frame still to come. A frame of an unknown code is passed over
-// by the length its header gives. FALSE when the rest of the read is to be
-// dropped: a header without a length to go by, or links that the frames
-// took down.
-static BOOL CutFrames(PrvtrSt *p)
+// Cuts one read, joined to the start of a frame left by the read before,
+// into frames and hands each on in order; what remains is the start of a
+// frame still to come. A frame of an unknown code is passed over by the
+// length its header gives; a header without a length to go by drops the
+// rest of the read.
+// The frames of a read were sent before anything that can happen while
+// they are handled: they are all handled (reports of labels already
+// printed among them) even when an acknowledgement failed or the engine
+// took their link down meanwhile, and then without acknowledgements, which
+// are owed on their own link only. Bytes read while the driver was offline
+// are dropped. A shutdown of the driver (its window gone) ends the read.
+static void CutRead(PrvtrSt *p, const char *block, int n, BOOL online)
 {
     StatusJoinSt *j = &p->join;
+    if (j->skip >= n) {
+        j->skip -= n;
+        return;
+    }
     const uint32_t epoch = p->linkEpoch;
-    while (j->count > 8) {
-        int have = j->count - 8 < 4 ? j->count - 8 : 4;
-        if (!PrvtrStatusCodeBegins(j->bytes + 8, have)) {
+    const HWND window = g_PrvtrStatusWnd;
+    char bytes[PRVTR_STATUS_KEEP + PRVTR_STATUS_READ];
+    const int skipped = (int)j->skip;
+    int count = j->count;
+    memcpy(bytes, j->bytes, (size_t)count);
+    memcpy(bytes + count, block + skipped, (size_t)(n - skipped));
+    count += n - skipped;
+    j->count = 0;
+    j->skip = 0;
+    long skip = 0;
+    int at = 0;
+    while (count - at > 8) {
+        const char *frame = bytes + at;
+        const int have = count - at;
+        if (!PrvtrStatusCodeBegins(frame + 8, have - 8 < 4 ? have - 8 : 4)) {
             char head[13];
-            memcpy(head, j->bytes, 12);
-            head[j->count < 12 ? j->count : 12] = '\0';
+            const int headLength = have < 12 ? have : 12;
+            memcpy(head, frame, (size_t)headLength);
+            head[headLength] = '\0';
             PrvtrLog("[PRVTR][Unkn]lpPrvtrSt->labeller.lpRecvBuf: %s\r\n", head);
-            const long length = UnknownFrameLength(j->bytes);
+            const long length = UnknownFrameLength(frame);
             if (length == 0) {
-                j->count = 0;
-                return FALSE;
+                at = count;
+                break;
             }
-            if (length > j->count) {
-                j->skip = length - j->count;
-                j->count = 0;
-                return TRUE;
+            if (length > have) {
+                skip = length - have;
+                at = count;
+                break;
             }
-            j->count -= (int)length;
-            memmove(j->bytes, j->bytes + length, (size_t)j->count);
+            at += (int)length;
             continue;
         }
-        if (j->count < 12) return TRUE;
-        int length = PrvtrStatusFrameLength(j->bytes + 8);
-        if (j->count < length) return TRUE;
-        memcpy(p->status.recvBuf, j->bytes, (size_t)length);
+        if (have < 12) break;
+        const int length = PrvtrStatusFrameLength(frame + 8);
+        if (have < length) break;
+        memcpy(p->status.recvBuf, frame, (size_t)length);
         p->status.recvBuf[length] = '\0';
         p->statusFrameSize = length;
-        j->count -= length;
-        memmove(j->bytes, j->bytes + length, (size_t)j->count);
-        PrvtrHandleStatusFrame(p);
-        // The engine's answer to an event, or the frame itself, may have
-        // taken the links down (and up again): the rest of the read is
-        // dropped.
-        if (p->linkEpoch != epoch) return FALSE;
+        at += length;
+        PrvtrHandleStatusFrame(p, online, p->linkEpoch == epoch);
+        if (g_PrvtrStatusWnd != window) return;
     }
-    return TRUE;
-}
-
-// Bytes read from the labeller's status link, joined to what came before.
-static void TakeStatusBytes(PrvtrSt *p, const char *block, int n)
-{
-    StatusJoinSt *j = &p->join;
-    for (int used = 0; used < n;) {
-        if (j->skip > 0) {
-            const int passed = j->skip < n - used ? (int)j->skip : n - used;
-            j->skip -= passed;
-            used += passed;
-            continue;
-        }
-        int take = (int)sizeof j->bytes - j->count;
-        if (take > n - used) take = n - used;
-        memcpy(j->bytes + j->count, block + used, (size_t)take);
-        j->count += take;
-        used += take;
-        if (!CutFrames(p)) return;
-    }
+    // A link that went cannot finish its frame; a new one starts afresh.
+    if (p->linkEpoch != epoch) return;
+    j->count = count - at;
+    memcpy(j->bytes, bytes + at, (size_t)j->count);
+    j->skip = skip;
 }
 
 enum StatusReadEn { STATUS_READ_BYTES, STATUS_READ_NONE, STATUS_READ_ENDED };
@@ -110,7 +112,7 @@ static StatusReadEn ReadStatus(PrvtrSt *p, SOCKET s)
     if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return STATUS_READ_NONE;
     PrvtrLog("recv %i bytes.\r\n", n);
     if (n <= 0) return STATUS_READ_ENDED;
-    TakeStatusBytes(p, block, n);
+    CutRead(p, block, n, !g_PrvtrOffline);
     return STATUS_READ_BYTES;
 }
 
@@ -123,15 +125,9 @@ static void StatusEnded(PrvtrSt *p)
     PrvtrLinkDown();
 }
 
-// A notice may outlive its socket, whose handle a command link or a new
-// status link can carry: only a status link's socket is read from.
-void PrvtrStatusRead(SOCKET s)
+// A read notice: one read.
+static void ReadOnce(PrvtrSt *p, SOCKET s)
 {
-    PrvtrSt *p = OwnerOfStatus(s);
-    if (!p) {
-        PrvtrLog("[PRVTR]WSA_READ - ReadEvent, socket not matched.\r\n");
-        return;
-    }
     const uint32_t epoch = p->linkEpoch;
     if (ReadStatus(p, s) == STATUS_READ_ENDED && p->linkEpoch == epoch) StatusEnded(p);
 }
@@ -141,10 +137,8 @@ void PrvtrStatusRead(SOCKET s)
 // handled first. A stale notice whose handle a live status link now
 // carries finds that link waiting for bytes and leaves it.
 #define STATUS_CLOSE_READS 64
-void PrvtrStatusClosed(SOCKET s)
+static void ReadToEnd(PrvtrSt *p, SOCKET s)
 {
-    PrvtrSt *p = OwnerOfStatus(s);
-    if (!p) return;
     const uint32_t epoch = p->linkEpoch;
     for (int reads = 0; reads < STATUS_CLOSE_READS; reads++) {
         const StatusReadEn read = ReadStatus(p, s);
@@ -154,6 +148,70 @@ void PrvtrStatusClosed(SOCKET s)
             return;
         }
     }
+}
+
+// An acknowledgement failed: what the labeller sent before its link ended
+// is read and handled (unacknowledged), then its links go and the engine
+// hears of it, as of any failed link.
+static void AfterFailedAck(PrvtrSt *p)
+{
+    const uint32_t epoch = p->linkEpoch;
+    const BOOL up = PrvtrHasSocket(p->status.sock);
+    if (up) ReadToEnd(p, p->status.sock);
+    p->join.ackFailed = 0;
+    if (!up || p->linkEpoch != epoch) return;
+    PrvtrLog("[PRVTR]status link of labeller %d failed, WLE=%ld.\r\n", p->index, (long)p->status.lastError);
+    PrvtrCloseLinks(p);
+    PrvtrLinkDown();
+}
+
+// A notice of the labeller's status link. Its frames go to the engine,
+// whose handling may run a message loop (a message box) that brings the
+// link's next notice while a read is still being handled: that notice is
+// not served there, which would hand on later bytes before the rest of the
+// earlier read, but noted and served once the read is done.
+static void ServeStatus(PrvtrSt *p, BOOL ended)
+{
+    StatusJoinSt *j = &p->join;
+    if (j->serving) {
+        if (ended)
+            j->endPending = 1;
+        else
+            j->readPending = 1;
+        return;
+    }
+    j->serving = 1;
+    BOOL read = !ended, end = ended;
+    while ((read || end) && PrvtrHasSocket(p->status.sock)) {
+        j->readPending = j->endPending = 0;
+        if (end)
+            ReadToEnd(p, p->status.sock);
+        else
+            ReadOnce(p, p->status.sock);
+        if (j->ackFailed) AfterFailedAck(p);
+        read = j->readPending;
+        end = j->endPending;
+    }
+    j->readPending = j->endPending = 0;
+    j->serving = 0;
+}
+
+// A notice may outlive its socket, whose handle a command link or a new
+// status link can carry: only a status link's socket is read from.
+void PrvtrStatusRead(SOCKET s)
+{
+    PrvtrSt *p = OwnerOfStatus(s);
+    if (!p) {
+        PrvtrLog("[PRVTR]WSA_READ - ReadEvent, socket not matched.\r\n");
+        return;
+    }
+    ServeStatus(p, FALSE);
+}
+
+void PrvtrStatusClosed(SOCKET s)
+{
+    PrvtrSt *p = OwnerOfStatus(s);
+    if (p) ServeStatus(p, TRUE);
 }
 
 static LRESULT CALLBACK StatusWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)

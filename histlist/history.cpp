@@ -140,9 +140,12 @@ std::string HistFieldValue(const DbsFieldSt &field, const char *record)
 std::string HistFitField(const DbsFieldSt &field, const std::string &text)
 {
     size_t len = (size_t)field.lLength, n = 0;
-    /* Whole characters only. */
+    /* Whole characters only: a lead byte without its second byte at the
+     * end of the text is cut too. */
     while (n < text.size() && n < len) {
-        size_t step = iskanji((BYTE)text[n]) && n + 1 < text.size() ? 2 : 1;
+        const bool lead = iskanji((BYTE)text[n]);
+        if (lead && n + 1 >= text.size()) break;
+        size_t step = lead ? 2 : 1;
         if (n + step > len) break;
         n += step;
     }

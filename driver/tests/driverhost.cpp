@@ -67,6 +67,7 @@ static LRESULT CALLBACK EventProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             e.labeller = ev->bCode;
         }
         self->events.push_back(e);
+        if (self->onEvent) self->onEvent(e);
         if (wp == PRTEV_GET_BITMAP) {
             switch (self->bitmapAnswer) {
             case EventWindow::kLabel:

@@ -4,6 +4,7 @@
 #pragma once
 #include "labellersim.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,9 @@ public:
     int Count(WPARAM code) const;
     // The engine's answer to the labeller's shutdown frame: QvPrShutDown.
     bool shutDownOnRequest = false;
+    // Run for each event once it is recorded (an engine that shows a box,
+    // or runs a message loop of its own, while it handles the event).
+    std::function<void(const DriverEvent &)> onEvent;
 };
 
 // A QvRes text with its %d directives replaced by the values given, as the

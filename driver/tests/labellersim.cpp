@@ -220,6 +220,13 @@ void LabellerSim::QueueReplyPayloads(const std::string &requestCode, const std::
     queue.insert(queue.end(), payloads.begin(), payloads.end());
 }
 
+void LabellerSim::SetRawReply(const std::string &requestCode, const std::string &bytes,
+                              const std::vector<size_t> &cuts, int gapMs, bool thenClose)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    raw_[requestCode] = RawReplySt{bytes, cuts, gapMs, thenClose};
+}
+
 void LabellerSim::SetImageFolder(const std::string &folder)
 {
     std::lock_guard<std::mutex> lock(mu_);
@@ -412,8 +419,16 @@ bool LabellerSim::Reply(SOCKET cmd, const SimRecord &request)
     int delay = 0;
     std::string payload;
     std::vector<std::string> sequence;
+    RawReplySt raw{};
+    bool hasRaw = false;
     {
         std::lock_guard<std::mutex> lock(mu_);
+        auto w = raw_.find(code);
+        if (w != raw_.end()) {
+            raw = w->second;
+            hasRaw = true;
+            raw_.erase(w);
+        }
         auto f = faults_.find(code);
         if (f != faults_.end()) {
             fault = f->second.first;
@@ -434,6 +449,20 @@ bool LabellerSim::Reply(SOCKET cmd, const SimRecord &request)
         }
     }
     if (size == 0 || code == "0019") return true;
+    if (hasRaw) {
+        size_t from = 0;
+        for (size_t cut : raw.cuts) {
+            if (cut <= from || cut >= raw.bytes.size()) continue;
+            if (!SendAll(cmd, raw.bytes.substr(from, cut - from))) return false;
+            from = cut;
+            Sleep((DWORD)raw.gapMs);
+        }
+        if (from < raw.bytes.size() && !SendAll(cmd, raw.bytes.substr(from))) return false;
+        if (!raw.thenClose) return true;
+        std::lock_guard<std::mutex> lock(mu_);
+        Close(&cmd_);
+        return false;
+    }
     if (!sequence.empty()) {
         std::string all;
         for (std::string one : sequence) {
@@ -539,6 +568,17 @@ void LabellerSim::EndStatus()
 {
     std::lock_guard<std::mutex> lock(mu_);
     if (status_ != INVALID_SOCKET) shutdown(status_, SD_SEND);
+}
+
+void LabellerSim::ResetStatus()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    if (status_ == INVALID_SOCKET) return;
+    const linger now = {1, 0};
+    setsockopt(status_, SOL_SOCKET, SO_LINGER, (const char *)&now, sizeof now);
+    closesocket(status_);
+    status_ = INVALID_SOCKET;
+    cv_.notify_all();
 }
 
 void LabellerSim::SetReadsStatus(bool on)

@@ -76,6 +76,11 @@ public:
     // The next request of the code is answered with one reply per payload
     // given, in order (once).
     void SetReplies(const std::string &requestCode, const std::vector<std::string> &payloads);
+    // The next request of the code is answered with exactly these bytes,
+    // header and all (once): cut at the offsets given with gapMs between
+    // the pieces, and the command link closed after them when thenClose.
+    void SetRawReply(const std::string &requestCode, const std::string &bytes, const std::vector<size_t> &cuts = {},
+                     int gapMs = 0, bool thenClose = false);
     // Each bitmap request received from now on is also written as a PBM
     // file (P4, a set bit black) folder\sim<index>_<n>.pbm, n from 0.
     void SetImageFolder(const std::string &folder);
@@ -99,6 +104,9 @@ public:
     // Ends its side of the status link (the driver reads what was sent,
     // then the end); acknowledgements are still read.
     void EndStatus();
+    // Closes the status link with a reset (no lingering): what the driver
+    // sends after it is answered with a reset too.
+    void ResetStatus();
     // Whether it reads the driver's acknowledgements (default yes); a
     // labeller that stops reading has a small receive buffer, so that the
     // driver's sends back up soon.
@@ -144,6 +152,13 @@ private:
     std::map<std::string, std::pair<Fault, int>> faults_;
     std::map<std::string, std::vector<std::string>> sequences_;
     std::map<std::string, std::vector<std::string>> queued_;
+    struct RawReplySt {
+        std::string bytes;
+        std::vector<size_t> cuts;
+        int gapMs;
+        bool thenClose;
+    };
+    std::map<std::string, RawReplySt> raw_;
     std::string imageFolder_;
     int images_ = 0;
     void WriteImage(const SimRecord &r);

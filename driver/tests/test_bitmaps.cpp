@@ -182,6 +182,37 @@ TEST_F(Bitmaps, RefusalsSendNothing)
     DeleteObject(huge);
 }
 
+// No memory for a labeller's buffer of fetched bits (the host's address
+// space is taken): the call fails and the host goes on. A child runs it,
+// whose address space it fills.
+TEST_F(Bitmaps, NoRoomForTheBitsFailsTheCall)
+{
+    std::string out;
+    EXPECT_EQ(RunChildTest("Bitmaps.DISABLED_NoRoomForTheBitsInChild", &out), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+TEST_F(Bitmaps, DISABLED_NoRoomForTheBitsInChild)
+{
+    HBITMAP big = CreateBitmap(16000, 12000, 1, 1, nullptr);   // 24,000,000 bytes of rows
+    ASSERT_NE(big, nullptr);
+    // Every block of address space reserved, down to pieces of 1 MB; the
+    // last few pieces given back, so that small allocations still find room.
+    std::vector<void *> taken;
+    for (SIZE_T size = (SIZE_T)256 << 20; size >= ((SIZE_T)1 << 20); size /= 2)
+        while (void *block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) taken.push_back(block);
+    for (int i = 0; i < 8 && !taken.empty(); i++) {
+        VirtualFree(taken.back(), 0, MEM_RELEASE);
+        taken.pop_back();
+    }
+    PrRectSt rect = {0, 0, 7, 7};
+    PrRectListSt list = {1, &rect};
+    const int result = QvPrSendBmpData(0, big, 0, &list, 0);
+    for (void *block : taken) VirtualFree(block, 0, MEM_RELEASE);
+    EXPECT_EQ(result, 0);
+    DeleteObject(big);
+}
+
 // The print request that follows a bitmap sent with the print flag, and
 // its four characters from their arguments and the cassette print flag.
 TEST_F(Bitmaps, PrintAfterTheBitmap)

@@ -5,7 +5,10 @@
 // (FuzzAnswerLimitMs), and every event the driver raises must be one of its
 // own; each mutated reply must be answered as fast with 1 or 0, and a
 // refused request whose failure the driver reports must leave the
-// labeller's last error set. Statuses that leave the status stream out of
+// labeller's last error set; a reply cut short or of another code is
+// refused, and the request after a reply is answered with its own.
+// Replies are sent as the mutation left them (cut short, with bytes after
+// them, split). Statuses that leave the status stream out of
 // step (a length that swallows the frames after it) bring the link down and
 // up again, as a labeller's restart would. The test runs a few rounds; the
 // benchmark folder's tool runs it with thousands.
@@ -133,15 +136,26 @@ TEST_F(LabellerFuzz, StatusAndReplyFramesThroughTheDriver)
             }
         }
         for (const ReplySeed &s : replies) {
-            std::string payload = s.payload, mutation;
-            MutateForFuzz(payload, {}, r, &mutation);
-            bool garbled = r.Below(8) == 0;
-            if (garbled) {
-                rig[0].Script(s.code, LabellerSim::kGarble);
-                mutation += " + a reply of another code";
+            // The whole reply, header and all, mutated and sent as it is:
+            // short, long, of another code, with bytes after it, split.
+            const std::string code = s.code, replyCode = "1" + code.substr(1);
+            const size_t size = (size_t)LabellerReplySize(code);
+            std::string payload = s.payload;
+            payload.resize(size - 12, '0');
+            const std::string valid = LabellerFrame(0, replyCode, payload);
+            std::string reply = valid, mutation;
+            MutateForFuzz(reply, {{0, 2}, {2, 2}, {4, 2}, {8, 2}, {10, 2}}, r, &mutation);
+            std::vector<size_t> cuts;
+            if (reply.size() > 2 && r.Below(3) == 0) {
+                cuts.push_back(1 + r.Below((unsigned)reply.size() - 1));
+                mutation += " + split at " + std::to_string(cuts[0]);
             }
+            // A reply cut short is followed by the end of the link, as a
+            // labeller that stops in the middle of a reply ends it.
+            const bool whole = reply.size() >= size;
+            if (!whole) mutation += " + the link closed after it";
             const std::string what = std::string("reply to ") + s.name + ", " + mutation;
-            rig[0].SetReplyPayload(s.code, payload);
+            rig[0].SetRawReply(code, reply, cuts, 20, !whole);
             DWORD start = GetTickCount();
             int result = s.call();
             DWORD ms = FuzzElapsed(start);
@@ -150,8 +164,27 @@ TEST_F(LabellerFuzz, StatusAndReplyFramesThroughTheDriver)
             if (result != 0 && result != 1) report.Find(what + ": returned " + std::to_string(result));
             if (result == 0 && s.setsLastError && QvPrGetPrintError(0, 0, 0) == 0)
                 report.Find(what + ": refused without a cause");
-            if (garbled && result != 0) report.Find(what + ": a reply of another code was taken");
-            rig[0].SetReplyPayload(s.code, "");
+            if (!whole && result != 0) report.Find(what + ": a reply cut short was taken");
+            if (whole && reply.compare(8, 4, replyCode) != 0 && result != 0)
+                report.Find(what + ": a reply of another code was taken");
+            if (whole && reply.compare(0, size, valid) == 0 && result != 1)
+                report.Find(what + ": the reply was refused");
+            // A lost link is posted: the driver works offline until set up again.
+            Pump(50);
+            if (judgeEvents(what)) {
+                relink(what);
+                continue;
+            }
+            // The link is up: what came beyond the reply goes, and the next
+            // request is answered with its own reply.
+            Sleep(100);
+            rig[0].SetReplyPayload("0055", "AB0499CDEFGHIJKLMN");
+            memset(&sensor, 0, sizeof sensor);
+            const int next = QvPrGetSensorData(0, &sensor);
+            if (next != 1 || std::string((const char *)&sensor + 2, 18) != "AB0499CDEFGHIJKLMN")
+                report.Find(what + ": the request after it was answered with " + std::to_string(next) + " and " +
+                            std::string((const char *)&sensor + 2, 18));
+            Pump(50);
             if (judgeEvents(what)) relink(what);
         }
     }

@@ -482,3 +482,81 @@ TEST_F(Links, StatusLinkEndedWithFramesQueued)
     EXPECT_EQ(rig[0].Acks().size(), 100u);
     EXPECT_TRUE(rig[0].WaitStatusClosed(3000));
 }
+
+// A labeller that resets its status link right after a burst of label
+// reports (two reads' worth): the acknowledgements meet the reset, and
+// every report it sent before still reaches the engine, in order; the
+// engine hears of the lost link once.
+TEST_F(Links, StatusLinkResetAfterABurstOfFrames)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    auto payload = [](int i) {
+        char text[8];
+        snprintf(text, sizeof text, "000%04d", i);
+        return std::string(text);
+    };
+    std::string printed;
+    for (int i = 0; i < 100; i++) printed += LabellerFrame(0, "2029", payload(i));
+    ASSERT_TRUE(rig[0].SendStatus(printed));
+    rig[0].ResetStatus();
+    Sleep(200);
+    EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) >= 1; }, 5000));
+    Pump(300);
+    EXPECT_EQ(rig.window.Count(PRTEV_LINK_DOWN), 1);
+    const std::vector<PrintedInfoSt> reports = StandInReports();
+    ASSERT_EQ(reports.size(), 100u) << DriverLog();
+    for (int i = 0; i < 100; i++) EXPECT_EQ(std::string((const char *)&reports[(size_t)i], 7), payload(i)) << i;
+    // Back online, the labeller is set up again and heard as before.
+    QvPrSetSocketStauts(0);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2030")));
+    EXPECT_TRUE(PumpUntil([&] { return !rig[0].Acks().empty(); }, 5000));
+}
+
+namespace {
+
+// A status connection to the driver's listener from address, as a labeller
+// links it.
+SOCKET StatusLinkFrom(const Rig &rig, const char *address)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in from = {}, to = {};
+    from.sin_family = to.sin_family = AF_INET;
+    from.sin_addr.s_addr = inet_addr(address);
+    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    to.sin_port = htons(rig.listenPort);
+    EXPECT_EQ(bind(s, (sockaddr *)&from, sizeof from), 0) << address;
+    EXPECT_EQ(connect(s, (sockaddr *)&to, sizeof to), 0) << address;
+    DWORD ms = 5000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&ms, sizeof ms);
+    return s;
+}
+
+}  // namespace
+
+// A labeller links a new status connection while a long frame of an
+// unknown code on its old one was being passed over: the new link's first
+// frame is read as a frame of its own.
+TEST_F(Links, ReplacedStatusLinkStartsAfresh)
+{
+    Rig rig(2);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2777", std::string(496, '7')).substr(0, 40)));
+    Pump(300);
+    // Labeller 1's set-up accepts labeller 0's new link first.
+    SOCKET again = StatusLinkFrom(rig, "127.0.0.11");
+    Sleep(100);
+    ASSERT_EQ(QvPrInitPrinter(1, nullptr), 0) << DriverLog();
+    const std::string report = LabellerFrame(0, "2030");
+    ASSERT_EQ(send(again, report.data(), (int)report.size(), 0), (int)report.size());
+    PumpUntil([&] {
+        u_long ready = 0;
+        ioctlsocket(again, FIONREAD, &ready);
+        return ready >= 12;
+    }, 5000);
+    char buf[16];
+    int n = recv(again, buf, 12, 0);
+    EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "000000043030");
+    closesocket(again);
+}

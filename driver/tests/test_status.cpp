@@ -166,6 +166,35 @@ TEST_F(Status, WarningsArePostedWithRecordsOfTheirOwn)
                                          {PRTEV_WARNING, 1, ResText(60113, {2})}}));
 }
 
+// A burst of warnings from two labellers, each a read's worth of frames,
+// all read before the first warning is delivered: every posted warning
+// reaches the engine with its own labeller and text.
+TEST_F(Status, BurstsOfWarningsFromTwoLabellers)
+{
+    Rig rig(2);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    ASSERT_EQ(QvPrInitPrinter(1, nullptr), 0) << DriverLog();
+    rig.window.events.clear();
+    const int burst = 46;   // 46 frames of 22 bytes: one read of at most 1,024
+    for (int n = 0; n < 2; n++) {
+        std::string frames;
+        for (int i = 0; i < burst; i++) frames += LabellerFrame(n, "2096", "0100000000");
+        ASSERT_TRUE(rig[n].SendStatus(frames));
+    }
+    Sleep(300);
+    PumpUntil([&] { return rig.window.Count(PRTEV_WARNING) >= 2 * burst; }, 10000);
+    Pump(200);
+    int warnings[2] = {0, 0};
+    for (const DriverEvent &e : rig.window.events) {
+        if (e.code != PRTEV_WARNING) continue;
+        ASSERT_TRUE(e.labeller == 0 || e.labeller == 1) << e.labeller;
+        EXPECT_EQ(e.text, ResText(60113, {e.labeller + 1}));
+        warnings[e.labeller]++;
+    }
+    EXPECT_EQ(warnings[0], burst);
+    EXPECT_EQ(warnings[1], burst);
+}
+
 // Liner-less labeller: the cassette frame stops it, error 1 also tells the
 // engine, and the RFID frames set the error states, the distance counter
 // and the system log.
@@ -458,4 +487,50 @@ TEST_F(Status, DriverTextsTakeTheirValues)
     };
     for (auto &r : ranges)
         for (UINT id = r.first; id <= r.last; id++) EXPECT_EQ(directives(id), r.values) << id;
+}
+
+// A front end that runs a message loop while it handles an event (as the
+// engine's box for a status report in machine mode does) while the
+// labeller goes on sending: every frame is handled once, in the order it
+// was sent, and acknowledged in that order. (Its reports count labels in
+// the process's counters, which the tests before it read from the keys.)
+TEST_F(Status, FramesKeepTheirOrderWhileAHandlerRunsAMessageLoop)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    auto printed = [](int i) {
+        char payload[8];
+        snprintf(payload, sizeof payload, "000%04d", i);
+        return LabellerFrame(0, "2029", payload);
+    };
+    std::string first = LabellerFrame(0, "2030"), later;
+    for (int i = 0; i < 5; i++) first += printed(i);
+    for (int i = 5; i < 10; i++) later += printed(i);
+    later += LabellerFrame(0, "2030");
+    for (int i = 10; i < 15; i++) later += printed(i);
+    int boxes = 0;
+    rig.window.onEvent = [&](const DriverEvent &e) {
+        if (e.code != PRTEV_NOTICE) return;
+        // The first box: the rest of the frames arrive while it is up.
+        if (boxes++ == 0) {
+            EXPECT_TRUE(rig[0].SendStatus(later));
+        }
+        Sleep(100);
+        Pump(400);
+    };
+    ASSERT_TRUE(rig[0].SendStatus(first));
+    EXPECT_TRUE(PumpUntil([&] { return rig[0].Acks().size() >= 17; }, 10000));
+    Pump(200);
+    rig.window.onEvent = nullptr;
+    EXPECT_EQ(boxes, 2);
+    std::vector<std::string> want(17, "3029");
+    want[0] = want[11] = "3030";
+    EXPECT_EQ(AckCodes(rig[0]), want);
+    const std::vector<PrintedInfoSt> reports = StandInReports();
+    ASSERT_EQ(reports.size(), 15u);
+    for (int i = 0; i < 15; i++) {
+        char payload[8];
+        snprintf(payload, sizeof payload, "000%04d", i);
+        EXPECT_EQ(std::string((const char *)&reports[(size_t)i], 7), payload) << i;
+    }
 }

@@ -234,6 +234,30 @@ TEST(Grid, RowLabelsSelectionAndScrollSteps)
     for (auto s : steps) EXPECT_EQ(HistScrollUnit(s.rows), s.unit) << s.rows;
 }
 
+// Text fitted to a field keeps whole characters only: a double-byte
+// character that does not fit, and a lead byte whose second byte is
+// missing at the end of the text, are cut.
+TEST(Cells, TextFittedToAField)
+{
+    struct { const char *text; long length; const char *want; } cases[] = {
+        {"abc", 6, "abc"},
+        {"abcdefgh", 6, "abcdef"},
+        {"\x82\xa0\x82\xa2", 4, "\x82\xa0\x82\xa2"},
+        {"\x82\xa0\x82\xa2", 3, "\x82\xa0"},
+        {"a\x82\xa0", 2, "a"},
+        {"ab\x82", 6, "ab"},
+        {"\x82\xa0\x82", 6, "\x82\xa0"},
+        {"\x82", 6, ""},
+        {"\x82\xa0\x82", 3, "\x82\xa0"},
+        {"", 4, ""},
+    };
+    for (auto c : cases) {
+        DbsFieldSt field = {};
+        field.lLength = c.length;
+        EXPECT_EQ(HistFitField(field, c.text), c.want) << c.text << " in " << c.length;
+    }
+}
+
 TEST(Cells, DatesStatusesAndRawValues)
 {
     HistBytes h;

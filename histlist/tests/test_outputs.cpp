@@ -379,6 +379,7 @@ TEST(ListPrinter, APageWithoutRoomForARowEndsTheJob)
     const DWORD start = GetTickCount();
     EXPECT_FALSE(p.Print(text, "Title"));
     EXPECT_LT(GetTickCount() - start, 30000u);
+    EXPECT_FALSE(FileExists(job)) << "the job was aborted";
     ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
     EXPECT_NE(watch.Seen()[0].text, "");
     // The same paper with a smaller face prints.
