@@ -61,10 +61,10 @@
 #define VB_SLOT_SHOWN        11   /* a copy of slot 0 while a labeller's message is shown in a box */
 #define VB_SLOT_NEAR_END     12   /* the near-end text (LL120) */
 #define VB_SLOT_DRIVER_TEXT  14   /* a driver text (06140) */
-#define VB_SLOT_PRINT_START  15   /* the driver's text of a print that started (LL151) */
+#define VB_SLOT_PRINT_START  15   /* the text of a pre-print feed that starts (LL151) */
 #define VB_SLOT_LINK_DOWN    16   /* "0000" when the link went down (06160) */
 #define VB_SLOT_OFFLINE      17   /* "0000" when the controller went offline (06170) */
-#define VB_SLOT_PRINT_END    18   /* "0000" when a print finished (LL181) */
+#define VB_SLOT_PRINT_END    18   /* "0000" when a pre-print feed ended (LL181) */
 
 /* Notify codes. The notify window's text is set to five digits SSEEF
  * ("%02d%02d%01d"): SS the source, EE the event, F a flag digit. The code
@@ -104,12 +104,12 @@
     X(VBN_NEAR_END,       12, VB_SLOT_NEAR_END, "LL120 labeller LL's labels are near their end") \
     X(VBN_CASSETTE_IN,    13, -1, "LL130 a cassette was inserted in labeller LL (driver event 9)") \
     X(VBN_DRIVER_TEXT14,  14, VB_SLOT_DRIVER_TEXT, "06140 a driver text (driver event 10)") \
-    X(VBN_PRINT_START,    15, VB_SLOT_PRINT_START, "LL151 a print started on labeller LL") \
+    X(VBN_PRINT_START,    15, VB_SLOT_PRINT_START, "LL151 a pre-print feed goes before labeller LL's next label") \
     X(VBN_LINK_DOWN,      16, VB_SLOT_LINK_DOWN, \
       "06160 a labeller link went down (only the first of 06160 and 06170 is sent)") \
     X(VBN_OFFLINE,        17, VB_SLOT_OFFLINE, \
       "06170 the controller went offline (only the first of 06160 and 06170 is sent)") \
-    X(VBN_PRINT_END,      18, VB_SLOT_PRINT_END, "LL181 a print finished on labeller LL") \
+    X(VBN_PRINT_END,      18, VB_SLOT_PRINT_END, "LL181 the pre-print feed of labeller LL ended") \
     X(VBN_BATCH_ROW,      19, -1, "00190 a batch row was marked done (printed, or with a quantity of 0)") \
     X(VBN_BATCH_LOAD,     20, -1, "00200 the batch moved to its next row (-1 when none is left)") \
     X(VBN_FORMAT_SOURCE,  21, -1, "00210 a format-list database was opened, or batch printing switched") \
