@@ -136,7 +136,12 @@ BOOL StretchIntoPlace(HDC target, HBITMAP picture, int pw, int ph, const RECT &p
     HDC mem = CreateCompatibleDC(target);
     if (!mem) return FALSE;
     HGDIOBJ old = SelectObject(mem, picture);
+    // Black on white whatever colours an earlier item left on the target.
+    const COLORREF text = SetTextColor(target, RGB(0, 0, 0));
+    const COLORREF back = SetBkColor(target, RGB(255, 255, 255));
     BOOL ok = w == 0 || h == 0 || StretchBlt(target, x, y, w, h, mem, 0, 0, pw, ph, SRCAND);
+    if (text != CLR_INVALID) SetTextColor(target, text);
+    if (back != CLR_INVALID) SetBkColor(target, back);
     SelectObject(mem, old);
     DeleteDC(mem);
     return ok;
