@@ -207,11 +207,15 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
         int pw = place.right - place.left, ph = place.bottom - place.top;
         const bool sameSize = info.bmWidth == pw && info.bmHeight == ph;
         if (rows && sameSize && !DrwRateStretches(kind.bTolerant)) {
-            std::vector<BYTE> header(sizeof view.ih + 2 * sizeof(RGBQUAD), 0);
-            memcpy(header.data(), &view.ih, sizeof view.ih);
-            memcpy(header.data() + sizeof view.ih, view.table, (view.colours < 2 ? view.colours : 2) * sizeof(RGBQUAD));
+            struct {
+                BITMAPINFOHEADER h;
+                RGBQUAD colours[2];
+            } header = {};
+            header.h = view.ih;
+            memcpy(header.colours, view.table, (view.colours < 2 ? view.colours : 2) * sizeof(RGBQUAD));
             ok = StretchDIBits(dc, place.left, place.top, pw, ph, 0, 0, pw, ph, view.pixels,
-                               (const BITMAPINFO *)header.data(), DIB_RGB_COLORS, SRCAND) != 0;
+                               (const BITMAPINFO *)&header, DIB_RGB_COLORS, SRCAND) != 0;
+            if (ok) g_DrwRowPaths.lSymbolRows++;
         } else {
             if (rows) picture = DrwLoadImageFileFnHB(path, 0, 0);
             ok = picture &&

@@ -245,7 +245,9 @@ TEST(CombineItemBitmap, OneBitLabelsGetTheBlitsPixels)
             SetTextColor(t->dc(), c.text);
             SetBkColor(t->dc(), c.back);
         }
+        const LONG rowsBefore = g_DrwRowPaths.lItemRows;
         ASSERT_TRUE(DrwCombineItemBitmap(fast.dc(), item, c.x, c.y, c.w, c.h, FALSE));
+        EXPECT_EQ(g_DrwRowPaths.lItemRows - rowsBefore, 1) << c.bw << " x " << c.bh << ": through the rows";
         HDC mem = CreateCompatibleDC(blit.dc());
         HGDIOBJ old = SelectObject(mem, item);
         BitBlt(blit.dc(), c.x, c.y, c.w, c.h, mem, 0, 0, SRCAND);
