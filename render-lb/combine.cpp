@@ -5,28 +5,40 @@
 #include "qvdrw_internal.h"
 #include "dibhelpers.h"
 #include <string.h>
+#include <new>
 #include <vector>
 
+DrwRowPathsSt g_DrwRowPaths;
+
 namespace {
+
+enum RowPath { ROWS_DRAWN, ROWS_NOT_TAKEN, ROWS_NO_MEMORY };
 
 // A monochrome device-dependent bitmap ANDed into a 1-bit DIB section. A
 // blit from the one kind into the other maps every pixel through the
 // colours on its own; the same pixels come out of the bitmap's rows handed
 // over as a DIB whose two colours are the ones the blit maps black and
 // white to (the target's text and background colours), at a fraction of
-// the time. false when the bitmap is of another kind or smaller than the
-// rectangle: the caller blits it.
-bool AndMonoIntoOneBitDib(HDC target, HBITMAP bitmap, int x, int y, int width, int height)
+// the time. ROWS_NOT_TAKEN when the bitmap is of another kind or smaller
+// than the rectangle, or its rows cannot be read: the caller blits it.
+RowPath AndMonoIntoOneBitDib(HDC target, HBITMAP bitmap, int x, int y, int width, int height)
 {
     BITMAP bm;
     DIBSECTION ds;
     if (GetObject(bitmap, sizeof bm, &bm) != sizeof bm || bm.bmBitsPixel != 1 || bm.bmPlanes != 1 ||
         GetObject(bitmap, sizeof ds, &ds) == sizeof ds || width > bm.bmWidth || height > bm.bmHeight ||
         !DrwDrawsIntoOneBitDib(target))
-        return false;
+        return ROWS_NOT_TAKEN;
     const size_t ddbRow = (size_t)bm.bmWidthBytes, dibRow = ((size_t)width + 31) / 32 * 4;
-    std::vector<BYTE> rows(ddbRow * (size_t)bm.bmHeight), dib(dibRow * (size_t)height);
-    if (GetBitmapBits(bitmap, (LONG)rows.size(), rows.data()) != (LONG)rows.size()) return false;
+    // Copies of the item's rows: no exception may leave the library.
+    std::vector<BYTE> rows, dib;
+    try {
+        rows.resize(ddbRow * (size_t)bm.bmHeight);
+        dib.resize(dibRow * (size_t)height);
+    } catch (const std::bad_alloc &) {
+        return ROWS_NO_MEMORY;
+    }
+    if (GetBitmapBits(bitmap, (LONG)rows.size(), rows.data()) != (LONG)rows.size()) return ROWS_NOT_TAKEN;
     for (int r = 0; r < height; r++) memcpy(&dib[dibRow * r], &rows[ddbRow * r], ((size_t)width + 7) / 8);
     struct {
         BITMAPINFOHEADER h;
@@ -40,8 +52,11 @@ bool AndMonoIntoOneBitDib(HDC target, HBITMAP bitmap, int x, int y, int width, i
     const COLORREF black = GetTextColor(target), white = GetBkColor(target);
     info.colours[0] = {GetBValue(black), GetGValue(black), GetRValue(black), 0};
     info.colours[1] = {GetBValue(white), GetGValue(white), GetRValue(white), 0};
-    return StretchDIBits(target, x, y, width, height, 0, 0, width, height, dib.data(), (const BITMAPINFO *)&info,
-                         DIB_RGB_COLORS, SRCAND) != 0;
+    if (StretchDIBits(target, x, y, width, height, 0, 0, width, height, dib.data(), (const BITMAPINFO *)&info,
+                      DIB_RGB_COLORS, SRCAND) == 0)
+        return ROWS_NOT_TAKEN;
+    g_DrwRowPaths.lItemRows++;
+    return ROWS_DRAWN;
 }
 
 // A stretch of a packed device-independent copy of the bitmap, as raster
@@ -90,7 +105,13 @@ BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, i
         SetDrwLastError(QVERR_NO_MEMORY);
         return FALSE;
     }
-    if (!stretch && AndMonoIntoOneBitDib(target, bitmap, x, y, width, height)) return TRUE;
+    if (!stretch) {
+        switch (AndMonoIntoOneBitDib(target, bitmap, x, y, width, height)) {
+        case ROWS_DRAWN: return TRUE;
+        case ROWS_NO_MEMORY: SetDrwLastError(QVERR_NO_MEMORY); return FALSE;
+        case ROWS_NOT_TAKEN: break;
+        }
+    }
     HDC mem = CreateCompatibleDC(target);
     if (!mem) {
         SetDrwLastError(QVERR_NO_MEMORY);

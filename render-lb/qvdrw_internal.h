@@ -71,6 +71,16 @@ BOOL DrwReturnExtent(int x, int y, int width, int height, int direction, int16_t
  * (a blit between bitmaps of different kinds maps every pixel on its own). */
 BOOL DrwDrawsIntoOneBitDib(HDC dc);
 
+/* How often the row paths drew: a monochrome item's rows ANDed into a 1-bit
+ * label (DrwCombineItemBitmap) and a 2-D symbol ANDed from the maker's rows.
+ * The library only counts; the tests read the counts to see which path
+ * drew, as the fallback blits give the same dots. */
+struct DrwRowPathsSt {
+    LONG lItemRows;
+    LONG lSymbolRows;
+};
+extern DrwRowPathsSt g_DrwRowPaths;
+
 /* ANDs a monochrome item bitmap (width x height dots, drawn at (x, y) in
  * dots at display rate 1) into the target: stretched to the scaled place
  * when the display rate asks for it (tolerant: QR Code and PDF417), through

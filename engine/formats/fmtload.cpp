@@ -198,8 +198,10 @@ bool CopyPictures(MacRecSt *r)
         if (out == HFILE_ERROR) {
             std::string shown = made ? std::string(name) : std::string(GetTempPathFnPUB()) + "BMR";
             ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_PICTURE_TEMP, shown.c_str());
-            // Its bytes are passed over so that the next pictures line up.
-            if (_llseek(r->FmtHandle, (LONG)length, FILE_CURRENT) == HFILE_ERROR)
+            // Its bytes are passed over so that the next pictures line up;
+            // a block that runs past the file fails the load as it does
+            // when copied (a seek past the end would succeed).
+            if (length > rest || _llseek(r->FmtHandle, (LONG)length, FILE_CURRENT) == HFILE_ERROR)
                 return false;
             continue;
         }

@@ -136,7 +136,12 @@ BOOL StretchIntoPlace(HDC target, HBITMAP picture, int pw, int ph, const RECT &p
     HDC mem = CreateCompatibleDC(target);
     if (!mem) return FALSE;
     HGDIOBJ old = SelectObject(mem, picture);
+    // Black on white whatever colours an earlier item left on the target.
+    const COLORREF text = SetTextColor(target, RGB(0, 0, 0));
+    const COLORREF back = SetBkColor(target, RGB(255, 255, 255));
     BOOL ok = w == 0 || h == 0 || StretchBlt(target, x, y, w, h, mem, 0, 0, pw, ph, SRCAND);
+    if (text != CLR_INVALID) SetTextColor(target, text);
+    if (back != CLR_INVALID) SetBkColor(target, back);
     SelectObject(mem, old);
     DeleteDC(mem);
     return ok;
@@ -202,11 +207,15 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
         int pw = place.right - place.left, ph = place.bottom - place.top;
         const bool sameSize = info.bmWidth == pw && info.bmHeight == ph;
         if (rows && sameSize && !DrwRateStretches(kind.bTolerant)) {
-            std::vector<BYTE> header(sizeof view.ih + 2 * sizeof(RGBQUAD), 0);
-            memcpy(header.data(), &view.ih, sizeof view.ih);
-            memcpy(header.data() + sizeof view.ih, view.table, (view.colours < 2 ? view.colours : 2) * sizeof(RGBQUAD));
+            struct {
+                BITMAPINFOHEADER h;
+                RGBQUAD colours[2];
+            } header = {};
+            header.h = view.ih;
+            memcpy(header.colours, view.table, (view.colours < 2 ? view.colours : 2) * sizeof(RGBQUAD));
             ok = StretchDIBits(dc, place.left, place.top, pw, ph, 0, 0, pw, ph, view.pixels,
-                               (const BITMAPINFO *)header.data(), DIB_RGB_COLORS, SRCAND) != 0;
+                               (const BITMAPINFO *)&header, DIB_RGB_COLORS, SRCAND) != 0;
+            if (ok) g_DrwRowPaths.lSymbolRows++;
         } else {
             if (rows) picture = DrwLoadImageFileFnHB(path, 0, 0);
             ok = picture &&

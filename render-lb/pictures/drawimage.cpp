@@ -222,8 +222,13 @@ QVDRW_API short WINAPI DrawImageFnSW(HDC dc, ImageItemSt *item, const BYTE *data
         return Fail(QVERR_NO_MEMORY);
     }
 
+    /* A monochrome picture's black dots take the text colour and its white
+     * ones the background colour: black (grey for greyText) on white,
+     * whatever an earlier item left on the label's context, which gets its
+     * own colours back afterwards. */
     const int oldMode = SetStretchBltMode(dc, BLACKONWHITE);
-    if (greyText) SetTextColor(dc, RGB(0x80, 0x80, 0x80));
+    const COLORREF oldText = SetTextColor(dc, greyText ? RGB(0x80, 0x80, 0x80) : RGB(0, 0, 0));
+    const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
     PictureTarget target(dc, mem, bitmap, bh);
     /* Where the anchor lies: direction 0 top-left, 1 bottom-left, 2
      * bottom-right, 3 top-right. */
@@ -252,6 +257,8 @@ QVDRW_API short WINAPI DrawImageFnSW(HDC dc, ImageItemSt *item, const BYTE *data
                             fromRight ? bw - sw : 0, fromBottom ? bh - sh : 0, sw, sh});
     }
     SetStretchBltMode(dc, oldMode);
+    if (oldText != CLR_INVALID) SetTextColor(dc, oldText);
+    if (oldBack != CLR_INVALID) SetBkColor(dc, oldBack);
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(bitmap);

@@ -45,8 +45,23 @@ inline std::string HexOf(const std::string &s)
     return h.empty() ? "-" : h;
 }
 
-// A white 1-bit DIB section in a memory DC (colour 0 black, 1 white), black
-// text on it; the labeller's label bitmaps are such bitmaps.
+// The 2-D code maker bound to the library linked into the test program:
+// qr3.dll copied beside the program, where the library looks for it, and
+// loaded; released at the end.
+class LinkedMaker {
+public:
+    LinkedMaker()
+    {
+        CopyFileA((SuiteBinFolder() + "qr3.dll").c_str(), (ProgramFolder() + "qr3.dll").c_str(), FALSE);
+        ready = LoadQRMakerDLL() == 1;
+    }
+    ~LinkedMaker()
+    {
+        if (ready) UnLoadQRMakerDLL();
+    }
+    bool ready = false;
+};
+
 // A white text item "ABC" at (20, 20): drawn before another item, it leaves
 // white as the label context's text colour.
 inline TextItemSt WhiteTextItem()
@@ -63,6 +78,8 @@ inline TextItemSt WhiteTextItem()
     return white;
 }
 
+// A white 1-bit DIB section in a memory DC (colour 0 black, 1 white), black
+// text on it; the labeller's label bitmaps are such bitmaps.
 class MonoCanvas {
 public:
     MonoCanvas(int width, int height) : w_(width), h_(height), stride_((width + 31) / 32 * 4)

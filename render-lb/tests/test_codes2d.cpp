@@ -759,31 +759,39 @@ TEST(Codes2DReal, QrSquarePlacedByDirectionAndRate)
 // A label's items go one after another onto one canvas: a symbol drawn
 // after a white text item looks the same as one drawn on a fresh canvas,
 // whatever colours the text left on the context, at full size and in a
-// preview.
+// preview. At full size the symbol is ANDed from the maker's rows (the
+// blit that stands in for them gives the same dots): the library linked
+// into this program draws, so that its count of the row path is seen.
 TEST(Codes2DReal, SymbolAfterWhiteTextIsTheSame)
 {
-    RealMaker m;
-    ASSERT_TRUE(m.ready);
+    ContextScope scope(80, 1.0);
+    LinkedMaker maker;
+    ASSERT_TRUE(maker.ready);
+    auto draw = [](char kind, HDC dc, Code2DItemSt *item, const char *data) {
+        const BYTE *d = (const BYTE *)data;
+        return kind == 'Q' ? DrawQrCodeFnSW(dc, item, d) : kind == 'P' ? DrawPdfCodeFnSW(dc, item, d)
+                                                                      : DrawDataMatrixFnSW(dc, item, d, 0);
+    };
     for (double rate : {1.0, 0.5})
         for (char kind : {'Q', 'P', 'D'}) {
-            m.dll.setRate(rate);
+            SetDispRateFnV(rate);
+            const LONG rowsBefore = g_DrwRowPaths.lSymbolRows;
             Code2DItemSt item = WithData(Item(100, 100, 500), "HELLO 123");
             MonoCanvas alone(300, 300);
-            ASSERT_EQ(m.dll.Draw(kind, alone.dc(), &item, "HELLO 123"), 0) << kind << rate;
+            ASSERT_EQ(draw(kind, alone.dc(), &item, "HELLO 123"), 0) << kind << rate;
 
             MonoCanvas label(300, 300);
-            const char *words = "ABC";
             TextItemSt white = WhiteTextItem();
-            ASSERT_EQ(m.dll.text(label.dc(), &white, words, 0, 0), 0) << kind << rate;
+            ASSERT_EQ(DrawStringFnSW(label.dc(), &white, "ABC", 0, 0), 0) << kind << rate;
             item = WithData(Item(100, 100, 500), "HELLO 123");
-            ASSERT_EQ(m.dll.Draw(kind, label.dc(), &item, "HELLO 123"), 0) << kind << rate;
+            ASSERT_EQ(draw(kind, label.dc(), &item, "HELLO 123"), 0) << kind << rate;
+            EXPECT_EQ(g_DrwRowPaths.lSymbolRows - rowsBefore, rate == 1.0 ? 2 : 0) << kind << " at rate " << rate;
             EXPECT_GT(alone.InkCount(), 100) << kind << rate;
             int differ = 0;
             for (int y = 0; y < 300; y++)
                 for (int x = 0; x < 300; x++) differ += alone.Ink(x, y) != label.Ink(x, y);
             EXPECT_EQ(differ, 0) << kind << " at rate " << rate;
         }
-    m.dll.setRate(1.0);
 }
 
 TEST(Codes2DReal, SymbolsForTheOutsideCheck)

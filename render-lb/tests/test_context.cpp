@@ -1,9 +1,13 @@
 // The drawing context: dot conversions at the head densities, the
 // micrometre rules, extents per direction, the error code, the resource
-// library's handle, and the routine that ANDs an item bitmap into a target.
+// library's handle, the routine that ANDs an item bitmap into a target, and
+// the context's colours that every item leaves as it found them.
 #include "lbtest.h"
+#include "bmpbuild.h"
+#include "itembody.h"
 #include <math.h>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 TEST(DotConversions, TenthsAndHundredthsAtEveryDensity)
@@ -241,7 +245,9 @@ TEST(CombineItemBitmap, OneBitLabelsGetTheBlitsPixels)
             SetTextColor(t->dc(), c.text);
             SetBkColor(t->dc(), c.back);
         }
+        const LONG rowsBefore = g_DrwRowPaths.lItemRows;
         ASSERT_TRUE(DrwCombineItemBitmap(fast.dc(), item, c.x, c.y, c.w, c.h, FALSE));
+        EXPECT_EQ(g_DrwRowPaths.lItemRows - rowsBefore, 1) << c.bw << " x " << c.bh << ": through the rows";
         HDC mem = CreateCompatibleDC(blit.dc());
         HGDIOBJ old = SelectObject(mem, item);
         BitBlt(blit.dc(), c.x, c.y, c.w, c.h, mem, 0, 0, SRCAND);
@@ -275,4 +281,153 @@ TEST(CombineItemBitmap, ToleranceOfTwoDimensionalCodesAndRefusals)
     EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
     g_QvDrw = saved;
     DeleteObject(item);
+}
+
+// A label's items go one after another onto one canvas. A white, a
+// reversed or a grey text item leaves the context's text and background
+// colours and mode as it found them, and every kind of item drawn after one
+// gives the dots it gives alone (the two items lie apart, so the label
+// holds the ink of both).
+TEST(LabelContext, EveryItemAfterWhiteReversedAndGreyText)
+{
+    ContextScope scope(80, 1.0);
+    QvDrwAttach();
+    LinkedMaker maker;
+    ASSERT_TRUE(maker.ready);
+    // A 1-bit picture of stripes and a 24-bit one of black blocks on white.
+    const std::string mono = ProgramFolder() + "context_mono.bmp", colour = ProgramFolder() + "context_colour.bmp";
+    ASSERT_TRUE(WriteBytes(mono, Bmp(41, 23, 1, {{0, 0, 0}, {255, 255, 255}},
+                                     [](int x, int y) { return (DWORD)((x + y) % 5 < 2 ? 0 : 1); })));
+    ASSERT_TRUE(WriteBytes(colour, Bmp(30, 20, 24, {}, [](int x, int y) {
+                               return (DWORD)((x / 5 + y / 5) % 2 ? 0xFFFFFF : 0);
+                           })));
+
+    auto text = [](DWORD colour, DWORD flags) {
+        TextItemSt t = WhiteTextItem();
+        t.dwColor = colour;
+        t.dwFlags |= flags;
+        return t;
+    };
+    struct Before {
+        const char *name;
+        TextItemSt item;
+    } befores[] = {
+        {"white text", text(RGB(255, 255, 255), 0)},
+        {"reversed text", text(RGB(0, 0, 0), TXF_BACKGROUND)},
+        {"grey text", text(RGB(0x80, 0x80, 0x80), 0)},
+    };
+
+    // Every kind of item, anchored 25 mm or more from the text.
+    auto picture = [](const std::string &path, DWORD flags, int boxW, int boxH) {
+        return [=](HDC dc) {
+            ImageItemSt item = {};
+            item.dwFlags = flags;
+            item.sX = 250;
+            item.sY = 300;
+            item.sBoxWidth = (int16_t)boxW;
+            item.sBoxHeight = (int16_t)boxH;
+            return DrawImageFnSW(dc, &item, (const BYTE *)path.c_str(), 0);
+        };
+    };
+    auto shape = [](DWORD flags, BYTE pattern) {
+        ShapeItemSt s = {};
+        s.dwFlags = flags;
+        s.sX = 250;
+        s.sY = 300;
+        s.sWidth = 300;
+        s.sHeight = 200;
+        s.wLineWidth = 5;
+        s.bPattern = pattern;
+        return s;
+    };
+    auto code2d = [](char kind) {
+        return [=](HDC dc) {
+            Code2DItemSt item = {};
+            item.sX = 250;
+            item.sY = 300;
+            item.wCellWidth = 500;
+            item.wDataLength = 9;
+            const BYTE *data = (const BYTE *)"HELLO 123";
+            return kind == 'Q' ? DrawQrCodeFnSW(dc, &item, data)
+                   : kind == 'P' ? DrawPdfCodeFnSW(dc, &item, data)
+                                 : DrawDataMatrixFnSW(dc, &item, data, 0);
+        };
+    };
+    struct Kind {
+        const char *name;
+        std::function<short(HDC)> draw;
+    } kinds[] = {
+        {"text", [](HDC dc) {
+             TextItemSt t = WhiteTextItem();
+             t.dwColor = RGB(0, 0, 0);
+             t.sX = 250;
+             t.sY = 300;
+             return DrawStringFnSW(dc, &t, "XYZ", 0, 0);
+         }},
+        {"barcode with its text", [](HDC dc) {
+             BarcodeItemSt b = {};
+             b.bBarcodeType = BT_CODE39;
+             b.wNarrowWidth = 250;
+             b.wBarHeight = 100;
+             b.wRatio = 25;
+             b.dwFlags = BCF_TEXT_BELOW;
+             b.sX = 250;
+             b.sY = 300;
+             char data[16] = "ABC";
+             b.wDataLength = 3;
+             return DrawBarcodeFnSW(dc, &b, data, nullptr);
+         }},
+        {"QR Code", code2d('Q')},
+        {"PDF417", code2d('P')},
+        {"Data Matrix", code2d('D')},
+        {"monochrome picture", picture(mono, IMF_MONO, 0, 0)},
+        {"monochrome picture stretched", picture(mono, IMF_MONO | IMF_STRETCH, 130, 90)},
+        {"monochrome picture tiled", picture(mono, IMF_MONO | IMF_FIT, 200, 150)},
+        {"colour picture", picture(colour, IMF_STRETCH, 100, 80)},
+        {"box of a pattern", [=](HDC dc) {
+             ShapeItemSt s = shape(SHF_FILLED_BOX, 3);
+             return DrawLineBoxFnSW(dc, &s, nullptr, nullptr, 0, 0, 1);
+         }},
+        {"box of the screen's pattern", [=](HDC dc) {
+             ShapeItemSt s = shape(SHF_FILLED_BOX, 30);
+             return DrawLineBoxFnSW(dc, &s, nullptr, nullptr, 1, 0, 1);
+         }},
+        {"filled circle", [=](HDC dc) {
+             ShapeItemSt s = shape(SHF_CIRCLE_EQUAL | SHF_CIRCLE_ELLIPSE | SHF_FILLED, 3);
+             return DrawCircleFnSW(dc, &s, nullptr, nullptr, 0, 0, 1);
+         }},
+        {"filled polygon", [=](HDC dc) {
+             ShapeItemSt s = shape(SHF_FILLED, 5);
+             s.wParam1 = 3;
+             const PolygonPointSt points[3] = {{250, 300}, {380, 300}, {300, 390}};
+             return DrawPolygonFnSW(dc, &s, points, 0, 0, 1);
+         }},
+    };
+
+    for (double rate : {1.0, 0.5})
+        for (const Kind &k : kinds) {
+            SetDispRateFnV(rate);
+            MonoCanvas alone(400, 400);
+            ASSERT_EQ(k.draw(alone.dc()), 0) << k.name << " at rate " << rate;
+            EXPECT_GT(alone.InkCount(), 20) << k.name << " at rate " << rate;
+            for (const Before &b : befores) {
+                MonoCanvas textOnly(400, 400), label(400, 400);
+                for (MonoCanvas *c : {&textOnly, &label}) {
+                    TextItemSt t = b.item;
+                    ASSERT_EQ(DrawStringFnSW(c->dc(), &t, "ABC", 0, 0), 0) << b.name;
+                    EXPECT_EQ(GetTextColor(c->dc()), RGB(0, 0, 0)) << b.name;
+                    EXPECT_EQ(GetBkColor(c->dc()), RGB(255, 255, 255)) << b.name;
+                    EXPECT_EQ(GetBkMode(c->dc()), OPAQUE) << b.name;
+                }
+                const std::string what = std::string(k.name) + " after " + b.name + " at rate " + std::to_string(rate);
+                ASSERT_EQ(k.draw(label.dc()), 0) << what;
+                EXPECT_EQ(GetTextColor(label.dc()), RGB(0, 0, 0)) << what;
+                EXPECT_EQ(GetBkColor(label.dc()), RGB(255, 255, 255)) << what;
+                int differ = 0;
+                for (int y = 0; y < 400; y++)
+                    for (int x = 0; x < 400; x++)
+                        differ += label.Ink(x, y) != (alone.Ink(x, y) || textOnly.Ink(x, y));
+                EXPECT_EQ(differ, 0) << what;
+            }
+        }
 }

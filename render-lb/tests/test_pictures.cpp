@@ -497,7 +497,7 @@ TEST(PictureDraw, PreviewRateAndGreyText)
     EXPECT_EQ(r.top, 5);
     EXPECT_EQ(r.right, 55);
     EXPECT_EQ(r.bottom, 35);
-    EXPECT_EQ(GetTextColor(canvas.dc()), RGB(0x80, 0x80, 0x80));
+    EXPECT_EQ(GetTextColor(canvas.dc()), RGB(0, 0, 0)) << "the context's own text colour back";
 }
 
 TEST(PictureDraw, HostBitmapTakenOver)

@@ -151,7 +151,12 @@ BOOL OutputPatternLine(HDC dc, TextItemSt *item, const char *line, int grow)
 
 BOOL DrwOutputLineEffectsFnV(HDC dc, TextItemSt *item, const char *line)
 {
-    SetBkMode(dc, TRANSPARENT);
+    // The line's characters take the item's colour on a transparent
+    // background; the label's context gets its own colour and mode back, so
+    // that the next item finds them as they were (a white or grey text
+    // colour left behind would whiten the black of a picture copied next).
+    const COLORREF text = GetTextColor(dc);
+    const int mode = SetBkMode(dc, TRANSPARENT);
     int grow = 0;
     if (item->dwFlags & TXF_SHADOW) {
         TextItemSt grey = *item;
@@ -160,7 +165,10 @@ BOOL DrwOutputLineEffectsFnV(HDC dc, TextItemSt *item, const char *line)
         DrwOutputLineFnV(dc, &grey, line);
         grow = 3;
     }
-    if (item->dwFlags & TXF_PATTERN) return OutputPatternLine(dc, item, line, grow);
-    DrwOutputLineFnV(dc, item, line);
-    return TRUE;
+    BOOL ok = TRUE;
+    if (item->dwFlags & TXF_PATTERN) ok = OutputPatternLine(dc, item, line, grow);
+    else DrwOutputLineFnV(dc, item, line);
+    if (text != CLR_INVALID) SetTextColor(dc, text);
+    if (mode) SetBkMode(dc, mode);
+    return ok;
 }

@@ -451,7 +451,8 @@ TEST_F(FmtLoad, APictureBlockRunningPastTheFileIsRefused)
     // A block whose length runs past the file, by one byte or by any
     // length up to 0xFFFFFFFF, fails the load with the library's read
     // error as a block cut short does; the file stays as it was. So does a
-    // block that cannot be stored and is passed over, when a block follows.
+    // block that cannot be stored and is passed over, whether a block
+    // follows or it is the file's last.
     FmtBytes f = Label();
     f.Item(ITEM_KIND_IMAGE, Picture(true));
     f.pictures = {std::string(822, 'p')};
@@ -463,6 +464,10 @@ TEST_F(FmtLoad, APictureBlockRunningPastTheFileIsRefused)
     g.Item(ITEM_KIND_IMAGE, Picture(true));
     g.pictures = {std::string(822, 'p'), "second"};
     const std::string passedOver = g.Bytes();
+    FmtBytes last = Label();
+    last.Item(ITEM_KIND_IMAGE, tiny);
+    last.pictures = {std::string(822, 'p')};
+    const std::string lastPassedOver = last.Bytes();
     struct {
         const std::string &file;
         size_t at;   // where the first block's length lies
@@ -470,6 +475,7 @@ TEST_F(FmtLoad, APictureBlockRunningPastTheFileIsRefused)
     } formats[] = {
         {good, good.size() - 822 - 4, {-1, IDS_QVE_FMT_LOAD_FAILED}},
         {passedOver, passedOver.size() - 6 - 4 - 822 - 4, {IDS_QVE_PICTURE_TEMP, IDS_QVE_FMT_LOAD_FAILED}},
+        {lastPassedOver, lastPassedOver.size() - 822 - 4, {IDS_QVE_PICTURE_TEMP, IDS_QVE_FMT_LOAD_FAILED}},
     };
     for (auto &k : formats)
         for (uint32_t length : {(uint32_t)(k.file.size() - k.at - 4 + 1), 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
