@@ -353,11 +353,22 @@ TEST_F(FrontEnds, ClosingContinuousPrintingFromTheCountsNotice)
     };
     SetPrintCountFnV(2, 0);
     armed = true;
-    ASSERT_NE(VB_OpenContinousPrintFnV(), nullptr);
+    HANDLE opened = VB_OpenContinousPrintFnV(), thread = nullptr;
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), opened, GetCurrentProcess(), &thread, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
     VB_BeginContinousPrintFnV();
     PumpMessages(20000, [&] { return closed; });
     ASSERT_TRUE(closed) << "the job of two did not end: " << Printed() << " printed";
-    EXPECT_LT(took, 2000u) << "the close waited";
+    // Well inside the second a close may wait before it terminates the
+    // thread, which ends by itself.
+    EXPECT_LT(took, 500u) << "the close waited";
+    PumpMessages(3000, [&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
+    ASSERT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u) << "the thread was terminated";
+    CloseHandle(thread);
     EXPECT_EQ(Printed(), 2u);
 
     // Nothing is left locked: a single request prints and is counted.
