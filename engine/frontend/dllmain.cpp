@@ -1,8 +1,9 @@
 // Entry of QvPrtDll.dll. The loader lock is held here: attach and detach
 // keep to bookkeeping (settings text, the lock, pointers taken back from the
 // libraries) and touch no window and load no library. A continuous-print
-// thread the host left running is stopped with a bounded wait that answers
-// no message; a host closes it with VB_CloseContinousPrintFnV before it
+// thread holds the library while it runs, so none runs here but the one
+// that may be ending on this very call; a host closes it with
+// VB_CloseContinousPrintFnV (or gives its notify window back) before it
 // frees the library. At process exit (reserved not null) only the engine's
 // own files go.
 #include "engine.h"

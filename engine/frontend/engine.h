@@ -106,5 +106,8 @@ BOOL NotifyFnBL(int source, int event, int flag);
 
 // The procedure installed on the notify and auxiliary windows.
 LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// A window that carries NotifyWndProc is ending (WM_NCDESTROY): each kind
+// it is gives it back, as VB_SetWindow(NULL, kind) does.
+void SubclassedWindowEndsFnV(HWND window);
 // Gives a message to the host's own procedure of the window it came to.
 LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);

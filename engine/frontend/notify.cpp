@@ -47,6 +47,13 @@ try {
         ReleaseQvUsbBlockFnV(wParam, lParam);
         return result;
     }
+    case WM_NCDESTROY: {
+        // A window that ends is given back: its reference on the library
+        // goes, and the engine keeps no handle of it.
+        LRESULT result = PassOnFnL(window, msg, wParam, lParam);
+        SubclassedWindowEndsFnV(window);
+        return result;
+    }
     default:
         return PassOnFnL(window, msg, wParam, lParam);
     }

@@ -38,6 +38,21 @@ bool SameAsciiTextFnB(const char *a, const char *b, size_t n)
 {
     for (; n; a++, b++, n--) {
         char x = *a, y = *b;
+        if (iskanji((BYTE)x)) {
+            // A double-byte character is compared whole and as it is: its
+            // second byte may be an ASCII letter (0x83 0x43 and 0x83 0x63
+            // are two different katakana).
+            if (x != y)
+                return false;
+            if (!--n)
+                break;
+            a++, b++;
+            if (*a != *b)
+                return false;
+            if (!*a)
+                break;
+            continue;
+        }
         if (x >= 'a' && x <= 'z')
             x = (char)(x - 'a' + 'A');
         if (y >= 'a' && y <= 'z')

@@ -61,8 +61,9 @@ void EngineDetachFnV(bool processExit)
     // the libraries this one calls may be gone: nothing more is done.
     if (processExit)
         return;
-    // The continuous-print thread runs the engine's code and takes the
-    // print-state lock: it is stopped before either goes.
+    // The continuous-print thread holds the library while it runs the
+    // engine's code and takes the print-state lock: it has ended by now (or
+    // is ending on this very call), and only its handle is left.
     EndContinuousPrintOnUnloadFnV();
     // No host window carries NotifyWndProc here: each one that does holds
     // the library loaded until it is given back (VB_SetWindow). The utility

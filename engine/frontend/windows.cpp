@@ -1,8 +1,11 @@
 // The front end's windows: VB_SetWindow stores them by kind and subclasses
 // the notify and auxiliary windows with NotifyWndProc.
 #include "engine.h"
+#include "printroad.h"
 #include "qvusb.h"
 #include "tqlib.h"
+#include <new>
+#include <utility>
 
 // Gives a window its procedure back.
 static void RestoreProcFnV(HWND window, WNDPROC saved)
@@ -25,6 +28,56 @@ static HMODULE HoldLibraryFnH()
 
 static HMODULE s_NotifyHold, s_AuxHold;
 
+// References given back from inside NotifyWndProc, as its window ends. One
+// of them may be the last: the library must not go before the window's
+// thread has left the procedure. A thread of its own holds them until the
+// window's thread takes its messages again (it answers a message sent to
+// a plain window of the system's made on it), then ends with
+// FreeLibraryAndExitThread.
+struct LateReleaseSt {
+    HWND mark;
+    HMODULE holds[2];
+};
+
+static DWORD WINAPI LateReleaseProc(void *param)
+{
+    LateReleaseSt *r = static_cast<LateReleaseSt *>(param);
+    HWND mark = r->mark;
+    HMODULE last = r->holds[1] ? r->holds[1] : r->holds[0];
+    if (r->holds[1])
+        FreeLibrary(r->holds[0]);
+    delete r;
+    // Answered once the window's thread gets its messages again, or at
+    // once when that thread has ended (the mark went with it).
+    SendMessageA(mark, WM_NULL, 0, 0);
+    PostMessageA(mark, WM_CLOSE, 0, 0);
+    FreeLibraryAndExitThread(last, 0);
+    return 0;
+}
+
+// Gives the references in holds back after the window procedure has
+// returned; when that cannot be arranged they stay, and the library with
+// them.
+static void ReleaseAfterWindowProcFnV(const HMODULE holds[2])
+{
+    if (!holds[0] && !holds[1])
+        return;
+    LateReleaseSt *r = new (std::nothrow) LateReleaseSt{nullptr, {holds[0], holds[1]}};
+    if (!r)
+        return;
+    if (!r->holds[0])
+        std::swap(r->holds[0], r->holds[1]);
+    r->mark = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HANDLE thread = r->mark ? CreateThread(nullptr, 0, LateReleaseProc, r, 0, nullptr) : nullptr;
+    if (thread) {
+        CloseHandle(thread);
+        return;
+    }
+    if (r->mark)
+        DestroyWindow(r->mark);
+    delete r;
+}
+
 // The two kinds of window the engine subclasses.
 struct SubclassedKind {
     HWND *window;
@@ -41,9 +94,10 @@ static const SubclassedKind AuxKind = {&g_Engine.AuxWindow, &g_Engine.AuxSavedPr
 // itself, which would call itself without end); it keeps the engine's
 // procedure while the other kind still holds it. Each kind holds its own
 // reference on the library while it holds a subclassed window.
-// false when window is already the registered one.
+// false when window is already the registered one. With late, the old
+// reference is handed there instead of given back.
 static bool ReplaceSubclassedWindowFnB(const SubclassedKind &kind, const SubclassedKind &other,
-                                       HWND window)
+                                       HWND window, HMODULE *late = nullptr)
 {
     if (window == *kind.window)
         return false;
@@ -64,9 +118,35 @@ static bool ReplaceSubclassedWindowFnB(const SubclassedKind &kind, const Subclas
     // it under our feet.
     HMODULE released = *kind.hold;
     *kind.hold = *kind.saved ? HoldLibraryFnH() : nullptr;
-    if (released)
+    if (late)
+        *late = released;
+    else if (released)
         FreeLibrary(released);
     return true;
+}
+
+// The notify window of the engine becomes window; without one the
+// continuous-print thread has no one to ask and stops.
+static void SetNotifyWindowFnV(HWND window, HMODULE *late = nullptr)
+{
+    if (!window)
+        StopContinuousPrintFnV();
+    if (ReplaceSubclassedWindowFnB(NotifyKind, AuxKind, window, late)) {
+        SetVBWndFnV(g_Engine.NotifyWindow, nullptr);
+        SetVBMsgFnV(MessageSlotTable[VB_SLOT_LIB_MESSAGE], MessageSlotTable[VB_SLOT_LIB_SECOND],
+                    MessageSlotTable[VB_SLOT_LIB_THIRD], VB_MESSAGE_SLOT_SIZE);
+        QvVTSubBindMsg(g_Engine.NotifyWindow, WM_QVUSB);
+    }
+}
+
+void SubclassedWindowEndsFnV(HWND window)
+{
+    HMODULE late[2] = {};
+    if (window == g_Engine.NotifyWindow)
+        SetNotifyWindowFnV(nullptr, &late[0]);
+    if (window == g_Engine.AuxWindow)
+        ReplaceSubclassedWindowFnB(AuxKind, NotifyKind, nullptr, &late[1]);
+    ReleaseAfterWindowProcFnV(late);
 }
 
 QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)
@@ -76,12 +156,7 @@ QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)
         g_Engine.OwnerWindow = window;
         break;
     case VBW_NOTIFY:
-        if (ReplaceSubclassedWindowFnB(NotifyKind, AuxKind, window)) {
-            SetVBWndFnV(g_Engine.NotifyWindow, nullptr);
-            SetVBMsgFnV(MessageSlotTable[VB_SLOT_LIB_MESSAGE], MessageSlotTable[VB_SLOT_LIB_SECOND],
-                        MessageSlotTable[VB_SLOT_LIB_THIRD], VB_MESSAGE_SLOT_SIZE);
-            QvVTSubBindMsg(g_Engine.NotifyWindow, WM_QVUSB);
-        }
+        SetNotifyWindowFnV(window);
         break;
     case VBW_LIBMESSAGE:
         SetVBWndFnV(nullptr, window);

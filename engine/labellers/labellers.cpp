@@ -374,17 +374,19 @@ static double ZoomFactorFnD(int step)
 }
 
 QVPRTDLL_API void WINAPI VB_ChangeViewZoomFnV(int n)
-{
+try {
     double base = GetMacViewZoomFnDB(n);
     if (base == 0.0)
         return;
     // Steps go 1, 2, 3 and round again; a labeller not zoomed yet starts at 1.
     MacZoomStep[n] = MacZoomStep[n] >= 3 ? 1 : MacZoomStep[n] + 1;
     SetMacViewZoomFnI(base * ZoomFactorFnD(MacZoomStep[n]), n);
+} catch (...) {
+    ReportExportFailureFnV();
 }
 
 QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset)
-{
+try {
     if (!IsMacActiveFnBL(n))
         return TRUE;
     MacRecSt *r = &g_MacRecords[n];
@@ -397,6 +399,9 @@ QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset)
     RefreshWholePreviewFnV(n);
     NotifyPreviewFnV(n, 1);
     return TRUE;
+} catch (...) {
+    ReportExportFailureFnV();
+    return FALSE;
 }
 
 /* ---- closing a format, switching labellers ---- */
@@ -437,7 +442,7 @@ try {
 }
 
 QVPRTDLL_API int WINAPI VB_DisableMacFnSW(int n, int start, int ignored)
-{
+try {
     (void)ignored;
     if (!InRangeFnB(n))
         return 0;
@@ -467,12 +472,15 @@ QVPRTDLL_API int WINAPI VB_DisableMacFnSW(int n, int start, int ignored)
     QvPrSendPasteSetting(n, key.format, key.database, key.product, (int)speed, 0);
     QvBusyStatusFnV(0);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 /* ---- front-end functions ---- */
 
 QVPRTDLL_API void WINAPI VB_ConveySpeedFnV(int level)
-{
+try {
     long speed = SpeedLevelFnL((long)level + 1);
     for (int n = 0; n < ENGINE_LABELLERS; n++) {
         if (!IsMacActiveFnBL(n))
@@ -484,6 +492,8 @@ QVPRTDLL_API void WINAPI VB_ConveySpeedFnV(int level)
         PastePosRecordIO(key.format, key.database, key.product, n, &offset, &speed, POSFILE_WRITE);
         DrvSendPasteSettingFnI(n, key.format, key.database, key.product, (int)speed, 0);
     }
+} catch (...) {
+    ReportExportFailureFnV();
 }
 
 QVPRTDLL_API BOOL WINAPI VB_GetMacStatFnBL(int n)
@@ -510,7 +520,7 @@ QVPRTDLL_API void WINAPI VB_SetBusyStatusFnV(int n, int on)
 }
 
 QVPRTDLL_API BOOL WINAPI VB_PrtHeadCheckFnBL(int n, char *buffer)
-{
+try {
     if (!InRangeFnB(n))
         return FALSE;
     HeadCheckSt request = {};
@@ -531,10 +541,13 @@ QVPRTDLL_API BOOL WINAPI VB_PrtHeadCheckFnBL(int n, char *buffer)
             g_MacRecords[n].HeadCheckOk = 0;
     }
     return TRUE;
+} catch (...) {
+    ReportExportFailureFnV();
+    return FALSE;
 }
 
 QVPRTDLL_API int WINAPI VB_ClearThermalCheckError(int n)
-{
+try {
     if (!InRangeFnB(n))
         return 0;
     MacRecSt *r = &g_MacRecords[n];
@@ -543,6 +556,9 @@ QVPRTDLL_API int WINAPI VB_ClearThermalCheckError(int n)
     r->SetMacMessageFnV(nullptr, 0);
     r->SetMacMessageFnV(nullptr, 1);
     return DrvIoControlFnI(n, PRIO_CLEAR_HEAD_ERROR, nullptr, 0);
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API void WINAPI VB_NeedSetPrePrintFlagFnV(int n)
@@ -586,7 +602,7 @@ QVPRTDLL_API void WINAPI VB_GetDbsNameFnV(int n, char *buffer, int size)
 }
 
 QVPRTDLL_API int WINAPI VB_GetPreviewFile(int n, char *path, uint16_t *width, uint16_t *height)
-{
+try {
     if (!InRangeFnB(n))
         return 0;
     MacRecSt *r = &g_MacRecords[n];
@@ -597,12 +613,18 @@ QVPRTDLL_API int WINAPI VB_GetPreviewFile(int n, char *path, uint16_t *width, ui
     if (height)
         *height = (uint16_t)GetPreviewHeightFnI(r);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_SetPreviewSize(int n, int width, int height)
-{
+try {
     if (InRangeFnB(n))
         SetPreviewSizeFnV(&g_MacRecords[n], width, height);
+    return 0;
+} catch (...) {
+    ReportExportFailureFnV();
     return 0;
 }
 

@@ -6,13 +6,20 @@
 
 namespace {
 // What one thread and the functions that steer it share. The thread and
-// its opener each hold a reference; the last one frees it.
+// its opener each hold a reference; the last one frees it. The thread also
+// holds a reference on the library, given back as it ends: the library
+// cannot go while the thread runs its code.
 struct ContinuousSt {
     volatile LONG stop;
     volatile LONG refs;
-    volatile LONG left;   // the thread is past its last use of the engine
+    volatile LONG left;   // CONTINUOUS_LEAVING or CONTINUOUS_CUT_OFF once decided
     HANDLE event;         // manual reset; gates the requests
+    HMODULE module;       // the thread's reference on the library
 };
+
+// Who gives the thread's references back: the thread itself, leaving, or
+// the close that terminates it. Whichever says so first.
+enum { CONTINUOUS_RUNNING, CONTINUOUS_LEAVING, CONTINUOUS_CUT_OFF };
 
 ContinuousSt *s_Current;   // the open thread's, null when none
 HANDLE s_Thread;
@@ -47,8 +54,16 @@ DWORD WINAPI ContinousPrintProc(void *param)
             Sleep(100);
         }
     }
-    InterlockedExchange(&c->left, 1);
+    HMODULE module = c->module;
+    if (InterlockedCompareExchange(&c->left, CONTINUOUS_LEAVING, CONTINUOUS_RUNNING) != CONTINUOUS_RUNNING) {
+        // A close is terminating this thread and gives its references back.
+        for (;;)
+            Sleep(INFINITE);
+    }
     ReleaseFnV(c);
+    // The library may go with this reference: the system's code ends the
+    // thread.
+    FreeLibraryAndExitThread(module, 0);
     return 0;
 }
 
@@ -72,59 +87,40 @@ bool WaitAnsweringFnB(HANDLE thread, DWORD ms)
     }
 }
 
-// Waits up to ms for the thread to leave the engine's code, answering
-// nothing: while the library is being unloaded the loader lock is held, a
-// thread that ends cannot finish ending until it is free, and no message
-// may be handled.
-bool WaitLeavingFnB(ContinuousSt *c, HANDLE thread, DWORD ms)
-{
-    DWORD start = GetTickCount();
-    while (!c->left) {
-        if (WaitForSingleObject(thread, 10) == WAIT_OBJECT_0)
-            return true;
-        if (GetTickCount() - start >= ms)
-            return c->left != 0;
-    }
-    // The thread still runs the few instructions of its end after it says
-    // so: it is given a moment to get out of the engine's code before the
-    // library goes. (Under the loader lock it cannot end, so this wait runs
-    // to its limit; otherwise it ends with the thread.)
-    WaitForSingleObject(thread, CONTINUOUS_LEAVE_GRACE_MS);
-    return true;
-}
-
 // The thread did not end in time: it is terminated, unless it holds
-// PrintStateLock, which would then stay taken for good; such a thread is
-// left to find the stop flag.
+// PrintStateLock, which would then stay taken for good (such a thread is
+// left to find the stop flag), or it is already on its way out. A thread
+// cut off gives its references back here.
 void TerminateUnlessLockedFnV(ContinuousSt *c, HANDLE thread)
 {
     if (!TryEnterCriticalSection(&PrintStateLock))
         return;
     // With the lock held here the thread cannot be inside it.
-    BOOL terminated = TerminateThread(thread, (DWORD)-2);
+    bool cutOff = InterlockedCompareExchange(&c->left, CONTINUOUS_CUT_OFF, CONTINUOUS_RUNNING) == CONTINUOUS_RUNNING;
+    BOOL terminated = cutOff && TerminateThread(thread, (DWORD)-2);
     LeaveCriticalSection(&PrintStateLock);
     if (!terminated || WaitForSingleObject(thread, CONTINUOUS_END_WAIT_MS) != WAIT_OBJECT_0)
         return;
-    // A thread cut off before it gave up its reference gives it up now.
-    if (!c->left)
-        InterlockedDecrement(&c->refs);
+    HMODULE module = c->module;
+    ReleaseFnV(c);
+    // The host calling the close holds the library too: this is never the
+    // last reference.
+    FreeLibrary(module);
 }
 
 // The stop flag, the event set so that the thread sees it at once, and a
 // wait of at most CONTINUOUS_END_WAIT_MS before the thread is ended the
 // hard way; then the thread's handle and the opener's reference go.
-void EndThreadFnV(ContinuousSt *c, HANDLE thread, bool unloading)
+void EndThreadFnV(ContinuousSt *c, HANDLE thread)
 {
     InterlockedExchange(&c->stop, 1);
     SetEvent(c->event);
-    if (!unloading && InSendMessage() &&
-        GetWindowThreadProcessId(g_Engine.NotifyWindow, nullptr) == GetCurrentThreadId() &&
+    if (InSendMessage() && GetWindowThreadProcessId(g_Engine.NotifyWindow, nullptr) == GetCurrentThreadId() &&
         WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
         // Called from inside a request the thread sent: it cannot end
         // before this returns, and it ends by itself once the request is
-        // answered.
-    } else if (!(unloading ? WaitLeavingFnB(c, thread, CONTINUOUS_END_WAIT_MS)
-                           : WaitAnsweringFnB(thread, CONTINUOUS_END_WAIT_MS))) {
+        // answered (the library stays loaded until it has).
+    } else if (!WaitAnsweringFnB(thread, CONTINUOUS_END_WAIT_MS)) {
         TerminateUnlessLockedFnV(c, thread);
     }
     CloseHandle(thread);
@@ -154,10 +150,15 @@ void StopContinuousPrintFnV()
 
 void EndContinuousPrintOnUnloadFnV()
 {
+    // A thread holds the library while it runs the engine's code: by now it
+    // has ended, or it is this one, ending in FreeLibraryAndExitThread past
+    // its last use of the engine. Only its handle and the opener's share go.
     ContinuousSt *c;
     HANDLE thread;
-    if (TakeThreadFnB(&c, &thread))
-        EndThreadFnV(c, thread, true);
+    if (TakeThreadFnB(&c, &thread)) {
+        CloseHandle(thread);
+        ReleaseFnV(c);
+    }
 }
 
 QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void)
@@ -174,15 +175,23 @@ QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void)
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!event)
         return nullptr;
-    ContinuousSt *c = new (std::nothrow) ContinuousSt{0, 2, 0, event};
+    // Nor without its reference on the library.
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCSTR)(void *)ContinousPrintProc, &module)) {
+        CloseHandle(event);
+        return nullptr;
+    }
+    ContinuousSt *c = new (std::nothrow) ContinuousSt{0, 2, CONTINUOUS_RUNNING, event, module};
     if (!c) {
         CloseHandle(event);
+        FreeLibrary(module);
         return nullptr;
     }
     HANDLE thread = CreateThread(nullptr, 0, ContinousPrintProc, c, 0, nullptr);
     if (!thread) {
         c->refs = 1;
         ReleaseFnV(c);
+        FreeLibrary(module);
         return nullptr;
     }
     EnterCriticalSection(&PrintStateLock);
@@ -197,7 +206,7 @@ QVPRTDLL_API void WINAPI VB_CloseContinousPrintFnV(void)
     ContinuousSt *c;
     HANDLE thread;
     if (TakeThreadFnB(&c, &thread))
-        EndThreadFnV(c, thread, false);
+        EndThreadFnV(c, thread);
 }
 
 static void SetContinuousFnV(BOOL on)

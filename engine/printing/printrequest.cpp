@@ -425,7 +425,7 @@ int StartPrintJobFnV(int labeller)
 }
 
 QVPRTDLL_API int WINAPI SendStartTimerFnV(int labeller)
-{
+try {
     RangeSt r = RangeOf(labeller);
     if (!AnyPrintableFnB(r))
         return 0;
@@ -460,10 +460,13 @@ QVPRTDLL_API int WINAPI SendStartTimerFnV(int labeller)
     if (started)
         g_Engine.TimeStartSent = TRUE;
     return started ? 1 : 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void)
-{
+try {
     if (g_Engine.MachineMode && g_Engine.FeedRequiredAll) {
         RefuseFnV(IDS_QVE_FEED_FIRST, 1);
         return FALSE;
@@ -484,10 +487,13 @@ QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void)
         return FALSE;
     }
     return TRUE;
+} catch (...) {
+    ReportExportFailureFnV();
+    return FALSE;
 }
 
 QVPRTDLL_API BOOL WINAPI VB_CheckIsInPrinting(int reason)
-{
+try {
     if (g_Engine.SpecialMode)
         return FALSE;
     if (g_Engine.InPrinting || QueuedLabelsFnI() > 0 || QvCheckSignalStatusFnBL() == 1) {
@@ -495,6 +501,9 @@ QVPRTDLL_API BOOL WINAPI VB_CheckIsInPrinting(int reason)
         return TRUE;
     }
     return FALSE;
+} catch (...) {
+    ReportExportFailureFnV();
+    return TRUE;
 }
 
 // Whether a request for every labeller (-1) is taken now.

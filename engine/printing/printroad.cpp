@@ -229,22 +229,30 @@ QVPRTDLL_API int WINAPI VB_SetPrintNum(int n)
 }
 
 QVPRTDLL_API int WINAPI VB_SetPackCountWithMode(int n)
-{
+try {
     // The running job's row first: its count is about to go.
     WriteHistoryRowFnV(1);
     SetPrintCountFnV((uint32_t)n, 0);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API int WINAPI VB_SetPackCountMode(void)
-{
+try {
     SetPackCountModeFnV();
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }
 
 QVPRTDLL_API void WINAPI VB_RefreshCounter(void)
-{
+try {
     PublishPrintCountFnV();
+} catch (...) {
+    ReportExportFailureFnV();
 }
 
 QVPRTDLL_API int WINAPI VB_RemainPrintNumFnI(void)
@@ -253,12 +261,15 @@ QVPRTDLL_API int WINAPI VB_RemainPrintNumFnI(void)
 }
 
 QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBL(void)
-{
+try {
     PrintCountSt c;
     GetPrintCountFnV(&c);
     if (c.countUp || c.remaining > 0)
         return TRUE;
     return IsBatchPrintingFnBL() && HasNextBatchRowFnBL();
+} catch (...) {
+    ReportExportFailureFnV();
+    return FALSE;
 }
 
 QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void)
@@ -317,7 +328,7 @@ static void SetDisableButtonFnV(const char *value)
 }
 
 QVPRTDLL_API int WINAPI VB_ClearFlag(int reason, int kind, PrEventSt *event, int labeller)
-{
+try {
     static const UINT kReasonText[] = {IDS_QVE_CLEAR_REASON1, IDS_QVE_CLEAR_REASON2, IDS_QVE_CLEAR_REASON3,
                                        IDS_QVE_CLEAR_REASON4};
     bool message = kind == 0 || ((kind == 2 || kind == 8) && event);
@@ -357,4 +368,7 @@ QVPRTDLL_API int WINAPI VB_ClearFlag(int reason, int kind, PrEventSt *event, int
     ResetPrintStateFnI();
     g_Engine.InPrinting = FALSE;
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return 0;
 }

@@ -85,11 +85,8 @@ void StopContinuousPrintFnV();
 // How long the continuous-print thread is given to end when it is closed
 // before it is terminated.
 #define CONTINUOUS_END_WAIT_MS 1000
-// How long an unload lets the thread finish its last instructions once it
-// said it is leaving.
-#define CONTINUOUS_LEAVE_GRACE_MS 50
-// The library is being unloaded: the thread is stopped and given that long
-// to leave, with no message answered meanwhile.
+// The library is being unloaded: the thread (which holds the library while
+// it runs) has ended or is ending on this very call; its handle goes.
 void EndContinuousPrintOnUnloadFnV();
 
 // Empties the queue, rolling the counters back by the labels it still

@@ -1,9 +1,38 @@
 #include "host.h"
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <atomic>
+#include <new>
 #include "engine.h"
 #include "prdriver.h"
 #include "printroad.h"
+
+// The thread whose next allocation fails; 0 for none.
+static std::atomic<DWORD> s_FailAllocationOf{0};
+
+void FailNextAllocationFnV()
+{
+    s_FailAllocationOf = GetCurrentThreadId();
+}
+
+bool AllocationFailedFnB()
+{
+    return s_FailAllocationOf.exchange(0) == 0;
+}
+
+// This program's allocations (the engine's inner library is linked in):
+// malloc's, as the runtime's own, which its operator delete frees.
+void *operator new(size_t size)
+{
+    DWORD failing = s_FailAllocationOf;
+    if (failing && failing == GetCurrentThreadId() && s_FailAllocationOf.compare_exchange_strong(failing, 0))
+        throw std::bad_alloc();
+    void *p = malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
 
 std::ostream &operator<<(std::ostream &os, const Reached &r)
 {

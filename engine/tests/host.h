@@ -160,6 +160,11 @@ private:
     WNDPROC next_;
 };
 
+// The next allocation (operator new) of this thread throws std::bad_alloc.
+void FailNextAllocationFnV();
+// Whether it did since; the failure is no longer pending either way.
+bool AllocationFailedFnB();
+
 // A message the tests send to see where it goes.
 #define WM_TEST_PROBE (WM_USER + 77)
 

@@ -844,6 +844,31 @@ TEST_F(BatchRows, ListedFormatsComeFromTheRow)
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 
+// Two formats whose names differ only in the second byte of a katakana
+// (0x83 0x43 and 0x83 0x63, the codes of 'C' and 'c'): the row naming the
+// second one opens it.
+TEST_F(BatchRows, FormatsDifferingInASecondByteAreOpenedEach)
+{
+    std::string a = Format("\x83\x43.fhd", {"price"}), b = Format("\x83\x63.fhd", {"price"});
+    std::string list = List("list.dbs", {a});
+    BatchBytes bb;
+    bb.attr = BTH_ATTR_DBS;
+    bb.names[0] = list;
+    bb.Add("price", 10).Add("F0", 86, DBS_FK_FORMAT_NAME).Add("F1", 86, DBS_FK_FORMAT_NAME);
+    bb.Add("F2", 86, DBS_FK_FORMAT_NAME).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    bb.Row({"100", a, "", "", "1", "1"}).Row({"200", b, "", "", "1", "1"});
+    std::string path = Write(bb);
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenBthFile(path.c_str()), 1) << Describe(watch);
+    VB_SetPrtMode(1);
+    EXPECT_EQ(Loaded(0), a);
+    Printed();
+    EXPECT_EQ(GetBatchCurrentRowFnI(), 1);
+    EXPECT_EQ(Loaded(0), b) << "the second row's format is another one";
+    EXPECT_EQ(Value(0, 1), "200");
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
 TEST_F(BatchRows, OpeningAndClosingForTheFrontEnd)
 {
     std::string a = Format("a.fhd", {"price"});

@@ -93,6 +93,18 @@ TEST_F(EngineCore, NamesComparedRegardlessOfAsciiCase)
         {"\xe9t\xe9", "\xc9T\xc9", (size_t)-1, false},  // bytes above 0x7F are compared as they are
         {"abcX", "ABCy", 3, true},                // up to the bound only
         {"abc", "abd", 0, true},
+        // A double-byte character is compared whole: its second byte is
+        // not an ASCII letter even where it has the code of one.
+        {"\x83\x43", "\x83\x63", (size_t)-1, false},               // i / tsu (katakana)
+        {"\x83\x4e", "\x83\x6e", (size_t)-1, false},               // ku / ha
+        {"\x83\x52\x81\x5b\x83\x68", "\x83\x72\x81\x5b\x83\x68", (size_t)-1, false},  // ko-do / bi-do
+        {"\x95\x69\x96\xbc\x83\x47", "\x95\x69\x96\xbc\x83\x67", (size_t)-1, false},  // hinmei e / to
+        {"\x89\xbf\x8a\x69", "\x89\xbf\x8a\x49", (size_t)-1, false},  // kakaku / ka-kani
+        {"\x89\xbf\x8a\x69", "\x89\xbf\x8a\x69", (size_t)-1, true},
+        {"\x8f\xa4\x95\x69" "ID", "\x8f\xa4\x95\x69" "id", (size_t)-1, true},  // letters after kanji fold
+        {"a\x83\x43", "A\x83\x63", 2, true},                       // the bound ends on a lead byte
+        {"a\x83\x43", "A\x83\x63", 3, false},
+        {"\x83", "\x83", (size_t)-1, true},                           // a lead byte at the end
     };
     for (auto &c : cases)
         EXPECT_EQ(SameAsciiTextFnB(c.a, c.b, c.n), c.same) << c.a << " / " << c.b << " over " << c.n;

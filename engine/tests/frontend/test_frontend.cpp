@@ -3,9 +3,11 @@
 #include "host.h"
 #include <algorithm>
 #include <limits.h>
+#include <memory>
 #include <string.h>
 #include "boxwatch.h"
 #include "engineres.h"
+#include "testutil.h"
 #include "tqlib.h"
 
 namespace {
@@ -21,6 +23,10 @@ protected:
     void TearDown() override
     {
         dll.Unload();
+        // The windows a test destroyed while they carried the engine's
+        // procedure give their references back once this thread takes its
+        // messages again.
+        PumpMessages(5000, [] { return GetModuleHandleA("QvPrtDll.dll") == nullptr; });
         EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
         EXPECT_EQ(QvUsbHookLiveBlocks(), liveBlocks_) << "controller blocks left alive";
         EXPECT_EQ(QvUsbHookStrayReleases(), 0) << "a controller block was released twice";
@@ -41,7 +47,8 @@ TEST_F(EngineHost, ExportsAreFoundByTheirPlainNames)
 }
 
 // A host that gives its windows back and frees the library with continuous
-// printing still running: the thread is stopped while the library goes.
+// printing still running: giving the notify window back stops the thread,
+// which holds the library until it has ended.
 TEST_F(EngineHost, UnloadingStopsContinuousPrinting)
 {
     FrontWindow notify;
@@ -56,8 +63,13 @@ TEST_F(EngineHost, UnloadingStopsContinuousPrinting)
     Sleep(500);
     dll.SetWindow(nullptr, VBW_NOTIFY);
     dll.FreeOnly();
+    // A request the thread is sending meanwhile reaches the front end.
+    PumpMessages(5000, [own] { return WaitForSingleObject(own, 0) == WAIT_OBJECT_0; });
+    ASSERT_EQ(WaitForSingleObject(own, 0), WAIT_OBJECT_0) << "the thread did not stop";
+    DWORD code = 1;
+    GetExitCodeThread(own, &code);
+    EXPECT_EQ(code, 0u) << "the thread was terminated";
     EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
-    EXPECT_EQ(WaitForSingleObject(own, 0), WAIT_OBJECT_0) << "the thread outlived the library";
     CloseHandle(own);
     EXPECT_TRUE(notify.CarriesOwnProc());
     // Whatever the thread had sent reaches the front end alone.
@@ -233,6 +245,33 @@ TEST_F(EngineHost, ASubclassedWindowKeepsTheLibraryUntilItIsGivenBack)
     }
 }
 
+// A host that destroys its windows without giving them back: each window's
+// end gives its reference on the library back, whether the host frees the
+// library before or after.
+TEST_F(EngineHost, WindowsThatEndGiveTheLibraryBack)
+{
+    dll.FreeOnly();   // each case loads the library itself
+    for (bool freedFirst : {false, true}) {
+        SCOPED_TRACE(freedFirst ? "freed, then destroyed" : "destroyed, then freed");
+        auto notify = std::make_unique<FrontWindow>(), aux = std::make_unique<FrontWindow>();
+        EngineDll host;
+        ASSERT_TRUE(host.Loaded());
+        host.SetWindow(notify->hwnd, VBW_NOTIFY);
+        host.SetWindow(aux->hwnd, VBW_AUX);
+        if (freedFirst) {
+            host.FreeOnly();
+            EXPECT_NE(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the windows hold the library";
+        }
+        notify.reset();
+        aux.reset();
+        host.FreeOnly();
+        // The references go once this thread has left the window procedure
+        // and takes its messages again.
+        PumpMessages(5000, [] { return GetModuleHandleA("QvPrtDll.dll") == nullptr; });
+        EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
+    }
+}
+
 TEST_F(EngineHost, MessagesArePassedOnToTheFrontEnd)
 {
     FrontWindow notify, aux;
@@ -348,6 +387,78 @@ TEST_F(EngineHost, SlotsOutsideTheTableWriteNothing)
     memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(dll.GetMessageString(22, buffer, 16), 1);
     EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(16, '\0') + std::string(16, 'x'));
+}
+
+// A host that closes continuous printing from inside the thread's request
+// and at once gives its window back and frees the library: many rounds, in
+// a child process of this program (ContinuousHost.DISABLED_Child), which
+// would fall over if the thread ran on in a library that is gone.
+const char kContinuousChild[] = "--continuous-host-child";
+WNDPROC s_EngineProc;
+bool s_ClosedInside;
+void(WINAPI *s_Close)();
+
+LRESULT CALLBACK ClosingHostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_EX_PRINT && wp == (WPARAM)-1 && !s_ClosedInside) {
+        s_Close();
+        s_ClosedInside = true;
+        return 1;
+    }
+    return CallWindowProcA(s_EngineProc, w, msg, wp, lp);
+}
+
+// A thread that runs into code that is gone ends the child at once, with
+// this code, instead of calling up a debugger.
+LONG WINAPI EndTheChild(EXCEPTION_POINTERS *)
+{
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+TEST(ContinuousHost, DISABLED_Child)
+{
+    if (!strstr(GetCommandLineA(), kContinuousChild))
+        GTEST_SKIP() << "run by ContinuousHost.ClosedInsideARequestAndFreedAtOnce";
+    SetUnhandledExceptionFilter(EndTheChild);
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        FrontWindow notify;
+        EngineDll dll;
+        ASSERT_TRUE(dll.Loaded());
+        dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+        s_EngineProc = (WNDPROC)SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)ClosingHostProc);
+        s_Close = dll.Get<void(WINAPI *)()>("VB_CloseContinousPrintFnV");
+        s_ClosedInside = false;
+        dll.Get<int(WINAPI *)(int)>("VB_SetPackCountWithMode")(3);
+        HANDLE thread = dll.Get<HANDLE(WINAPI *)()>("VB_OpenContinousPrintFnV")(), own = nullptr;
+        ASSERT_NE(thread, nullptr);
+        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own, 0, FALSE,
+                                    DUPLICATE_SAME_ACCESS));
+        dll.Get<void(WINAPI *)()>("VB_BeginContinousPrintFnV")();
+        PumpMessages(10000, [] { return s_ClosedInside; });
+        ASSERT_TRUE(s_ClosedInside);
+        SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)s_EngineProc);
+        dll.SetWindow(nullptr, VBW_NOTIFY);
+        dll.FreeOnly();
+        // The thread ends by itself, the library after it.
+        ASSERT_EQ(WaitForSingleObject(own, 5000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeThread(own, &code);
+        EXPECT_EQ(code, 0u);
+        CloseHandle(own);
+        EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr);
+    }
+}
+
+TEST(ContinuousHost, ClosedInsideARequestAndFreedAtOnce)
+{
+    std::string output;
+    int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
+                          "--gtest_filter=ContinuousHost.DISABLED_Child " + kContinuousChild,
+                          120000, &output, ProgramFolder().c_str());
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace

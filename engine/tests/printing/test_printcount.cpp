@@ -402,6 +402,65 @@ TEST_F(ContinuousPrint, TheCloseWaitsASecondAtMost)
         CloseHandle(h);
 }
 
+// Holds PrintStateLock on a thread of its own until release is set.
+struct LockHolderSt {
+    HANDLE taken, release;
+};
+DWORD WINAPI HoldTheLock(void *param)
+{
+    auto *h = (LockHolderSt *)param;
+    EnterCriticalSection(&PrintStateLock);
+    SetEvent(h->taken);
+    WaitForSingleObject(h->release, 10000);
+    LeaveCriticalSection(&PrintStateLock);
+    return 0;
+}
+
+DWORD WINAPI CloseContinuous(void *)
+{
+    VB_CloseContinousPrintFnV();
+    return 0;
+}
+
+// A thread held up in its request, closed while another thread takes the
+// print-state lock: the close gives up after its second but does not
+// terminate the thread (the lock may be the thread's to take next); the
+// thread ends by itself once its request is answered.
+TEST_F(ContinuousPrint, TheCloseEndsNoThreadWhileTheLockIsTaken)
+{
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DeafOwnerSt deaf = {go, nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE owner = CreateThread(nullptr, 0, DeafOwnerProc, &deaf, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(deaf.made, 5000), WAIT_OBJECT_0);
+    SetPrintCountFnV(2, 0);
+    HWND notifyWindow = g_Engine.NotifyWindow;
+    g_Engine.NotifyWindow = deaf.window;
+    HANDLE thread = Own(VB_OpenContinousPrintFnV());
+    VB_BeginContinousPrintFnV();
+    Sleep(600);   // the thread is inside its request by now
+    // The close has taken the thread and waits its second when the lock
+    // is taken.
+    HANDLE closer = CreateThread(nullptr, 0, CloseContinuous, nullptr, 0, nullptr);
+    Sleep(300);
+    LockHolderSt holder = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE holding = CreateThread(nullptr, 0, HoldTheLock, &holder, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(holder.taken, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(closer, 5000), WAIT_OBJECT_0) << "the close waits for the lock";
+    EXPECT_EQ(WaitForSingleObject(thread, 0), (DWORD)WAIT_TIMEOUT) << "terminated while the lock was taken";
+    SetEvent(holder.release);
+    EXPECT_EQ(WaitForSingleObject(holding, 5000), WAIT_OBJECT_0);
+    // The request is answered: the thread finds the stop flag and ends.
+    SetEvent(go);
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u);
+    g_Engine.NotifyWindow = notifyWindow;
+    WaitForSingleObject(owner, 5000);
+    for (HANDLE h : {thread, owner, go, deaf.made, closer, holding, holder.taken, holder.release})
+        CloseHandle(h);
+}
+
 HANDLE WINAPI NoEvent(SECURITY_ATTRIBUTES *, BOOL, BOOL, const char *)
 {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -425,20 +484,29 @@ TEST_F(ContinuousPrint, NoThreadWithoutItsEvent)
         VB_CloseContinousPrintFnV();
 }
 
-// Unloading the library stops a thread the host left running before the
-// print-state lock goes.
-TEST_F(ContinuousPrint, DetachEndsTheThread)
+// The host's way out: giving the notify window back stops the thread,
+// which ends by itself (the library it holds can go after it).
+TEST_F(ContinuousPrint, GivingTheNotifyWindowBackEndsTheThread)
 {
     SetPrintCountFnV(3, 0);
     HANDLE thread = Own(VB_OpenContinousPrintFnV());
     VB_BeginContinousPrintFnV();
     Pump(5000, [] { return !g_requests.empty(); });
-    EngineDetachFnV();
-    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    VB_SetWindow(nullptr, VBW_NOTIFY);
+    HANDLE own = thread;
+    Pump(3000, [own] { return WaitForSingleObject(own, 0) == WAIT_OBJECT_0; });
+    ASSERT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u) << "the thread was terminated";
     CloseHandle(thread);
     size_t seen = g_requests.size();
     Pump(500);
     EXPECT_EQ(g_requests.size(), seen);
+    // The detach that follows has only a handle to close.
+    DWORD start = GetTickCount();
+    EngineDetachFnV();
+    EXPECT_LT(GetTickCount() - start, 500u);
     // The window as the fixture had it: the road over the engine's
     // procedure over the front end's.
     SetWindowLongPtrA(notify.hwnd, GWLP_WNDPROC, (LONG_PTR)FrontWindow::OwnProc);

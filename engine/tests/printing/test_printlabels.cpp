@@ -7,12 +7,14 @@
 #include "openfixture.h"
 #include <stdio.h>
 #include <string.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "boxwatch.h"
 #include "bytes.h"
 #include "counters.h"
 #include "driver.h"
+#include "engineres.h"
 #include "engine.h"
 #include "filebytes.h"
 #include "fmtfile.h"
@@ -204,6 +206,39 @@ TEST_F(PrintedLabels, EachPrintShowsTheNextLabelAndAResetRollsBack)
 // Four labels of a job in partial mode after the whole label reached the
 // labeller with a head-check print: the labeller's image after each print
 // is kept with the values its barcodes must read.
+// Memory that cannot be had inside an export that draws, writes or tells:
+// the export catches it, shows the message of no memory and returns its
+// failure result; nothing reaches the host.
+TEST_F(PrintedLabels, ExportsCatchAnAllocationThatFails)
+{
+    char noMemory[256] = "";
+    LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
+    struct {
+        const char *name;
+        std::function<int()> call;
+        int failure;
+    } cases[] = {
+        {"VB_ClearFlag", [] { return VB_ClearFlag(1, 0, nullptr, 0); }, 0},
+        {"VB_CheckIsInPrinting", [] { g_Engine.InPrinting = TRUE; return (int)VB_CheckIsInPrinting(1); }, TRUE},
+        {"VB_ChangeBMPAngleFnBL", [] { return (int)VB_ChangeBMPAngleFnBL(0, 1, 0); }, FALSE},
+        {"VB_ChangeViewZoomFnV", [] { VB_ChangeViewZoomFnV(0); return 0; }, 0},
+        {"VB_DisableMacFnSW", [] { return VB_DisableMacFnSW(0, 0, 0); }, 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        watch.seen.clear();
+        int result = -1;
+        FailNextAllocationFnV();
+        EXPECT_NO_THROW(result = c.call());
+        ASSERT_TRUE(AllocationFailedFnB()) << "no allocation in the call";
+        EXPECT_EQ(result, c.failure);
+        ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+        EXPECT_EQ(watch.seen[0].text, noMemory);
+    }
+    watch.seen.clear();
+    g_Engine.InPrinting = FALSE;
+}
+
 TEST_F(PrintedLabels, PartialModeImagesForTheOutsideCheck)
 {
     std::string folder = ProgramFolder() + "printed";
@@ -353,11 +388,22 @@ TEST_F(FrontEnds, ClosingContinuousPrintingFromTheCountsNotice)
     };
     SetPrintCountFnV(2, 0);
     armed = true;
-    ASSERT_NE(VB_OpenContinousPrintFnV(), nullptr);
+    HANDLE opened = VB_OpenContinousPrintFnV(), thread = nullptr;
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), opened, GetCurrentProcess(), &thread, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
     VB_BeginContinousPrintFnV();
     PumpMessages(20000, [&] { return closed; });
     ASSERT_TRUE(closed) << "the job of two did not end: " << Printed() << " printed";
-    EXPECT_LT(took, 2000u) << "the close waited";
+    // Well inside the second a close may wait before it terminates the
+    // thread, which ends by itself.
+    EXPECT_LT(took, 500u) << "the close waited";
+    PumpMessages(3000, [&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
+    ASSERT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u) << "the thread was terminated";
+    CloseHandle(thread);
     EXPECT_EQ(Printed(), 2u);
 
     // Nothing is left locked: a single request prints and is counted.
