@@ -6,6 +6,14 @@
 #include "tqdrw.h"
 #include "tqlib.h"
 
+/* The debug-log traces that the drawing code writes (s_printd) are fixed
+ * texts: the printers' logs have always carried them in this form, log
+ * readers look for them and the tests compare them byte for byte. Many name
+ * functions and fields that exist nowhere in this code ("DReadCode",
+ * "DrawBar", "DDFT", "InfoPST->NumUW==0", "bad Angel", "Kenji", "Roma"):
+ * they are not slips to correct, and a trace keeps its text when the code
+ * around it is renamed or moved. */
+
 struct DrwContextSt {
     double    dHeadDpm;       /* head density, dots per millimetre (0.0 until set) */
     double    dDispRate;      /* display rate (0.0 until set; 1.0 is print size) */

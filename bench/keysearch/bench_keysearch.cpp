@@ -7,7 +7,7 @@
 //
 //   cmake/wine-run build/bin/bench_keysearch.exe [records]
 #include "../benchutil.h"
-#include "callout.h"
+#include "valuebuffers.h"
 #include "dblookup.h"
 #include "dbops.h"
 #include "dbsfile.h"

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <vector>
-#include "callout.h"
+#include "valuebuffers.h"
 #include "dbops.h"
 #include "dbsfile.h"
 #include "engine.h"

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "callout.h"
+#include "valuebuffers.h"
 #include "dblink.h"
 #include "dbops.h"
 #include "dbsvalid.h"

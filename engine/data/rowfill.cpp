@@ -5,7 +5,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "callout.h"
+#include "valuebuffers.h"
 #include "counters.h"
 #include "dbops.h"
 #include "engine.h"

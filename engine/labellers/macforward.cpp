@@ -6,7 +6,7 @@
 #include "labellers.h"
 #include <string.h>
 #include "bands.h"
-#include "callout.h"
+#include "valuebuffers.h"
 #include "canvas.h"
 #include "counters.h"
 #include "dblookup.h"

@@ -2,7 +2,7 @@
 // only hand an item to the generator or drawer of its kind.
 #include "itemkinds.h"
 #include "bands.h"
-#include "callout.h"
+#include "valuebuffers.h"
 #include "dblookup.h"
 #include "inputs.h"
 #include "valuepass.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "bands.h"
-#include "callout.h"
+#include "valuebuffers.h"
 #include "canvas.h"
 #include "dblookup.h"
 #include "driver.h"

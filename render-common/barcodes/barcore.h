@@ -39,6 +39,25 @@ inline bool Nw7ThreeWide(int v) { return v >= 12; }
 
 // 2 of 5: five elements a digit, bit 4 first, 1 wide.
 extern const uint8_t kTwoOfFiveDigits[10];
+// The elements of an Interleaved 2 of 5 symbol of n digit values (n even),
+// in order: the start (narrow bar, space, bar, space), each pair of digits
+// with the first in the bars and the second in the spaces, the stop (wide
+// bar, narrow space, narrow bar). element(bar, wide) is called for each.
+template <class ElementFn>
+void InterleavedTwoOfFiveElements(const uint8_t *values, int n, ElementFn element)
+{
+    for (int i = 0; i < 4; i++) element(i % 2 == 0, false);
+    for (int i = 0; i + 1 < n; i += 2) {
+        uint8_t a = kTwoOfFiveDigits[values[i]], b = kTwoOfFiveDigits[values[i + 1]];
+        for (int e = 4; e >= 0; e--) {
+            element(true, (a >> e) & 1);
+            element(false, (b >> e) & 1);
+        }
+    }
+    element(true, true);
+    element(false, false);
+    element(true, false);
+}
 
 // ---- Check-digit arithmetic --------------------------------------------
 // Over count values; sums kept in 16 bits.

@@ -125,88 +125,94 @@ bool PrepareGs1128(char *text, int bufferSize)
     return true;
 }
 
-bool EncodeCode128(const uint8_t *data, int n, const char *controlIn, const Code128Options &opt,
-                   std::vector<int> *values, std::string *shownOut)
+namespace {
+
+// GS1-128: the parentheses of the data are for the eye only. Drops each with
+// its placeholder from the data d and control ctl, and gives the position
+// in the original data of every data character kept.
+void DropGs1Parentheses(std::string &d, std::string &ctl, std::vector<int> &shownPos)
 {
-    bool gs1 = opt.gs1;
-    std::string d, ctl;
-    if (!controlIn || !*controlIn) {
-        DeriveCode128Control(data, n, ' ', &d, &ctl);
-    } else {
-        d.assign((const char *)data, n);
-        ctl = controlIn;
-    }
-    // GS1-128: parentheses are for the eye only; keep a copy for the text.
-    std::string shown = d;
-    std::vector<int> shownPos;   // position in shown of each data character kept
-    if (gs1) {
-        // Each parenthesis leaves the data together with its placeholder.
-        std::string nd, nc;
-        size_t di = 0;
-        for (size_t ci = 0; ci < ctl.size();) {
-            if (ctl[ci] == '^' && ci + 1 < ctl.size() && ctl[ci + 1] != '^') {
-                nc += ctl.substr(ci, 2);
-                ci += 2;
-                continue;
-            }
-            size_t width = ctl[ci] == '^' ? 2 : 1;
-            if (di < d.size()) {
-                if (d[di] != '(' && d[di] != ')') {
-                    nd += d[di];
-                    nc += ctl.substr(ci, width);
-                    shownPos.push_back((int)di);
-                }
-                di++;
-            }
-            ci += width;
+    std::string nd, nc;
+    size_t di = 0;
+    for (size_t ci = 0; ci < ctl.size();) {
+        if (ctl[ci] == '^' && ci + 1 < ctl.size() && ctl[ci + 1] != '^') {
+            nc += ctl.substr(ci, 2);
+            ci += 2;
+            continue;
         }
-        for (; di < d.size(); di++)
+        size_t width = ctl[ci] == '^' ? 2 : 1;
+        if (di < d.size()) {
             if (d[di] != '(' && d[di] != ')') {
                 nd += d[di];
-                nc += ' ';
+                nc += ctl.substr(ci, width);
                 shownPos.push_back((int)di);
             }
-        d = nd;
-        ctl = nc;
+            di++;
+        }
+        ci += width;
     }
+    for (; di < d.size(); di++)
+        if (d[di] != '(' && d[di] != ')') {
+            nd += d[di];
+            nc += ' ';
+            shownPos.push_back((int)di);
+        }
+    d = nd;
+    ctl = nc;
+}
 
-    std::vector<int> &v = *values;
-    v.clear();
-    size_t cp = 0;
-    int set;
+// One encoding under way: the data and its control text, the symbol values
+// so far, the read positions in both texts, the code set and the shift.
+struct Code128Run {
+    const std::string &d, &ctl;
+    const Code128Options &opt;
+    std::vector<int> &v;
+    size_t cp = 0, di = 0;
+    int set = SET_B;
+    bool shift = false, afterShift = false;
+
     // The escape letter at a control position; '?' for a caret that makes
     // no escape; 0 for a placeholder ("^^" holds the place of a data caret).
-    auto escapeAt = [&](size_t pos) -> char {
+    char EscapeAt(size_t pos) const
+    {
         if (pos + 1 >= ctl.size() || ctl[pos] != '^' || ctl[pos + 1] == '^') return 0;
         return EscapeLetter(ctl[pos + 1]) ? ctl[pos + 1] : '?';
-    };
-    auto placeholder = [&](size_t pos) -> size_t { return pos + 1 < ctl.size() && ctl[pos] == '^' ? 2 : 1; };
-    char first = escapeAt(0);
-    if (first == 'a' || first == 'b' || first == 'c') {
-        set = first == 'a' ? SET_A : first == 'b' ? SET_B : SET_C;
-        v.push_back(V_START_A + set);
-        cp = 2;
-        if (gs1) {
+    }
+    size_t Placeholder(size_t pos) const { return pos + 1 < ctl.size() && ctl[pos] == '^' ? 2 : 1; }
+    bool RoomLeft() const { return (int)v.size() + 3 <= opt.maxValues; }
+
+    // The start character (with GS1-128's FNC1) from the control text's
+    // first escape; false when that escape cannot start a symbol.
+    bool Start()
+    {
+        char first = EscapeAt(0);
+        if (first == 'a' || first == 'b' || first == 'c') {
+            set = first == 'a' ? SET_A : first == 'b' ? SET_B : SET_C;
+            v.push_back(V_START_A + set);
+            cp = 2;
+            if (opt.gs1) {
+                v.push_back(V_FNC1);
+                if (EscapeAt(cp) == '1') cp += 2;
+            }
+        } else if (opt.gs1 && opt.gs1StartFnc1 && first == '1') {
+            // The FNC1 that GS1-128 puts after its start anyway.
+            set = SET_B;
+            v.push_back(V_START_B);
             v.push_back(V_FNC1);
-            if (escapeAt(cp) == '1') cp += 2;
+            cp = 2;
+        } else if (first) {
+            return false;   // no other escape can start a symbol
+        } else {
+            set = SET_B;
+            v.push_back(V_START_B);
+            if (opt.gs1) v.push_back(V_FNC1);
         }
-    } else if (gs1 && opt.gs1StartFnc1 && first == '1') {
-        // The FNC1 that GS1-128 puts after its start anyway.
-        set = SET_B;
-        v.push_back(V_START_B);
-        v.push_back(V_FNC1);
-        cp = 2;
-    } else if (first) {
-        return false;   // no other escape can start a symbol
-    } else {
-        set = SET_B;
-        v.push_back(V_START_B);
-        if (gs1) v.push_back(V_FNC1);
+        return true;
     }
 
-    size_t di = 0;
-    bool shift = false, afterShift = false, ended = false;
-    auto encodeEscape = [&](char e) -> bool {
+    // An escape other than the end mark.
+    bool Escape(char e)
+    {
         bool wasShift = afterShift;
         afterShift = false;
         switch (e) {
@@ -225,70 +231,103 @@ bool EncodeCode128(const uint8_t *data, int n, const char *controlIn, const Code
             return true;
         default: return false;
         }
-    };
-    auto roomLeft = [&]() { return (int)v.size() + 3 <= opt.maxValues; };
-    while (di < d.size() && !ended) {
-        char e = escapeAt(cp);
-        if (e) {
-            cp += 2;
-            if (e == 's') {
-                ended = true;
-                break;
-            }
-            if (!encodeEscape(e) || !roomLeft()) return false;
-            continue;
-        }
-        afterShift = false;
-        int cur = shift ? (set == SET_A ? SET_B : SET_A) : set;
-        if (cur == SET_C) {
-            if (di + 1 >= d.size() || !Digit(d[di]) || !Digit(d[di + 1])) return false;
-            v.push_back((d[di] - '0') * 10 + (d[di + 1] - '0'));
-            di += 2;
-            cp += placeholder(cp);
-            cp += placeholder(cp);
-        } else {
-            uint8_t c = (uint8_t)d[di];
-            if (c < 0x20 || c > 0x7F) return false;
-            // In code set A the values from 64 on are control characters:
-            // lower-case bytes there would scan as controls under a text
-            // showing letters.
-            if (cur == SET_A && opt.setARefusesLower && c >= 0x60) return false;
-            v.push_back(c - 0x20);
-            di++;
-            cp += placeholder(cp);
-            shift = false;
-        }
-        if (!roomLeft()) return false;
     }
-    size_t encoded = di;
+
+    // The data with the escapes between, up to its end or the end mark
+    // ("^s"); di ends at the first data byte not encoded.
+    bool Data()
+    {
+        while (di < d.size()) {
+            char e = EscapeAt(cp);
+            if (e) {
+                cp += 2;
+                if (e == 's') break;
+                if (!Escape(e) || !RoomLeft()) return false;
+                continue;
+            }
+            afterShift = false;
+            int cur = shift ? (set == SET_A ? SET_B : SET_A) : set;
+            if (cur == SET_C) {
+                if (di + 1 >= d.size() || !Digit(d[di]) || !Digit(d[di + 1])) return false;
+                v.push_back((d[di] - '0') * 10 + (d[di + 1] - '0'));
+                di += 2;
+                cp += Placeholder(cp);
+                cp += Placeholder(cp);
+            } else {
+                uint8_t c = (uint8_t)d[di];
+                if (c < 0x20 || c > 0x7F) return false;
+                // In code set A the values from 64 on are control characters:
+                // lower-case bytes there would scan as controls under a text
+                // showing letters.
+                if (cur == SET_A && opt.setARefusesLower && c >= 0x60) return false;
+                v.push_back(c - 0x20);
+                di++;
+                cp += Placeholder(cp);
+                shift = false;
+            }
+            if (!RoomLeft()) return false;
+        }
+        return true;
+    }
 
     // Controls behind the last data byte (or the end mark) still belong to
     // the symbol: they go before the check character, which a scanner takes
     // from the place right before the stop.
-    for (;;) {
-        char e = escapeAt(cp);
-        if (!e) break;
-        cp += 2;
-        if (e == 's') continue;
-        if (!encodeEscape(e) || !roomLeft()) return false;
-    }
-    long sum = v[0];
-    for (size_t i = 1; i < v.size(); i++) sum += (long)i * v[i];
-    v.push_back((int)(sum % 103));
-    v.push_back(V_STOP);
-    if ((int)v.size() > opt.maxValues) return false;
-
-    // The text for under the bars: the data as far as it was encoded.
-    if (shownOut) {
-        if (!gs1) {
-            *shownOut = d.substr(0, encoded);
-        } else {
-            size_t cut = encoded ? (size_t)shownPos[encoded - 1] + 1 : 0;
-            if (cut < shown.size() && shown[cut] == ')') cut++;
-            else if (cut + 1 < shown.size() && shown[cut] == '(' && shown[cut + 1] == ')') cut += 2;
-            *shownOut = shown.substr(0, cut);
+    bool TrailingControls()
+    {
+        for (;;) {
+            char e = EscapeAt(cp);
+            if (!e) return true;
+            cp += 2;
+            if (e == 's') continue;
+            if (!Escape(e) || !RoomLeft()) return false;
         }
     }
+
+    // The mod 103 check character and the stop.
+    bool Finish()
+    {
+        long sum = v[0];
+        for (size_t i = 1; i < v.size(); i++) sum += (long)i * v[i];
+        v.push_back((int)(sum % 103));
+        v.push_back(V_STOP);
+        return (int)v.size() <= opt.maxValues;
+    }
+};
+
+// The text for under the bars: the data as far as it was encoded (for
+// GS1-128 from the data as given, its parentheses kept).
+std::string ShownText(bool gs1, const std::string &d, size_t encoded, const std::string &shown,
+                      const std::vector<int> &shownPos)
+{
+    if (!gs1) return d.substr(0, encoded);
+    size_t cut = encoded ? (size_t)shownPos[encoded - 1] + 1 : 0;
+    if (cut < shown.size() && shown[cut] == ')') cut++;
+    else if (cut + 1 < shown.size() && shown[cut] == '(' && shown[cut + 1] == ')') cut += 2;
+    return shown.substr(0, cut);
+}
+
+}  // namespace
+
+bool EncodeCode128(const uint8_t *data, int n, const char *controlIn, const Code128Options &opt,
+                   std::vector<int> *values, std::string *shownOut)
+{
+    std::string d, ctl;
+    if (!controlIn || !*controlIn) {
+        DeriveCode128Control(data, n, ' ', &d, &ctl);
+    } else {
+        d.assign((const char *)data, n);
+        ctl = controlIn;
+    }
+    // GS1-128 keeps a copy of the data with its parentheses for the text.
+    std::string shown = d;
+    std::vector<int> shownPos;   // position in shown of each data character kept
+    if (opt.gs1) DropGs1Parentheses(d, ctl, shownPos);
+
+    values->clear();
+    Code128Run run{d, ctl, opt, *values};
+    if (!run.Start() || !run.Data() || !run.TrailingControls() || !run.Finish()) return false;
+    if (shownOut) *shownOut = ShownText(opt.gs1, d, run.di, shown, shownPos);
     return true;
 }
 

@@ -8,8 +8,11 @@
 constexpr DWORD kMonoBmpHeaderBytes = 14 + 40 + 8;
 
 // Writes the headers of a width x height dot image to the start of file;
-// pelsPerMeter is the resolution given (0 none).
-inline void WriteMonoBmpHeaders(BYTE *file, LONG width, LONG height, DWORD rowBytes, LONG pelsPerMeter)
+// pelsPerMeter is the resolution given (0 none), coloursUsed what the
+// information header says of the palette (2, or 0 for "as the bit count
+// gives").
+inline void WriteMonoBmpHeaders(BYTE *file, LONG width, LONG height, DWORD rowBytes, LONG pelsPerMeter,
+                                DWORD coloursUsed = 2)
 {
     DWORD image = rowBytes * (DWORD)height;
     BITMAPFILEHEADER fh = {};
@@ -25,8 +28,8 @@ inline void WriteMonoBmpHeaders(BYTE *file, LONG width, LONG height, DWORD rowBy
     ih.biCompression = BI_RGB;
     ih.biSizeImage = image;
     ih.biXPelsPerMeter = ih.biYPelsPerMeter = pelsPerMeter;
-    ih.biClrUsed = 2;
-    ih.biClrImportant = 2;
+    ih.biClrUsed = coloursUsed;
+    ih.biClrImportant = coloursUsed;
     static const BYTE kPalette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
     memcpy(file, &fh, 14);
     memcpy(file + 14, &ih, 40);

@@ -2,13 +2,12 @@
 // Rss.dll into a temporary BMP file, loaded as a monochrome bitmap turned
 // by the item's direction.
 #include "bcint.h"
+#include "databarpicture.h"
 #include "rss.h"
 
 namespace {
 
-typedef short(WINAPI *DataBarMaker)(BarcodeItemSt *, const char *, short, const char *);
-
-DataBarMaker MakerOf(int type)
+DataBarMakerFn MakerOf(int type)
 {
     switch (type) {
     case BT_DATABAR:
@@ -21,31 +20,28 @@ DataBarMaker MakerOf(int type)
     }
 }
 
+// The labeller side of the picture steps: its dots, its picture loader, and
+// its messages QVERR_DATABAR_FIRST on for the maker's failures.
+short DataBarDots(short hundredths) { return DrwDmm2DotEx(hundredths, 2); }
+
+HBITMAP LoadDataBarPicture(const char *path, WORD direction) { return LoadImageFnHB(path, direction, 0, 0); }
+
+void DataBarMakerFailed(short r)
+{
+    if (r <= -2 && r >= -5) ErrorMessageFnV(GetFocus(), (UINT)(QVERR_DATABAR_FIRST + (-2 - r)), NULL);
+}
+
 }  // namespace
 
 HBITMAP DrwDataBarBitmapFnHB(BarcodeItemSt *item, const char *data)
 {
-    DataBarMaker maker = MakerOf(item->bBarcodeType);
-    if (!maker) return NULL;
-    item->sDataBarParam3 = DrwDmm2DotEx(item->sDataBarParam3, 2);
-    item->sDataBarParam2 = DrwDmm2DotEx(item->sDataBarParam2, 2);
-    item->sDataBarParam1 = DrwDmm2DotEx(item->sDataBarParam1, 2);
-
-    char path[MAX_PATH] = "";
-    if (!GetTempFileNameFnPUB(path)) return NULL;
-    short r = maker(item, path, RSS_PICTURE_BMP, data);
-    HBITMAP picture = NULL;
-    if (r < 0) {
-        if (r <= -2 && r >= -5) ErrorMessageFnV(GetFocus(), (UINT)(QVERR_DATABAR_FIRST + (-2 - r)), NULL);
-    } else {
-        picture = LoadImageFnHB(path, item->wDirection, 0, 0);
-        if (picture) {
-            BITMAP info = {};
-            GetObject(picture, sizeof info, &info);
-            item->sWidth = (short)info.bmWidth;
-            item->sHeight = (short)info.bmHeight;
-        }
+    static const DataBarSideSt side = {DataBarDots, GetTempFileNameFnPUB, LoadDataBarPicture, NULL,
+                                       DataBarMakerFailed};
+    int w, h;
+    HBITMAP picture = MakeDataBarBitmap(MakerOf(item->bBarcodeType), item, data, side, &w, &h);
+    if (picture) {
+        item->sWidth = (short)w;
+        item->sHeight = (short)h;
     }
-    DeleteFileA(path);
     return picture;
 }

@@ -59,17 +59,7 @@ void DrwPaintTwoOfFive(const BarcodeItemSt *item, const BYTE *d, const DrwBarPai
     };
     int type = item->bBarcodeType;
     if (type == BT_ITF) {
-        for (int i = 0; i < 4; i++) element(i % 2 == 0, false);
-        for (int i = 0; i + 1 < L; i += 2) {
-            BYTE a = barcore::kTwoOfFiveDigits[d[i]], b = barcore::kTwoOfFiveDigits[d[i + 1]];
-            for (int e = 4; e >= 0; e--) {
-                element(true, (a >> e) & 1);
-                element(false, (b >> e) & 1);
-            }
-        }
-        element(true, true);
-        element(false, false);
-        element(true, false);
+        barcore::InterleavedTwoOfFiveElements(d, L, element);
         return;
     }
     // A character: a narrow space, then bar, space, bar, space, bar; the

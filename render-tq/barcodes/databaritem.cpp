@@ -2,6 +2,7 @@
 // and the picture they write, loaded as the item's bars.
 #include "barcode.h"
 #include "pictures/bmpload.h"
+#include "databarpicture.h"
 #include "rss.h"
 #include "rsselement.h"
 #include <ctype.h>
@@ -9,9 +10,7 @@
 
 namespace {
 
-typedef short(WINAPI *DataBarMaker)(BarcodeItemSt *, const char *, short, const char *);
-
-DataBarMaker MakerOf(int type)
+DataBarMakerFn MakerOf(int type)
 {
     switch (type) {
     case BT_DATABAR: return RSS14FnSW;
@@ -28,6 +27,20 @@ bool OnlyLettersAndDigits(const char *text)
     for (const char *p = text; *p; p++)
         if (*p != '(' && *p != ')' && !isalnum((unsigned char)*p)) return false;
     return true;
+}
+
+// The printer side of the picture steps: its dots, its BMP loader, and its
+// trace and message numbers 11100-11103 for the maker's failures.
+short DataBarDots(short hundredths) { return DecimalToDots(hundredths, 2); }
+
+HBITMAP LoadDataBarPicture(const char *path, WORD direction) { return LoadBmpAsMonochrome(path, direction, 0); }
+
+void NoDataBarTempFile() { s_printd("[ERR] DrawBar - no temporary file for the DataBar picture.\n"); }
+
+void DataBarMakerFailed(short r)
+{
+    s_printd("[ERR] DrawBar - DataBar maker returned %i.\n", r);
+    if (r >= RSS_NOT_WRITTEN && r <= RSS_BAD_DATA) ErrorMessageFnV(GetFocus(), 11100 + (-2 - r), NULL);
 }
 
 }  // namespace
@@ -54,32 +67,7 @@ bool PrepareDataBarData(int type, const char *text, std::string *out)
 
 HBITMAP MakeDataBarPicture(BarcodeItemSt *item, const std::string &data, int *w, int *h)
 {
-    *w = *h = 0;
-    DataBarMaker maker = MakerOf(item->bBarcodeType);
-    if (!maker) return NULL;
-    item->sDataBarParam1 = DecimalToDots(item->sDataBarParam1, 2);
-    item->sDataBarParam2 = DecimalToDots(item->sDataBarParam2, 2);
-    item->sDataBarParam3 = DecimalToDots(item->sDataBarParam3, 2);
-
-    char path[MAX_PATH] = "";
-    if (!GetTempFileNameFnPUB(path)) {
-        s_printd("[ERR] DrawBar - no temporary file for the DataBar picture.\n");
-        return NULL;
-    }
-    short r = maker(item, path, RSS_PICTURE_BMP, data.c_str());
-    HBITMAP picture = NULL;
-    if (r < 0) {
-        s_printd("[ERR] DrawBar - DataBar maker returned %i.\n", r);
-        if (r >= RSS_NOT_WRITTEN && r <= RSS_BAD_DATA) ErrorMessageFnV(GetFocus(), 11100 + (-2 - r), NULL);
-    } else {
-        picture = LoadBmpAsMonochrome(path, item->wDirection, 0);
-        if (picture) {
-            BITMAP info = {};
-            GetObject(picture, sizeof info, &info);
-            *w = info.bmWidth;
-            *h = info.bmHeight;
-        }
-    }
-    DeleteFileA(path);
-    return picture;
+    static const DataBarSideSt side = {DataBarDots, GetTempFileNameFnPUB, LoadDataBarPicture, NoDataBarTempFile,
+                                       DataBarMakerFailed};
+    return MakeDataBarBitmap(MakerOf(item->bBarcodeType), item, data.c_str(), side, w, h);
 }

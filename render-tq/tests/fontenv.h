@@ -1,33 +1,23 @@
-// A font folder for tests: DevFontPath and Directory of the settings point
-// into a scratch folder for the length of a test, and the library's font
-// state is closed and the catalogue emptied around it.
+// The font folder of the device-font tests (fontfolder.h) with TQDrw's font
+// state: the open font and the kept roman file are closed and the catalogue
+// emptied around a test; the debug log is switched off after it.
 #pragma once
 #include "drwtest.h"
 #include "fontfixture.h"
+#include "fontfolder.h"
 #include "fonts/fontint.h"
 
-class FontTest : public ::testing::Test {
+class FontTest : public FontFolderTest {
 protected:
-    void SetUp() override
-    {
-        fonts_ = dir_.path() + "\\fonts\\";
-        ext_ = dir_.path() + "\\ext\\";
-        CreateDirectoryA(fonts_.c_str(), nullptr);
-        CreateDirectoryA(ext_.c_str(), nullptr);
-        SetSystemData("DevFontPath", fonts_.c_str());
-        SetSystemData("Directory", ext_.c_str());
-        ResetFontState();
-    }
+    FontTest() : FontFolderTest("font") {}
+
     void TearDown() override
     {
         CloseDeviceFontFnV();
         s_enable_log(0, nullptr);
-        SetSystemData("DevFontPath", nullptr);
-        SetSystemData("Directory", nullptr);
-        ResetFontState();
-        for (int n = 0; n < 32; n++) DeleteFileA(TempCopy(n).c_str());
+        FontFolderTest::TearDown();
     }
-    static void ResetFontState()
+    void ResetFontState() override
     {
         CloseDeviceFontFnV();
         ReleaseConversionRomanFile();
@@ -44,9 +34,7 @@ protected:
     // An external font in Directory\<folder>\ (MAC01, COMMON ...).
     void WriteExternal(const char *folder, const char *name, const std::string &bytes, bool scrambled)
     {
-        std::string d = ext_ + folder;
-        CreateDirectoryA(d.c_str(), nullptr);
-        ASSERT_TRUE(WriteFontFile(d + "\\" + name + ".fon", bytes, scrambled));
+        ASSERT_TRUE(WriteFontFile(ExternalFolder(folder) + name + ".fon", bytes, scrambled));
     }
     void WriteRoman(const std::vector<RmFixtureFont> &fonts, int count = -1, bool fresh = false)
     {
@@ -69,12 +57,6 @@ protected:
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
         EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
         CloseHandle(h);
-    }
-    static std::string TempCopy(int number)
-    {
-        char name[MAX_PATH];
-        snprintf(name, sizeof name, "%s\\exf%02d.tmp", GetTempPathFnPUB(), number);
-        return name;
     }
     // Names of the decoded copies (and of their half-made forms) left in
     // the temporary folder.
@@ -114,7 +96,4 @@ protected:
         item.wHeightPercent = 100;
         return item;
     }
-
-    ScratchDir dir_{"font"};
-    std::string fonts_, ext_;
 };

@@ -372,182 +372,215 @@ void DrawRect(const Engine &e, TextRect r, int op)
     else InvertRect(p);
 }
 
-short DrawLines(Engine &e)
+// Every glyph of the drawn lines must fit the glyph buffer before anything
+// is written.
+bool LinesFitGlyphBuffer(const Engine &e, size_t first, size_t count)
 {
-    size_t first;
-    std::vector<int> across;
-    PlaceLines(e, first, across);
-
-    // Every glyph must fit the glyph buffer before anything is written.
-    for (size_t li = 0; li < across.size(); li++) {
+    for (size_t li = 0; li < count; li++) {
         for (const CharSt &c : e.lines[first + li].chars) {
             int along = (e.item->dwFlags & TXF_DOUBLE_SIZE) ? c.adv * 2 : c.adv;
             int big = along > e.H ? along : e.H;
-            if (!GlyphFitsBuffer(big, big)) return -1;
+            if (!GlyphFitsBuffer(big, big)) return false;
         }
     }
+    return true;
+}
 
-    PlaceSt item = {(short)e.rx, (short)e.ry, (short)e.devW, (short)e.devH};
-    if (e.reversedBox) InkRect(item);
-    else PaperRect(item);
-
-    for (size_t li = 0; li < across.size(); li++) {
-        LineSt &line = e.lines[first + li];
-        int a0 = across[li];
-        int c = (int)line.chars.size();
-        int s = line.sum;
-        bool doubled = (e.item->dwFlags & TXF_DOUBLE_SIZE) && c > 0 && e.A - ((c - 1) * e.P + s) >= s;
-        if (doubled) {
-            for (CharSt &ch : line.chars) ch.adv *= 2;
-            s *= 2;
-        }
-        int off = 0, pitch = e.P, extraR = 0, extraD = 1;
-        switch (e.halign) {
-        case 2: off = (e.A - (c - 1) * e.P - s) / 2; break;
-        case 3: off = e.A - (c - 1) * e.P - s; break;
-        case 4:
-            if (e.roman) {
-                pitch = c < 2 ? 0 : (e.A - s) / (c - 1);
-                if (c >= 2) {
-                    extraR = (e.A - s) % (c - 1);
-                    extraD = c - 1;
-                }
-            } else {
-                pitch = c > 0 ? (e.A - s) / c : 0;
-                off = pitch / 2;
+// Where each character of a line of s dots of characters starts along the
+// box, by the item's alignment.
+std::vector<int> PlaceChars(const Engine &e, const LineSt &line, int s)
+{
+    int c = (int)line.chars.size();
+    int off = 0, pitch = e.P, extraR = 0, extraD = 1;
+    switch (e.halign) {
+    case 2: off = (e.A - (c - 1) * e.P - s) / 2; break;
+    case 3: off = e.A - (c - 1) * e.P - s; break;
+    case 4:
+        if (e.roman) {
+            pitch = c < 2 ? 0 : (e.A - s) / (c - 1);
+            if (c >= 2) {
+                extraR = (e.A - s) % (c - 1);
+                extraD = c - 1;
             }
-            break;
-        default: break;
+        } else {
+            pitch = c > 0 ? (e.A - s) / c : 0;
+            off = pitch / 2;
         }
-        std::vector<int> u(c);
-        int run = off;
-        for (int j = 0; j < c; j++) {
-            u[j] = run + extraR * j / extraD;
-            run += line.chars[j].adv + pitch;
-        }
-
-        for (int j = 0; j < c; j++) {
-            const CharSt &ch = line.chars[j];
-            bool reverse = e.reverseTag ? e.itemReversed : (ch.attr & AT_REVERSED) != 0;
-            GlyphOut g = {0, 0, 1};
-            int lu, la, du = 0, da = 0;  // glyph size along/across and its offset in the cell
-            if (!e.roman) {
-                // The cell as the glyph stands: width along a horizontal
-                // line, height along a vertical one.
-                int cwid = e.vertical ? e.H : e.W, chei = e.vertical ? e.W : e.H;
-                if (ch.attr & AT_SINGLE) {
-                    if (e.vertical) chei = ch.adv;
-                    else cwid = ch.adv;
-                } else {
-                    if (ch.attr & AT_DOUBLE) (e.vertical ? chei : cwid) *= 2;
-                    if (doubled) (e.vertical ? chei : cwid) *= 2;
-                }
-                lu = e.vertical ? chei : cwid;
-                la = e.vertical ? cwid : chei;
-                int dw = (e.glyphDir & 1) ? chei : cwid, dh = (e.glyphDir & 1) ? cwid : chei;
-                if (ch.attr & AT_SINGLE) {
-                    g = {dw, dh, StrideFor(dw)};
-                    memset(GlyphBuffer(), 0, (size_t)g.stride * 2 * dh);
-                } else if (!KanjiGlyph(e, ch, dw, dh, g)) {
-                    return -1;
-                }
-                if (ch.attr & (AT_HALF_F | AT_HALF_H)) {
-                    if (!(ch.attr & AT_SINGLE)) g.stride = HalveGlyph(g.w, g.h, GlyphBuffer(), g.stride);
-                    else g.stride = StrideFor((g.w + 1) / 2);
-                    g.w = (g.w + 1) / 2;
-                    g.h = (g.h + 1) / 2;
-                    lu = (lu + 1) / 2;
-                    la = (la + 1) / 2;
-                    if (ch.attr & AT_HALF_F) da = e.H - la;
-                }
-                if (e.vertical && e.box && (ch.attr & AT_SINGLE)) da += e.H / 4;
-            } else {
-                // Roman: the glyph's own metrics scaled, placed in its cell.
-                BYTE code = (BYTE)ch.code;
-                lu = ch.adv;
-                la = e.H;
-                bool draws = code >= 0x20 && code < 0x80 && (!e.numeric || IsNumericCharFnB(code));
-                if (draws) {
-                    RmGlyphEntrySt entry = {};
-                    static BYTE raw[KJF_GLYPH_MAX];
-                    if (CalTQ3KRMFontAdrFnPUL(&entry, raw, code) != 0) draws = false;
-                    if (draws) {
-                        int gw = entry.bWidth, gh = entry.bHeight, bearing = entry.cLeft, top;
-                        if (e.numeric) {
-                            if (e.cw < gw + bearing) bearing = e.cw - gw;
-                            if (bearing < 0) {
-                                bearing = 0;
-                                gw = e.cw;
-                            }
-                            if (code == '.' || code == ',') top = e.dir <= 1 ? e.ch - gh : 0;
-                            else if (code == '-' || code == '+') top = (e.ch - gh) / 2;
-                            else top = 0;
-                        } else {
-                            top = e.ch - gh - entry.cVertical;
-                            if (code == 0x7F) top += gh / 5;
-                        }
-                        int wp = e.item->wWidthPercent, hp = e.item->wHeightPercent;
-                        int sw = gw * wp / 100, sh = gh * hp / 100;
-                        if (sw < gw) sw = gw;
-                        if (sh < gh) sh = gh;
-                        if (ch.attr & AT_DOUBLE) sw *= 2;
-                        if (doubled) sw *= 2;
-                        int sd = bearing * wp / 100, st = top * hp / 100;
-                        if (!RomanGlyph(e, ch, entry, raw, sw, sh, g)) return -1;
-                        // A numeric glyph cut to its cell keeps only the cell's width.
-                        if (e.glyphDir & 1) g.h = g.h < sw ? g.h : sw;
-                        else g.w = g.w < sw ? g.w : sw;
-                        du = e.proportional && !e.numeric ? sd : (ch.adv - sw) / 2;
-                        da = st;
-                        lu = sw;
-                        la = sh;
-                    }
-                }
-                if (!draws) {
-                    // No glyph: the cell stays blank.
-                    int dw = (e.glyphDir & 1) ? la : lu, dh = (e.glyphDir & 1) ? lu : la;
-                    g = {dw, dh, StrideFor(dw)};
-                    if (!GlyphFitsBuffer(dw, dh)) return -1;
-                    memset(GlyphBuffer(), 0, (size_t)g.stride * 2 * dh);
-                }
-            }
-            if (e.reversedBox) InvertGlyph(g.w, g.h, GlyphBuffer(), g.stride);
-            PlaceSt p = ToDevice(e, {u[j] + du, a0 + da, lu, la});
-            p.w = (short)g.w;
-            p.h = (short)g.h;
-            BlitGlyph(p, reverse, GlyphBuffer(), g.stride);
-        }
-
-        // Decorations by runs of equal attribute along the line.
-        bool endX = c > 0 && (line.chars[c - 1].attr & AT_REVERSED);
-        auto runs = [&](WORD bit, auto draw) {
-            for (int j = 0; j < c;) {
-                if (!(line.chars[j].attr & bit)) {
-                    j++;
-                    continue;
-                }
-                int k = j;
-                while (k + 1 < c && (line.chars[k + 1].attr & bit) &&
-                       !(bit == AT_FRAME && (line.chars[k].attr & AT_FRAME_LAST)))
-                    k++;
-                draw(u[j], u[k] + line.chars[k].adv - u[j]);
-                j = k + 1;
-            }
-        };
-        int frameOp = e.reversedBox ? 1 : 0;
-        runs(AT_FRAME, [&](int u0, int lu) {
-            DrawRect(e, {u0, a0, lu, e.t}, frameOp);
-            DrawRect(e, {u0, a0 + e.H - e.t, lu, e.t}, frameOp);
-            DrawRect(e, {u0, a0, e.t, e.H}, frameOp);
-            DrawRect(e, {u0 + lu - e.t, a0, e.t, e.H}, frameOp);
-        });
-        int middleOp = e.reversedBox != endX ? 1 : 0;
-        runs(AT_MIDDLE, [&](int u0, int lu) { DrawRect(e, {u0, a0 + (e.H - e.t) / 2, lu, e.t}, middleOp); });
-        runs(AT_UNDER, [&](int u0, int lu) { DrawRect(e, {u0, a0 + e.H - e.t, lu, e.t}, frameOp); });
-        if (e.reverseTag) runs(AT_REVERSED, [&](int u0, int lu) { DrawRect(e, {u0, a0, lu, e.H}, 2); });
+        break;
+    default: break;
     }
+    std::vector<int> u(c);
+    int run = off;
+    for (int j = 0; j < c; j++) {
+        u[j] = run + extraR * j / extraD;
+        run += line.chars[j].adv + pitch;
+    }
+    return u;
+}
 
-    // Read the item back and copy it to the device context.
+// A glyph in the glyph buffer and where it stands in its cell: its size
+// along and across the line and its offset in the cell.
+struct CellGlyph {
+    GlyphOut g = {0, 0, 1};
+    int lu = 0, la = 0, du = 0, da = 0;
+};
+
+// A kanji character's glyph (blank for a single-byte space cell), halved
+// for the half attributes.
+bool KanjiCell(Engine &e, const CharSt &ch, bool doubled, CellGlyph &cell)
+{
+    // The cell as the glyph stands: width along a horizontal line, height
+    // along a vertical one.
+    int cwid = e.vertical ? e.H : e.W, chei = e.vertical ? e.W : e.H;
+    if (ch.attr & AT_SINGLE) {
+        if (e.vertical) chei = ch.adv;
+        else cwid = ch.adv;
+    } else {
+        if (ch.attr & AT_DOUBLE) (e.vertical ? chei : cwid) *= 2;
+        if (doubled) (e.vertical ? chei : cwid) *= 2;
+    }
+    GlyphOut &g = cell.g;
+    cell.lu = e.vertical ? chei : cwid;
+    cell.la = e.vertical ? cwid : chei;
+    int dw = (e.glyphDir & 1) ? chei : cwid, dh = (e.glyphDir & 1) ? cwid : chei;
+    if (ch.attr & AT_SINGLE) {
+        g = {dw, dh, StrideFor(dw)};
+        memset(GlyphBuffer(), 0, (size_t)g.stride * 2 * dh);
+    } else if (!KanjiGlyph(e, ch, dw, dh, g)) {
+        return false;
+    }
+    if (ch.attr & (AT_HALF_F | AT_HALF_H)) {
+        if (!(ch.attr & AT_SINGLE)) g.stride = HalveGlyph(g.w, g.h, GlyphBuffer(), g.stride);
+        else g.stride = StrideFor((g.w + 1) / 2);
+        g.w = (g.w + 1) / 2;
+        g.h = (g.h + 1) / 2;
+        cell.lu = (cell.lu + 1) / 2;
+        cell.la = (cell.la + 1) / 2;
+        if (ch.attr & AT_HALF_F) cell.da = e.H - cell.la;
+    }
+    if (e.vertical && e.box && (ch.attr & AT_SINGLE)) cell.da += e.H / 4;
+    return true;
+}
+
+// A roman character's glyph: the glyph's own metrics scaled, placed in its
+// cell; a character without a glyph leaves the cell blank.
+bool RomanCell(Engine &e, const CharSt &ch, bool doubled, CellGlyph &cell)
+{
+    GlyphOut &g = cell.g;
+    BYTE code = (BYTE)ch.code;
+    cell.lu = ch.adv;
+    cell.la = e.H;
+    bool draws = code >= 0x20 && code < 0x80 && (!e.numeric || IsNumericCharFnB(code));
+    if (draws) {
+        RmGlyphEntrySt entry = {};
+        static BYTE raw[KJF_GLYPH_MAX];
+        if (CalTQ3KRMFontAdrFnPUL(&entry, raw, code) != 0) draws = false;
+        if (draws) {
+            int gw = entry.bWidth, gh = entry.bHeight, bearing = entry.cLeft, top;
+            if (e.numeric) {
+                if (e.cw < gw + bearing) bearing = e.cw - gw;
+                if (bearing < 0) {
+                    bearing = 0;
+                    gw = e.cw;
+                }
+                if (code == '.' || code == ',') top = e.dir <= 1 ? e.ch - gh : 0;
+                else if (code == '-' || code == '+') top = (e.ch - gh) / 2;
+                else top = 0;
+            } else {
+                top = e.ch - gh - entry.cVertical;
+                if (code == 0x7F) top += gh / 5;
+            }
+            int wp = e.item->wWidthPercent, hp = e.item->wHeightPercent;
+            int sw = gw * wp / 100, sh = gh * hp / 100;
+            if (sw < gw) sw = gw;
+            if (sh < gh) sh = gh;
+            if (ch.attr & AT_DOUBLE) sw *= 2;
+            if (doubled) sw *= 2;
+            int sd = bearing * wp / 100, st = top * hp / 100;
+            if (!RomanGlyph(e, ch, entry, raw, sw, sh, g)) return false;
+            // A numeric glyph cut to its cell keeps only the cell's width.
+            if (e.glyphDir & 1) g.h = g.h < sw ? g.h : sw;
+            else g.w = g.w < sw ? g.w : sw;
+            cell.du = e.proportional && !e.numeric ? sd : (ch.adv - sw) / 2;
+            cell.da = st;
+            cell.lu = sw;
+            cell.la = sh;
+        }
+    }
+    if (!draws) {
+        // No glyph: the cell stays blank.
+        int dw = (e.glyphDir & 1) ? cell.la : cell.lu, dh = (e.glyphDir & 1) ? cell.lu : cell.la;
+        g = {dw, dh, StrideFor(dw)};
+        if (!GlyphFitsBuffer(dw, dh)) return false;
+        memset(GlyphBuffer(), 0, (size_t)g.stride * 2 * dh);
+    }
+    return true;
+}
+
+// The frames, middle lines, underlines and reversed runs of a line, by runs
+// of equal attribute along it.
+void DrawDecorations(const Engine &e, const LineSt &line, const std::vector<int> &u, int a0)
+{
+    int c = (int)line.chars.size();
+    bool endX = c > 0 && (line.chars[c - 1].attr & AT_REVERSED);
+    auto runs = [&](WORD bit, auto draw) {
+        for (int j = 0; j < c;) {
+            if (!(line.chars[j].attr & bit)) {
+                j++;
+                continue;
+            }
+            int k = j;
+            while (k + 1 < c && (line.chars[k + 1].attr & bit) &&
+                   !(bit == AT_FRAME && (line.chars[k].attr & AT_FRAME_LAST)))
+                k++;
+            draw(u[j], u[k] + line.chars[k].adv - u[j]);
+            j = k + 1;
+        }
+    };
+    int frameOp = e.reversedBox ? 1 : 0;
+    runs(AT_FRAME, [&](int u0, int lu) {
+        DrawRect(e, {u0, a0, lu, e.t}, frameOp);
+        DrawRect(e, {u0, a0 + e.H - e.t, lu, e.t}, frameOp);
+        DrawRect(e, {u0, a0, e.t, e.H}, frameOp);
+        DrawRect(e, {u0 + lu - e.t, a0, e.t, e.H}, frameOp);
+    });
+    int middleOp = e.reversedBox != endX ? 1 : 0;
+    runs(AT_MIDDLE, [&](int u0, int lu) { DrawRect(e, {u0, a0 + (e.H - e.t) / 2, lu, e.t}, middleOp); });
+    runs(AT_UNDER, [&](int u0, int lu) { DrawRect(e, {u0, a0 + e.H - e.t, lu, e.t}, frameOp); });
+    if (e.reverseTag) runs(AT_REVERSED, [&](int u0, int lu) { DrawRect(e, {u0, a0, lu, e.H}, 2); });
+}
+
+// One line at a0 across the box: its glyphs, then its decorations.
+bool DrawLine(Engine &e, LineSt &line, int a0)
+{
+    int c = (int)line.chars.size();
+    int s = line.sum;
+    bool doubled = (e.item->dwFlags & TXF_DOUBLE_SIZE) && c > 0 && e.A - ((c - 1) * e.P + s) >= s;
+    if (doubled) {
+        for (CharSt &ch : line.chars) ch.adv *= 2;
+        s *= 2;
+    }
+    std::vector<int> u = PlaceChars(e, line, s);
+
+    for (int j = 0; j < c; j++) {
+        const CharSt &ch = line.chars[j];
+        bool reverse = e.reverseTag ? e.itemReversed : (ch.attr & AT_REVERSED) != 0;
+        CellGlyph cell;
+        if (!(e.roman ? RomanCell(e, ch, doubled, cell) : KanjiCell(e, ch, doubled, cell))) return false;
+        GlyphOut &g = cell.g;
+        if (e.reversedBox) InvertGlyph(g.w, g.h, GlyphBuffer(), g.stride);
+        PlaceSt p = ToDevice(e, {u[j] + cell.du, a0 + cell.da, cell.lu, cell.la});
+        p.w = (short)g.w;
+        p.h = (short)g.h;
+        BlitGlyph(p, reverse, GlyphBuffer(), g.stride);
+    }
+    DrawDecorations(e, line, u, a0);
+    return true;
+}
+
+// Reads the item back from the page and copies it to the device context.
+void CopyItemOut(const Engine &e, const PlaceSt &item)
+{
     int rowBytes = (e.devW + 15) / 16 * 2;
     std::vector<BYTE> out((size_t)rowBytes * e.devH, 0);
     ReadBackRect(item, out.data(), rowBytes);
@@ -555,6 +588,23 @@ short DrawLines(Engine &e)
     place.sWidth = (int16_t)e.devW;
     place.sHeight = (int16_t)e.devH;
     DrawTQ5BitImageFnV(e.dc, place, (BYTE)(e.itemReversed && e.reverseTag), out.data());
+}
+
+short DrawLines(Engine &e)
+{
+    size_t first;
+    std::vector<int> across;
+    PlaceLines(e, first, across);
+    if (!LinesFitGlyphBuffer(e, first, across.size())) return -1;
+
+    PlaceSt item = {(short)e.rx, (short)e.ry, (short)e.devW, (short)e.devH};
+    if (e.reversedBox) InkRect(item);
+    else PaperRect(item);
+
+    for (size_t li = 0; li < across.size(); li++)
+        if (!DrawLine(e, e.lines[first + li], across[li])) return -1;
+
+    CopyItemOut(e, item);
     return 0;
 }
 

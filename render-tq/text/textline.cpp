@@ -73,6 +73,142 @@ struct DcState {
     }
 };
 
+// The stock pens and brushes of a tagged line: ink and paper swap places
+// in a reversed item.
+struct LineInks {
+    HGDIOBJ inkPen, paperPen, inkBrush, paperBrush;
+
+    explicit LineInks(BOOL reversed)
+        : inkPen(GetStockObject(reversed ? WHITE_PEN : BLACK_PEN)),
+          paperPen(GetStockObject(reversed ? BLACK_PEN : WHITE_PEN)),
+          inkBrush(GetStockObject(reversed ? WHITE_BRUSH : BLACK_BRUSH)),
+          paperBrush(GetStockObject(reversed ? BLACK_BRUSH : WHITE_BRUSH))
+    {
+    }
+};
+
+// A character cell in the line's frame: its corner (u, v), its size X along
+// the line and Y across it, and the pitch P to the next one.
+struct LineCell {
+    int u, v, X, Y, P;
+    BOOL vertical;
+};
+
+// The device point of the character cell at (u, v) of the line's frame.
+void CellDevicePoint(int dir, int w, int h, int u, int v, int *dx, int *dy)
+{
+    switch (dir) {
+    case 1: *dx = v; *dy = h - u; break;
+    case 2: *dx = w - u; *dy = h - v; break;
+    case 3: *dx = w - v; *dy = u; break;
+    default: *dx = u; *dy = v; break;
+    }
+}
+
+// Before the glyph: the ink block of a reversed cell (joined to a reversed
+// neighbour across the pitch gap), or the paper brush for the glyph.
+void DrawCellBackground(HDC dc, const Transform &t, const LineInks &inks, const LineCell &c, WORD word,
+                        WORD before)
+{
+    if (!(word & STRTAG_X)) {
+        SelectObject(dc, inks.paperBrush);
+        return;
+    }
+    SelectObject(dc, inks.inkBrush);
+    SelectObject(dc, inks.inkPen);
+    int u = c.u, v = c.v, X = c.X, Y = c.Y, P = c.P;
+    if (before & STRTAG_X) {
+        if (c.vertical) FillRect(dc, t, u, v - P, u + Y, v);
+        else FillRect(dc, t, u - P, v, u, v + Y - 1);
+    }
+    if (c.vertical) FillRect(dc, t, u, v, u + Y - 1, v + X);
+    else FillRect(dc, t, u, v, u + X, v + Y - 1);
+}
+
+// The underline of a cell, joined to an underlined cell before it.
+void DrawCellUnderline(HDC dc, const Transform &t, const LineCell &c, WORD before)
+{
+    int u = c.u, v = c.v, X = c.X, Y = c.Y;
+    int back = (before & STRTAG_UNDERLINE) ? c.P : 0;
+    if (c.vertical) {
+        MoveTo(dc, t, u, v - back);
+        LineTo(dc, t, u, v + X + 1);
+    } else {
+        MoveTo(dc, t, u - back, v + Y - 1);
+        LineTo(dc, t, u + X + 1, v + Y - 1);
+    }
+}
+
+// A cell's part of a frame: its sides along the line (joined to a framed
+// cell before it), the closing side at the frame's first and last cell.
+void DrawCellFrame(HDC dc, const Transform &t, const LineCell &c, WORD before, WORD after)
+{
+    int u = c.u, v = c.v, X = c.X, Y = c.Y, P = c.P;
+    BOOL joined = (before & STRTAG_K) != 0;
+    if (c.vertical) {
+        int from = joined ? v - P : v;
+        if (!joined) {
+            MoveTo(dc, t, u + Y - 1, v);
+            LineTo(dc, t, u, v);
+        }
+        MoveTo(dc, t, u, from);
+        LineTo(dc, t, u, v + X);
+        MoveTo(dc, t, u + Y - 1, from);
+        LineTo(dc, t, u + Y - 1, v + X);
+        if (!(after & STRTAG_K)) {
+            MoveTo(dc, t, u + Y - 1, v + X - 1);
+            LineTo(dc, t, u, v + X - 1);
+        }
+    } else {
+        int from = joined ? u - P - 1 : u;
+        if (!joined) {
+            MoveTo(dc, t, u, v + Y - 1);
+            LineTo(dc, t, u, v);
+        }
+        MoveTo(dc, t, from, v);
+        LineTo(dc, t, u + X, v);
+        MoveTo(dc, t, from, v + Y - 1);
+        LineTo(dc, t, u + X, v + Y - 1);
+        if (!(after & STRTAG_K)) {
+            MoveTo(dc, t, u + X - 1, v + Y - 1);
+            LineTo(dc, t, u + X - 1, v);
+        }
+    }
+}
+
+// After the glyph: the cell's underline and frame, in the pen that shows
+// on its background.
+void DrawCellLines(HDC dc, const Transform &t, const LineInks &inks, const LineCell &c, WORD word, WORD before,
+                   WORD after)
+{
+    SelectObject(dc, (word & STRTAG_X) ? inks.paperPen : inks.inkPen);
+    if (word & STRTAG_UNDERLINE) DrawCellUnderline(dc, t, c, before);
+    if (word & STRTAG_K) DrawCellFrame(dc, t, c, before, after);
+}
+
+// The next cell: along the line in the frame, and on the device by the
+// direction.
+void StepCell(int dir, BOOL vertical, int step, int *u, int *v, int *dx, int *dy)
+{
+    if (vertical) {
+        *v += step;
+        switch (dir) {
+        case 1: *dx += step; break;
+        case 2: *dy -= step; break;
+        case 3: *dx -= step; break;
+        default: *dy += step; break;
+        }
+    } else {
+        *u += step;
+        switch (dir) {
+        case 1: *dy -= step; break;
+        case 2: *dx -= step; break;
+        case 3: *dy += step; break;
+        default: *dx += step; break;
+        }
+    }
+}
+
 }  // namespace
 
 // Draws the characters of the item's text from its start point (x, y) with
@@ -80,15 +216,11 @@ struct DcState {
 static short DrawTrueTypeTextFnV(HDC dc, TextItemSt *item, const char *text, StrInfoSt *info)
 {
     BOOL decorate = info && info->dwHasTags;
-    BOOL reversed = (item->dwFlags & TXF_REVERSE) != 0;
-    HGDIOBJ inkPen = GetStockObject(reversed ? WHITE_PEN : BLACK_PEN);
-    HGDIOBJ paperPen = GetStockObject(reversed ? BLACK_PEN : WHITE_PEN);
-    HGDIOBJ inkBrush = GetStockObject(reversed ? WHITE_BRUSH : BLACK_BRUSH);
-    HGDIOBJ paperBrush = GetStockObject(reversed ? BLACK_BRUSH : WHITE_BRUSH);
+    LineInks inks((item->dwFlags & TXF_REVERSE) != 0);
     DcState saved(dc);
     if (decorate) {
-        SelectObject(dc, inkPen);
-        SelectObject(dc, paperBrush);
+        SelectObject(dc, inks.inkPen);
+        SelectObject(dc, inks.paperBrush);
     }
 
     int dir = item->wDirection & TXD_DIRECTION_MASK;
@@ -97,12 +229,7 @@ static short DrawTrueTypeTextFnV(HDC dc, TextItemSt *item, const char *text, Str
     Transform t(dir, w, h);
     int u = item->sX, v = item->sY;
     int dx, dy;  // the device point of the character cell
-    switch (dir) {
-    case 1: dx = v; dy = h - u; break;
-    case 2: dx = w - u; dy = h - v; break;
-    case 3: dx = w - v; dy = u; break;
-    default: dx = u; dy = v; break;
-    }
+    CellDevicePoint(dir, w, h, u, v, &dx, &dy);
 
     BOOL kanji = IsKanjiKind(item), vertical = (item->dwFlags & TXF_VERTICAL) != 0;
     int length = item->wLength, P = item->sCharPitch;
@@ -124,27 +251,13 @@ static short DrawTrueTypeTextFnV(HDC dc, TextItemSt *item, const char *text, Str
             i += n;
             continue;
         }
-        int X = vertical ? ch : cw, Y = vertical ? cw : ch;
+        LineCell cell = {u, v, vertical ? ch : cw, vertical ? cw : ch, P, vertical};
         WORD word = decorate ? StrTagWord(info, i) : 0;
         WORD before = (decorate && i > 0) ? StrTagWord(info, i - 1) : 0;
         BOOL more = i + n < length && s[i + n];
         WORD after = (decorate && more) ? StrTagWord(info, i + n) : 0;
 
-        if (decorate) {
-            if (word & STRTAG_X) {
-                SelectObject(dc, inkBrush);
-                SelectObject(dc, inkPen);
-                // Reversed neighbours make one block across the pitch gap.
-                if (before & STRTAG_X) {
-                    if (vertical) FillRect(dc, t, u, v - P, u + Y, v);
-                    else FillRect(dc, t, u - P, v, u, v + Y - 1);
-                }
-                if (vertical) FillRect(dc, t, u, v, u + Y - 1, v + X);
-                else FillRect(dc, t, u, v, u + X, v + Y - 1);
-            } else {
-                SelectObject(dc, paperBrush);
-            }
-        }
+        if (decorate) DrawCellBackground(dc, t, inks, cell, word, before);
 
         DWORD code = kanji ? ((DWORD)s[i] << 8 | s[i + 1]) : (s[i] | (item->dwFlags & TXF_DEVFONT_MASK));
         if (OutputDevGlyph(dc, (short)dx, (short)dy, code, item, info, surface) == -1) {
@@ -157,72 +270,8 @@ static short DrawTrueTypeTextFnV(HDC dc, TextItemSt *item, const char *text, Str
             continue;
         }
 
-        if (decorate) {
-            SelectObject(dc, (word & STRTAG_X) ? paperPen : inkPen);
-            if (word & STRTAG_UNDERLINE) {
-                int back = (before & STRTAG_UNDERLINE) ? P : 0;
-                if (vertical) {
-                    MoveTo(dc, t, u, v - back);
-                    LineTo(dc, t, u, v + X + 1);
-                } else {
-                    MoveTo(dc, t, u - back, v + Y - 1);
-                    LineTo(dc, t, u + X + 1, v + Y - 1);
-                }
-            }
-            if (word & STRTAG_K) {
-                BOOL joined = (before & STRTAG_K) != 0;
-                if (vertical) {
-                    int from = joined ? v - P : v;
-                    if (!joined) {
-                        MoveTo(dc, t, u + Y - 1, v);
-                        LineTo(dc, t, u, v);
-                    }
-                    MoveTo(dc, t, u, from);
-                    LineTo(dc, t, u, v + X);
-                    MoveTo(dc, t, u + Y - 1, from);
-                    LineTo(dc, t, u + Y - 1, v + X);
-                    if (!(after & STRTAG_K)) {
-                        MoveTo(dc, t, u + Y - 1, v + X - 1);
-                        LineTo(dc, t, u, v + X - 1);
-                    }
-                } else {
-                    int from = joined ? u - P - 1 : u;
-                    if (!joined) {
-                        MoveTo(dc, t, u, v + Y - 1);
-                        LineTo(dc, t, u, v);
-                    }
-                    MoveTo(dc, t, from, v);
-                    LineTo(dc, t, u + X, v);
-                    MoveTo(dc, t, from, v + Y - 1);
-                    LineTo(dc, t, u + X, v + Y - 1);
-                    if (!(after & STRTAG_K)) {
-                        MoveTo(dc, t, u + X - 1, v + Y - 1);
-                        LineTo(dc, t, u + X - 1, v);
-                    }
-                }
-            }
-        }
-
-        // Next cell: along the line in the frame, and on the device by the
-        // direction.
-        int step = X + P;
-        if (vertical) {
-            v += step;
-            switch (dir) {
-            case 1: dx += step; break;
-            case 2: dy -= step; break;
-            case 3: dx -= step; break;
-            default: dy += step; break;
-            }
-        } else {
-            u += step;
-            switch (dir) {
-            case 1: dy -= step; break;
-            case 2: dx -= step; break;
-            case 3: dy += step; break;
-            default: dx += step; break;
-            }
-        }
+        if (decorate) DrawCellLines(dc, t, inks, cell, word, before, after);
+        StepCell(dir, vertical, cell.X + P, &u, &v, &dx, &dy);
         i += n;
     }
     return 0;

@@ -227,30 +227,67 @@ struct WorkBody {
     TextItemSt *text() { return (TextItemSt *)b.data(); }
 };
 
-DWORD MigrateItemsChecked(FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, WORD targetType)
+/* The body of a converted item as type 9 reads it: text options marked for
+ * the target, and what each kind changes. reserve gives the bytes kept
+ * free behind the body. */
+void MigrateBody(FmtItemSt *entry, WorkBody &w, WORD targetType, bool quantitiesMove, DWORD *reserve)
 {
-    const WORD sourceType = hdr->wPrtType;
-    const int count = hdr->wItemCount;
-    if (count > FMT_SERVER_MAX_ITEMS || hdr->dwDataSize > FMT_MAX_DATA_SIZE) return ZS_MSG_OVERFLOW;
-    int end = hdr->sEndItem;
-    if (end < 0 || end >= count || FMT_ITEM_KIND(&items[end]) != ITEM_KIND_END) end = -1;
-
-    std::vector<int> listed;
-    for (int i = 0; i < count; i++) {
-        BYTE kind = FMT_ITEM_KIND(&items[i]);
-        if (kind == ITEM_KIND_DBFIELD && (end < 0 || i < end)) listed.push_back(i);
-        if (kind != ITEM_KIND_NONE && !GetFmtItemBodyFnPUB(hdr, &items[i], data)) return ZS_MSG_BAD_FORMAT_HEADER;
+    const BYTE kind = FMT_ITEM_KIND(entry);
+    BYTE *b = w.b.data();
+    *reserve = 0;
+    if (IsTextLike(kind)) MarkTextOptionsFnV(w.text(), IsKanjiFace(w.text()), targetType);
+    switch (kind) {
+    case ITEM_KIND_CALC:
+        b[71] = 3;
+        memcpy(b + 76, b + FMT_VALUE_AT_TEXT, 4);
+        break;
+    case ITEM_KIND_QUANTITY:
+        if (quantitiesMove) {
+            b[69] = 2; b[70] = 0; b[71] = 0; b[73] = 4; b[74] = 4;
+            DWORD one = 1;
+            memcpy(b + 75, &one, 4);
+            memcpy(b + 79, &one, 4);
+        }
+        break;
+    case ITEM_KIND_PRTVALUE:
+        if (b[68] > 3) b[68] = 3;
+        break;
+    case ITEM_KIND_DBFIELD:
+        entry->bKindSrc = ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN;
+        entry->bReserved1 = 0;
+        entry->wFlags &= ~ITEM_FLAG_PRINT;
+        break;
+    case ITEM_KIND_BARCODE:
+        if (IsGs1Barcode(kind, b, w.size)) *reserve = Gs1Reserve(b, w.size);
+        break;
+    default:
+        break;
     }
-    const int inserted = (int)listed.size();
+}
 
-    std::vector<FmtItemSt> out(FMT_SERVER_MAX_ITEMS);
-    std::vector<BYTE> outData(FMT_MAX_DATA_SIZE);
-    std::vector<int> quantitySlot(inserted);
-    std::vector<bool> isInserted(FMT_SERVER_MAX_ITEMS);
+/* One migration of a format's items into new tables: the hidden database
+ * fields before the end marker (listed) each get a quantity item that
+ * reads them, inserted before the end marker (or at the end). */
+struct ItemMigration {
+    const FmtHeaderSt *hdr;
+    const FmtItemSt *items;
+    const BYTE *data;
+    WORD targetType;
+    int count, end;
+    std::vector<int> listed{};
+    std::vector<FmtItemSt> out = std::vector<FmtItemSt>(FMT_SERVER_MAX_ITEMS);
+    std::vector<BYTE> outData = std::vector<BYTE>(FMT_MAX_DATA_SIZE);
+    std::vector<int> quantitySlot{};
+    std::vector<bool> isInserted = std::vector<bool>(FMT_SERVER_MAX_ITEMS);
     int slot = 0, lastFilled = -1, newEnd = -1;
     DWORD packed = 0;
 
-    auto put = [&](FmtItemSt entry, const BYTE *body, DWORD size, DWORD reserve) -> bool {
+    int Inserted() const { return (int)listed.size(); }
+
+    /* Places an item and its body (with reserve bytes behind) in the next
+     * slot; false when the tables are full. */
+    bool Put(FmtItemSt entry, const BYTE *body, DWORD size, DWORD reserve)
+    {
         if (slot >= FMT_SERVER_MAX_ITEMS || FMT_MAX_DATA_SIZE - packed < size + reserve) return false;
         memcpy(outData.data() + packed, body, size);
         entry.dwBodyOffset = packed;
@@ -258,9 +295,12 @@ DWORD MigrateItemsChecked(FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, WORD t
         packed += size + reserve;
         lastFilled = slot++;
         return true;
-    };
-    auto insertQuantities = [&]() -> bool {
-        for (int k = 0; k < inserted; k++) {
+    }
+
+    /* The quantity items that stand for the listed database fields. */
+    bool InsertQuantities()
+    {
+        for (int k = 0; k < Inserted(); k++) {
             int d = listed[k];
             FmtItemSt entry = items[d];
             WorkBody w(data + entry.dwBodyOffset, entry.wBodySize < TEXT_ITEM_SIZE ? entry.wBodySize : TEXT_ITEM_SIZE);
@@ -271,114 +311,122 @@ DWORD MigrateItemsChecked(FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, WORD t
             BYTE *b = w.b.data();
             b[69] = 2; b[70] = 3; b[71] = 2; b[72] = 2; b[74] = 2;
             PutU16(b + 85, (WORD)(d + 1));   /* the database field it reads */
-            if (!put(entry, b, TEXT_ITEM_SIZE, 0)) return false;
+            if (!Put(entry, b, TEXT_ITEM_SIZE, 0)) return false;
             quantitySlot[k] = slot - 1;
             isInserted[slot - 1] = true;
         }
         return true;
-    };
-
-    for (int i = 0; i < count; i++) {
-        FmtItemSt entry = items[i];
-        const BYTE kind = FMT_ITEM_KIND(&entry);
-        if (i == end) {
-            if (!insertQuantities()) return ZS_MSG_OVERFLOW;
-            if (!put(entry, data + entry.dwBodyOffset, entry.wBodySize, 0)) return ZS_MSG_OVERFLOW;
-            newEnd = slot - 1;
-            continue;
-        }
-        if (kind != ITEM_KIND_END && !IsTextLike(kind) && !IsCopiedGraphic(kind)) {
-            /* Kinds type 9 does not know: the slot stays, empty. */
-            if (slot >= FMT_SERVER_MAX_ITEMS) return ZS_MSG_OVERFLOW;
-            slot++;
-            continue;
-        }
-        WorkBody w(data + entry.dwBodyOffset, entry.wBodySize);
-        BYTE *b = w.b.data();
-        DWORD reserve = 0;
-        if (IsTextLike(kind)) MarkTextOptionsFnV(w.text(), IsKanjiFace(w.text()), targetType);
-        switch (kind) {
-        case ITEM_KIND_CALC:
-            b[71] = 3;
-            memcpy(b + 76, b + FMT_VALUE_AT_TEXT, 4);
-            break;
-        case ITEM_KIND_QUANTITY:
-            if (inserted > 0 || (end >= 0 && end < i)) {
-                b[69] = 2; b[70] = 0; b[71] = 0; b[73] = 4; b[74] = 4;
-                DWORD one = 1;
-                memcpy(b + 75, &one, 4);
-                memcpy(b + 79, &one, 4);
-            }
-            break;
-        case ITEM_KIND_PRTVALUE:
-            if (b[68] > 3) b[68] = 3;
-            break;
-        case ITEM_KIND_DBFIELD:
-            entry.bKindSrc = ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN;
-            entry.bReserved1 = 0;
-            entry.wFlags &= ~ITEM_FLAG_PRINT;
-            break;
-        case ITEM_KIND_BARCODE:
-            if (IsGs1Barcode(kind, b, w.size)) reserve = Gs1Reserve(b, w.size);
-            break;
-        default:
-            break;
-        }
-        if (!put(entry, b, w.size, reserve)) return ZS_MSG_OVERFLOW;
     }
-    if (end < 0 && !insertQuantities()) return ZS_MSG_OVERFLOW;
 
-    FmtHeaderSt newHdr = *hdr;
-    newHdr.wItemCount = (WORD)(lastFilled + 1);
-    newHdr.dwDataSize = packed;
-    newHdr.sEndItem = (int16_t)(end >= 0 ? newEnd : hdr->sEndItem);
+    /* Every item in its new slot: the end marker after the inserted
+     * quantities, kinds type 9 does not know as empty slots. 0 or the
+     * message. */
+    DWORD CopyItems()
+    {
+        for (int i = 0; i < count; i++) {
+            FmtItemSt entry = items[i];
+            const BYTE kind = FMT_ITEM_KIND(&entry);
+            if (i == end) {
+                if (!InsertQuantities()) return ZS_MSG_OVERFLOW;
+                if (!Put(entry, data + entry.dwBodyOffset, entry.wBodySize, 0)) return ZS_MSG_OVERFLOW;
+                newEnd = slot - 1;
+                continue;
+            }
+            if (kind != ITEM_KIND_END && !IsTextLike(kind) && !IsCopiedGraphic(kind)) {
+                /* Kinds type 9 does not know: the slot stays, empty. */
+                if (slot >= FMT_SERVER_MAX_ITEMS) return ZS_MSG_OVERFLOW;
+                slot++;
+                continue;
+            }
+            WorkBody w(data + entry.dwBodyOffset, entry.wBodySize);
+            DWORD reserve;
+            MigrateBody(&entry, w, targetType, Inserted() > 0 || (end >= 0 && end < i), &reserve);
+            if (!Put(entry, w.b.data(), w.size, reserve)) return ZS_MSG_OVERFLOW;
+        }
+        if (end < 0 && !InsertQuantities()) return ZS_MSG_OVERFLOW;
+        return 0;
+    }
 
     /* References: the hidden fields' readers now read the quantity items
      * that stand for them, and everything naming the end marker or an item
      * behind it follows the move. The inserted items name their database
      * field on purpose and are left alone. */
-    for (int j = 0; j <= lastFilled; j++) {
-        if (isInserted[j] || j == newEnd) continue;
-        FmtItemSt *e = &out[j];
-        const BYTE kind = FMT_ITEM_KIND(e);
-        if (kind == ITEM_KIND_NONE) continue;
-        const bool beforeEnd = end < 0 || j < newEnd;
-        if (beforeEnd && IsGs1Barcode(kind, outData.data() + e->dwBodyOffset, e->wBodySize)) continue;
-        WORD *refs = NULL;
-        WORD n = GetItemRefsFnUW(j, &refs, &newHdr, out.data(), outData.data());
-        for (WORD r = 0; r < n; r++) {
-            WORD ref;
-            memcpy(&ref, refs + r, 2);
-            if (ref == 0 || ref > count) continue;
-            bool done = false;
-            if (beforeEnd) {
-                for (int k = 0; k < inserted; k++)
-                    if (ref == listed[k] + 1) {
-                        ref = (WORD)(quantitySlot[k] + 1);
-                        done = true;
-                        break;
-                    }
+    void FollowReferences(FmtHeaderSt *newHdr)
+    {
+        for (int j = 0; j <= lastFilled; j++) {
+            if (isInserted[j] || j == newEnd) continue;
+            FmtItemSt *e = &out[j];
+            const BYTE kind = FMT_ITEM_KIND(e);
+            if (kind == ITEM_KIND_NONE) continue;
+            const bool beforeEnd = end < 0 || j < newEnd;
+            if (beforeEnd && IsGs1Barcode(kind, outData.data() + e->dwBodyOffset, e->wBodySize)) continue;
+            WORD *refs = NULL;
+            WORD n = GetItemRefsFnUW(j, &refs, newHdr, out.data(), outData.data());
+            for (WORD r = 0; r < n; r++) {
+                WORD ref;
+                memcpy(&ref, refs + r, 2);
+                if (ref == 0 || ref > count) continue;
+                bool done = false;
+                if (beforeEnd) {
+                    for (int k = 0; k < Inserted(); k++)
+                        if (ref == listed[k] + 1) {
+                            ref = (WORD)(quantitySlot[k] + 1);
+                            done = true;
+                            break;
+                        }
+                }
+                if (!done && end >= 0 && ref > end) ref = (WORD)(ref + Inserted());
+                memcpy(refs + r, &ref, 2);
             }
-            if (!done && end >= 0 && ref > end) ref = (WORD)(ref + inserted);
-            memcpy(refs + r, &ref, 2);
-        }
-        /* Type 9 reads a calculation's operands from their second copy. */
-        if (kind == ITEM_KIND_CALC && e->wBodySize >= FMT_VALUE_AT_TEXT + 4) {
-            BYTE *b = outData.data() + e->dwBodyOffset;
-            memcpy(b + 76, b + FMT_VALUE_AT_TEXT, 4);
+            /* Type 9 reads a calculation's operands from their second copy. */
+            if (kind == ITEM_KIND_CALC && e->wBodySize >= FMT_VALUE_AT_TEXT + 4) {
+                BYTE *b = outData.data() + e->dwBodyOffset;
+                memcpy(b + 76, b + FMT_VALUE_AT_TEXT, 4);
+            }
         }
     }
 
-    for (int j = 0; j <= lastFilled; j++) {
-        FmtItemSt *e = &out[j];
-        if (!IsTextLike(FMT_ITEM_KIND(e)) || e->wBodySize < TEXT_ITEM_SIZE) continue;
-        MigrateFont((TextItemSt *)(outData.data() + e->dwBodyOffset), sourceType);
+    /* The fonts of every text-like body for the 300-dpi head. */
+    void MigrateFonts(WORD sourceType)
+    {
+        for (int j = 0; j <= lastFilled; j++) {
+            FmtItemSt *e = &out[j];
+            if (!IsTextLike(FMT_ITEM_KIND(e)) || e->wBodySize < TEXT_ITEM_SIZE) continue;
+            MigrateFont((TextItemSt *)(outData.data() + e->dwBodyOffset), sourceType);
+        }
     }
+};
+
+DWORD MigrateItemsChecked(FmtHeaderSt *hdr, FmtItemSt *items, BYTE *data, WORD targetType)
+{
+    const WORD sourceType = hdr->wPrtType;
+    const int count = hdr->wItemCount;
+    if (count > FMT_SERVER_MAX_ITEMS || hdr->dwDataSize > FMT_MAX_DATA_SIZE) return ZS_MSG_OVERFLOW;
+    int end = hdr->sEndItem;
+    if (end < 0 || end >= count || FMT_ITEM_KIND(&items[end]) != ITEM_KIND_END) end = -1;
+
+    ItemMigration m{hdr, items, data, targetType, count, end};
+    for (int i = 0; i < count; i++) {
+        BYTE kind = FMT_ITEM_KIND(&items[i]);
+        if (kind == ITEM_KIND_DBFIELD && (end < 0 || i < end)) m.listed.push_back(i);
+        if (kind != ITEM_KIND_NONE && !GetFmtItemBodyFnPUB(hdr, &items[i], data)) return ZS_MSG_BAD_FORMAT_HEADER;
+    }
+    m.quantitySlot.resize(m.listed.size());
+
+    DWORD error = m.CopyItems();
+    if (error) return error;
+
+    FmtHeaderSt newHdr = *hdr;
+    newHdr.wItemCount = (WORD)(m.lastFilled + 1);
+    newHdr.dwDataSize = m.packed;
+    newHdr.sEndItem = (int16_t)(end >= 0 ? m.newEnd : hdr->sEndItem);
+    m.FollowReferences(&newHdr);
+    m.MigrateFonts(sourceType);
 
     *hdr = newHdr;
     PutU16((BYTE *)hdr + 868, targetType == PRT_TYPE_TQ3000A ? 305 : 463);
-    memcpy(items, out.data(), sizeof(FmtItemSt) * FMT_SERVER_MAX_ITEMS);
-    memcpy(data, outData.data(), FMT_MAX_DATA_SIZE);
+    memcpy(items, m.out.data(), sizeof(FmtItemSt) * FMT_SERVER_MAX_ITEMS);
+    memcpy(data, m.outData.data(), FMT_MAX_DATA_SIZE);
     return 0;
 }
 

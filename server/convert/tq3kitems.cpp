@@ -261,6 +261,157 @@ static bool KanjiByChoice(BYTE kind)
 #define FMT_FLAG_KANJI       0x20
 #define FMT_FLAG_ROMAN_MODE  0x40
 
+/* The rows of the text-class kinds after the text head, one function a
+ * kind: each fills the printer body in room and out's kind, source and
+ * bytes used; 0, or -1 after a message. print is the kind's print bit. */
+
+static short TextRow(const FmtItemSt *it, const TextItemSt &t, bool kanji, BYTE print, const FmtBodyViewSt *body,
+                     BYTE *room, DWORD roomSize, Tq3KItemOutSt *out)
+{
+    out->bKind = (BYTE)((kanji ? PKIND_KTEXT : PKIND_TEXT) | print);
+    out->wValueLength = it->wValueLength;
+    int source = Tq3KValueSourceFnI(it);
+    out->wSource = (WORD)source;
+    BYTE *value = room + TQ3K_TEXT_VALUE;
+    switch (source & PSRC_CLASS_MASK) {
+    case PSRC_FIXED:
+        if ((DWORD)TQ3K_TEXT_VALUE + t.wLength > roomSize) return Tq3KRefuseFnSW();
+        FmtBodyReadFnV(body, FMT_VALUE_AT_TEXT, value, t.wLength);
+        out->dwUsed = TQ3K_TEXT_VALUE + t.wLength;
+        break;
+    case PSRC_DBCOLUMN:
+        if (Tq3KCopyColumnFnSW(body, FMT_VALUE_AT_TEXT, value) != 0) return -1;
+        out->dwUsed = TQ3K_TEXT_VALUE + TQ_COLUMN_SIZE;
+        break;
+    case PSRC_JOIN:
+        FmtBodyReadFnV(body, FMT_VALUE_AT_TEXT, value, TQ_JOIN_ITEMS * 2);
+        out->dwUsed = TQ3K_TEXT_VALUE + TQ_JOIN_ITEMS * 2;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+/* A date, or a time when the date item says so. */
+static short DateRow(const FmtItemSt *it, const TextItemSt &t, bool kanji, BYTE print, BYTE *room,
+                     Tq3KItemOutSt *out)
+{
+    out->wValueLength = it->wValueLength;
+    if (t.date.bTimeItem) {
+        Tq3KTimeBodySt *p = (Tq3KTimeBodySt *)room;
+        p->bComposition = t.date.bComposition & 3;
+        p->bLeadField = t.date.bStyle ? 1 : 0;
+        out->bKind = (BYTE)((kanji ? PKIND_KTIME : PKIND_TIME) | print);
+    } else {
+        DateFields(t, kanji, room, &out->dwUsed);
+        out->bKind = (BYTE)((kanji ? PKIND_KDATE : PKIND_DATE) | print);
+    }
+    return 0;
+}
+
+/* A counter: a format counter carries the header's values, a database
+ * slot's counter its slot. */
+static short CounterRow(const Tq3KWriterSt *w, const FmtItemSt *it, BYTE print, BYTE *room, Tq3KItemOutSt *out)
+{
+    Tq3KCounterBodySt *p = (Tq3KCounterBodySt *)room;
+    const int subtype = it->wFlags & ITEM_FLAG_NIBBLE;
+    out->bKind = PKIND_COUNTER | print;
+    if (subtype == COUNTER_FMT_A || subtype == COUNTER_FMT_B) {
+        const FmtCountersSt &c = w->hdr->counters;
+        const int k = subtype - COUNTER_FMT_A;
+        p->dwValue = (uint32_t)c.lValue[k];
+        p->nStep = (int16_t)c.lStep[k];
+        p->dwMinimum = (uint32_t)c.lMin[k];
+        p->dwMaximum = (uint32_t)c.lMax[k];
+        out->wSource = PSRC_COUNTER_FMT;
+    } else if (subtype >= COUNTER_DBSLOT1 && subtype <= COUNTER_DBSLOT1 + 2) {
+        out->wSource = (WORD)(PSRC_COUNTER_DBSLOT1 + subtype - COUNTER_DBSLOT1);
+    } else {
+        out->wSource = PSRC_COUNTER_GLOBAL;
+    }
+    return 0;
+}
+
+static short CalcRow(const TextItemSt &t, BYTE print, const FmtBodyViewSt *body, BYTE *room, Tq3KItemOutSt *out)
+{
+    Tq3KCalcBodySt *p = (Tq3KCalcBodySt *)room;
+    const BYTE rounding = t.opt.bRounding;
+    p->bRounding = rounding == 0 ? 0x01 : rounding == 2 ? 0x02 : 0;
+    p->bDecimals = t.opt.bDecimals;
+    p->bOperator = (BYTE)((t.dwFlags & TXF_CALC_OP_MASK) >> TXF_CALC_OP_SHIFT);
+    p->bKind1 = KindByte(t, 74);
+    p->bKind2 = KindByte(t, 75);
+    memcpy(&p->dwSetting, &t.bKindArea[76 - 68], sizeof p->dwSetting);
+    if (p->bKind1 == 1) {
+        FmtBodyReadFnV(body, FMT_VALUE_AT_TEXT, p->abOperand1, CALC_OPERAND_BYTES);
+        out->dwUsed = sizeof *p;
+    }
+    if (p->bKind2 == 1) {
+        FmtBodyReadFnV(body, FMT_VALUE_AT_TEXT + CALC_OPERAND_BYTES, p->abOperand2, CALC_OPERAND_BYTES);
+        out->dwUsed = sizeof *p;
+    }
+    out->bKind = PKIND_CALC | print;
+    return 0;
+}
+
+static short SerialRow(BYTE print, const FmtBodyViewSt *body, BYTE *room, Tq3KItemOutSt *out)
+{
+    Tq3KSerialBodySt *p = (Tq3KSerialBodySt *)room;
+    p->wStart = BodyWord(body, TEXT_AT_SERIAL_START);
+    p->nStep = (int16_t)BodyWord(body, TEXT_AT_SERIAL_STEP);
+    out->bKind = PKIND_SERIAL | print;
+    return 0;
+}
+
+static short TotalRow(const TextItemSt &t, BYTE print, const FmtBodyViewSt *body, BYTE *room, Tq3KItemOutSt *out)
+{
+    Tq3KTotalBodySt *p = (Tq3KTotalBodySt *)room;
+    p->wItem = BodyWord(body, TEXT_AT_TOTAL_ITEM);
+    p->bDecimals |= t.opt.bDecimals & 7;
+    out->bKind = PKIND_TOTAL | print;
+    return 0;
+}
+
+static short LookupRow(bool kanji, BYTE print, const FmtBodyViewSt *body, BYTE *room, Tq3KItemOutSt *out)
+{
+    Tq3KLookupBodySt *p = (Tq3KLookupBodySt *)room;
+    p->nKey = (int16_t)BodyWord(body, TEXT_AT_LOOKUP_KEY);
+    p->nSetting = (int16_t)BodyWord(body, 69);
+    if (Tq3KFileRefFnSW(body, TEXT_AT_LOOKUP_REF, ".DBS", p->szDbRef) != 0) return -1;
+    out->bKind = (BYTE)((kanji ? PKIND_KDBLOOKUP : PKIND_DBLOOKUP) | print);
+    out->wSource = PSRC_JOIN;
+    out->dwUsed = TQ3K_LOOKUP_SIZE;
+    return 0;
+}
+
+static short PrintValueRow(Tq3KWriterSt *w, const TextItemSt &t, BYTE print, BYTE *room, Tq3KItemOutSt *out)
+{
+    Tq3KPrtValueBodySt *p = (Tq3KPrtValueBodySt *)room;
+    /* The last printer value of a format sets the header's byte. */
+    w->img.header.tq3k.bPrtValue = t.opt.bOption;
+    p->bSetting32 = KindByte(t, 69);
+    p->bSetting33 = KindByte(t, 70);
+    memcpy(&p->dwSetting34, &t.bKindArea[73 - 68], sizeof p->dwSetting34);
+    p->bSetting38 = KindByte(t, 77);
+    out->bKind = PKIND_PRTVALUE | print;
+    return 0;
+}
+
+/* The designer text body of item it, as the printer row needs it: dates
+ * pass no option bits to the printer, and the designer's body loses them
+ * too. */
+static void ReadTextBody(const FmtItemSt *it, const FmtBodyViewSt *body, TextItemSt *t)
+{
+    const BYTE kind = it->bKindSrc & ITEM_KIND_MASK;
+    FmtBodyReadFnV(body, 0, t, sizeof *t);
+    if (kind == ITEM_KIND_DATE || kind == ITEM_KIND_SHIFTDATE) {
+        t->opt.bOption = 0;
+        if (body->pOrig && body->dwSize > offsetof(TextItemSt, opt.bOption))
+            body->pOrig[offsetof(TextItemSt, opt.bOption)] = 0;
+    }
+}
+
 short Tq3KTextItemFnSW(Tq3KWriterSt *w, int index, const FmtBodyViewSt *body, BYTE *room,
                        DWORD roomSize, Tq3KItemOutSt *out)
 {
@@ -272,14 +423,7 @@ short Tq3KTextItemFnSW(Tq3KWriterSt *w, int index, const FmtBodyViewSt *body, BY
     if (kind == ITEM_KIND_IFTEXT) return IfText(body, room, roomSize, out);
 
     TextItemSt t;
-    FmtBodyReadFnV(body, 0, &t, sizeof t);
-    if (kind == ITEM_KIND_DATE || kind == ITEM_KIND_SHIFTDATE) {
-        /* Dates pass no option bits to the printer; the designer's body
-         * loses them too. */
-        t.opt.bOption = 0;
-        if (body->pOrig && body->dwSize > offsetof(TextItemSt, opt.bOption))
-            body->pOrig[offsetof(TextItemSt, opt.bOption)] = 0;
-    }
+    ReadTextBody(it, body, &t);
     const bool kanji = KanjiByChoice(kind) && (it->wFlags & FMT_FLAG_KANJI);
     const int romanMode = (it->wFlags & FMT_FLAG_ROMAN_MODE) ? 1 : 0;
 
@@ -301,127 +445,22 @@ short Tq3KTextItemFnSW(Tq3KWriterSt *w, int index, const FmtBodyViewSt *body, BY
     out->wSource = PSRC_PRINTER;
     out->dwUsed = TQ3K_TEXT_VALUE;
     switch (kind) {
-    case ITEM_KIND_TEXT: {
-        out->bKind = (BYTE)((kanji ? PKIND_KTEXT : PKIND_TEXT) | print);
-        out->wValueLength = it->wValueLength;
-        int source = Tq3KValueSourceFnI(it);
-        out->wSource = (WORD)source;
-        BYTE *value = room + TQ3K_TEXT_VALUE;
-        switch (source & PSRC_CLASS_MASK) {
-        case PSRC_FIXED:
-            if ((DWORD)TQ3K_TEXT_VALUE + t.wLength > roomSize) return Tq3KRefuseFnSW();
-            FmtBodyReadFnV(body, FMT_VALUE_AT_TEXT, value, t.wLength);
-            out->dwUsed = TQ3K_TEXT_VALUE + t.wLength;
-            break;
-        case PSRC_DBCOLUMN:
-            if (Tq3KCopyColumnFnSW(body, FMT_VALUE_AT_TEXT, value) != 0) return -1;
-            out->dwUsed = TQ3K_TEXT_VALUE + TQ_COLUMN_SIZE;
-            break;
-        case PSRC_JOIN:
-            FmtBodyReadFnV(body, FMT_VALUE_AT_TEXT, value, TQ_JOIN_ITEMS * 2);
-            out->dwUsed = TQ3K_TEXT_VALUE + TQ_JOIN_ITEMS * 2;
-            break;
-        default:
-            break;
-        }
-        break;
-    }
-    case ITEM_KIND_DATE:
-        out->wValueLength = it->wValueLength;
-        if (t.date.bTimeItem) {
-            Tq3KTimeBodySt *p = (Tq3KTimeBodySt *)room;
-            p->bComposition = t.date.bComposition & 3;
-            p->bLeadField = t.date.bStyle ? 1 : 0;
-            out->bKind = (BYTE)((kanji ? PKIND_KTIME : PKIND_TIME) | print);
-        } else {
-            DateFields(t, kanji, room, &out->dwUsed);
-            out->bKind = (BYTE)((kanji ? PKIND_KDATE : PKIND_DATE) | print);
-        }
-        break;
+    case ITEM_KIND_TEXT: return TextRow(it, t, kanji, print, body, room, roomSize, out);
+    case ITEM_KIND_DATE: return DateRow(it, t, kanji, print, room, out);
     case ITEM_KIND_SHIFTDATE:
         out->wValueLength = it->wValueLength;
         out->bKind = (BYTE)((kanji ? PKIND_KSHIFTDATE : PKIND_SHIFTDATE) | print);
         return ShiftDate(it, t, kanji, body, room, out);
-    case ITEM_KIND_COUNTER: {
-        Tq3KCounterBodySt *p = (Tq3KCounterBodySt *)room;
-        const int subtype = it->wFlags & ITEM_FLAG_NIBBLE;
-        out->bKind = PKIND_COUNTER | print;
-        if (subtype == COUNTER_FMT_A || subtype == COUNTER_FMT_B) {
-            const FmtCountersSt &c = w->hdr->counters;
-            const int k = subtype - COUNTER_FMT_A;
-            p->dwValue = (uint32_t)c.lValue[k];
-            p->nStep = (int16_t)c.lStep[k];
-            p->dwMinimum = (uint32_t)c.lMin[k];
-            p->dwMaximum = (uint32_t)c.lMax[k];
-            out->wSource = PSRC_COUNTER_FMT;
-        } else if (subtype >= COUNTER_DBSLOT1 && subtype <= COUNTER_DBSLOT1 + 2) {
-            out->wSource = (WORD)(PSRC_COUNTER_DBSLOT1 + subtype - COUNTER_DBSLOT1);
-        } else {
-            out->wSource = PSRC_COUNTER_GLOBAL;
-        }
-        break;
-    }
-    case ITEM_KIND_CALC: {
-        Tq3KCalcBodySt *p = (Tq3KCalcBodySt *)room;
-        const BYTE rounding = t.opt.bRounding;
-        p->bRounding = rounding == 0 ? 0x01 : rounding == 2 ? 0x02 : 0;
-        p->bDecimals = t.opt.bDecimals;
-        p->bOperator = (BYTE)((t.dwFlags & TXF_CALC_OP_MASK) >> TXF_CALC_OP_SHIFT);
-        p->bKind1 = KindByte(t, 74);
-        p->bKind2 = KindByte(t, 75);
-        memcpy(&p->dwSetting, &t.bKindArea[76 - 68], sizeof p->dwSetting);
-        if (p->bKind1 == 1) {
-            FmtBodyReadFnV(body, FMT_VALUE_AT_TEXT, p->abOperand1, CALC_OPERAND_BYTES);
-            out->dwUsed = sizeof *p;
-        }
-        if (p->bKind2 == 1) {
-            FmtBodyReadFnV(body, FMT_VALUE_AT_TEXT + CALC_OPERAND_BYTES, p->abOperand2, CALC_OPERAND_BYTES);
-            out->dwUsed = sizeof *p;
-        }
-        out->bKind = PKIND_CALC | print;
-        break;
-    }
-    case ITEM_KIND_SERIAL: {
-        Tq3KSerialBodySt *p = (Tq3KSerialBodySt *)room;
-        p->wStart = BodyWord(body, TEXT_AT_SERIAL_START);
-        p->nStep = (int16_t)BodyWord(body, TEXT_AT_SERIAL_STEP);
-        out->bKind = PKIND_SERIAL | print;
-        break;
-    }
-    case ITEM_KIND_TOTAL: {
-        Tq3KTotalBodySt *p = (Tq3KTotalBodySt *)room;
-        p->wItem = BodyWord(body, TEXT_AT_TOTAL_ITEM);
-        p->bDecimals |= t.opt.bDecimals & 7;
-        out->bKind = PKIND_TOTAL | print;
-        break;
-    }
+    case ITEM_KIND_COUNTER: return CounterRow(w, it, print, room, out);
+    case ITEM_KIND_CALC: return CalcRow(t, print, body, room, out);
+    case ITEM_KIND_SERIAL: return SerialRow(print, body, room, out);
+    case ITEM_KIND_TOTAL: return TotalRow(t, print, body, room, out);
     case ITEM_KIND_QUANTITY:
         if (Quantity(t, body, room, &out->dwUsed) != 0) return -1;
         out->bKind = PKIND_QUANTITY | print;
-        break;
-    case ITEM_KIND_DBLOOKUP: {
-        Tq3KLookupBodySt *p = (Tq3KLookupBodySt *)room;
-        p->nKey = (int16_t)BodyWord(body, TEXT_AT_LOOKUP_KEY);
-        p->nSetting = (int16_t)BodyWord(body, 69);
-        if (Tq3KFileRefFnSW(body, TEXT_AT_LOOKUP_REF, ".DBS", p->szDbRef) != 0) return -1;
-        out->bKind = (BYTE)((kanji ? PKIND_KDBLOOKUP : PKIND_DBLOOKUP) | print);
-        out->wSource = PSRC_JOIN;
-        out->dwUsed = TQ3K_LOOKUP_SIZE;
-        break;
+        return 0;
+    case ITEM_KIND_DBLOOKUP: return LookupRow(kanji, print, body, room, out);
+    case ITEM_KIND_PRTVALUE: return PrintValueRow(w, t, print, room, out);
+    default: return Tq3KRefuseFnSW();
     }
-    case ITEM_KIND_PRTVALUE: {
-        Tq3KPrtValueBodySt *p = (Tq3KPrtValueBodySt *)room;
-        /* The last printer value of a format sets the header's byte. */
-        w->img.header.tq3k.bPrtValue = t.opt.bOption;
-        p->bSetting32 = KindByte(t, 69);
-        p->bSetting33 = KindByte(t, 70);
-        memcpy(&p->dwSetting34, &t.bKindArea[73 - 68], sizeof p->dwSetting34);
-        p->bSetting38 = KindByte(t, 77);
-        out->bKind = PKIND_PRTVALUE | print;
-        break;
-    }
-    default:
-        return Tq3KRefuseFnSW();
-    }
-    return 0;
 }

@@ -330,6 +330,189 @@ int FormatCountersBefore(const ReaderSt *r, int index)
     return n;
 }
 
+/* The bodies of the text-class kinds after the font, one function a kind,
+ * each built in the scratch area b over the printer record; each gives the
+ * body's size. */
+
+DWORD LatinDateBody(ReaderSt *r, BYTE *b, TextItemSt *text)
+{
+    b[73] = P8(r, 35);
+    b[70] = P8(r, 36);
+    b[71] = P8(r, 37);
+    b[74] = P8(r, 38);
+    PRead(r, 32, b + 79, 2);
+    b[72] = (P8(r, 34) >> 1) & 1;
+    b[76] = P8(r, 34) & 1;
+    b[75] = YearStyleFromBase(P16(r, 32));
+    return DateTemplate(r, text, TEXT_AT_VALUE, TIMESTR_MODE_LATIN);
+}
+
+DWORD KanjiDateBody(ReaderSt *r, BYTE *b, TextItemSt *text)
+{
+    b[76] = P8(r, 34) & 1;
+    b[70] = P8(r, 35);
+    b[71] = P8(r, 36);
+    PRead(r, 32, b + 79, 2);
+    PRead(r, 37, b + 81, 4);
+    b[72] = YearStyleFromBase(P16(r, 32));
+    return DateTemplate(r, text, TEXT_AT_VALUE, TIMESTR_MODE_KANJI);
+}
+
+DWORD TimeBody(ReaderSt *r, BYTE *b, TextItemSt *text, const TextKindSt &k)
+{
+    b[70] = P8(r, 32);
+    b[71] = P8(r, 33);
+    b[77] = 1;
+    return DateTemplate(r, text, TEXT_AT_VALUE, k.kanji ? TIMESTR_MODE_KANJI_TIME : TIMESTR_MODE_LATIN_TIME);
+}
+
+/* A shifted date: the date fields of its form, and the day offset at 128
+ * by source. */
+DWORD ShiftDateBody(ReaderSt *r, BYTE *b, TextItemSt *text, const TqFmtEntrySt &e, const TextKindSt &k,
+                    FmtItemSt *item)
+{
+    PRead(r, 32, b + 79, 2);
+    b[85] = P8(r, 44);
+    b[86] = P8(r, 42);
+    b[87] = P8(r, 43);
+    if (!k.kanji) {
+        b[70] = P8(r, 36);
+        b[71] = P8(r, 37);
+        b[72] = (P8(r, 34) >> 1) & 1;
+        b[73] = P8(r, 35);
+        b[74] = P8(r, 38);
+        b[76] = P8(r, 34) & 1;
+        b[78] = P8(r, 40);
+        b[75] = YearStyleFromBase(P16(r, 32));
+        text->dwFlags |= (DWORD)(P8(r, 39) & 3) << 14;
+    } else {
+        b[76] = P8(r, 34) & 1;
+        b[78] = (P8(r, 34) >> 1) & 1;
+        b[70] = P8(r, 35);
+        b[71] = P8(r, 36);
+        PRead(r, 37, b + 81, 4);
+        b[72] = YearStyleFromBase(P16(r, 32));
+        text->dwFlags |= (DWORD)(P8(r, 41) & 3) << 14;
+    }
+    switch (e.wSource & PSRC_CLASS_MASK) {
+    case PSRC_FIXED:
+        item->bKindSrc |= ITEM_SRC_FIXED;
+        snprintf((char *)b + TEXT_AT_VALUE, 8, "%d", (short)P16(r, TQ3K_TEXT_VALUE));
+        break;
+    case PSRC_DBCOLUMN: {
+        item->bKindSrc |= ITEM_SRC_DBCOLUMN;
+        item->wFlags |= SlotNibbleFromPsrcFnUB((BYTE)(e.wSource & PSRC_SLOT_MASK));
+        PRead(r, TQ3K_TEXT_VALUE, b + TEXT_AT_VALUE, 20);
+        break;
+    }
+    case PSRC_JOIN:
+        item->bKindSrc |= ITEM_SRC_ITEM;
+        PRead(r, TQ3K_TEXT_VALUE, b + TEXT_AT_VALUE, 2);
+        break;
+    default:
+        item->bKindSrc |= ITEM_SRC_PRINTER;
+        break;
+    }
+    return DateTemplate(r, text, kShiftDateTemplateAt, k.kanji ? TIMESTR_MODE_KANJI_DT : TIMESTR_MODE_LATIN_DT);
+}
+
+DWORD QuantityBody(ReaderSt *r, BYTE *b)
+{
+    b[69] = P8(r, 32);
+    b[70] = P8(r, 33);
+    b[71] = P8(r, 34);
+    b[72] = P8(r, 35);
+    DWORD at = TEXT_AT_VALUE;
+    DWORD used = QuantityOperand(r, P8(r, 33), TQ3K_TEXT_VALUE, P8(r, 38), 73, 75, 83, &at);
+    QuantityOperand(r, P8(r, 34), TQ3K_TEXT_VALUE + used, P8(r, 39), 74, 79, 85, &at);
+    return at;
+}
+
+DWORD SerialBody(ReaderSt *r, BYTE *b)
+{
+    DWORD start = P16(r, 34);
+    INT32 step = (short)P16(r, 32);
+    memcpy(b + TEXT_AT_SERIAL_START, &start, 4);
+    memcpy(b + TEXT_AT_SERIAL_STEP, &step, 4);
+    return 140;
+}
+
+/* A counter: its kind by source; the first two format counters also give
+ * the header's counter values. */
+DWORD CounterBody(ReaderSt *r, int index, const TqFmtEntrySt &e, FmtItemSt *item)
+{
+    WORD sub = COUNTER_GLOBAL1;
+    switch (e.wSource) {
+    case PSRC_COUNTER_FMT: {
+        int before = FormatCountersBefore(r, index);
+        sub = before == 1 ? COUNTER_FMT_B : COUNTER_FMT_A;
+        if (before <= 1) {
+            FmtCountersSt &c = r->hdr->counters;
+            c.lValue[before] = (INT32)P32(r, 32);
+            c.lStep[before] = (short)P16(r, 36);
+            c.lMin[before] = (INT32)P32(r, 38);
+            c.lMax[before] = (INT32)P32(r, 42);
+        }
+        break;
+    }
+    case PSRC_COUNTER_DBSLOT1: sub = COUNTER_DBSLOT1; break;
+    case PSRC_COUNTER_DBSLOT2: sub = COUNTER_DBSLOT1 + 1; break;
+    case PSRC_COUNTER_DBSLOT3: sub = COUNTER_DBSLOT1 + 2; break;
+    default: break;
+    }
+    item->wFlags |= sub;
+    return TEXT_ITEM_SIZE;
+}
+
+DWORD PrintValueBody(ReaderSt *r, BYTE *b)
+{
+    b[68] = r->img.header.tq3k.bPrtValue;
+    b[69] = P8(r, 32);
+    b[70] = P8(r, 33);
+    PRead(r, 34, b + 73, 4);
+    b[77] = P8(r, 38);
+    return TEXT_ITEM_SIZE;
+}
+
+DWORD TotalBody(ReaderSt *r, BYTE *b, const TextItemSt *text)
+{
+    BYTE decimals = P8(r, 34) & 7;
+    int width = (int)text->wLength - (decimals ? decimals + 1 : 0);
+    b[69] = P8(r, 34);
+    b[68] = (BYTE)(width > 0 ? width : 0);
+    PRead(r, 32, b + TEXT_AT_TOTAL_ITEM, 2);
+    return 130;
+}
+
+DWORD CalcBody(ReaderSt *r, BYTE *b, TextItemSt *text)
+{
+    BYTE decimals = P8(r, 33);
+    int width = (int)text->wLength - (decimals ? decimals + 1 : 0);
+    b[69] = decimals;
+    b[68] = (BYTE)(width > 0 ? width : 0);
+    BYTE rounding = P8(r, 32);
+    b[70] = rounding == 0 ? 1 : rounding == 1 ? 0 : rounding;
+    b[74] = P8(r, 35);
+    b[75] = P8(r, 36);
+    b[71] = (BYTE)((P8(r, 35) == 0 ? 1 : 0) + (P8(r, 36) == 0 ? 2 : 0));
+    PRead(r, 37, b + 76, 4);
+    text->dwFlags = (text->dwFlags & ~TXF_CALC_OP_MASK) | ((DWORD)(P8(r, 34) & 7) << TXF_CALC_OP_SHIFT);
+    if (P8(r, 35) == 1) PRead(r, 48, b + 128, 6);
+    if (P8(r, 36) == 1) PRead(r, 56, b + 134, 6);
+    return 140;
+}
+
+DWORD LookupBody(ReaderSt *r, BYTE *b)
+{
+    PRead(r, 32, b + TEXT_AT_LOOKUP_KEY, 2);
+    PRead(r, 34, b + 69, 2);
+    DWORD n = PTextLen(r, TQ3K_TEXT_VALUE, TQ_REF_SIZE - 1);
+    PRead(r, TQ3K_TEXT_VALUE, b + TEXT_AT_LOOKUP_REF, n);
+    b[TEXT_AT_LOOKUP_REF + n] = 0;
+    CheckRefField((char *)b + TEXT_AT_LOOKUP_REF, n + 1, "Look-up");
+    return TEXT_AT_LOOKUP_REF + 1 + strlen((char *)b + TEXT_AT_LOOKUP_REF);
+}
+
 /* Builds a text-class designer body in the scratch area. Gives its size;
  * *refused when it cannot be placed. */
 DWORD TextItem(ReaderSt *r, int index, const TqFmtEntrySt &e, const TextKindSt &k, DWORD room, FmtItemSt *item,
@@ -343,184 +526,32 @@ DWORD TextItem(ReaderSt *r, int index, const TqFmtEntrySt &e, const TextKindSt &
     if (e.bKind & PKIND_PRINT) item->wFlags |= ITEM_FLAG_PRINT;
     item->wFlags |= TextFont(r, k, text);
 
-    const BYTE code = PKIND_CODE(e.bKind);
-    DWORD size = TEXT_ITEM_SIZE;
-    switch (code) {
+    DWORD size;
+    switch (PKIND_CODE(e.bKind)) {
     case PKIND_CODE(PKIND_TEXT):
     case PKIND_CODE(PKIND_KTEXT):
         size = TextValue(r, index, e, room, item, refused);
         item->wValueLength = e.wValueLength;
         return size;
-    case PKIND_CODE(PKIND_DATE):
-        b[73] = P8(r, 35);
-        b[70] = P8(r, 36);
-        b[71] = P8(r, 37);
-        b[74] = P8(r, 38);
-        PRead(r, 32, b + 79, 2);
-        b[72] = (P8(r, 34) >> 1) & 1;
-        b[76] = P8(r, 34) & 1;
-        b[75] = YearStyleFromBase(P16(r, 32));
-        size = DateTemplate(r, text, TEXT_AT_VALUE, TIMESTR_MODE_LATIN);
-        item->wValueLength = text->wLength;
-        return size;
-    case PKIND_CODE(PKIND_KDATE):
-        b[76] = P8(r, 34) & 1;
-        b[70] = P8(r, 35);
-        b[71] = P8(r, 36);
-        PRead(r, 32, b + 79, 2);
-        PRead(r, 37, b + 81, 4);
-        b[72] = YearStyleFromBase(P16(r, 32));
-        size = DateTemplate(r, text, TEXT_AT_VALUE, TIMESTR_MODE_KANJI);
-        item->wValueLength = text->wLength;
-        return size;
+    case PKIND_CODE(PKIND_DATE): size = LatinDateBody(r, b, text); break;
+    case PKIND_CODE(PKIND_KDATE): size = KanjiDateBody(r, b, text); break;
     case PKIND_CODE(PKIND_TIME):
-    case PKIND_CODE(PKIND_KTIME):
-        b[70] = P8(r, 32);
-        b[71] = P8(r, 33);
-        b[77] = 1;
-        size = DateTemplate(r, text, TEXT_AT_VALUE, k.kanji ? TIMESTR_MODE_KANJI_TIME : TIMESTR_MODE_LATIN_TIME);
-        item->wValueLength = text->wLength;
-        return size;
+    case PKIND_CODE(PKIND_KTIME): size = TimeBody(r, b, text, k); break;
     case PKIND_CODE(PKIND_SHIFTDATE):
-    case PKIND_CODE(PKIND_KSHIFTDATE): {
-        PRead(r, 32, b + 79, 2);
-        b[85] = P8(r, 44);
-        b[86] = P8(r, 42);
-        b[87] = P8(r, 43);
-        if (!k.kanji) {
-            b[70] = P8(r, 36);
-            b[71] = P8(r, 37);
-            b[72] = (P8(r, 34) >> 1) & 1;
-            b[73] = P8(r, 35);
-            b[74] = P8(r, 38);
-            b[76] = P8(r, 34) & 1;
-            b[78] = P8(r, 40);
-            b[75] = YearStyleFromBase(P16(r, 32));
-            text->dwFlags |= (DWORD)(P8(r, 39) & 3) << 14;
-        } else {
-            b[76] = P8(r, 34) & 1;
-            b[78] = (P8(r, 34) >> 1) & 1;
-            b[70] = P8(r, 35);
-            b[71] = P8(r, 36);
-            PRead(r, 37, b + 81, 4);
-            b[72] = YearStyleFromBase(P16(r, 32));
-            text->dwFlags |= (DWORD)(P8(r, 41) & 3) << 14;
-        }
-        /* The day offset at 128, by source. */
-        switch (e.wSource & PSRC_CLASS_MASK) {
-        case PSRC_FIXED:
-            item->bKindSrc |= ITEM_SRC_FIXED;
-            snprintf((char *)b + TEXT_AT_VALUE, 8, "%d", (short)P16(r, TQ3K_TEXT_VALUE));
-            break;
-        case PSRC_DBCOLUMN: {
-            item->bKindSrc |= ITEM_SRC_DBCOLUMN;
-            item->wFlags |= SlotNibbleFromPsrcFnUB((BYTE)(e.wSource & PSRC_SLOT_MASK));
-            PRead(r, TQ3K_TEXT_VALUE, b + TEXT_AT_VALUE, 20);
-            break;
-        }
-        case PSRC_JOIN:
-            item->bKindSrc |= ITEM_SRC_ITEM;
-            PRead(r, TQ3K_TEXT_VALUE, b + TEXT_AT_VALUE, 2);
-            break;
-        default:
-            item->bKindSrc |= ITEM_SRC_PRINTER;
-            break;
-        }
-        size = DateTemplate(r, text, kShiftDateTemplateAt, k.kanji ? TIMESTR_MODE_KANJI_DT : TIMESTR_MODE_LATIN_DT);
-        item->wValueLength = text->wLength;
-        return size;
-    }
-    case PKIND_CODE(PKIND_QUANTITY): {
-        b[69] = P8(r, 32);
-        b[70] = P8(r, 33);
-        b[71] = P8(r, 34);
-        b[72] = P8(r, 35);
-        DWORD at = TEXT_AT_VALUE;
-        DWORD used = QuantityOperand(r, P8(r, 33), TQ3K_TEXT_VALUE, P8(r, 38), 73, 75, 83, &at);
-        QuantityOperand(r, P8(r, 34), TQ3K_TEXT_VALUE + used, P8(r, 39), 74, 79, 85, &at);
-        item->wValueLength = text->wLength;
-        return at;
-    }
-    case PKIND_CODE(PKIND_SERIAL): {
-        DWORD start = P16(r, 34);
-        INT32 step = (short)P16(r, 32);
-        memcpy(b + TEXT_AT_SERIAL_START, &start, 4);
-        memcpy(b + TEXT_AT_SERIAL_STEP, &step, 4);
-        item->wValueLength = text->wLength;
-        return 140;
-    }
-    case PKIND_CODE(PKIND_COUNTER): {
-        WORD sub = COUNTER_GLOBAL1;
-        switch (e.wSource) {
-        case PSRC_COUNTER_FMT: {
-            int before = FormatCountersBefore(r, index);
-            sub = before == 1 ? COUNTER_FMT_B : COUNTER_FMT_A;
-            if (before <= 1) {
-                FmtCountersSt &c = r->hdr->counters;
-                c.lValue[before] = (INT32)P32(r, 32);
-                c.lStep[before] = (short)P16(r, 36);
-                c.lMin[before] = (INT32)P32(r, 38);
-                c.lMax[before] = (INT32)P32(r, 42);
-            }
-            break;
-        }
-        case PSRC_COUNTER_DBSLOT1: sub = COUNTER_DBSLOT1; break;
-        case PSRC_COUNTER_DBSLOT2: sub = COUNTER_DBSLOT1 + 1; break;
-        case PSRC_COUNTER_DBSLOT3: sub = COUNTER_DBSLOT1 + 2; break;
-        default: break;
-        }
-        item->wFlags |= sub;
-        item->wValueLength = text->wLength;
-        return TEXT_ITEM_SIZE;
-    }
-    case PKIND_CODE(PKIND_PRTVALUE):
-        b[68] = r->img.header.tq3k.bPrtValue;
-        b[69] = P8(r, 32);
-        b[70] = P8(r, 33);
-        PRead(r, 34, b + 73, 4);
-        b[77] = P8(r, 38);
-        item->wValueLength = text->wLength;
-        return TEXT_ITEM_SIZE;
-    case PKIND_CODE(PKIND_TOTAL): {
-        BYTE decimals = P8(r, 34) & 7;
-        int width = (int)text->wLength - (decimals ? decimals + 1 : 0);
-        b[69] = P8(r, 34);
-        b[68] = (BYTE)(width > 0 ? width : 0);
-        PRead(r, 32, b + TEXT_AT_TOTAL_ITEM, 2);
-        item->wValueLength = text->wLength;
-        return 130;
-    }
-    case PKIND_CODE(PKIND_CALC): {
-        BYTE decimals = P8(r, 33);
-        int width = (int)text->wLength - (decimals ? decimals + 1 : 0);
-        b[69] = decimals;
-        b[68] = (BYTE)(width > 0 ? width : 0);
-        BYTE rounding = P8(r, 32);
-        b[70] = rounding == 0 ? 1 : rounding == 1 ? 0 : rounding;
-        b[74] = P8(r, 35);
-        b[75] = P8(r, 36);
-        b[71] = (BYTE)((P8(r, 35) == 0 ? 1 : 0) + (P8(r, 36) == 0 ? 2 : 0));
-        PRead(r, 37, b + 76, 4);
-        text->dwFlags = (text->dwFlags & ~TXF_CALC_OP_MASK) | ((DWORD)(P8(r, 34) & 7) << TXF_CALC_OP_SHIFT);
-        if (P8(r, 35) == 1) PRead(r, 48, b + 128, 6);
-        if (P8(r, 36) == 1) PRead(r, 56, b + 134, 6);
-        item->wValueLength = text->wLength;
-        return 140;
-    }
+    case PKIND_CODE(PKIND_KSHIFTDATE): size = ShiftDateBody(r, b, text, e, k, item); break;
+    case PKIND_CODE(PKIND_QUANTITY): size = QuantityBody(r, b); break;
+    case PKIND_CODE(PKIND_SERIAL): size = SerialBody(r, b); break;
+    case PKIND_CODE(PKIND_COUNTER): size = CounterBody(r, index, e, item); break;
+    case PKIND_CODE(PKIND_PRTVALUE): size = PrintValueBody(r, b); break;
+    case PKIND_CODE(PKIND_TOTAL): size = TotalBody(r, b, text); break;
+    case PKIND_CODE(PKIND_CALC): size = CalcBody(r, b, text); break;
     case PKIND_CODE(PKIND_DBLOOKUP):
-    case PKIND_CODE(PKIND_KDBLOOKUP): {
-        PRead(r, 32, b + TEXT_AT_LOOKUP_KEY, 2);
-        PRead(r, 34, b + 69, 2);
-        DWORD n = PTextLen(r, TQ3K_TEXT_VALUE, TQ_REF_SIZE - 1);
-        PRead(r, TQ3K_TEXT_VALUE, b + TEXT_AT_LOOKUP_REF, n);
-        b[TEXT_AT_LOOKUP_REF + n] = 0;
-        CheckRefField((char *)b + TEXT_AT_LOOKUP_REF, n + 1, "Look-up");
-        item->wValueLength = text->wLength;
-        return TEXT_AT_LOOKUP_REF + 1 + strlen((char *)b + TEXT_AT_LOOKUP_REF);
+    case PKIND_CODE(PKIND_KDBLOOKUP): size = LookupBody(r, b); break;
+    default: return TEXT_ITEM_SIZE;
     }
-    default:
-        return size;
-    }
+    /* The value length is the designer text's length, as its body left it. */
+    item->wValueLength = text->wLength;
+    return size;
 }
 
 /* A link: the item number and name; the value length of the linked item. */

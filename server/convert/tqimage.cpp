@@ -5,6 +5,7 @@
 #include "convert/conversions.h"
 #include "convert/tqimage.h"
 #include "fileio.h"
+#include "monobmp.h"
 #include "msgids.h"
 #include "tqlib.h"
 #include <string.h>
@@ -177,23 +178,12 @@ short TQImage2BmpFnSW(const char *imagePath, const char *bmpPath)
     }
     CloseHandle(in);
 
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {};
-    const DWORD headBytes = sizeof fh + sizeof ih + 2 * sizeof(RGBQUAD);
-    fh.bfType = 0x4D42;
-    fh.bfSize = headBytes + (DWORD)stride * height;
-    fh.bfOffBits = headBytes;
-    ih.biSize = sizeof ih;
-    ih.biWidth = width;
-    ih.biHeight = height;
-    ih.biPlanes = 1;
-    ih.biBitCount = 1;
-    ih.biCompression = BI_RGB;
-    ih.biSizeImage = (DWORD)stride * height;
-    RGBQUAD colours[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    // Colour 0 black, 1 white; the palette's size left to the bit count.
+    BYTE head[kMonoBmpHeaderBytes];
+    WriteMonoBmpHeaders(head, width, height, (DWORD)stride, 0, 0);
     HANDLE out = CreateFileA(bmpPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (out == INVALID_HANDLE_VALUE) return Refuse(ZS_MSG_CANNOT_OPEN);
-    ok = WriteWhole(out, &fh, sizeof fh) && WriteWhole(out, &ih, sizeof ih) && WriteWhole(out, colours, sizeof colours);
+    ok = WriteWhole(out, head, sizeof head);
     for (int y = height - 1; ok && y >= 0; y--) {
         memset(line.data(), 0, line.size());
         const BYTE *row = rows.data() + (size_t)y * bpr;

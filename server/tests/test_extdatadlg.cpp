@@ -1,6 +1,6 @@
 // The drop-folder settings dialog, driven through its controls.
 #include "settings.h"
-#include "extdata.h"
+#include "dropfolder.h"
 #include "extdataids.h"
 #include "msgids.h"
 #include "tqlib.h"

@@ -1,6 +1,6 @@
 /* The drop-folder settings dialog. */
 #include "settings.h"
-#include "extdata.h"
+#include "dropfolder.h"
 #include "extdataids.h"
 #include "msgids.h"
 #include "settings.h"

@@ -6,7 +6,7 @@
 #include "ui/status.h"
 #include "net/push.h"
 #include "net/tmdaemon.h"
-#include "extdata.h"
+#include "dropfolder.h"
 #include "settings.h"
 #include "threadlog.h"
 #include "msgids.h"

@@ -1,7 +1,7 @@
 // Database look-up items on local record files: keys, twins, totals,
 // strict and non-strict items, blank keys, and messages only while the
 // labeller prints with StopOnError.
-#include "callout.h"
+#include "valuebuffers.h"
 #include "dblookup.h"
 #include "dbops.h"
 #include "engine.h"

@@ -2,7 +2,7 @@
 // the SQLite ODBC driver, copies of linked tables filled with the rows of
 // one key, and the statements kept for the outside check, which runs them
 // with Python's sqlite3 and compares its rows with the copies' records.
-#include "callout.h"
+#include "valuebuffers.h"
 #include "dblookup.h"
 #include "dbops.h"
 #include "engine.h"

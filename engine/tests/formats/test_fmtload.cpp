@@ -2,7 +2,7 @@
 // messages in order, the item-table fix-up, counters, totals, bands, the
 // pre-print buffer, embedded pictures and sub-formats.
 #include "host.h"
-#include "callout.h"
+#include "valuebuffers.h"
 #include "driver.h"
 #include "engine.h"
 #include "engineres.h"

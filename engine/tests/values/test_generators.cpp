@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 #include "boxwatch.h"
-#include "callout.h"
+#include "valuebuffers.h"
 #include "engineres.h"
 #include "itemfixture.h"
 #include "qvbprdll.h"

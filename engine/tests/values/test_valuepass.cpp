@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "boxwatch.h"
-#include "callout.h"
+#include "valuebuffers.h"
 #include "canvas.h"
 #include "driver.h"
 #include "engine.h"

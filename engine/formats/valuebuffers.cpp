@@ -1,5 +1,5 @@
 // Value buffers and redraw classes of a loaded format.
-#include "callout.h"
+#include "valuebuffers.h"
 #include <stdio.h>
 #include <string.h>
 #include <vector>

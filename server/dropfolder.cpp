@@ -1,6 +1,6 @@
 /* Drop-folder polling and the merge of dropped history files. */
 #include "settings.h"
-#include "extdata.h"
+#include "dropfolder.h"
 #include "textimport.h"
 #include "dbsroutines.h"
 #include "settings.h"

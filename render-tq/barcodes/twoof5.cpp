@@ -51,17 +51,7 @@ void DrawTwoOfFiveBars(const BarcodeItemSt *item, const BarPatternSt *p, BarList
         pos += width;
     };
     if (item->bBarcodeType == BT_ITF) {
-        for (int i = 0; i < 4; i++) element(i % 2 == 0, false);
-        for (int i = 0; i + 1 < p->n; i += 2) {
-            BYTE a = kDigits[p->codes[i]], b = kDigits[p->codes[i + 1]];
-            for (int e = 4; e >= 0; e--) {
-                element(true, (a >> e) & 1);
-                element(false, (b >> e) & 1);
-            }
-        }
-        element(true, true);
-        element(false, false);
-        element(true, false);
+        barcore::InterleavedTwoOfFiveElements(p->codes, p->n, element);
         return;
     }
     auto character = [&](BYTE pattern) {

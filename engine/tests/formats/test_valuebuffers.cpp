@@ -1,7 +1,7 @@
 // Value buffers and redraw classes of a loaded format, the key-change test
 // of look-up items, and opening a file that must already exist.
 #include "host.h"
-#include "callout.h"
+#include "valuebuffers.h"
 #include "dblink.h"
 #include "engine.h"
 #include "engineres.h"

@@ -1,6 +1,6 @@
 // Drop-folder polling and the merge of dropped history files.
 #include "settings.h"
-#include "extdata.h"
+#include "dropfolder.h"
 #include "dbsroutines.h"
 #include "storefixture.h"
 #include <cstring>
