@@ -131,7 +131,7 @@ int16_t LookupLinkedValueFnSW(const char *key, const char *linkPath, const char 
     db.fields.resize(hd.wFieldCount);
     DWORD tableBytes = (DWORD)hd.wFieldCount * DBS_FIELD_SIZE;
     if (!ReadFile(h, db.fields.data(), tableBytes, &got, nullptr) || got != tableBytes ||
-        !DbsFieldsAreSoundFnB(&hd, db.fields.data()))
+        !DbsFieldsAreSoundFnB(&hd, db.fields.data()) || !DbsColumnIsSoundFnB(&hd, db.fields.data(), code))
         return -1;
     int column = -1;
     for (size_t f = 0; f < db.fields.size() && column < 0; f++)
