@@ -16,8 +16,7 @@
 /* Bytes the header says its file has: header, field table, records. */
 static inline int64_t DbsSizeOfHeaderFn(const DbsHeaderSt *h)
 {
-    return (int64_t)DBS_HEADER_SIZE + (int64_t)h->wFieldCount * DBS_FIELD_SIZE +
-           (int64_t)h->lRecordCount * h->lRecordSize;
+    return DbsFileSizeFnLL(h);
 }
 
 /* At most DBS_FIELDS_MAX fields, a record size of 0 to DBS_RECORD_SIZE_MAX,
