@@ -47,15 +47,20 @@ int32_t DbsScanSt::Walk(int32_t first,
     if (!IsOpen() || first < 0 || first >= header_->lRecordCount)
         return -1;
     HANDLE h = HandleOf(file_);
+    LARGE_INTEGER at;
+    at.QuadPart = DbsRowAtFnLL(header_, first);
+    if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN))
+        return -1;
     const size_t size = (size_t)header_->lRecordSize;
     const size_t perBlock = size >= 65536 ? 1 : 65536 / size;
     std::vector<char> block(perBlock * size);
     const int32_t count = header_->lRecordCount;
     for (int32_t row = first; row < count; row += (int32_t)perBlock) {
         size_t n = (size_t)(count - row) < perBlock ? (size_t)(count - row) : perBlock;
-        // Each block is read at its place: match may have moved the file
-        // position by writing the one before.
-        if (!ReadAtFnB(h, DbsRowAtFnLL(header_, row), block.data(), (DWORD)(n * size)))
+        // The blocks follow each other: one seek, then plain reads. A block
+        // written back in place leaves the position where the next begins.
+        DWORD want = (DWORD)(n * size), got = 0;
+        if (!ReadFile(h, block.data(), want, &got, nullptr) || got != want)
             return -1;
         int32_t found = match(block.data(), n, row);
         if (found >= 0)

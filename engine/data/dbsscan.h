@@ -28,7 +28,8 @@ public:
     // 64 KB (its records, how many, the row of the first) to match, which
     // answers the index in the block of the record it looks for, or -1 to go
     // on. The block is the scanner's own copy: match may change it and write
-    // it back to the file. The row found, or -1 when none is or the file
+    // it back in place (nowhere else: the next block is read from where
+    // that write ends). The row found, or -1 when none is or the file
     // cannot be read.
     int32_t Walk(int32_t first, const std::function<int32_t(char *records, size_t n, int32_t row)> &match) const;
     // The same record by record: the first row for which match(record, row)
