@@ -7,7 +7,7 @@ void HistTable::Settle()
 {
     header.wFieldCount = (uint16_t)fields.size();
     header.lRecordCount = Count();
-    header.lFileSize = (int32_t)(DBS_HEADER_SIZE + fields.size() * DBS_FIELD_SIZE + records.size());
+    header.lFileSize = (int32_t)(DbsFieldAtFnLL((unsigned)fields.size()) + (int64_t)records.size());
 }
 
 static bool ReadAll(HANDLE h, void *buf, DWORD n)
@@ -51,7 +51,7 @@ bool HistReadTable(const char *path, HistTable *table)
         size_t bytes = (size_t)table->header.lRecordCount * (size_t)table->header.lRecordSize;
         table->records.assign(bytes, '\0');
         LARGE_INTEGER at;
-        at.QuadPart = DBS_HEADER_SIZE + (LONGLONG)table->header.wFieldCount * DBS_FIELD_SIZE;
+        at.QuadPart = DbsRecordsAtFnLL(&table->header);
         ok = SetFilePointerEx(h, at, NULL, FILE_BEGIN) && (bytes == 0 || ReadAll(h, table->records.data(), (DWORD)bytes));
     }
     CloseHandle(h);

@@ -221,7 +221,7 @@ void HistSortFile(const char *path, const INT32 *keys, const BYTE *flags)
             k[i] = ok ? keys[i] : -1;
             fl[i] = ok ? flags[i] : 0;
         }
-        HstSortMultiColumnFnV(hf, header, fields.data(), DBS_HEADER_SIZE + header.wFieldCount * DBS_FIELD_SIZE, k,
+        HstSortMultiColumnFnV(hf, header, fields.data(), (INT32)DbsRecordsAtFnLL(&header), k,
                               fl);
     }
     CloseHandle((HANDLE)(INT_PTR)hf);

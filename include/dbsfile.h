@@ -172,6 +172,36 @@ typedef struct DbsFieldSt {
 
 #pragma pack(pop)
 
+/* Where things lie in a record file, in 64-bit sums so that no count or size
+ * a header may hold wraps: field entry i (DbsFieldAtFnLL of the field count
+ * is where the table ends and the records start), the first record, row r
+ * (from 0), the value of field f in row r, and the size of the whole file. */
+static inline int64_t DbsFieldAtFnLL(unsigned index)
+{
+    return (int64_t)DBS_HEADER_SIZE + (int64_t)index * DBS_FIELD_SIZE;
+}
+
+static inline int64_t DbsRecordsAtFnLL(const DbsHeaderSt *h)
+{
+    return DbsFieldAtFnLL(h->wFieldCount);
+}
+
+static inline int64_t DbsRowAtFnLL(const DbsHeaderSt *h, int64_t row)
+{
+    return DbsRecordsAtFnLL(h) + row * (int64_t)h->lRecordSize;
+}
+
+static inline int64_t DbsCellAtFnLL(const DbsHeaderSt *h, int64_t row, const DbsFieldSt *f)
+{
+    return DbsRowAtFnLL(h, row) + (int64_t)f->lOffset;
+}
+
+static inline int64_t DbsFileSizeFnLL(const DbsHeaderSt *h)
+{
+    return DbsRowAtFnLL(h, (int64_t)h->lRecordCount);
+}
+
+
 RECORD_SIZE(DbsHeaderSt, DBS_HEADER_SIZE);
 RECORD_OFFSET(DbsHeaderSt, cVersion, 1);
 RECORD_OFFSET(DbsHeaderSt, bAttr, 2);

@@ -16,18 +16,20 @@
 /* Bytes the header says its file has: header, field table, records. */
 static inline int64_t DbsSizeOfHeaderFn(const DbsHeaderSt *h)
 {
-    return (int64_t)DBS_HEADER_SIZE + (int64_t)h->wFieldCount * DBS_FIELD_SIZE +
-           (int64_t)h->lRecordCount * h->lRecordSize;
+    return DbsFileSizeFnLL(h);
 }
 
 /* At most DBS_FIELDS_MAX fields, a record size of 0 to DBS_RECORD_SIZE_MAX,
- * a record count that is not negative, a file size field equal to what the
- * counts add up to, and a file of fileSize bytes (-1: not known) holding at
- * least that. A field count of 0 passes: readers that need a field say so. */
+ * a record count that is not negative, records of at least one byte when
+ * there are any (rows of no bytes take no room in the file, so any count of
+ * them would add up and a walk over them would never end), a file size field
+ * equal to what the counts add up to, and a file of fileSize bytes (-1: not
+ * known) holding at least that. A field count of 0 passes: readers that need
+ * a field say so. */
 static inline int DbsHeaderIsSoundFnB(const DbsHeaderSt *h, int64_t fileSize)
 {
     if (h->wFieldCount > DBS_FIELDS_MAX || h->lRecordSize < 0 || h->lRecordSize > DBS_RECORD_SIZE_MAX ||
-        h->lRecordCount < 0)
+        h->lRecordCount < 0 || (h->lRecordCount > 0 && h->lRecordSize == 0))
         return 0;
     int64_t expected = DbsSizeOfHeaderFn(h);
     return h->lFileSize == expected && (fileSize < 0 || fileSize >= expected);
@@ -44,4 +46,13 @@ static inline int DbsFieldsAreSoundFnB(const DbsHeaderSt *h, const DbsFieldSt *f
     for (unsigned i = 0; i < h->wFieldCount; i++)
         if (!DbsFieldIsSoundFnB(h, &fields[i])) return 0;
     return 1;
+}
+
+/* A column (from 1) whose values a reader needs, such as the key column of a
+ * search: one of the fields, lying inside the record and at least one byte
+ * wide. */
+static inline int DbsColumnIsSoundFnB(const DbsHeaderSt *h, const DbsFieldSt *fields, unsigned column)
+{
+    return column >= 1 && column <= h->wFieldCount && fields[column - 1].lLength > 0 &&
+           DbsFieldIsSoundFnB(h, &fields[column - 1]);
 }

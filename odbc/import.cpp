@@ -105,7 +105,7 @@ int OdbcCmdImport(const OdbcParamsSt &p)
     for (size_t i = 0; i < n; ++i)
         if (!st.Bind((int)i, (size_t)fields[i].lLength)) return -1;
 
-    const int64_t base = DBS_HEADER_SIZE + (int64_t)n * DBS_FIELD_SIZE;
+    const int64_t base = DbsFieldAtFnLL((unsigned)n);
     int32_t rows = 0;
     for (;;) {
         int r = st.Next();
@@ -155,8 +155,7 @@ static bool ReadLinkedFile(const char *path, DbsHeaderSt *h, std::vector<DbsFiel
     } else if (h->cVersion == '1' || h->cVersion == '2') {
         problem = ODBC_TXT_OLD_VERSION;
     } else if (h->cSign != DBS_SIGN_CHAR || h->cVersion != DBS_SIGN || h->lRecordCount < 0 || h->lRecordSize < 0 ||
-               h->lFileSize != DBS_HEADER_SIZE + (int64_t)h->wFieldCount * DBS_FIELD_SIZE +
-                                   (int64_t)h->lRecordCount * h->lRecordSize) {
+               h->lFileSize != DbsFileSizeFnLL(h)) {
         problem = ODBC_TXT_STRUCTURE;
     } else {
         try {
@@ -217,7 +216,7 @@ int OdbcCmdRefresh(const OdbcParamsSt &p, const char *sql)
     if (slot < 0) return -1;
 
     const size_t fieldCount = fields.size();
-    const int64_t base = DBS_HEADER_SIZE + (int64_t)fieldCount * DBS_FIELD_SIZE;
+    const int64_t base = DbsFieldAtFnLL((unsigned)fieldCount);
     int32_t rows = 0;
     if (fieldCount) {
         OdbcStmt st;

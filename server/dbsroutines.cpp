@@ -13,7 +13,7 @@
 /* The part of a DbsFile before its records. */
 static int64_t RecordsStart(const DbsHeaderSt *hdr)
 {
-    return (int64_t)DBS_HEADER_SIZE + (int64_t)hdr->wFieldCount * DBS_FIELD_SIZE;
+    return DbsRecordsAtFnLL(hdr);
 }
 
 /* A header whose counts are usable and whose fields all lie inside a
@@ -154,7 +154,7 @@ short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFI
 
     hdr->cSign = DBS_SIGN_CHAR;
     hdr->cVersion = DBS_SIGN;
-    hdr->lFileSize = (int32_t)(RecordsStart(hdr) + (int64_t)hdr->lRecordCount * hdr->lRecordSize);
+    hdr->lFileSize = (int32_t)DbsFileSizeFnLL(hdr);
     hdr->dwLinkFlags |= DBS_LF_SERVER_SAVED;
 
     std::vector<unsigned> trimmed;
@@ -244,11 +244,11 @@ short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtH
     int32_t base = replace ? 0 : tgtHdr->lRecordCount;
     int32_t copied = 0;
     if (SeekTo(s, RecordsStart(srcHdr)) &&
-        SeekTo(t, RecordsStart(tgtHdr) + (int64_t)base * tgtHdr->lRecordSize))
+        SeekTo(t, DbsRowAtFnLL(tgtHdr, base)))
         copied = CopyRecords(s, t, srcHdr->lRecordCount, srcHdr->lRecordSize);
 
     tgtHdr->lRecordCount = base + copied;
-    tgtHdr->lFileSize = (int32_t)(RecordsStart(tgtHdr) + (int64_t)tgtHdr->lRecordCount * tgtHdr->lRecordSize);
+    tgtHdr->lFileSize = (int32_t)DbsFileSizeFnLL(tgtHdr);
     if (!SeekTo(t, tgtHdr->lFileSize) || !SetEndOfFile(t) || !SeekTo(t, 0) ||
         !WriteWhole(t, tgtHdr, DBS_HEADER_SIZE))
         result = -1;

@@ -105,7 +105,7 @@ TQLIB_API INT32 WINAPI LoadDbsListFnV(HFILE file, const DbsHeaderSt *header, Dbs
     }
     /* The caller's table is written only with a whole table whose fields all
      * lie inside the record. */
-    bool ok = RecSeek(h, DBS_HEADER_SIZE) && RecReadExact(h, table, n) &&
+    bool ok = RecSeek(h, DbsFieldAtFnLL(0)) && RecReadExact(h, table, n) &&
               DbsFieldsAreSoundFnB(header, table);
     if (ok) memcpy(fields, table, n);
     else ErrorMessageFnV(UtilFocusOwner(), MSG_FILE_READ_ERROR, NULL);
@@ -141,7 +141,7 @@ TQLIB_API short WINAPI CopyDbsStructToTmpFileFnSW(const char *src, const char *d
     if (!RecReadExact(hin, &header, sizeof header)) {
         ErrorMessageFnV(UtilFocusOwner(), MSG_FILE_READ_ERROR, src);
     } else {
-        DWORD n = DBS_HEADER_SIZE + (DWORD)header.wFieldCount * DBS_FIELD_SIZE;
+        DWORD n = (DWORD)DbsRecordsAtFnLL(&header);
         mine = (BYTE *)GetTmpBufFnPV((INT32)n);
         theirs = mine ? (BYTE *)GetTmpBufFnPV((INT32)n) : NULL;
         if (mine && theirs) {

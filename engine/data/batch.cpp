@@ -48,8 +48,7 @@ int FieldCount()
 
 LONGLONG RecordStart(int row)
 {
-    return (LONGLONG)DBS_HEADER_SIZE + (LONGLONG)FieldCount() * DBS_FIELD_SIZE +
-           (LONGLONG)row * g_Batch.Header.lRecordSize;
+    return DbsFieldAtFnLL((unsigned)FieldCount()) + (LONGLONG)row * g_Batch.Header.lRecordSize;
 }
 
 // A row of the header's count that lies whole within the file: a write to
@@ -350,7 +349,7 @@ BOOL OpenBatchFileFnBL(const char *path)
     if (ok) {
         g_Batch.Fields.resize(g_Batch.Header.wFieldCount);
         ok = g_Batch.Fields.empty() ||
-             ReadAtFnB(BatchHandle(), DBS_HEADER_SIZE, g_Batch.Fields.data(),
+             ReadAtFnB(BatchHandle(), DbsFieldAtFnLL(0), g_Batch.Fields.data(),
                        (DWORD)(g_Batch.Fields.size() * DBS_FIELD_SIZE));
     }
     if (!ok || !CheckBatchNamesFnBL(nullptr)) {

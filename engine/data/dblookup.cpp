@@ -232,7 +232,7 @@ int32_t FindDbItemRowFnI(MacRecSt *r, HFILE file, int i, DbsHeaderSt *header, co
         return -1;
     if (columns.empty())
         return header->lRecordCount > 0 ? 0 : -1;
-    return ScanDbsRecordsFnI(file, header, [&](const char *record, int32_t) {
+    return ScanDbsRecordsFnI(file, header, fields, [&](const char *record, int32_t) {
         return KeysMatch(record, fields, columns, values);
     });
 }
@@ -262,7 +262,7 @@ int16_t SumDbColumnFnSW(MacRecSt *r, HFILE file, const DbsHeaderSt *header, cons
         values.push_back(KeyValue(r, item));
     }
     double sum = 0;
-    ScanDbsRecordsFnI(file, header, [&](const char *record, int32_t) {
+    ScanDbsRecordsFnI(file, header, fields, [&](const char *record, int32_t) {
         if (KeysMatch(record, fields, columns, values))
             sum += strtod(FieldTextFn(record + vf.lOffset, (size_t)vf.lLength).c_str(), nullptr);
         return false;

@@ -154,7 +154,7 @@ BOOL IsOdbcDbsFnBL(HFILE file)
         (header.dwLinkFlags & (DBS_LF_REFRESH | DBS_LF_QUERY_PER_KEY)) == DBS_LF_QUERY_PER_KEY) {
         for (unsigned f = 0; f < header.wFieldCount && !linked; f++) {
             char source[sizeof(DbsFieldSt::szSourceColumn)];
-            if (!ReadAtFnB(HandleOf(file), DBS_HEADER_SIZE + (int64_t)f * DBS_FIELD_SIZE + offsetof(DbsFieldSt, szSourceColumn),
+            if (!ReadAtFnB(HandleOf(file), DbsFieldAtFnLL(f) + offsetof(DbsFieldSt, szSourceColumn),
                         source, sizeof source))
                 break;
             linked = source[0] != '\0';
@@ -201,8 +201,7 @@ uint32_t ReadDbsFieldFnUL(HFILE file, const DbsHeaderSt *header, const DbsFieldS
     uint32_t n = f.lLength < 0 ? 0 : (uint32_t)f.lLength;
     if (n > max)
         n = max;
-    int64_t at = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE +
-                 (int64_t)row * header->lRecordSize + f.lOffset;
+    int64_t at = DbsCellAtFnLL(header, row, &f);
     DWORD got = 0;
     ReadAtFnB(HandleOf(file), at, out, n, &got);
     out[got] = '\0';
@@ -213,8 +212,7 @@ bool ReadDbsRecordFnB(HFILE file, const DbsHeaderSt *header, int32_t row, char *
 {
     if (file == HFILE_ERROR || !header || row < 0 || header->lRecordSize <= 0)
         return false;
-    int64_t at = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE + (int64_t)row * header->lRecordSize;
-    return ReadAtFnB(HandleOf(file), at, out, (DWORD)header->lRecordSize);
+    return ReadAtFnB(HandleOf(file), DbsRowAtFnLL(header, row), out, (DWORD)header->lRecordSize);
 }
 
 std::string TextUpToNulFnS(const char *bytes, size_t room)

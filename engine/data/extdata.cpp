@@ -8,6 +8,7 @@
 #include "valuebuffers.h"
 #include "dblink.h"
 #include "dbops.h"
+#include "dbsscan.h"
 #include "dbsvalid.h"
 #include "engine.h"
 #include "engineres.h"
@@ -435,12 +436,6 @@ void FillCellFnV(const DbsFieldSt &f, char *cell)
     cell[0] = (char)('0' + v % 10);
 }
 
-bool ReadAllFnB(HANDLE h, void *data, DWORD n)
-{
-    DWORD got = 0;
-    return ReadFile(h, data, n, &got, nullptr) && got == n;
-}
-
 }  // namespace
 
 BOOL PostFillLinkedFnBL(const char *path)
@@ -449,53 +444,36 @@ BOOL PostFillLinkedFnBL(const char *path)
                            nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return FALSE;
-    DbsHeaderSt header;
-    LARGE_INTEGER size;
-    bool ok = ReadAllFnB(h, &header, sizeof header) && GetFileSizeEx(h, &size) &&
-              DbsHeaderIsSoundFnB(&header, size.QuadPart);
-    std::vector<DbsFieldSt> fields;
-    if (ok) {
-        fields.resize(header.wFieldCount);
-        ok = !header.wFieldCount || ReadAllFnB(h, fields.data(), (DWORD)(fields.size() * sizeof(DbsFieldSt)));
-    }
-    // Only cells inside the record are touched.
-    ok = ok && DbsFieldsAreSoundFnB(&header, fields.data());
+    // Only cells inside the record are touched: the scanner takes no
+    // header or field table that does not pass the record-file test.
+    DbsScanSt scan;
+    bool ok = scan.Load((HFILE)(INT_PTR)h);
     std::vector<const DbsFieldSt *> touched;
-    for (size_t i = 0; ok && i < fields.size(); i++) {
-        const DbsFieldSt &f = fields[i];
+    for (int i = 0; ok && i < scan.Header().wFieldCount; i++) {
+        const DbsFieldSt &f = scan.Fields()[i];
         bool fills = f.szSourceColumn[0] ? f.wKind == DBS_FK_STATUS
                                          : (f.wKind == DBS_FK_QUANTITY || f.wKind == DBS_FK_FILL_ZERO ||
                                             f.wKind == DBS_FK_STATUS || f.wKind == DBS_FK_FILL_EMPTY1 ||
                                             f.wKind == DBS_FK_FILL_EMPTY2);
-        if (fills && f.lLength > 0 && f.lOffset >= 0 && (int64_t)f.lOffset + f.lLength <= header.lRecordSize)
+        if (fills && f.lLength > 0)
             touched.push_back(&f);
     }
-    if (ok && !touched.empty() && header.lRecordCount && header.lRecordSize) {
-        // Whole records in blocks of about 256 KB, each read, filled and
-        // written back in place.
+    if (ok && !touched.empty()) {
+        // Whole records block by block, each filled and written back in
+        // place; every record must have been handed over.
+        const DbsHeaderSt &header = scan.Header();
         const size_t rs = (size_t)header.lRecordSize;
-        size_t perBlock = (256 * 1024) / rs;
-        if (!perBlock)
-            perBlock = 1;
-        std::vector<char> block(perBlock * rs);
-        LONGLONG at = DBS_HEADER_SIZE + (LONGLONG)fields.size() * DBS_FIELD_SIZE;
-        for (size_t done = 0; ok && done < (size_t)header.lRecordCount;) {
-            size_t n = (size_t)header.lRecordCount - done;
-            if (n > perBlock)
-                n = perBlock;
-            DWORD bytes = (DWORD)(n * rs);
-            LARGE_INTEGER pos;
-            pos.QuadPart = at;
-            ok = SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && ReadAllFnB(h, block.data(), bytes);
-            for (size_t k = 0; ok && k < n; k++)
+        int32_t done = 0;
+        scan.Walk(0, [&](char *records, size_t n, int32_t row) -> int32_t {
+            for (size_t k = 0; k < n; k++)
                 for (const DbsFieldSt *f : touched)
-                    FillCellFnV(*f, block.data() + k * rs + f->lOffset);
-            DWORD wrote = 0;
-            ok = ok && SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) &&
-                 WriteFile(h, block.data(), bytes, &wrote, nullptr) && wrote == bytes;
-            at += bytes;
-            done += n;
-        }
+                    FillCellFnV(*f, records + k * rs + f->lOffset);
+            if (!WriteAtFnB(h, DbsRowAtFnLL(&header, row), records, (DWORD)(n * rs)))
+                return 0;
+            done += (int32_t)n;
+            return -1;
+        });
+        ok = done == header.lRecordCount;
     }
     if (!CloseHandle(h))
         ok = false;

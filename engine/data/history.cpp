@@ -489,10 +489,10 @@ int16_t PrepareHistoryFileFnSW(const char *defPath)
     if (ok) {
         made.header.lHistMark = 0;
         made.header.lRecordCount = 0;
-        made.header.lFileSize = DBS_HEADER_SIZE + made.header.wFieldCount * DBS_FIELD_SIZE;
+        made.header.lFileSize = (int32_t)DbsRecordsAtFnLL(&made.header);
         HANDLE h = HandleOf(file);
         ok = WriteAtFnB(h, 0, &made.header, sizeof made.header) &&
-             WriteAtFnB(h, DBS_HEADER_SIZE, made.fields.data(), (DWORD)(made.fields.size() * DBS_FIELD_SIZE)) &&
+             WriteAtFnB(h, DbsFieldAtFnLL(0), made.fields.data(), (DWORD)(made.fields.size() * DBS_FIELD_SIZE)) &&
              CutFileFnB(h, made.header.lFileSize);
     }
     CloseFileFnV(file);

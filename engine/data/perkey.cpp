@@ -192,37 +192,13 @@ bool PutCopyBack(HANDLE copy, int64_t records, const KeptCopy &kept)
 
 }  // namespace
 
-int32_t ScanDbsBlocksFnI(HFILE file, const DbsHeaderSt *header,
-                         const std::function<int32_t(const char *records, size_t n, int32_t first)> &match)
-{
-    if (file == HFILE_ERROR || !header || header->lRecordSize <= 0 || header->lRecordCount <= 0)
-        return -1;
-    HANDLE h = HandleOf(file);
-    if (!SeekTo(h, DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE))
-        return -1;
-    const size_t size = (size_t)header->lRecordSize;
-    const size_t perBlock = size >= 65536 ? 1 : 65536 / size;
-    std::vector<char> block(perBlock * size);
-    const int32_t count = header->lRecordCount;
-    for (int32_t first = 0; first < count; first += (int32_t)perBlock) {
-        size_t n = (size_t)(count - first) < perBlock ? (size_t)(count - first) : perBlock;
-        if (!ReadWhole(h, block.data(), (DWORD)(n * size)))
-            return -1;
-        int32_t at = match(block.data(), n, first);
-        if (at >= 0)
-            return first + at;
-    }
-    return -1;
-}
-
 int32_t SearchDbsKeyFnI(HFILE file, const char *key, DbsHeaderSt *header, const DbsFieldSt *fields,
                         uint16_t keyColumn)
 {
     if (file == HFILE_ERROR || !key || !header || !fields)
         return -1;
     HANDLE h = HandleOf(file);
-    const int64_t records = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE;
-    if (!SeekTo(h, records))
+    if (!SeekTo(h, DbsRecordsAtFnLL(header)))
         return -1;
     if (IsOdbcDbsFnBL(file))
         return QueryOdbcRowFnI(file, key, header, fields);
@@ -250,7 +226,7 @@ int32_t SearchDbsKeyFnI(HFILE file, const char *key, DbsHeaderSt *header, const 
     const size_t keyLen = strlen(key);
 
     if (!numeric)
-        return ScanDbsRecordsFnI(file, header, [&](const char *record, int32_t) {
+        return ScanDbsRecordsFnI(file, header, fields, [&](const char *record, int32_t) {
             return CellEqualsFnB(record + f.lOffset, width, key, keyLen);
         });
     // Equal numbers have the same whole part: cells whose digits there
@@ -259,7 +235,7 @@ int32_t SearchDbsKeyFnI(HFILE file, const char *key, DbsHeaderSt *header, const 
     for (const char *p = key; *p && *p != '.'; p++)
         if ((*p >= '1' && *p <= '9') || (!whole.empty() && *p == '0'))
             whole += *p;
-    return ScanDbsRecordsFnI(file, header, [&](const char *record, int32_t) {
+    return ScanDbsRecordsFnI(file, header, fields, [&](const char *record, int32_t) {
         const char *cell = record + f.lOffset;
         if (!whole.empty()) {
             const char *p = cell, *end = cell + width;
@@ -375,8 +351,8 @@ int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fie
     bool ok = ReadWhole(in, &count, sizeof count) && GetFileSizeEx(in, &bytes) && count > 0 &&
               (int64_t)count * (int64_t)recordSize + 4 <= bytes.QuadPart;
     int32_t rows = count < maxRows ? count : maxRows;
-    const int64_t records = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE;
-    const int64_t total = records + (int64_t)rows * (int64_t)recordSize;
+    const int64_t records = DbsRecordsAtFnLL(header);
+    const int64_t total = DbsRowAtFnLL(header, rows);
     if (ok && total > 0x7FFFFFFF)
         ok = false;
     HANDLE out = HandleOf(file);

@@ -8,24 +8,16 @@
 #include <string>
 #include <vector>
 #include "dbsfile.h"
+#include "dbsscan.h"
 
-// Reads the records of the file in order, in blocks of about 64 KB, and
-// gives each block (its records, how many, the row of the first) to match,
-// which answers the index in the block of the record it looks for, or -1
-// to go on. The row found, or -1 when none is or the file cannot be read.
-int32_t ScanDbsBlocksFnI(HFILE file, const DbsHeaderSt *header,
-                         const std::function<int32_t(const char *records, size_t n, int32_t first)> &match);
-// The same record by record: the first row for which match(record, row)
-// answers true.
-template <typename Match> int32_t ScanDbsRecordsFnI(HFILE file, const DbsHeaderSt *header, Match match)
+// The first row of the file for which match(record, row) answers true,
+// walked by the record-file scanner (dbsscan.h): -1 when none is, or when
+// the header and field table do not pass the record-file test.
+template <typename Match>
+int32_t ScanDbsRecordsFnI(HFILE file, const DbsHeaderSt *header, const DbsFieldSt *fields, Match match)
 {
-    const size_t size = header ? (size_t)header->lRecordSize : 0;
-    return ScanDbsBlocksFnI(file, header, [&](const char *records, size_t n, int32_t first) -> int32_t {
-        for (size_t r = 0; r < n; r++)
-            if (match(records + r * size, first + (int32_t)r))
-                return (int32_t)r;
-        return -1;
-    });
+    DbsScanSt scan;
+    return scan.Open(file, header, fields) ? scan.WalkRecords(0, match) : -1;
 }
 // A cell of width bytes (its text ends at the first NUL) holds exactly the
 // key of keyLen bytes.

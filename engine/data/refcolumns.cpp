@@ -3,6 +3,7 @@
 #include <string.h>
 #include <vector>
 #include "dbops.h"
+#include "dbsscan.h"
 #include "fileopen.h"
 #include "dbsvalid.h"
 #include "engine.h"
@@ -80,15 +81,11 @@ int16_t CheckLinkFileFnSW(const DbsFieldSt *field)
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return -1;
-    DbsHeaderSt header;
-    DWORD got = 0;
-    LARGE_INTEGER size;
-    bool ok = ReadFile(h, &header, sizeof header, &got, nullptr) && got == sizeof header && GetFileSizeEx(h, &size);
+    DbsScanSt scan;
+    bool ok = scan.Load((HFILE)(INT_PTR)h) && scan.Header().cSign == DBS_SIGN_CHAR &&
+              scan.Header().cVersion == DBS_SIGN && scan.Header().wFieldCount != 0;
     CloseHandle(h);
-    if (!ok || header.cSign != DBS_SIGN_CHAR || header.cVersion != DBS_SIGN || header.wFieldCount == 0 ||
-        !DbsHeaderIsSoundFnB(&header, size.QuadPart))
-        return -1;
-    return 0;
+    return ok ? 0 : -1;
 }
 
 void ReadRowFieldFnV(int32_t row, const DbsHeaderSt *header, const DbsFieldSt *field, HFILE file, char *out)
@@ -97,9 +94,8 @@ void ReadRowFieldFnV(int32_t row, const DbsHeaderSt *header, const DbsFieldSt *f
     if (!header || !field || file == HFILE_ERROR || row < 0 || field->lLength < 0 || field->lOffset < 0 ||
         (int64_t)field->lOffset + field->lLength > header->lRecordSize)
         return;
-    int64_t records = DBS_HEADER_SIZE + (int64_t)header->wFieldCount * DBS_FIELD_SIZE;
     DWORD n = (DWORD)(field->lLength < REF_KEY_MAX ? field->lLength : REF_KEY_MAX), got = 0;
-    ReadAtFnB(HandleOf(file), records + (int64_t)row * header->lRecordSize + field->lOffset, out, n, &got);
+    ReadAtFnB(HandleOf(file), DbsCellAtFnLL(header, row, field), out, n, &got);
     out[got] = '\0';
 }
 
@@ -113,48 +109,40 @@ int16_t LookupLinkedValueFnSW(const char *key, const char *linkPath, const char 
         return -1;
     char bare[REF_KEY_MAX + 1], lead[3], trail[3];
     CopyTextCutFnV(bare, sizeof bare, key);
-    HFILE file = OpenFileFnExHF(linkPath, 0, 0);
-    if (file == HFILE_ERROR)
-        return -1;
     DbsOpenSt db;
-    db.file = file;
-    HANDLE h = HandleOf(file);
-    DWORD got = 0;
-    LARGE_INTEGER size;
-    if (!ReadFile(h, &db.header, sizeof db.header, &got, nullptr) || got != sizeof db.header ||
-        !GetFileSizeEx(h, &size))
+    db.file = OpenFileFnExHF(linkPath, 0, 0);
+    DbsScanSt scan;
+    if (db.file == HFILE_ERROR || !scan.Load(db.file))
         return -1;
-    const DbsHeaderSt &hd = db.header;
+    const DbsHeaderSt &hd = scan.Header();
+    const DbsFieldSt *fields = scan.Fields();
     unsigned code = hd.wProductCodeCol;
-    if (code == 0 || code > hd.wFieldCount || !DbsHeaderIsSoundFnB(&hd, size.QuadPart))
-        return -1;
-    db.fields.resize(hd.wFieldCount);
-    DWORD tableBytes = (DWORD)hd.wFieldCount * DBS_FIELD_SIZE;
-    if (!ReadFile(h, db.fields.data(), tableBytes, &got, nullptr) || got != tableBytes ||
-        !DbsFieldsAreSoundFnB(&hd, db.fields.data()))
+    if (!DbsColumnIsSoundFnB(&hd, fields, code))
         return -1;
     int column = -1;
-    for (size_t f = 0; f < db.fields.size() && column < 0; f++)
-        if (TextUpToNulFnS(db.fields[f].szName, sizeof db.fields[f].szName) == linkColumn)
-            column = (int)f;
+    for (int f = 0; f < hd.wFieldCount && column < 0; f++)
+        if (TextUpToNulFnS(fields[f].szName, sizeof fields[f].szName) == linkColumn)
+            column = f;
     if (column < 0)
         return -1;
     SplitStrTagsFnSW(lead, bare, trail);
-    // Keys compare as text here, in numeric columns too.
-    const DbsFieldSt &keyField = db.fields[code - 1];
+    // Keys compare as text here, in numeric columns too: the cell's text
+    // (up to its first NUL, at most REF_KEY_MAX bytes) is the key exactly.
+    const DbsFieldSt &keyField = fields[code - 1];
+    const size_t width = keyField.lLength < REF_KEY_MAX ? (size_t)keyField.lLength : REF_KEY_MAX;
+    const size_t keyLen = strlen(bare);
+    int32_t row = scan.WalkRecords(0, [&](const char *record, int32_t) {
+        return CellEqualsFnB(record + keyField.lOffset, width, bare, keyLen);
+    });
+    if (row < 0)
+        return -1;
     char cell[REF_KEY_MAX + 1];
-    for (int32_t row = 0; row < hd.lRecordCount; row++) {
-        ReadRowFieldFnV(row, &hd, &keyField, file, cell);
-        if (strcmp(cell, bare) != 0)
-            continue;
-        ReadRowFieldFnV(row, &hd, &db.fields[column], file, cell);
-        std::string text = std::string(lead) + cell + trail;
-        size_t n = TextCutFnU(text.c_str(), (size_t)outSize - 1);
-        memcpy(out, text.data(), n);
-        out[n] = '\0';
-        return 0;
-    }
-    return -1;
+    ReadRowFieldFnV(row, &hd, &fields[column], db.file, cell);
+    std::string text = std::string(lead) + cell + trail;
+    size_t n = TextCutFnU(text.c_str(), (size_t)outSize - 1);
+    memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return 0;
 }
 
 void ExpandReferenceFieldFnSW(char *out, const DbsHeaderSt *header, const DbsFieldSt *fields, HFILE file,

@@ -8,6 +8,7 @@
 #include "valuebuffers.h"
 #include "counters.h"
 #include "dbops.h"
+#include "dbsscan.h"
 #include "engine.h"
 #include "engineres.h"
 #include "refcolumns.h"
@@ -32,46 +33,54 @@ void PutValue(MacRecSt *r, int i, const char *text)
     memset(value + n, 0, room - n + 1);
 }
 
-// Column column of the row as a text: its first DBOPS_VALUE_MAX bytes at
-// most, terminated.
-std::string ColumnText(const OpenDbViewSt &db, int32_t row, unsigned column)
-{
-    if (column >= db.header->wFieldCount)
-        return std::string();
-    char buffer[DBOPS_VALUE_MAX + 1];
-    ReadDbsFieldFnUL(db.file, db.header, db.fields, row, (uint16_t)column, buffer, DBOPS_VALUE_MAX);
-    return buffer;
-}
+// The row, read whole once by the record-file scanner: zeros where it
+// cannot be read, nothing at all when the header and field table do not
+// pass the record-file test.
+struct RowSt {
+    const OpenDbViewSt &db;
+    std::vector<char> bytes;  // the record and a terminator
+    RowSt(const OpenDbViewSt &view, int32_t row) : db(view)
+    {
+        DbsScanSt scan;
+        if (!scan.Open(db.file, db.header, db.fields))
+            return;
+        bytes.assign((size_t)db.header->lRecordSize + 1, '\0');
+        scan.ReadRow(row, bytes.data());
+    }
+    // Column column as a text: up to its first NUL, at most max bytes.
+    std::string Cell(unsigned column, size_t max = DBOPS_VALUE_MAX) const
+    {
+        if (bytes.empty() || column >= db.header->wFieldCount)
+            return std::string();
+        const DbsFieldSt &f = db.fields[column];
+        return FieldTextFn(bytes.data() + f.lOffset, (size_t)f.lLength, max);
+    }
+};
 
 // The row's value of a role column (1-based, 0 none) as an integer; false
 // when the role is not set or names no field.
-bool RoleValue(const OpenDbViewSt &db, int32_t row, unsigned role, long *value)
+bool RoleValue(const RowSt &row, unsigned role, long *value)
 {
-    if (role == 0 || role > db.header->wFieldCount)
+    if (role == 0 || role > row.db.header->wFieldCount)
         return false;
-    *value = strtol(ColumnText(db, row, role - 1).c_str(), nullptr, 10);
+    *value = strtol(row.Cell(role - 1).c_str(), nullptr, 10);
     return true;
 }
 
-void FillReferenceItem(MacRecSt *r, const OpenDbViewSt &db, int i, int32_t row, unsigned column)
+void FillReferenceItem(MacRecSt *r, const RowSt &row, int i, unsigned column)
 {
-    size_t size = (size_t)db.header->lRecordSize;
-    char *record = (char *)GetTmpBufFnPV((INT32)(size + 1));
-    if (!record) {
+    if (row.bytes.empty()) {
         PutValue(r, i, "");
         return;
     }
-    memset(record, 0, size + 1);
-    ReadDbsRecordFnB(db.file, db.header, row, record);
     int max = r->GetItemMaxLenFnI(i);
     std::vector<char> text((size_t)max + 1);
-    if (ExpandRefColumnsFnBL(r, i, db.header, db.fields, record, (int)column, text.data(), max)) {
+    if (ExpandRefColumnsFnBL(r, i, row.db.header, row.db.fields, row.bytes.data(), (int)column, text.data(), max)) {
         PutValue(r, i, text.data());
     } else {
         ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_NO_DB_ROW, nullptr);
         PutValue(r, i, "");
     }
-    FreeTmpBufFnV(record);
 }
 
 // text looked up through the look-up table of field; false (after message
@@ -100,6 +109,7 @@ void FillItemsFromRowFnV(MacRecSt *r, const OpenDbViewSt &db, int slot, int32_t 
 {
     if (!r || !db.header || !db.fields || db.file == HFILE_ERROR || slot < 0 || slot > 2 || row < 0)
         return;
+    const RowSt values(db, row);
     for (int i = 0; i < r->Header.wItemCount && i < MAC_ITEMS_MAX; i++) {
         const FmtItemSt &e = r->Items[i];
         if (FMT_ITEM_SRC(&e) != ITEM_SRC_DBCOLUMN || (e.wFlags & ITEM_FLAG_NIBBLE) != (unsigned)slot + 1 ||
@@ -117,40 +127,37 @@ void FillItemsFromRowFnV(MacRecSt *r, const OpenDbViewSt &db, int slot, int32_t 
         if (column >= db.header->wFieldCount)
             continue;
         if (IsRefTextItemFnBL(r, i, 0)) {
-            FillReferenceItem(r, db, i, row, column);
+            FillReferenceItem(r, values, i, column);
         } else if ((db.fields[column].wFlags & DBS_FF_LOOKUP) && (e.wFlags & kItemLookupFlag)) {
-            std::string text = ColumnText(db, row, column);
+            std::string text = values.Cell(column);
             std::vector<char> value((size_t)r->GetItemMaxLenFnI(i) + 1);
             PutValue(r, i, Translate(db.fields[column], text, value.data(), (int)value.size()) ? value.data()
                                                                                                 : text.c_str());
         } else {
-            std::vector<char> value((size_t)r->GetItemMaxLenFnI(i) + 1);
-            ReadDbsFieldFnUL(db.file, db.header, db.fields, row, (uint16_t)column, value.data(),
-                             (uint32_t)value.size() - 1);
-            PutValue(r, i, value.data());
+            PutValue(r, i, values.Cell(column, (size_t)r->GetItemMaxLenFnI(i)).c_str());
         }
     }
 
     const DbsHeaderSt &h = *db.header;
     long value = 0;
-    if (RoleValue(db, row, h.wCounterCol[0], &value)) {
+    if (RoleValue(values, h.wCounterCol[0], &value)) {
         MacCounterSt &c = g_Counters.Slot[slot];
         c.lTag = db.fields[h.wCounterCol[0] - 1].lLength;
         c.lValue = value;
         int32_t *limits[3] = {&c.lStep, &c.lMin, &c.lMax};
         for (int k = 0; k < 3; k++) {
             long v = 0;
-            *limits[k] = RoleValue(db, row, h.wCounterCol[k + 1], &v) ? (int32_t)v : h.lCounterDefault[k];
+            *limits[k] = RoleValue(values, h.wCounterCol[k + 1], &v) ? (int32_t)v : h.lCounterDefault[k];
         }
     }
-    if (!r->QtyFromItem && RoleValue(db, row, h.wPrintCountCol, &value))
+    if (!r->QtyFromItem && RoleValue(values, h.wPrintCountCol, &value))
         r->DbPrintQty = value < 0 ? 1 : (int32_t)value;
-    if (RoleValue(db, row, h.wQuantityCol, &value))
+    if (RoleValue(values, h.wQuantityCol, &value))
         g_Engine.DbQuantity = value == 0 ? 1 : (int32_t)value;
 
     unsigned next = h.wTextCol;
     if (slot <= 1 && next >= 1 && next <= h.wFieldCount && HasSlotItem(r, (unsigned)slot + 2)) {
-        std::string text = ColumnText(db, row, next - 1);
+        std::string text = values.Cell(next - 1);
         if (IsEmptyStrFnB(text.c_str(), -1))
             return;
         if (db.fields[next - 1].wFlags & DBS_FF_LOOKUP) {

@@ -54,8 +54,7 @@ int32_t ReadEngineDbCellFnI(int32_t row, int field, void *out, uint32_t max)
         return -1;
     const DbsFieldSt &f = g_OpenDb.Fields[field];
     uint32_t n = (uint32_t)f.lLength < max ? (uint32_t)f.lLength : max;
-    LONGLONG at = DBS_HEADER_SIZE + (LONGLONG)h.wFieldCount * DBS_FIELD_SIZE + (LONGLONG)h.lRecordSize * row +
-                  f.lOffset;
+    LONGLONG at = DbsCellAtFnLL(&h, row, &f);
     HANDLE handle = (HANDLE)(INT_PTR)g_OpenDb.File;
     LARGE_INTEGER pos;
     pos.QuadPart = at;

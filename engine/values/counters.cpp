@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include "dbsfile.h"
+#include "dbsscan.h"
+#include "dbsvalid.h"
 #include "fileopen.h"
 #include "labellers.h"
 #include "tqlib.h"
@@ -140,32 +142,22 @@ BOOL GetFirstDbSlotNameFnBL(int slot, char *buffer)
 // they are more. Nothing is written unless the header is a whole and sound
 // database header, the row is one of its records and the column lies
 // inside a record.
-static void WriteRowCounterFnV(HANDLE h, int32_t row, int32_t value)
+static void WriteRowCounterFnV(HFILE file, int32_t row, int32_t value)
 {
-    DbsHeaderSt header;
-    if (!ReadAtFnB(h, 0, &header, sizeof header) || header.cSign != 'D' || header.wFieldCount == 0)
+    DbsScanSt scan;
+    if (!scan.Load(file))
         return;
-    int64_t expected = (int64_t)DBS_HEADER_SIZE + (int64_t)header.wFieldCount * DBS_FIELD_SIZE +
-                       (int64_t)header.lRecordCount * header.lRecordSize;
-    LARGE_INTEGER size;
-    if (header.lRecordSize <= 0 || header.lRecordCount < 0 || header.lFileSize != expected ||
-        !GetFileSizeEx(h, &size) || size.QuadPart < expected || expected > 0x7FFFFFFF)
-        return;
+    const DbsHeaderSt &header = scan.Header();
     unsigned column = header.wCounterCol[0];
-    if (column == 0 || column > header.wFieldCount || row < 0 || row >= header.lRecordCount)
+    if (header.cSign != 'D' || !DbsColumnIsSoundFnB(&header, scan.Fields(), column) || row < 0 ||
+        row >= header.lRecordCount)
         return;
-    DbsFieldSt field;
-    if (!ReadAtFnB(h, DBS_HEADER_SIZE + (LONG)(column - 1) * DBS_FIELD_SIZE, &field, sizeof field))
-        return;
-    if (field.lLength <= 0 || field.lOffset < 0 || (int64_t)field.lOffset + field.lLength > header.lRecordSize)
-        return;
+    const DbsFieldSt &field = scan.Fields()[column - 1];
     char text[16];
     int len = snprintf(text, sizeof text, "%ld", (long)value) + 1;
     if (len > field.lLength)
         len = field.lLength;
-    int64_t at = (int64_t)DBS_HEADER_SIZE + (int64_t)header.wFieldCount * DBS_FIELD_SIZE +
-                 (int64_t)row * header.lRecordSize + field.lOffset;
-    WriteAtFnB(h, (LONG)at, text, (DWORD)len);
+    WriteAtFnB(HandleOf(file), DbsCellAtFnLL(&header, row, &field), text, (DWORD)len);
 }
 
 void SaveRowCountersFnV()
@@ -181,7 +173,7 @@ void SaveRowCountersFnV()
         HFILE file = OpenForUpdateFnHF(name);
         if (file == HFILE_ERROR)
             continue;
-        WriteRowCounterFnV((HANDLE)(INT_PTR)file, row, g_Counters.Slot[s].lValue);
+        WriteRowCounterFnV(file, row, g_Counters.Slot[s].lValue);
         _lclose(file);
     }
 }

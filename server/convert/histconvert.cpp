@@ -272,8 +272,7 @@ bool CanAppendTo(HANDLE h, const PrinterHistory &ph, const DbsHeaderSt &fresh,
     if (hdr->lRecordSize != fresh.lRecordSize || hdr->lRecordCount < 0) return false;
     for (int i = 0; i < fc; i++)
         if ((*fields)[i].lOffset != freshFields[i].lOffset) return false;
-    int64_t need = DBS_HEADER_SIZE + (int64_t)fc * DBS_FIELD_SIZE + (int64_t)hdr->lRecordCount * hdr->lRecordSize;
-    return FileSizeOf(h) >= need;
+    return FileSizeOf(h) >= DbsFileSizeFnLL(hdr);
 }
 
 /* Copies n bytes from the start of in to the start of out. */
@@ -393,13 +392,13 @@ int ConvertHistory(const char *printerPath, const char *pcPath, int append, HstE
 
     DbsHeaderSt hdr = appending ? oldHdr : fresh;
     int32_t base = appending ? oldHdr.lRecordCount : 0;
-    int64_t recordsAt = DBS_HEADER_SIZE + (int64_t)hdr.wFieldCount * DBS_FIELD_SIZE;
+    int64_t recordsAt = DbsRecordsAtFnLL(&hdr);
     bool ok;
     if (appending) {
-        ok = CopyHead(old, out, recordsAt + (int64_t)base * hdr.lRecordSize);
+        ok = CopyHead(old, out, DbsRowAtFnLL(&hdr, base));
     } else {
         /* Room for the header, which is written last. */
-        ok = SeekTo(out, DBS_HEADER_SIZE) &&
+        ok = SeekTo(out, DbsFieldAtFnLL(0)) &&
              WriteWhole(out, freshFields.data(), (DWORD)(freshFields.size() * sizeof(DbsFieldSt)));
     }
 
@@ -424,7 +423,7 @@ int ConvertHistory(const char *printerPath, const char *pcPath, int append, HstE
         hdr.cSign = DBS_SIGN_CHAR;
         hdr.cVersion = DBS_SIGN;
         hdr.lRecordCount = base + written;
-        hdr.lFileSize = (int32_t)(recordsAt + (int64_t)hdr.lRecordCount * hdr.lRecordSize);
+        hdr.lFileSize = (int32_t)DbsFileSizeFnLL(&hdr);
         ok = SetEndOfFile(out) && SeekTo(out, 0) && WriteWhole(out, &hdr, sizeof hdr) && FlushFileBuffers(out);
     }
     DWORD ec = ok ? 0 : GetLastError();

@@ -98,9 +98,7 @@ bool WideText(uint16_t flags)
 /* A history file that holds every record its header counts. */
 bool HoldsItsRecords(HANDLE h, const DbsHeaderSt &hdr)
 {
-    int64_t need = DBS_HEADER_SIZE + (int64_t)hdr.wFieldCount * DBS_FIELD_SIZE +
-                   (int64_t)hdr.lRecordCount * hdr.lRecordSize;
-    return FileSizeOf(h) >= need;
+    return FileSizeOf(h) >= DbsFileSizeFnLL(&hdr);
 }
 
 bool WriteStaging(HANDLE h, const void *buf, DWORD n)
@@ -243,7 +241,7 @@ int AppendHistoryRecords(const char *source, const char *target)
         CloseHandle(in);
         return 0;
     }
-    int64_t end = DBS_HEADER_SIZE + (int64_t)hh.wFieldCount * DBS_FIELD_SIZE + (int64_t)hh.lRecordCount * hh.lRecordSize;
+    int64_t end = DbsFileSizeFnLL(&hh);
     {
         std::vector<BYTE> buf(0x10000);
         int64_t left = end;

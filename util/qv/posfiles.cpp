@@ -116,7 +116,7 @@ struct PosFile {
 
     INT64 RecordPos(INT32 r) const
     {
-        return DBS_HEADER_SIZE + (INT64)header.wFieldCount * DBS_FIELD_SIZE + (INT64)r * header.lRecordSize;
+        return DbsRowAtFnLL(&header, r);
     }
 
     bool ReadRecord(INT32 r)

@@ -100,6 +100,11 @@ TEST(RecordFile, RefusedHeaders)
         for (int f = 0; f < 251; f++) many.Field("F", 1);
         many.Record({});
         cases.push_back({"251 fields", many.Bytes(), MSG_FILE_READ_ERROR});
+        // Rows of no bytes take no room: any count of them adds up.
+        DbsFixture empty;
+        empty.Field("K", 0).Field("V", 0).Bytes();
+        empty.header.lRecordCount = 0x7FFFFFFF;
+        cases.push_back({"2^31 records of no bytes", empty.Raw(), MSG_FILE_READ_ERROR});
     }
     for (const Case &c : cases) {
         std::string path = dir.file("bad.dbs");

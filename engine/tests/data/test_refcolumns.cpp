@@ -184,4 +184,35 @@ TEST_F(RefColumns, LinkFilesAndSecondLevel)
     }
 }
 
+TEST_F(RefColumns, LinkFilesThatCannotBeWalkedAreRefused)
+{
+    // 2^31 rows of no bytes add up to a file of header and fields alone; a
+    // key column of no bytes holds no key. Both are refused at once.
+    DbsBytes empty;
+    empty.Add("CC", 0).Add("CNAME", 0).Role(94, 1);
+    empty.declaredCount = 0x7FFFFFFF;
+    DbsBytes keyless;
+    keyless.Add("CC", 0).Add("CNAME", 8).Role(94, 1);
+    keyless.Values({"", "France"}).Values({"", "Japan"});
+    struct {
+        const char *what;
+        std::string bytes;
+        int16_t check;  // the link file check reads the header alone
+    } cases[] = {
+        {"2^31 rows of no bytes", empty.Bytes(), -1},
+        {"a key column of no bytes", keyless.Bytes(), 0},
+    };
+    for (auto &c : cases) {
+        ASSERT_TRUE(WriteBytes(dir.file("lying.dbs"), c.bytes)) << c.what;
+        DbsFieldSt f = {};
+        strcpy(f.szLinkTable, dir.file("lying.dbs").c_str());
+        EXPECT_EQ(CheckLinkFileFnSW(&f), c.check) << c.what;
+        char out[64];
+        DWORD start = GetTickCount();
+        EXPECT_EQ(LookupLinkedValueFnSW("JP", dir.file("lying.dbs").c_str(), "CNAME", out, sizeof out), -1) << c.what;
+        EXPECT_LT(GetTickCount() - start, 1000u) << c.what;
+        EXPECT_STREQ(out, "") << c.what;
+    }
+}
+
 }  // namespace
