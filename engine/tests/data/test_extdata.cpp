@@ -680,7 +680,7 @@ namespace {
 // The same on a MariaDB server in its default SQL mode, which quotes names
 // with a back-quote and reads a name in double quotes as a text: a
 // mixed-case table, columns named user and order and a Japanese column, and
-// a joined table named order that the file's header names as a person
+// a joined table named group that the file's header names as a person
 // typed it.
 class ExtMariaDb : public ExtSource {
 protected:
@@ -691,13 +691,13 @@ protected:
             GTEST_SKIP() << MariaDbUnavailable();
         ASSERT_TRUE(DataSourceList().MariaDb(EXT_MARIA_DSN).Write());
         std::string error;
-        ASSERT_TRUE(MariaDb("DROP TABLE IF EXISTS `EngineGoods`, `order`;\n"
+        ASSERT_TRUE(MariaDb("DROP TABLE IF EXISTS `EngineGoods`, `group`;\n"
                             "CREATE TABLE `EngineGoods`(`ItemCode` varchar(8), `user` varchar(12), "
                             "`Maker` integer, `品名` varchar(12));\n"
                             "INSERT INTO `EngineGoods` VALUES('A1', 'clerk', 1, 'ラベル用紙'), ('B2', 'boss', 2, 'ペン'),"
                             " ('C3', 'ｶﾅ係', 1, 'ホルダ');\n"
-                            "CREATE TABLE `order`(`Maker` integer, `order` varchar(10));\n"
-                            "INSERT INTO `order` VALUES(1, '北農園'), (2, '南農園');\n",
+                            "CREATE TABLE `group`(`Maker` integer, `order` varchar(10));\n"
+                            "INSERT INTO `group` VALUES(1, '北農園'), (2, '南農園');\n",
                             nullptr, &error))
             << error;
     }
@@ -734,10 +734,10 @@ TEST_F(ExtMariaDb, ExportAndRefreshReachTheNamedColumns)
     LinkedDbs db;
     db.source = EXT_MARIA_DSN;
     db.table = "EngineGoods";
-    db.conditions = {"`EngineGoods`.`Maker` = `order`.`Maker`"};
+    db.conditions = {"`EngineGoods`.`Maker` = `group`.`Maker`"};
     db.fields = {{"CODE", 8, DBS_FK_DATA, "", "ItemCode"},
                  {"NAME", 12, DBS_FK_DATA, "", "品名"},
-                 {"MAKER", 12, DBS_FK_DATA, "order", "order"},
+                 {"MAKER", 12, DBS_FK_DATA, "group", "order"},
                  {"QTY", 4, DBS_FK_QUANTITY, "", ""}};
     db.rows = {"OLD"};
     const std::string path = dir.file("maria.dbs");
@@ -749,7 +749,7 @@ TEST_F(ExtMariaDb, ExportAndRefreshReachTheNamedColumns)
     }
     Read(path, &names, &rows);
     EXPECT_EQ(Sorted(rows), MariaRows("SELECT g.`ItemCode`, g.`品名`, m.`order`, 1 FROM `EngineGoods` g, "
-                                      "`order` m WHERE g.`Maker` = m.`Maker`;"));
+                                      "`group` m WHERE g.`Maker` = m.`Maker`;"));
     EXPECT_EQ(rows.size(), 3u);
 }
 
