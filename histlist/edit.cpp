@@ -15,10 +15,11 @@ std::string HistSqlLiteral(const std::string &text)
     return out + "'";
 }
 
-std::string HistSqlName(const std::string &name, WORD kind)
+std::string HistSqlName(const std::string &name, WORD kind, char quote)
 {
     std::vector<char> out(2 * name.size() + 8);
-    if (out.size() > 0xFFFF || WriteSqlNameFnI(name.c_str(), kind, out.data(), (WORD)out.size()) < 0) return "";
+    if (out.size() > 0xFFFF || WriteSqlNameFnI(name.c_str(), kind, quote, out.data(), (WORD)out.size()) < 0)
+        return "";
     return out.data();
 }
 
@@ -35,7 +36,7 @@ static std::string FieldName(const char (&name)[32])
 }
 
 bool HistBuildUpdate(const DbsHeaderSt &header, const DbsFieldSt &edited, const DbsFieldSt &keyField,
-                     const std::string &value, const std::string &key, const std::string &tempName,
+                     const std::string &value, const std::string &key, const std::string &tempName, char quote,
                      std::string *command, std::string *sql)
 {
     std::string params[] = {tempName, Block(header.szDataSource), Block(header.szUserId), Block(header.szPassword),
@@ -44,9 +45,9 @@ bool HistBuildUpdate(const DbsHeaderSt &header, const DbsFieldSt &edited, const 
      * library does not escape. */
     for (auto &p : params)
         if (p.find('"') != std::string::npos) return false;
-    std::string table = HistSqlName(params[4], SQL_NAME_TABLE);
-    std::string column = HistSqlName(FieldName(edited.szSourceColumn), SQL_NAME_COLUMN);
-    std::string keyColumn = HistSqlName(FieldName(keyField.szSourceColumn), SQL_NAME_COLUMN);
+    std::string table = HistSqlName(params[4], SQL_NAME_TABLE, quote);
+    std::string column = HistSqlName(FieldName(edited.szSourceColumn), SQL_NAME_COLUMN, quote);
+    std::string keyColumn = HistSqlName(FieldName(keyField.szSourceColumn), SQL_NAME_COLUMN, quote);
     if (table.empty() || column.empty() || keyColumn.empty()) return false;
     *command = "7";
     for (auto &p : params) *command += " \"" + p + "\"";
@@ -87,8 +88,21 @@ static bool UpdateSource(const HistTable &work, int field, int keyField, const s
     GetTempFileNameFnPUB(temp);
     std::string command, sql;
     bool ok;
-    if (!HistBuildUpdate(h, work.fields[(size_t)field], work.fields[(size_t)keyField], text, key, temp, &command,
-                         &sql)) {
+    /* The statement is written in the identifier quote of the source, which
+     * the ODBC library tells once connected; the update runs on the same
+     * connection. */
+    std::string dsn = Block(h.szDataSource), uid = Block(h.szUserId), pwd = Block(h.szPassword);
+    /* Parameters that the command string cannot pass are refused below
+     * before anything is connected. */
+    bool passable = (dsn + uid + pwd).find('"') == std::string::npos;
+    int slot = passable ? QvConnectOdbc(dsn.c_str(), uid.c_str(), pwd.c_str()) : 0;
+    if (!pwd.empty()) SecureZeroMemory(&pwd[0], pwd.size());
+    int quote = !passable ? '"' : slot < 0 ? -1 : QvGetIdentifierQuote(slot);
+    if (quote < 0) {
+        ShowODBCErrorFnBL();
+        ok = false;
+    } else if (!HistBuildUpdate(h, work.fields[(size_t)field], work.fields[(size_t)keyField], text, key, temp,
+                                (char)quote, &command, &sql)) {
         ErrorMessageFnV(GetFocus(), IDS_HL_CELL_SOURCE, NULL);
         ok = false;
     } else {

@@ -173,13 +173,17 @@ bool HistSortByColumn(HistRows *rows, int field, BYTE flags, long *current);
 /* 'text' with every inner single quote doubled. */
 std::string HistSqlLiteral(const std::string &text);
 /* A table ("owner.table", each part on its own) or column name (kind
- * SQL_NAME_TABLE or SQL_NAME_COLUMN) for a statement, always quoted
+ * SQL_NAME_TABLE or SQL_NAME_COLUMN) for a statement, always in the
+ * source's identifier quote, 0 for a source that takes none
  * (WriteSqlNameFnI). "" when it cannot be written safely. */
-std::string HistSqlName(const std::string &name, WORD kind);
-/* The ODBC command and UPDATE statement of an edit, or false with the
- * reason when a connection parameter cannot be passed safely. */
+std::string HistSqlName(const std::string &name, WORD kind, char quote);
+/* The ODBC command and UPDATE statement of an edit for a source whose
+ * identifier quote is quote; the table and columns are the source's own
+ * (stored by the export from its lists) and always quoted. false when a
+ * connection parameter cannot be passed safely or a name cannot be
+ * written. */
 bool HistBuildUpdate(const DbsHeaderSt &header, const DbsFieldSt &edited, const DbsFieldSt &keyField,
-                     const std::string &value, const std::string &key, const std::string &tempName,
+                     const std::string &value, const std::string &key, const std::string &tempName, char quote,
                      std::string *command, std::string *sql);
 /* Keeps only the characters an edit of this column may hold. */
 std::string HistFilterEditText(const std::string &text, bool numberColumn, bool numeric);

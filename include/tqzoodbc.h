@@ -47,4 +47,9 @@ ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionStr
 ODBCLIB_API int WINAPI QvExecSqlCommand(int slot, const char *sql, const char *path, int mode, int unused);
 ODBCLIB_API int WINAPI QvGetTableList(int slot, char *pathOrBuffer, int mode, int bufferSize);
 ODBCLIB_API char *WINAPI QvGetOdbcError(char *buf);
+/* The identifier quote of the data source of a numbered connection, as its
+ * driver reported it when it connected: the character that table and column
+ * names are quoted with in statements for it (WriteSqlNameFnI), 0 when the
+ * source takes no quoting, -1 when the slot has no connection. */
+ODBCLIB_API int WINAPI QvGetIdentifierQuote(int slot);
 ODBCLIB_API int WINAPI QvDisconnectOdbc(void);

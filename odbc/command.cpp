@@ -143,10 +143,11 @@ int OdbcCmdListColumns(const OdbcParamsSt &p)
     if (!out.Create(Param(p, 1))) return -1;
     int slot = ConnectWithParams(p);
     if (slot < 0) return -1;
+    std::string sql = "Select * From ";
+    if (!OdbcAppendName(&sql, slot, Param(p, 5), strlen(Param(p, 5)), SQL_NAME_TABLE, 5)) return -1;
     OdbcStmt st;
     std::vector<OdbcColumnSt> cols;
-    if (!st.Exec(g_Odbc.conn[slot].hDbc, "Select * From " + OdbcQuoteTableName(Param(p, 5))) || !st.Columns(&cols))
-        return -1;
+    if (!st.Exec(g_Odbc.conn[slot].hDbc, sql) || !st.Columns(&cols)) return -1;
     for (size_t i = 0; i < cols.size(); ++i) {
         SQLWCHAR typeName[256] = {0};
         SQLSMALLINT len = 0;

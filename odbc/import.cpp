@@ -13,16 +13,20 @@ static bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-/* The column list of an import: each name between commas without its
- * surrounding blanks, as a quoted identifier; * alone selects every column. */
-static std::string ImportColumnList(const char *list)
+/* Appends the column list of an import to out: each name between commas
+ * without its surrounding blanks, as an identifier of the slot's source; *
+ * alone selects every column. false with the parameter's error text when a
+ * name cannot be written there. */
+static bool AppendImportColumns(std::string *sql, int slot, const char *list)
 {
     size_t len = strlen(list);
     size_t b = 0, e = len;
     while (b < e && IsBlank(list[b])) ++b;
     while (e > b && IsBlank(list[e - 1])) --e;
-    if (e - b == 1 && list[b] == '*') return "*";
-    std::string out;
+    if (e - b == 1 && list[b] == '*') {
+        *sql += '*';
+        return true;
+    }
     size_t start = 0;
     for (;;) {
         const char *comma = strchr(list + start, ',');
@@ -30,12 +34,12 @@ static std::string ImportColumnList(const char *list)
         size_t nb = start, ne = end;
         while (nb < ne && IsBlank(list[nb])) ++nb;
         while (ne > nb && IsBlank(list[ne - 1])) --ne;
-        if (!out.empty()) out += ',';
-        out += OdbcQuoteName(list + nb, ne - nb);
+        if (start) *sql += ',';
+        if (!OdbcAppendName(sql, slot, list + nb, ne - nb, SQL_NAME_COLUMN, 6)) return false;
         if (!comma) break;
         start = end + 1;
     }
-    return out;
+    return true;
 }
 
 /* A text field of a header or field descriptor, which need not end with a
@@ -69,11 +73,13 @@ int OdbcCmdImport(const OdbcParamsSt &p)
     int slot = OdbcConnect(dsn, uid, pwd);
     if (slot < 0) return -1;
 
+    std::string sql = "Select ";
+    if (!AppendImportColumns(&sql, slot, columns)) return -1;
+    sql += " From ";
+    if (!OdbcAppendName(&sql, slot, table, strlen(table), SQL_NAME_TABLE, 5)) return -1;
     OdbcStmt st;
     std::vector<OdbcColumnSt> cols;
-    if (!st.Exec(g_Odbc.conn[slot].hDbc, "Select " + ImportColumnList(columns) + " From " + OdbcQuoteTableName(table)) ||
-        !st.Columns(&cols))
-        return -1;
+    if (!st.Exec(g_Odbc.conn[slot].hDbc, sql) || !st.Columns(&cols)) return -1;
 
     static const char zeros[DBS_HEADER_SIZE] = {0};
     out.Write(zeros, sizeof zeros);
@@ -190,23 +196,10 @@ int OdbcCmdRefresh(const OdbcParamsSt &p, const char *sql)
     std::vector<size_t> linked;
     for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i].szSourceColumn[0]) linked.push_back(i);
-    std::string statement;
-    if (sql && *sql) {
-        statement = sql;
-    } else if (!fields.empty()) {
-        if (linked.empty()) {
-            OdbcSetError("%s", ODBC_TXT_STRUCTURE);
-            return -1;
-        }
-        statement = "Select ";
-        for (size_t k = 0; k < linked.size(); ++k) {
-            const char *name = fields[linked[k]].szSourceColumn;
-            if (k) statement += ',';
-            statement += OdbcQuoteName(name, strnlen(name, ODBC_DBS_NAME_MAX));
-        }
-        statement += " From " + OdbcQuoteTableName(FieldText(h.u.szTable, sizeof h.u.szTable).c_str());
+    if ((!sql || !*sql) && !fields.empty() && linked.empty()) {
+        OdbcSetError("%s", ODBC_TXT_STRUCTURE);
+        return -1;
     }
-
     OdbcReplacingFile out;
     if (!out.Create(output)) return -1;
     std::string pwd = FieldText(h.szPassword, sizeof h.szPassword);
@@ -214,6 +207,25 @@ int OdbcCmdRefresh(const OdbcParamsSt &p, const char *sql)
                            FieldText(h.szUserId, sizeof h.szUserId).c_str(), pwd.c_str());
     SecureZeroMemory(&pwd[0], pwd.size());
     if (slot < 0) return -1;
+
+    /* The statement of the link, in the quotes of the source just
+     * connected: the table as the import stored it, the columns as the
+     * source listed them. */
+    std::string statement;
+    if (sql && *sql) {
+        statement = sql;
+    } else if (!fields.empty()) {
+        statement = "Select ";
+        for (size_t k = 0; k < linked.size(); ++k) {
+            const char *name = fields[linked[k]].szSourceColumn;
+            if (k) statement += ',';
+            if (!OdbcAppendName(&statement, slot, name, strnlen(name, ODBC_DBS_NAME_MAX), SQL_NAME_COLUMN, 2))
+                return -1;
+        }
+        statement += " From ";
+        std::string table = FieldText(h.u.szTable, sizeof h.u.szTable);
+        if (!OdbcAppendName(&statement, slot, table.data(), table.size(), SQL_NAME_TABLE, 2)) return -1;
+    }
 
     const size_t fieldCount = fields.size();
     const int64_t base = DbsFieldAtFnLL((unsigned)fieldCount);

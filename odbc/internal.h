@@ -5,6 +5,7 @@
 #define ODBCLIB_BUILDING 1
 #include "tqzoodbc.h"
 #include "dbsfile.h"
+#include "sqlname.h"
 #include <sql.h>
 #include <sqlext.h>
 #include <stddef.h>
@@ -47,6 +48,7 @@ struct OdbcConnSt {
     char szUserId[20];
     char szUserName[20];     /* SQL_USER_NAME as the driver reports it */
     char szPassword[24];
+    char cQuote;             /* the source's identifier quote, 0: none */
 };
 
 /* Process-wide state. The library serves one operation at a time: callers
@@ -84,10 +86,13 @@ std::string WideToSjis(const WCHAR *w, size_t len);
 /* Converts n UTF-16 units into out, at most max bytes, cut on a character
  * boundary; scratch is working memory the caller keeps. Returns the bytes. */
 size_t WideToSjisCut(const WCHAR *w, size_t n, char *out, size_t max, std::vector<char> &scratch);
-/* A name as an SQL identifier: in double quotes, inner double quotes doubled. */
-std::string OdbcQuoteName(const char *name, size_t len);
-/* owner.table as "owner"."table" (split at the first dot), table as "table". */
-std::string OdbcQuoteTableName(const char *name);
+/* The identifier quote of a connection as its driver reports it: the
+ * character, or 0 when the source takes no quoting. */
+char OdbcIdentifierQuote(HDBC dbc);
+/* Appends a name of the kind given (sqlname.h) as the source of the slot
+ * quotes it; false with the parameter-error text for parameter param when it
+ * cannot be written safely there. */
+bool OdbcAppendName(std::string *out, int slot, const char *name, size_t len, WORD kind, int param);
 
 /* ---- statements and their rows (rows.cpp) ---- */
 struct OdbcColumnSt {

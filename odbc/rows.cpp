@@ -117,6 +117,15 @@ size_t OdbcStmt::Text(int column, char *out, size_t max)
     /* A value longer than the buffer arrives cut, its full length (or no
      * length at all) in the indicator. */
     size_t n = b.chars;
-    if (b.ind >= 0 && (size_t)b.ind / sizeof(WCHAR) < b.chars) n = (size_t)b.ind / sizeof(WCHAR);
+    if (b.ind >= 0 && (size_t)b.ind / sizeof(WCHAR) < b.chars) {
+        n = (size_t)b.ind / sizeof(WCHAR);
+        /* Some drivers report a length short of the text they wrote (for
+         * some Japanese values one character short) while the buffer holds
+         * the whole text and its terminator: the text there runs to its
+         * terminator. */
+        size_t whole = n;
+        while (whole < b.chars && b.buf[whole]) ++whole;
+        if (whole < b.chars || !b.buf[b.chars]) n = whole;
+    }
     return WideToSjisCut(b.buf.data(), n, out, max, scratch_);
 }

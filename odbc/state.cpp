@@ -124,6 +124,7 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
     SjisCopy(c.szDataSource, sizeof c.szDataSource, dsn);
     SjisCopy(c.szUserId, sizeof c.szUserId, uid);
     SjisCopy(c.szPassword, sizeof c.szPassword, pwd);
+    c.cQuote = OdbcIdentifierQuote(dbc);
     SQLWCHAR user[64] = {0};
     SQLSMALLINT len = 0;
     if (OdbcOk(SQLGetInfoW(dbc, SQL_USER_NAME, user, sizeof user - sizeof user[0], &len))) {
@@ -167,7 +168,14 @@ ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionStr
     if (!OdbcOk(rc)) return ConnectFailed(dbc);
     memset(&g_Odbc.conn[slot], 0, sizeof g_Odbc.conn[slot]);
     g_Odbc.conn[slot].hDbc = dbc;
+    g_Odbc.conn[slot].cQuote = OdbcIdentifierQuote(dbc);
     return slot;
+}
+
+ODBCLIB_API int WINAPI QvGetIdentifierQuote(int slot)
+{
+    if (!OdbcSlotConnection(slot)) return -1;
+    return (unsigned char)g_Odbc.conn[slot].cQuote;
 }
 
 ODBCLIB_API char *WINAPI QvGetOdbcError(char *buf)

@@ -86,41 +86,21 @@ size_t WideToSjisCut(const WCHAR *w, size_t n, char *out, size_t max, std::vecto
     return i + take;
 }
 
-static bool SjisTrailByte(unsigned char b)
+char OdbcIdentifierQuote(HDBC dbc)
 {
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    SQLWCHAR quote[8] = {0};
+    SQLSMALLINT len = 0;
+    /* A driver that cannot tell is taken to quote as standard SQL does. */
+    if (!OdbcOk(SQLGetInfoW(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote - sizeof quote[0], &len)))
+        return '"';
+    /* A blank (or empty) answer: the source takes no quoting. */
+    if (len <= 0 || quote[0] == 0 || quote[0] == L' ') return 0;
+    return quote[0] < 0x80 ? (char)quote[0] : '"';
 }
 
-std::string OdbcQuoteName(const char *name, size_t len)
+bool OdbcAppendName(std::string *out, int slot, const char *name, size_t len, WORD kind, int param)
 {
-    std::string q;
-    q.reserve(len + 2);
-    q += '"';
-    for (size_t i = 0; i < len; ++i) {
-        unsigned char c = (unsigned char)name[i];
-        if (SjisLeadByte(c)) {
-            /* A lead byte without its second byte would take the next byte
-             * with it on the way to the driver, a closing quote too: it is
-             * written as '?'. */
-            if (i + 1 < len && SjisTrailByte((unsigned char)name[i + 1])) {
-                q += name[i++];
-                q += name[i];
-            } else {
-                q += '?';
-            }
-            continue;
-        }
-        if (c == '"') q += '"';
-        q += (char)c;
-    }
-    q += '"';
-    return q;
-}
-
-std::string OdbcQuoteTableName(const char *name)
-{
-    /* A dot is never the second byte of a double-byte character. */
-    const char *dot = strchr(name, '.');
-    if (!dot) return OdbcQuoteName(name, strlen(name));
-    return OdbcQuoteName(name, (size_t)(dot - name)) + "." + OdbcQuoteName(dot + 1, strlen(dot + 1));
+    if (AppendSqlName(out, name, len, kind, g_Odbc.conn[slot].cQuote)) return true;
+    OdbcSetError(ODBC_TXT_PARAMETER, param);
+    return false;
 }

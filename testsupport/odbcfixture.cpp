@@ -37,37 +37,47 @@ const DataFolder &Folder()
 
 int s_runCounter;
 
-// The throw-away PostgreSQL cluster of the test run (tools/pg-cluster,
-// started by ctest beside the driver list in ODBCSYSINI): its port, or 0
-// with the reason why there is none.
-struct PgCluster {
+// A throw-away database server of the test run (tools/pg-cluster and
+// tools/mariadb-instance, started by ctest with the folder named by its
+// kind beside the driver list in ODBCSYSINI): its port, or 0 with the
+// reason why there is none.
+struct ServerSt {
     int port = 0;
     std::string why;
 };
 
-const PgCluster &Cluster()
+ServerSt FindServer(const char *folder, const char *kind, const char *tool)
 {
-    static PgCluster cluster = [] {
-        PgCluster c;
-        char sys[MAX_PATH] = "";
-        GetEnvironmentVariableA("ODBCSYSINI", sys, sizeof sys);
-        std::string dir = std::string("Z:") + sys + "\\pg\\";
-        for (char &ch : dir)
-            if (ch == '/') ch = '\\';
-        std::string state, port;
-        if (!sys[0] || !ReadBytes(dir + "state", &state)) {
-            c.why = "the PostgreSQL cluster of the test run is not running (ctest starts it with tools/pg-cluster)";
-            return c;
-        }
-        while (!state.empty() && (state.back() == '\n' || state.back() == '\r')) state.pop_back();
-        if (state != "running" || !ReadBytes(dir + "port", &port) || atoi(port.c_str()) <= 0) {
-            c.why = "PostgreSQL " + state;
-            return c;
-        }
-        c.port = atoi(port.c_str());
+    ServerSt c;
+    char sys[MAX_PATH] = "";
+    GetEnvironmentVariableA("ODBCSYSINI", sys, sizeof sys);
+    std::string dir = std::string("Z:") + sys + "\\" + folder + "\\";
+    for (char &ch : dir)
+        if (ch == '/') ch = '\\';
+    std::string state, port;
+    if (!sys[0] || !ReadBytes(dir + "state", &state)) {
+        c.why = std::string("the ") + kind + " server of the test run is not running (ctest starts it with " + tool + ")";
         return c;
-    }();
+    }
+    while (!state.empty() && (state.back() == '\n' || state.back() == '\r')) state.pop_back();
+    if (state != "running" || !ReadBytes(dir + "port", &port) || atoi(port.c_str()) <= 0) {
+        c.why = std::string(kind) + " " + state;
+        return c;
+    }
+    c.port = atoi(port.c_str());
+    return c;
+}
+
+const ServerSt &Cluster()
+{
+    static ServerSt cluster = FindServer("pg", "PostgreSQL", "tools/pg-cluster");
     return cluster;
+}
+
+const ServerSt &MariaServer()
+{
+    static ServerSt server = FindServer("mariadb", "MariaDB", "tools/mariadb-instance");
+    return server;
 }
 
 bool RunSqlite3(const std::string &db, const std::string &scriptUtf8, std::string *out, std::string *err)
@@ -192,6 +202,27 @@ bool Postgres(const std::string &script, SqlRows *rows, std::string *error)
     return true;
 }
 
+std::string MariaDbUnavailable()
+{
+    return MariaServer().why;
+}
+
+bool MariaDb(const std::string &script, SqlRows *rows, std::string *error)
+{
+    if (!MariaServer().port) {
+        if (error) *error = MariaServer().why;
+        return false;
+    }
+    std::string out, err;
+    bool ok = RunUnixTool("mariadb --no-defaults --batch --skip-column-names --raw --default-character-set=utf8mb4 "
+                          "-h 127.0.0.1 -P " + std::to_string(MariaServer().port) + " -u suite suite",
+                          ConvertText(script, 932, CP_UTF8), &out, &err);
+    if (error) *error = ConvertText(err, CP_UTF8, 932);
+    if (!ok) return false;
+    if (rows) *rows = SplitRows(out);
+    return true;
+}
+
 bool Sqlite(const std::string &db, const std::string &script, SqlRows *rows, std::string *error)
 {
     std::string out, err;
@@ -222,6 +253,15 @@ DataSourceList &DataSourceList::Postgres(const std::string &name)
         text += "[" + name + "]\nDescription=suite test data on PostgreSQL\nDriver=PostgreSQL Unicode\n"
                 "Servername=127.0.0.1\nPort=" + std::to_string(Cluster().port) +
                 "\nDatabase=suite\nUsername=suite\nPassword=\n";
+    return *this;
+}
+
+DataSourceList &DataSourceList::MariaDb(const std::string &name)
+{
+    if (MariaServer().port)
+        text += "[" + name + "]\nDescription=suite test data on MariaDB\nDriver=MariaDB Unicode\n"
+                "SERVER=127.0.0.1\nPORT=" + std::to_string(MariaServer().port) +
+                "\nDATABASE=suite\nUSER=suite\nPASSWORD=\nCHARSET=utf8mb4\n";
     return *this;
 }
 

@@ -1,7 +1,9 @@
 // Test data on real data sources: SQLite databases made with the sqlite3
 // command line on the Unix side, reached through the SQLite ODBC driver that
 // unixODBC loads for Wine, tables of the run's PostgreSQL cluster made with
-// psql and reached through the PostgreSQL ODBC driver, registered in the
+// psql and reached through the PostgreSQL ODBC driver, and tables of its
+// MariaDB server made with the mariadb command line and reached through the
+// MariaDB ODBC driver, registered in the
 // test program's own data-source list (the file ODBCINI names, see
 // cmake/wine-run). Also record
 // files read back whole, for comparing what a library wrote.
@@ -46,14 +48,26 @@ std::string PostgresUnavailable();
 // psql's message, or the reason why there is no such database, in *error.
 bool Postgres(const std::string &script, SqlRows *rows = nullptr, std::string *error = nullptr);
 
+// Why the test run has no MariaDB database ("" when it has one): the
+// throw-away server that ctest starts with tools/mariadb-instance (fixture
+// odbc_mariadb), found through the folder ODBCSYSINI names.
+std::string MariaDbUnavailable();
+// Runs the Shift-JIS script with the mariadb command line on the database
+// "suite" of that server (its default SQL mode: identifiers in back-quotes),
+// rows as Sqlite gives them (NULL as the text NULL); false with the
+// client's message, or the reason why there is no such database, in *error.
+bool MariaDb(const std::string &script, SqlRows *rows = nullptr, std::string *error = nullptr);
+
 // The program's data-source list: SQLite data sources on databases of the
 // data folder, with further "key=value\n" lines, the database "suite" of
-// the run's PostgreSQL cluster (left out when there is none), and whole
-// sections given as text. Writing it replaces the list.
+// the run's PostgreSQL cluster and of its MariaDB server (each left out
+// when there is none), and whole sections given as text. Writing it
+// replaces the list.
 struct DataSourceList {
     std::string text;
     DataSourceList &Sqlite(const std::string &name, const std::string &db, const std::string &extra = "");
     DataSourceList &Postgres(const std::string &name);
+    DataSourceList &MariaDb(const std::string &name);
     DataSourceList &Section(const std::string &section) { text += section; return *this; }
     bool Write() const;
 };

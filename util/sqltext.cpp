@@ -4,29 +4,13 @@
 #include "internal.h"
 #include <string.h>
 #include <string>
+#include "sqlname.h"
 
-/* Words that SQL reads as keywords when they stand alone as a name. */
-static const char *const kReservedWords[] = {
-    "SELECT", "FROM", "WHERE",  "UPDATE", "INSERT", "DELETE",  "ORDER",  "ALTER",
-    "CREATE", "DROP", "COUNT",  "BETWEEN", "IS",    "AND",     "OR",     "NOT",
-    "BY",     "EXISTS", "GROUP", "OPTION", "OPEN",  "VALUES",  "NUMBER",
-};
-
-static const size_t kReservedCheckMax = 100;   /* longer names are no keyword */
 static const size_t kQuotableMax = 1020;
 
 static bool IsReservedWord(const char *name, size_t len)
 {
-    if (len > kReservedCheckMax) return false;
-    char upper[kReservedCheckMax + 1];
-    for (size_t i = 0; i < len; ++i) {
-        char c = name[i];
-        upper[i] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-    }
-    upper[len] = '\0';
-    for (const char *word : kReservedWords)
-        if (!strcmp(upper, word)) return true;
-    return false;
+    return SqlNameIsReservedWord(name, len);
 }
 
 static bool IsPlainNameByte(unsigned char c)
@@ -108,41 +92,13 @@ static bool PutWhole(char *out, size_t size, const std::string &text)
     return true;
 }
 
-/* One name (no dot taken apart) as a statement takes it: always in double
- * quotes, inner double quotes doubled, so that a server neither folds its
- * case nor reads it as a keyword or a value (user, current_date). false for
- * an empty name and for a broken double-byte character, which no quoting
- * keeps from swallowing the byte after it. */
-static bool AppendSqlName(std::string *out, const char *name, size_t len)
-{
-    if (!len) return false;
-    for (size_t i = 0; i < len;) {
-        size_t n = i + 1 < len ? CharLength(name + i) : (IsDBCSLeadByte((unsigned char)name[i]) ? 0 : 1);
-        if (!n) return false;
-        i += n;
-    }
-    *out += '"';
-    for (size_t i = 0; i < len; ++i) {
-        if (name[i] == '"') *out += '"';
-        *out += name[i];
-    }
-    *out += '"';
-    return true;
-}
-
-TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char *out, WORD size)
+TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char quote, char *out, WORD size)
 {
     if (!out || !size) return -1;
     out[0] = '\0';
     if (!name) return -1;
-    size_t len = strlen(name);
     std::string text;
-    /* A dot is never the second byte of a double-byte character. */
-    const char *dot = kind == SQL_NAME_TABLE ? strchr(name, '.') : nullptr;
-    bool ok = dot ? AppendSqlName(&text, name, (size_t)(dot - name)) && (text += '.', true) &&
-                        AppendSqlName(&text, dot + 1, len - (size_t)(dot + 1 - name))
-                  : AppendSqlName(&text, name, len);
-    if (!ok || !PutWhole(out, size, text)) return -1;
+    if (!AppendSqlName(&text, name, strlen(name), kind, quote) || !PutWhole(out, size, text)) return -1;
     return (int)text.size();
 }
 

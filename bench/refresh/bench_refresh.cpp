@@ -123,7 +123,8 @@ int main(int argc, char **argv)
     memcpy(&h, empty.data(), sizeof h);
     memcpy(f.data(), empty.data() + DBS_HEADER_SIZE, f.size() * DBS_FIELD_SIZE);
     std::vector<char> sql(EXTDATA_SQL_SIZE);
-    if (BuildJoinSqlFnSW(h, f.data(), sql.data(), sql.size()) != 0) {
+    // SQLite quotes identifiers with double quotes.
+    if (BuildJoinSqlFnSW(h, f.data(), '"', sql.data(), sql.size()) != 0) {
         fprintf(stderr, "no statement\n");
         return 1;
     }

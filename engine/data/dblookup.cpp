@@ -214,8 +214,9 @@ int32_t QueryDbItemRowFnI(MacRecSt *r, HFILE file, int i, DbsHeaderSt *header, c
     std::vector<PerKeyTermSt> terms;
     for (size_t k = 0; k < columns.size(); k++)
         terms.push_back({columns[k], values[k]});
+    int quote = SourceIdentifierQuoteFnI(header);
     std::string sql;
-    if (!BuildPerKeyStatementFnBL(header, fields, terms, &sql))
+    if (quote < 0 || !BuildPerKeyStatementFnBL(header, fields, terms, (char)quote, &sql))
         return -1;
     return RunPerKeyQueryFnI(file, header, fields, sql, INT32_MAX) > 0 ? 0 : -1;
 }

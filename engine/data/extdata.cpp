@@ -331,19 +331,26 @@ void DeleteExtDataFilesFnV()
 namespace {
 
 // A table ("owner.table" part by part) or column name as the statement
-// takes it; false when it is empty or cannot be written whole.
-bool AppendSqlNameFnB(std::string *sql, const std::string &name, WORD kind)
+// takes it in the source's identifier quote; false when it is empty or
+// cannot be written whole.
+bool AppendSqlNameFnB(std::string *sql, const std::string &name, WORD kind, char quote)
 {
-    char out[2 * sizeof(DbsFieldSt::szSourceColumn) + 8];
-    if (WriteSqlNameFnI(name.c_str(), kind, out, sizeof out) < 0)
+    std::vector<char> out(2 * name.size() + 8);
+    if (out.size() > 0xFFFF || WriteSqlNameFnI(name.c_str(), kind, quote, out.data(), (WORD)out.size()) < 0)
         return false;
-    *sql += out;
+    *sql += out.data();
     return true;
 }
 
+// The join statement's tables are typed by a person, who may spell a table
+// that the source folds to lower case in any case: as before, only a name
+// that SQL would misread bare is quoted. Its columns come from the source's
+// own column list: always quoted, which keeps their case.
+const WORD kJoinTable = SQL_NAME_TABLE | SQL_NAME_AS_NEEDED;
+
 }  // namespace
 
-int16_t BuildJoinSqlFnSW(const DbsHeaderSt &header, const DbsFieldSt *fields, char *out, size_t size)
+int16_t BuildJoinSqlFnSW(const DbsHeaderSt &header, const DbsFieldSt *fields, char quote, char *out, size_t size)
 {
     if (!header.szDataSource[0])
         return -2;
@@ -365,10 +372,10 @@ int16_t BuildJoinSqlFnSW(const DbsHeaderSt &header, const DbsFieldSt *fields, ch
         GetColumnNameFnV(column);
         if (columns++)
             sql += ',';
-        if (!AppendSqlNameFnB(&sql, raw, SQL_NAME_TABLE))
+        if (!AppendSqlNameFnB(&sql, raw, kJoinTable, quote))
             return -3;
         sql += '.';
-        if (!AppendSqlNameFnB(&sql, column, SQL_NAME_COLUMN))
+        if (!AppendSqlNameFnB(&sql, column, SQL_NAME_COLUMN, quote))
             return -3;
         if (!ContainsFnB(tables, raw) && tables.size() < EXTDATA_TABLES_MAX)
             tables.push_back(raw);
@@ -379,7 +386,7 @@ int16_t BuildJoinSqlFnSW(const DbsHeaderSt &header, const DbsFieldSt *fields, ch
     for (size_t t = 0; t < tables.size(); t++) {
         if (t)
             sql += ',';
-        AppendSqlNameFnB(&sql, tables[t], SQL_NAME_TABLE);
+        AppendSqlNameFnB(&sql, tables[t], kJoinTable, quote);
     }
     // The file's own conditions go in as they are: they are its query.
     for (int c = 0; c < SQL_CONDITION_COUNT; c++) {
@@ -510,6 +517,10 @@ void RefreshOdbcDbsFnV(const char *path, int forced)
         sound = _lread(file, fields.data(), want) == want && DbsFieldsAreSoundFnB(&header, fields.data());
     }
     _lclose(file);
+    // The password stays only for the connection that tells the source's
+    // identifier quote.
+    SecretText password;
+    password.text = TextUpToNulFnS(header.szPassword, sizeof header.szPassword);
     SecureZeroMemory(header.szPassword, sizeof header.szPassword);
     if (!sound) {
         ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_DBS_FILE_BROKEN, path);
@@ -538,9 +549,35 @@ void RefreshOdbcDbsFnV(const char *path, int forced)
     std::string command = "4";
     AppendParamFnV(&command, temp);
     AppendParamFnV(&command, path);
+    // The statement is written in the identifier quote of the source, which
+    // the ODBC library tells once connected; the refresh then runs on the
+    // same connection. The file's own faults are told before anything is
+    // connected: it is built first as a double-quote source takes it (the
+    // quote of most), and again when the source quotes otherwise.
     char *sql = (char *)GetTmpBufFnPV(EXTDATA_SQL_SIZE);
-    int16_t built = sql ? BuildJoinSqlFnSW(header, fields.data(), sql, EXTDATA_SQL_SIZE) : -1;
-    if (built != 0 || !ParamFitsFnB(temp, false) || !ParamFitsFnB(path, false)) {
+    int16_t built = sql ? BuildJoinSqlFnSW(header, fields.data(), '"', sql, EXTDATA_SQL_SIZE) : -1;
+    bool passable = ParamFitsFnB(temp, false) && ParamFitsFnB(path, false);
+    if (built == 0 && passable) {
+        int quote;
+        {
+            std::string dsn = TextUpToNulFnS(header.szDataSource, sizeof header.szDataSource);
+            std::string uid = TextUpToNulFnS(header.szUserId, sizeof header.szUserId);
+            WaitShown wait;
+            int slot = QvConnectOdbc(dsn.c_str(), uid.c_str(), password.text.c_str());
+            quote = slot < 0 ? -1 : QvGetIdentifierQuote(slot);
+        }
+        if (quote < 0) {
+            char error[ODBC_ERROR_TEXT_SIZE] = "";
+            QvGetOdbcError(error);
+            FreeTmpBufFnV(sql);
+            DeleteFileA(temp);
+            ErrorMessageByStrFnV(g_Engine.OwnerWindow, error, nullptr);
+            return;
+        }
+        if (quote != '"')
+            built = BuildJoinSqlFnSW(header, fields.data(), (char)quote, sql, EXTDATA_SQL_SIZE);
+    }
+    if (built != 0 || !passable) {
         if (sql)
             FreeTmpBufFnV(sql);
         DeleteFileA(temp);

@@ -30,11 +30,12 @@ BOOL GetExtDataFileNameFnBL(int slot, char *out);
 // any linked file, otherwise only one linked as a whole. Failures are
 // reported here; a failed refresh leaves the file as it was.
 void RefreshOdbcDbsFnV(const char *path, int forced);
-// The select statement of a linked record file: 0 with the statement in out,
-// -1 when it does not fit in size bytes (out then holds no statement), -2
-// when the file names no data source or no column has a source, -3 when a
-// table or column name of its link is empty or cannot be written.
-int16_t BuildJoinSqlFnSW(const DbsHeaderSt &header, const DbsFieldSt *fields, char *out, size_t size);
+// The select statement of a linked record file for a source whose identifier
+// quote is quote (0: none): 0 with the statement in out, -1 when it does not
+// fit in size bytes (out then holds no statement), -2 when the file names no
+// data source or no column has a source, -3 when a table or column name of
+// its link is empty or cannot be written.
+int16_t BuildJoinSqlFnSW(const DbsHeaderSt &header, const DbsFieldSt *fields, char quote, char *out, size_t size);
 // Fills the defaults of the columns without a source into every record of a
 // refreshed file and brings its status column to one digit. FALSE when the
 // file cannot be opened, read or written (nothing is shown).

@@ -249,8 +249,22 @@ int32_t SearchDbsKeyFnI(HFILE file, const char *key, DbsHeaderSt *header, const 
     });
 }
 
+int SourceIdentifierQuoteFnI(const DbsHeaderSt *header)
+{
+    if (!header || !header->szDataSource[0])
+        return -1;
+    std::string dsn = TextUpToNulFnS(header->szDataSource, sizeof header->szDataSource);
+    std::string uid = TextUpToNulFnS(header->szUserId, sizeof header->szUserId);
+    std::string pwd = TextUpToNulFnS(header->szPassword, sizeof header->szPassword);
+    SetWaitCursorFnV(1);
+    int slot = QvConnectOdbc(dsn.c_str(), uid.c_str(), pwd.c_str());
+    SetWaitCursorFnV(0);
+    SecureZeroMemory(&pwd[0], pwd.size());
+    return slot < 0 ? -1 : QvGetIdentifierQuote(slot);
+}
+
 BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *fields,
-                              const std::vector<PerKeyTermSt> &terms, std::string *sql)
+                              const std::vector<PerKeyTermSt> &terms, char quote, std::string *sql)
 {
     // The column list fits in 1000 bytes; no name or list is ever cut.
     const size_t kColumnListMax = 1000;
@@ -260,7 +274,7 @@ BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *field
     char name[2 * sizeof(DbsFieldSt::szSourceColumn) + 8];
     auto columnName = [&](int f) -> bool {
         std::string source = TextUpToNulFnS(fields[f].szSourceColumn, sizeof fields[f].szSourceColumn);
-        return WriteSqlNameFnI(source.c_str(), SQL_NAME_COLUMN, name, sizeof name) > 0;
+        return WriteSqlNameFnI(source.c_str(), SQL_NAME_COLUMN, quote, name, sizeof name) > 0;
     };
     std::string list;
     for (int f = 0; f < header->wFieldCount; f++) {
@@ -274,7 +288,7 @@ BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *field
         return FALSE;
     std::string table = TextUpToNulFnS(header->u.szTable, sizeof header->u.szTable);
     std::vector<char> quoted(2 * table.size() + 8);
-    if (WriteSqlNameFnI(table.c_str(), SQL_NAME_TABLE, quoted.data(), (WORD)quoted.size()) <= 0)
+    if (WriteSqlNameFnI(table.c_str(), SQL_NAME_TABLE, quote, quoted.data(), (WORD)quoted.size()) <= 0)
         return FALSE;
     std::string where;
     for (const PerKeyTermSt &t : terms) {
@@ -399,8 +413,9 @@ int32_t QueryOdbcRowFnI(HFILE file, const char *key, DbsHeaderSt *header, const 
     unsigned code = header->wProductCodeCol;
     if (code == 0 || code > header->wFieldCount)
         return -1;
+    int quote = SourceIdentifierQuoteFnI(header);
     std::string sql;
-    if (!BuildPerKeyStatementFnBL(header, fields, {{(int)code - 1, key}}, &sql))
+    if (quote < 0 || !BuildPerKeyStatementFnBL(header, fields, {{(int)code - 1, key}}, (char)quote, &sql))
         return -1;
     return RunPerKeyQueryFnI(file, header, fields, sql, 1) > 0 ? 0 : -1;
 }

@@ -46,12 +46,18 @@ struct PerKeyTermSt {
     int field;
     std::string value;
 };
+// The identifier quote of the header's data source (QvGetIdentifierQuote),
+// connected to as the query connects to it: the character, 0 when the
+// source takes no quoting, -1 when it cannot be connected.
+int SourceIdentifierQuoteFnI(const DbsHeaderSt *header);
 // The statement of a query per key: every field's source column in field
 // order, from the header's table, where each term's column equals its
-// value (a number for a numeric column, else a quoted text). FALSE when a
-// name or value cannot be written whole and safely.
+// value (a number for a numeric column, else a quoted text). The names are
+// the source's own (its table and column lists): always in its identifier
+// quote (0: none). FALSE when a name or value cannot be written whole and
+// safely.
 BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *fields,
-                              const std::vector<PerKeyTermSt> &terms, std::string *sql);
+                              const std::vector<PerKeyTermSt> &terms, char quote, std::string *sql);
 // Runs the statement on the header's data source and writes the result rows
 // (at most maxRows) into the copy as its records, with its header and size.
 // The number of rows written, or -1 with the copy unchanged (no row, a

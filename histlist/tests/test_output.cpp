@@ -1,8 +1,11 @@
 // Cell edit statements and text rules, the text export in every text
 // format, view-settings files, and the print file.
 #include "histhelpers.h"
+#include "boxwatch.h"
 #include "histlist.h"
+#include "odbcfixture.h"
 #include "testutil.h"
+#include "tqzoodbc.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -31,7 +34,7 @@ TEST(CellEdits, ValuesGoInOnlyAsQuotedLiterals)
     strcpy(edited.szSourceColumn, "Lot No");
     strcpy(key.szSourceColumn, "Prt_Index");
     std::string command, sql;
-    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "it's", "7", "C:\\t\\x.tmp", &command, &sql));
+    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "it's", "7", "C:\\t\\x.tmp", '"', &command, &sql));
     EXPECT_EQ(command, "7 \"C:\\t\\x.tmp\" \"HistSource\" \"me\" \"secret\" \"main.Printed\"");
     EXPECT_EQ(sql, "UPDATE \"main\".\"Printed\" SET \"Lot No\" = 'it''s' WHERE \"Prt_Index\" = '7'");
 
@@ -46,11 +49,20 @@ TEST(CellEdits, ValuesGoInOnlyAsQuotedLiterals)
     };
     for (auto c : columns) {
         strcpy(edited.szSourceColumn, c.column);
-        ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", &command, &sql)) << c.column;
+        ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", '"', &command, &sql)) << c.column;
         EXPECT_EQ(sql, std::string("UPDATE \"main\".\"Printed\" SET ") + c.set + " = 'v' WHERE \"Prt_Index\" = '1'");
     }
+    // A source that quotes with a back-quote has its own quote; one that
+    // takes none gets bare names, and a name it would misread is refused.
+    strcpy(edited.szSourceColumn, "Lot No");
+    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", '`', &command, &sql));
+    EXPECT_EQ(sql, "UPDATE `main`.`Printed` SET `Lot No` = 'v' WHERE `Prt_Index` = '1'");
+    EXPECT_FALSE(HistBuildUpdate(h, edited, key, "v", "1", "t", 0, &command, &sql));
+    strcpy(edited.szSourceColumn, "LotNo");
+    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", 0, &command, &sql));
+    EXPECT_EQ(sql, "UPDATE main.Printed SET LotNo = 'v' WHERE Prt_Index = '1'");
     strcpy(edited.szSourceColumn, "x\x82");  // a lead byte without its second byte
-    EXPECT_FALSE(HistBuildUpdate(h, edited, key, "v", "1", "t", &command, &sql));
+    EXPECT_FALSE(HistBuildUpdate(h, edited, key, "v", "1", "t", '"', &command, &sql));
     strcpy(edited.szSourceColumn, "Lot No");
 
     // Command parameters are quoted without escapes: a '"' in any of them
@@ -63,7 +75,7 @@ TEST(CellEdits, ValuesGoInOnlyAsQuotedLiterals)
                   : !strcmp(which, "szPassword") ? bad.szPassword
                                                  : bad.u.szTable;
         strcpy(p, "x\" \"y");
-        EXPECT_FALSE(HistBuildUpdate(bad, edited, key, "v", "1", "t", &command, &sql)) << which;
+        EXPECT_FALSE(HistBuildUpdate(bad, edited, key, "v", "1", "t", '"', &command, &sql)) << which;
     }
 }
 
@@ -97,6 +109,46 @@ TEST(CellEdits, TextRulesAndTheCommitOnTheRows)
     // Cut to the field length on a character boundary.
     ASSERT_TRUE(HistCommitEdit(&work, &rows, 1, 0, "ABCDEあ"));
     EXPECT_EQ(HistFieldValue(rows.table.fields[0], rows.table.Record(1)), "ABCDE");
+}
+
+// The update on a MariaDB server in its default SQL mode, which quotes names
+// with a back-quote and reads a name in double quotes as a text: a
+// mixed-case table, a Japanese column and a column named order.
+TEST(CellEdits, UpdateReachesASourceThatQuotesWithABackQuote)
+{
+    if (!MariaDbUnavailable().empty()) GTEST_SKIP() << MariaDbUnavailable();
+    ASSERT_TRUE(DataSourceList().MariaDb("HistMaria").Write());
+    std::string error;
+    ASSERT_TRUE(MariaDb("DROP TABLE IF EXISTS `HistPrinted`;\n"
+                        "CREATE TABLE `HistPrinted`(`Prt_Index` varchar(4), `品名` varchar(16), `order` varchar(8));\n"
+                        "INSERT INTO `HistPrinted` VALUES('1', 'a', 'x'), ('2', 'b', 'y');\n",
+                        nullptr, &error))
+        << error;
+    HistBytes b;
+    b.dataSource = "HistMaria";
+    b.table = "HistPrinted";
+    b.Add({"Name", 16, 1, 0, 1, 0, 0, "品名"});
+    b.Add({"Ord", 8, 1, 0, 2, 0, 0, "order"});
+    b.Add({"Idx", 4, 1, 0, 3, 0, 0, "Prt_Index"});
+    b.Row({"a", "x", "1"}).Row({"b", "y", "2"});
+    ScratchDir dir("hlmaria");
+    HistTable work = Working(dir, b);
+    HistRows rows;
+    HistBuildRows(HistView(), work, &rows);
+    BoxWatch watch;
+    for (long r = 0; r < rows.table.Count(); r++) {
+        std::string key = HistFieldValue(rows.table.fields[2], rows.table.Record(r));
+        if (key == "2") {
+            EXPECT_TRUE(HistCommitEdit(&work, &rows, r, 0, "ラベル用紙"));
+        } else {
+            EXPECT_TRUE(HistCommitEdit(&work, &rows, r, 1, "it's"));
+        }
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    SqlRows got;
+    ASSERT_TRUE(MariaDb("SELECT `Prt_Index`, `品名`, `order` FROM `HistPrinted` ORDER BY 1;", &got, &error)) << error;
+    EXPECT_EQ(got, (SqlRows{{"1", "a", "it's"}, {"2", "ラベル用紙", "y"}}));
+    QvDisconnectOdbc();
 }
 
 // Fields: a fixed code column, a name holding quotes and a date.

@@ -3,6 +3,7 @@
  * captions cut off. */
 #pragma once
 #include "api.h"
+#include "sqlname.h"
 
 #define SQL_CONDITION_COUNT 10   /* entries of a condition list */
 #define SQL_CONDITION_SIZE  128  /* bytes of one entry */
@@ -13,18 +14,17 @@
  * name is left as it is. A name that needs quotes but cannot have them
  * within size bytes is emptied. */
 TQLIB_API int WINAPI CheckSqlNameFnV(char *name, WORD size);
-/* Kinds of names for WriteSqlNameFnI. */
-#define SQL_NAME_COLUMN 0   /* one name: a dot in it belongs to it */
-#define SQL_NAME_TABLE  1   /* "owner.table": each side of the first dot on its own */
-
-/* Writes a name into out (size bytes with the terminator) as a statement
- * takes it: always in double quotes with inner double quotes doubled (a
- * table's owner and table each on its own), so that a server keeps its
- * case and never reads it as a keyword or a value. Returns the length
- * written, or -1 with out empty when the name or a part of it is empty,
- * holds a broken double-byte character, or does not fit whole: a name is
- * never cut. */
-TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char *out, WORD size);
+/* Writes a name into out (size bytes with the terminator) as a statement of
+ * a data source whose identifier quote is quote takes it (sqlname.h: the
+ * kinds, SQL_NAME_COLUMN or SQL_NAME_TABLE and SQL_NAME_AS_NEEDED; quote 0
+ * for a source that takes no quoting): in quote characters with inner ones
+ * doubled (a table's owner and table each on its own), so that a server
+ * keeps its case and never reads it as a keyword or a value, or bare where
+ * the kind or the source asks for it. Returns the length written, or -1
+ * with out empty when the name or a part of it is empty, holds a broken
+ * double-byte character, would need quotes that the source does not take,
+ * or does not fit whole: a name is never cut. */
+TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char quote, char *out, WORD size);
 /* Writes a value as a statement literal into out (size bytes with the
  * terminator): for a numeric column the value as it is, which must be a
  * plain decimal number (optional sign, digits, at most one decimal point);

@@ -11,6 +11,7 @@ void WriteDataSources()
     for (int i = 1; i <= 4; ++i) list.Sqlite(DSN_EXTRA + std::to_string(i), "small.db");
     list.Sqlite(DSN_BOTH_SQLITE, "both.db");
     list.Postgres(DSN_BOTH_PG);
+    list.MariaDb(DSN_MARIADB);
     list.Write();
 }
 

@@ -20,6 +20,8 @@
 // The same tables on both kinds of database (test_servers.cpp).
 #define DSN_BOTH_SQLITE "SuiteLite" // both.db
 #define DSN_BOTH_PG     "SuitePg"   // database suite of the run's PostgreSQL cluster
+// Database suite of the run's MariaDB server (test_mariadb.cpp).
+#define DSN_MARIADB     "SuiteMaria"
 
 typedef SqlRows Rows;
 

@@ -131,43 +131,76 @@ static void ExpectWritten(int n, const char *out, const char *want, const char *
 
 TEST(SqlText, NamesAreWrittenWholeOrNotAtAll)
 {
+    const WORD kTyped = SQL_NAME_TABLE | SQL_NAME_AS_NEEDED;
     struct {
         const char *name;
-        WORD kind, size;
+        WORD kind;
+        char quote;  // the source's identifier quote, 0: none
+        WORD size;
         const char *want;  // nullptr: refused, out empty
     } cases[] = {
-        // Every name is quoted: a server folds bare names to one case and
-        // reads some bare words (user, current_date) as values.
-        {"ITEM_CODE", SQL_NAME_COLUMN, 32, "\"ITEM_CODE\""},
-        {"ItemCode", SQL_NAME_COLUMN, 32, "\"ItemCode\""},
-        {"user", SQL_NAME_COLUMN, 32, "\"user\""},
-        {"商品コード", SQL_NAME_COLUMN, 32, "\"商品コード\""},
-        {"ソース表", SQL_NAME_COLUMN, 32, "\"ソース表\""},  // second bytes 0x5C and 0x7B
-        {"order", SQL_NAME_COLUMN, 32, "\"order\""},
-        {"2nd", SQL_NAME_COLUMN, 32, "\"2nd\""},
-        {"my name", SQL_NAME_COLUMN, 32, "\"my name\""},
-        {"a\"b", SQL_NAME_COLUMN, 32, "\"a\"\"b\""},
-        {"x\" FROM secret --", SQL_NAME_COLUMN, 32, "\"x\"\" FROM secret --\""},
-        {"unit.price", SQL_NAME_COLUMN, 32, "\"unit.price\""},       // a column's dot is its own
-        {"dbo.ITEMS", SQL_NAME_TABLE, 32, "\"dbo\".\"ITEMS\""},
-        {"dbo.order", SQL_NAME_TABLE, 32, "\"dbo\".\"order\""},
-        {"my dbo.品 目", SQL_NAME_TABLE, 32, "\"my dbo\".\"品 目\""},
-        {"a.b.c", SQL_NAME_TABLE, 32, "\"a\".\"b.c\""},             // split at the first dot only
-        {"ITEMS", SQL_NAME_TABLE, 32, "\"ITEMS\""},
-        {"", SQL_NAME_COLUMN, 32, nullptr},
-        {"dbo.", SQL_NAME_TABLE, 32, nullptr},
-        {".ITEMS", SQL_NAME_TABLE, 32, nullptr},
-        {"a\x82", SQL_NAME_COLUMN, 32, nullptr},                    // lone lead byte at the end
-        {"a\x82\"b", SQL_NAME_COLUMN, 32, nullptr},                 // lead byte before a quote
-        {"ITEM_CODE", SQL_NAME_COLUMN, 12, "\"ITEM_CODE\""},        // exact fit
-        {"ITEM_CODE", SQL_NAME_COLUMN, 11, nullptr},                 // never cut
-        {"dbo.order", SQL_NAME_TABLE, 14, "\"dbo\".\"order\""},
-        {"dbo.order", SQL_NAME_TABLE, 13, nullptr},
+        // A name of the source's own lists is always quoted: a server folds
+        // bare names to one case and reads some bare words (user,
+        // current_date) as values.
+        {"ITEM_CODE", SQL_NAME_COLUMN, '"', 32, "\"ITEM_CODE\""},
+        {"ItemCode", SQL_NAME_COLUMN, '"', 32, "\"ItemCode\""},
+        {"user", SQL_NAME_COLUMN, '"', 32, "\"user\""},
+        {"商品コード", SQL_NAME_COLUMN, '"', 32, "\"商品コード\""},
+        {"ソース表", SQL_NAME_COLUMN, '"', 32, "\"ソース表\""},  // second bytes 0x5C and 0x7B
+        {"order", SQL_NAME_COLUMN, '"', 32, "\"order\""},
+        {"2nd", SQL_NAME_COLUMN, '"', 32, "\"2nd\""},
+        {"my name", SQL_NAME_COLUMN, '"', 32, "\"my name\""},
+        {"a\"b", SQL_NAME_COLUMN, '"', 32, "\"a\"\"b\""},
+        {"x\" FROM secret --", SQL_NAME_COLUMN, '"', 32, "\"x\"\" FROM secret --\""},
+        {"unit.price", SQL_NAME_COLUMN, '"', 32, "\"unit.price\""},       // a column's dot is its own
+        {"dbo.ITEMS", SQL_NAME_TABLE, '"', 32, "\"dbo\".\"ITEMS\""},
+        {"dbo.order", SQL_NAME_TABLE, '"', 32, "\"dbo\".\"order\""},
+        {"my dbo.品 目", SQL_NAME_TABLE, '"', 32, "\"my dbo\".\"品 目\""},
+        {"a.b.c", SQL_NAME_TABLE, '"', 32, "\"a\".\"b.c\""},             // split at the first dot only
+        {"ITEMS", SQL_NAME_TABLE, '"', 32, "\"ITEMS\""},
+        {"", SQL_NAME_COLUMN, '"', 32, nullptr},
+        {"dbo.", SQL_NAME_TABLE, '"', 32, nullptr},
+        {".ITEMS", SQL_NAME_TABLE, '"', 32, nullptr},
+        {"a\x82", SQL_NAME_COLUMN, '"', 32, nullptr},                    // lone lead byte at the end
+        {"a\x82\"b", SQL_NAME_COLUMN, '"', 32, nullptr},                 // lead byte before a quote
+        {"ITEM_CODE", SQL_NAME_COLUMN, '"', 12, "\"ITEM_CODE\""},        // exact fit
+        {"ITEM_CODE", SQL_NAME_COLUMN, '"', 11, nullptr},                 // never cut
+        {"dbo.order", SQL_NAME_TABLE, '"', 14, "\"dbo\".\"order\""},
+        {"dbo.order", SQL_NAME_TABLE, '"', 13, nullptr},
+        // A source that quotes with a back-quote: its quote doubled, a
+        // double quote kept as a character of the name, and a double-byte
+        // character whose second byte is 0x60 (チ) copied whole.
+        {"ItemCodes", SQL_NAME_TABLE, '`', 32, "`ItemCodes`"},
+        {"suite.order", SQL_NAME_TABLE, '`', 32, "`suite`.`order`"},
+        {"a`b", SQL_NAME_COLUMN, '`', 32, "`a``b`"},
+        {"a\"b", SQL_NAME_COLUMN, '`', 32, "`a\"b`"},
+        {"チーム", SQL_NAME_COLUMN, '`', 32, "`チーム`"},
+        {"チ`", SQL_NAME_COLUMN, '`', 32, "`チ```"},
+        // A source that takes no quoting: names written bare, and refused
+        // where SQL would misread them bare.
+        {"ItemCodes", SQL_NAME_COLUMN, 0, 32, "ItemCodes"},
+        {"dbo.品目", SQL_NAME_TABLE, 0, 32, "dbo.品目"},
+        {"unit.price", SQL_NAME_COLUMN, 0, 32, nullptr},
+        {"order", SQL_NAME_COLUMN, 0, 32, nullptr},
+        {"my name", SQL_NAME_COLUMN, 0, 32, nullptr},
+        {"a\"b", SQL_NAME_COLUMN, 0, 32, nullptr},
+        {"dbo.order", SQL_NAME_TABLE, 0, 32, nullptr},
+        // A table typed by a person: quoted only when SQL would misread it
+        // bare, each side of the dot on its own, in the source's quote.
+        {"Items", kTyped, '"', 32, "Items"},
+        {"dbo.Items", kTyped, '"', 32, "dbo.Items"},
+        {"order", kTyped, '"', 32, "\"order\""},
+        {"dbo.order", kTyped, '"', 32, "dbo.\"order\""},
+        {"my dbo.品 目", kTyped, '"', 32, "\"my dbo\".\"品 目\""},
+        {"Price List", kTyped, '`', 32, "`Price List`"},
+        {"Items", kTyped, '`', 32, "Items"},
+        {"Price List", kTyped, 0, 32, nullptr},
+        {"a\x82", kTyped, '"', 32, nullptr},
     };
     for (auto &c : cases) {
         char out[40];
         memset(out, '#', sizeof out);
-        ExpectWritten(WriteSqlNameFnI(c.name, c.kind, out, c.size), out, c.want, c.name);
+        ExpectWritten(WriteSqlNameFnI(c.name, c.kind, c.quote, out, c.size), out, c.want, c.name);
     }
 }
 

@@ -513,4 +513,63 @@ TEST_F(CallUpLinkedPostgres, KeyAndColumnsKeepTheirNames)
     }
 }
 
+// The same on a MariaDB server in its default SQL mode, which quotes names
+// with a back-quote: a mixed-case table with a Japanese key column and
+// columns named order and user.
+class CallUpLinkedMariaDb : public CallUp {
+protected:
+    static constexpr const char *kSource = "EngineCallUpMaria";
+    void SetUp() override
+    {
+        CallUp::SetUp();
+        if (!MariaDbUnavailable().empty())
+            GTEST_SKIP() << MariaDbUnavailable();
+        std::string error;
+        ASSERT_TRUE(DataSourceList().MariaDb(kSource).Write());
+        ASSERT_TRUE(MariaDb("DROP TABLE IF EXISTS `EngineCallUp`;\n"
+                            "CREATE TABLE `EngineCallUp`(`品番` varchar(8), `user` varchar(20), "
+                            "`order` integer);\n"
+                            "INSERT INTO `EngineCallUp` VALUES('G1', 'ねじ係', 4), ('G2', 'ナット係', 9);\n",
+                            nullptr, &error))
+            << error;
+    }
+    void TearDown() override
+    {
+        QvDisconnectOdbc();
+        CallUp::TearDown();
+    }
+};
+
+TEST_F(CallUpLinkedMariaDb, KeyAndColumnsKeepTheirNames)
+{
+    DbsBytes db;
+    db.Add("CODE", 8).Source("品番").Add("USER", 20).Source("user").Add("QTY", 4).Source("order");
+    db.Linked(kSource, "EngineCallUp").Role(94, 1).Role(108, 3);
+    db.Values({"old", "stale", "1"});
+    std::string path = dir.file("mariagoods.dbs");
+    ASSERT_TRUE(WriteBytes(path, db.Bytes()));
+    std::string fmt = Format("mariagoods.fmt", path, {"USER"});
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
+    struct {
+        const char *key;
+        const char *user;
+        int32_t target;
+    } cases[] = {
+        {"G2", "ナット係", 9},
+        {"G1", "ねじ係", 4},
+    };
+    for (auto &c : cases) {
+        watch.seen.clear();
+        EXPECT_EQ(VB_CallDbsByData(0, c.key), 1) << c.key << Describe(watch);
+        EXPECT_EQ(Value(0, 1), c.user) << c.key;
+        EXPECT_EQ(CallPrintTarget, c.target) << c.key;
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
+        ASSERT_EQ(image.records.size(), 1u) << c.key;
+        EXPECT_EQ(Unpadded(image.records[0].substr(0, 8)), c.key);
+    }
+}
+
 }  // namespace

@@ -70,13 +70,13 @@ struct LinkedDbs {
     }
 };
 
-std::string Sql(const LinkedDbs &db, size_t size = EXTDATA_SQL_SIZE, int16_t *result = nullptr)
+std::string Sql(const LinkedDbs &db, size_t size = EXTDATA_SQL_SIZE, int16_t *result = nullptr, char quote = '"')
 {
     DbsHeaderSt h;
     std::vector<DbsFieldSt> f;
     db.Records(&h, &f);
     std::vector<char> out(size + 1, 'x');
-    int16_t r = BuildJoinSqlFnSW(h, f.data(), out.data(), size);
+    int16_t r = BuildJoinSqlFnSW(h, f.data(), quote, out.data(), size);
     if (result)
         *result = r;
     if (r == 0)
@@ -112,23 +112,36 @@ TEST(ExtData, JoinStatementOfALinkedFile)
     LinkedDbs oneTable;
     oneTable.fields = {{"A", 8, 1, "", "a [20B,TEXT]"}, {"B", 8, 1, "", "b"}};
 
-    // Every name is quoted, owner and table each on its own; the file's
-    // own conditions go in as they stand, and the first empty one ends them.
+    // Columns, the source's own names, are always quoted; tables, typed by a
+    // person, only where SQL would misread them bare, owner and table each
+    // on its own; the file's own conditions go in as they stand, and the
+    // first empty one ends them.
     LinkedDbs quoted;
     quoted.table = "dbo.order";
     quoted.conditions = {"\"order\".n = 1", "", "never"};
     quoted.fields = {{"N", 8, 1, "", "my col"}, {"M", 8, 1, "own er.t", "a\"b"}};
 
-    struct { const char *name; const LinkedDbs &db; std::string want; } cases[] = {
-        {"two tables", twoTables,
-         "select \"A\".\"x\",\"A\".\"y\",\"B\".\"z\" from \"A\",\"B\" where (A.k=B.k) and (B.z>0)"},
-        {"one table", oneTable, "select \"T\".\"a\",\"T\".\"b\" from \"T\""},
-        {"quoted", quoted,
-         "select \"dbo\".\"order\".\"my col\",\"own er\".\"t\".\"a\"\"b\" from \"dbo\".\"order\",\"own er\".\"t\" "
+    LinkedDbs plain;
+    plain.table = "Items";
+    plain.fields = {{"A", 8, 1, "", "ItemCode"}, {"B", 8, 1, "", "品名"}};
+
+    struct { const char *name; const LinkedDbs &db; char quote; std::string want; } cases[] = {
+        {"two tables", twoTables, '"',
+         "select A.\"x\",A.\"y\",B.\"z\" from A,B where (A.k=B.k) and (B.z>0)"},
+        {"one table", oneTable, '"', "select T.\"a\",T.\"b\" from T"},
+        {"quoted", quoted, '"',
+         "select dbo.\"order\".\"my col\",\"own er\".t.\"a\"\"b\" from dbo.\"order\",\"own er\".t "
          "where (\"order\".n = 1)"},
+        // A source that quotes with a back-quote gets its own quote.
+        {"back-quoted", quoted, '`',
+         "select dbo.`order`.`my col`,`own er`.t.`a\"b` from dbo.`order`,`own er`.t where (\"order\".n = 1)"},
+        // A source that takes no quoting gets bare names, and refuses the
+        // file whose names it would misread.
+        {"no quotes", plain, 0, "select Items.ItemCode,Items.品名 from Items"},
+        {"no quotes refused", quoted, 0, "(-3)"},
     };
     for (auto &c : cases)
-        EXPECT_EQ(Sql(c.db), c.want) << c.name;
+        EXPECT_EQ(Sql(c.db, EXTDATA_SQL_SIZE, nullptr, c.quote), c.want) << c.name;
 
     // Not linked, or no column with a source: -2 and nothing written.
     LinkedDbs unlinked = oneTable;
@@ -147,7 +160,7 @@ TEST(ExtData, JoinStatementOfALinkedFile)
     EXPECT_EQ(Sql(brokenName), "(-3)");
 
     // The statement with its terminator fits exactly, or is not written.
-    const std::string one = "select \"T\".\"a\",\"T\".\"b\" from \"T\"";
+    const std::string one = "select T.\"a\",T.\"b\" from T";
     size_t len = one.size();
     EXPECT_EQ(Sql(oneTable, len + 1), one);
     EXPECT_EQ(Sql(oneTable, len), "(-1)");
@@ -555,7 +568,7 @@ TEST_F(ExtSource, WholeRefreshJoinsTwoTablesAndFillsIn)
     std::vector<DbsFieldSt> f;
     db.Records(&h, &f);
     char sql[EXTDATA_SQL_SIZE];
-    ASSERT_EQ(BuildJoinSqlFnSW(h, f.data(), sql, sizeof sql), 0);
+    ASSERT_EQ(BuildJoinSqlFnSW(h, f.data(), '"', sql, sizeof sql), 0);
     ASSERT_TRUE(WriteBytes(out + "extdata_join.txt", UnixDataPath("extdata.db") + "\n" + sql + "\n"));
 
     // A statement the source refuses leaves the refreshed file as it is.
@@ -582,9 +595,11 @@ namespace {
 #define EXT_PG_DSN "ExtItemsPg"
 
 // The same on a PostgreSQL server, which folds names that are not quoted
-// to lower case and reads a bare user as the login name: mixed-case tables
-// and columns, a column itemcode beside "ItemCode" holding other rows'
-// codes, and a column named user.
+// to lower case and reads a bare user as the login name: tables created
+// unquoted (stored in lower case) that the export names as the server lists
+// them and the join's header as a person types them (EngineGoods), mixed-case
+// columns, a column itemcode beside "ItemCode" holding other rows' codes,
+// and a column named user.
 class ExtPostgres : public ExtSource {
 protected:
     void SetUp() override
@@ -594,13 +609,13 @@ protected:
             GTEST_SKIP() << PostgresUnavailable();
         ASSERT_TRUE(DataSourceList().Postgres(EXT_PG_DSN).Write());
         std::string error;
-        ASSERT_TRUE(Postgres("DROP TABLE IF EXISTS \"EngineGoods\"; DROP TABLE IF EXISTS \"EngineMakers\";\n"
-                             "CREATE TABLE \"EngineGoods\"(\"ItemCode\" varchar(8), \"user\" varchar(12), "
+        ASSERT_TRUE(Postgres("DROP TABLE IF EXISTS EngineGoods; DROP TABLE IF EXISTS EngineMakers;\n"
+                             "CREATE TABLE EngineGoods(\"ItemCode\" varchar(8), \"user\" varchar(12), "
                              "\"Maker\" integer, itemcode varchar(8));\n"
-                             "INSERT INTO \"EngineGoods\" VALUES('A1', 'clerk', 1, 'B2'), ('B2', 'boss', 2, 'A1'),"
+                             "INSERT INTO EngineGoods VALUES('A1', 'clerk', 1, 'B2'), ('B2', 'boss', 2, 'A1'),"
                              " ('C3', 'ｶﾅ係', 1, 'A1');\n"
-                             "CREATE TABLE \"EngineMakers\"(\"Maker\" integer, \"Name\" varchar(10));\n"
-                             "INSERT INTO \"EngineMakers\" VALUES(1, '北農園'), (2, '南農園');\n",
+                             "CREATE TABLE EngineMakers(\"Maker\" integer, \"Name\" varchar(10));\n"
+                             "INSERT INTO EngineMakers VALUES(1, '北農園'), (2, '南農園');\n",
                              nullptr, &error))
             << error;
     }
@@ -621,7 +636,7 @@ protected:
 TEST_F(ExtPostgres, ExportAndRefreshReachTheNamedColumns)
 {
     // A slot exports the columns its items read.
-    Labeller(0, 0, ExtSlotText(EXT_PG_DSN, "public.EngineGoods", "", ""), {"user", "ItemCode"});
+    Labeller(0, 0, ExtSlotText(EXT_PG_DSN, "public.enginegoods", "", ""), {"user", "ItemCode"});
     {
         BoxWatch watch;
         ASSERT_EQ(LoadExtDataFnSW(0, 1), 0) << Describe(watch);
@@ -630,14 +645,14 @@ TEST_F(ExtPostgres, ExportAndRefreshReachTheNamedColumns)
     SqlRows rows;
     Read(files_[0], &names, &rows);
     EXPECT_EQ(names, (std::vector<std::string>{"user", "ItemCode"}));
-    EXPECT_EQ(Sorted(rows), PgRows("SELECT \"user\", \"ItemCode\" FROM \"EngineGoods\";"));
+    EXPECT_EQ(Sorted(rows), PgRows("SELECT \"user\", \"ItemCode\" FROM enginegoods;"));
 
     // A linked file refreshed from the join of both tables.
     ScratchDir dir("extpg");
     LinkedDbs db;
     db.source = EXT_PG_DSN;
     db.table = "EngineGoods";
-    db.conditions = {"\"EngineGoods\".\"Maker\" = \"EngineMakers\".\"Maker\""};
+    db.conditions = {"EngineGoods.\"Maker\" = EngineMakers.\"Maker\""};
     db.fields = {{"CODE", 8, DBS_FK_DATA, "", "ItemCode"},
                  {"USER", 12, DBS_FK_DATA, "", "user"},
                  {"MAKER", 12, DBS_FK_DATA, "public.EngineMakers", "Name"},
@@ -651,8 +666,90 @@ TEST_F(ExtPostgres, ExportAndRefreshReachTheNamedColumns)
         EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
     }
     Read(path, &names, &rows);
-    EXPECT_EQ(Sorted(rows), PgRows("SELECT g.\"ItemCode\", g.\"user\", m.\"Name\", 1 FROM \"EngineGoods\" g, "
-                                   "\"EngineMakers\" m WHERE g.\"Maker\" = m.\"Maker\";"));
+    EXPECT_EQ(Sorted(rows), PgRows("SELECT g.\"ItemCode\", g.\"user\", m.\"Name\", 1 FROM enginegoods g, "
+                                   "enginemakers m WHERE g.\"Maker\" = m.\"Maker\";"));
+    EXPECT_EQ(rows.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+#define EXT_MARIA_DSN "ExtItemsMaria"
+
+// The same on a MariaDB server in its default SQL mode, which quotes names
+// with a back-quote and reads a name in double quotes as a text: a
+// mixed-case table, columns named user and order and a Japanese column, and
+// a joined table named group that the file's header names as a person
+// typed it.
+class ExtMariaDb : public ExtSource {
+protected:
+    void SetUp() override
+    {
+        ExtSource::SetUp();
+        if (!MariaDbUnavailable().empty())
+            GTEST_SKIP() << MariaDbUnavailable();
+        ASSERT_TRUE(DataSourceList().MariaDb(EXT_MARIA_DSN).Write());
+        std::string error;
+        ASSERT_TRUE(MariaDb("DROP TABLE IF EXISTS `EngineGoods`, `group`;\n"
+                            "CREATE TABLE `EngineGoods`(`ItemCode` varchar(8), `user` varchar(12), "
+                            "`Maker` integer, `品名` varchar(12));\n"
+                            "INSERT INTO `EngineGoods` VALUES('A1', 'clerk', 1, 'ラベル用紙'), ('B2', 'boss', 2, 'ペン'),"
+                            " ('C3', 'ｶﾅ係', 1, 'ホルダ');\n"
+                            "CREATE TABLE `group`(`Maker` integer, `order` varchar(10));\n"
+                            "INSERT INTO `group` VALUES(1, '北農園'), (2, '南農園');\n",
+                            nullptr, &error))
+            << error;
+    }
+    static SqlRows Sorted(SqlRows rows)
+    {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    static SqlRows MariaRows(const std::string &sql)
+    {
+        SqlRows rows;
+        std::string error;
+        EXPECT_TRUE(MariaDb(sql, &rows, &error)) << sql << "\n" << error;
+        return Sorted(rows);
+    }
+};
+
+TEST_F(ExtMariaDb, ExportAndRefreshReachTheNamedColumns)
+{
+    // A slot exports the columns its items read.
+    Labeller(0, 0, ExtSlotText(EXT_MARIA_DSN, "EngineGoods", "", ""), {"user", "品名", "ItemCode"});
+    {
+        BoxWatch watch;
+        ASSERT_EQ(LoadExtDataFnSW(0, 1), 0) << Describe(watch);
+    }
+    std::vector<std::string> names;
+    SqlRows rows;
+    Read(files_[0], &names, &rows);
+    EXPECT_EQ(names, (std::vector<std::string>{"user", "品名", "ItemCode"}));
+    EXPECT_EQ(Sorted(rows), MariaRows("SELECT `user`, `品名`, `ItemCode` FROM `EngineGoods`;"));
+
+    // A linked file refreshed from the join of both tables.
+    ScratchDir dir("extmaria");
+    LinkedDbs db;
+    db.source = EXT_MARIA_DSN;
+    db.table = "EngineGoods";
+    db.conditions = {"`EngineGoods`.`Maker` = `group`.`Maker`"};
+    db.fields = {{"CODE", 8, DBS_FK_DATA, "", "ItemCode"},
+                 {"NAME", 12, DBS_FK_DATA, "", "品名"},
+                 {"MAKER", 12, DBS_FK_DATA, "group", "order"},
+                 {"QTY", 4, DBS_FK_QUANTITY, "", ""}};
+    db.rows = {"OLD"};
+    const std::string path = dir.file("maria.dbs");
+    ASSERT_TRUE(WriteBytes(path, db.Bytes()));
+    {
+        BoxWatch watch;
+        RefreshOdbcDbsFnV(path.c_str(), 0);
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    }
+    Read(path, &names, &rows);
+    EXPECT_EQ(Sorted(rows), MariaRows("SELECT g.`ItemCode`, g.`品名`, m.`order`, 1 FROM `EngineGoods` g, "
+                                      "`group` m WHERE g.`Maker` = m.`Maker`;"));
     EXPECT_EQ(rows.size(), 3u);
 }
 

@@ -87,7 +87,7 @@ protected:
         DbsImage image;
         std::string why, sql;
         ASSERT_TRUE(ReadDbs(copy, &image, &why)) << why;
-        ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{field, key}}, &sql));
+        ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{field, key}}, '"', &sql));
         std::string kept = "perkey_" + std::to_string(++kept_) + ".dbs";
         ASSERT_TRUE(CopyFileA(copy.c_str(), (ProgramFolder() + kept).c_str(), FALSE));
         std::string line = UnixDataPath(kDb) + "\t" + kept + "\t" + std::to_string(maxRows) + "\t" +
@@ -179,12 +179,18 @@ TEST_F(PerKey, StatementsQuoteNamesAndKeys)
     };
     for (auto &c : cases) {
         std::string sql;
-        BOOL ok = BuildPerKeyStatementFnBL(&image.header, image.fields.data(), c.terms, &sql);
+        BOOL ok = BuildPerKeyStatementFnBL(&image.header, image.fields.data(), c.terms, '"', &sql);
         EXPECT_EQ(ok, c.want != nullptr) << sql;
         if (c.want) {
             EXPECT_EQ(sql, columns + c.want);
         }
     }
+    // In the back-quotes of a source that quotes so; a source that takes no
+    // quoting cannot take these names bare (order, a blank, a quote).
+    std::string sql;
+    ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "A001"}}, '`', &sql));
+    EXPECT_EQ(sql, "select `code` , `order` , `unit price` , `a\"b` , `name` from `main`.`items` where `code` = 'A001'");
+    EXPECT_FALSE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "A001"}}, 0, &sql));
     // A column list beyond 1000 bytes is refused, not cut.
     DbsBytes wide;
     for (int f = 0; f < 40; f++)
@@ -192,8 +198,7 @@ TEST_F(PerKey, StatementsQuoteNamesAndKeys)
     wide.Linked(kSource, "t");
     ASSERT_TRUE(WriteBytes(dir.file("w.dbs"), wide.Bytes()));
     ASSERT_TRUE(ReadDbs(dir.file("w.dbs"), &image, &why)) << why;
-    std::string sql;
-    EXPECT_FALSE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "k"}}, &sql));
+    EXPECT_FALSE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "k"}}, '"', &sql));
 }
 
 // Writes that fail part-way: while the slot points here, the write to the
@@ -422,6 +427,79 @@ TEST_F(PerKeyPostgres, NamesReachTheirColumnsWhateverTheirCase)
     };
     for (auto &c : cases) {
         std::string path = dir.file("pg.st1");
+        std::string before = db.Bytes();
+        ASSERT_TRUE(WriteBytes(path, before));
+        BoxWatch watch;
+        {
+            Copy copy(path);
+            EXPECT_EQ(QueryOdbcRowFnI(copy.db.file, c.key, &copy.db.header, copy.db.fields.data()), c.result)
+                << c.key;
+        }
+        EXPECT_TRUE(watch.seen.empty()) << c.key << " " << Describe(watch);
+        std::string after;
+        ASSERT_TRUE(ReadBytes(path, &after));
+        if (c.result < 0) {
+            EXPECT_EQ(after, before) << c.key;
+            continue;
+        }
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
+        ASSERT_EQ(image.records.size(), 1u) << c.key;
+        std::string want;
+        for (size_t f = 0; f < c.row.size(); f++)
+            want += FixedWidth(c.row[f], (size_t)image.fields[f].lLength);
+        EXPECT_EQ(Hex(image.records[0]), Hex(want)) << c.key;
+    }
+}
+
+// The same query on a MariaDB server in its default SQL mode, which quotes
+// names with a back-quote and reads a name in double quotes as a text:
+// a mixed-case table, a reserved word (order) and a Japanese name as
+// columns.
+class PerKeyMariaDb : public testing::Test {
+protected:
+    static constexpr const char *kSource = "EnginePerKeyMaria";
+    void SetUp() override
+    {
+        if (!MariaDbUnavailable().empty())
+            GTEST_SKIP() << MariaDbUnavailable();
+        std::string error;
+        ASSERT_TRUE(DataSourceList().MariaDb(kSource).Write());
+        ASSERT_TRUE(MariaDb("DROP TABLE IF EXISTS `EnginePerKey`;\n"
+                            "CREATE TABLE `EnginePerKey`(`ItemCode` varchar(8), `order` integer, "
+                            "`品名` varchar(12), `user` varchar(8));\n"
+                            "INSERT INTO `EnginePerKey` VALUES('A1', 3, 'ラベル用紙', 'clerk'),"
+                            " ('B''2', -4, 'ペン', 'boss'), ('ソ表', 7, 'ｶﾅ', 'x');\n",
+                            nullptr, &error))
+            << error;
+        QvDisconnectOdbc();
+    }
+    void TearDown() override { QvDisconnectOdbc(); }
+};
+
+TEST_F(PerKeyMariaDb, NamesReachTheirColumns)
+{
+    ScratchDir dir("perkeymaria");
+    DbsBytes db;
+    db.Add("CODE", 8).Source("ItemCode");
+    db.Add("ORDER", 6, DBS_FK_DATA, DBS_FF_NUMERIC).Source("order");
+    db.Add("NAME", 12).Source("品名");
+    db.Add("USER", 8).Source("user");
+    db.Linked(kSource, "EnginePerKey").Role(94, 1);
+    db.Values({"stale", "0", "old", "old"});
+    struct {
+        const char *key;
+        int32_t result;
+        std::vector<std::string> row;
+    } cases[] = {
+        {"A1", 0, {"A1", "3", "ラベル用紙", "clerk"}},
+        {"B'2", 0, {"B'2", "-4", "ペン", "boss"}},
+        {"ソ表", 0, {"ソ表", "7", "ｶﾅ", "x"}},
+        {"Z9", -1, {}},
+    };
+    for (auto &c : cases) {
+        std::string path = dir.file("maria.st1");
         std::string before = db.Bytes();
         ASSERT_TRUE(WriteBytes(path, before));
         BoxWatch watch;

@@ -3,7 +3,7 @@
 from the built DLLs: every export has its plain name (no "@n" or leading
 underscore of a decorated stdcall name), the labeller build QVLIB offers
 every function its callers name, the ODBC library under its labeller name
-offers the four calls they make, and TqLib's and ZSLib's tables stay as
+offers the calls they make, and TqLib's and ZSLib's tables stay as
 they were.
 
 usage: util_exports_check.py BIN_FOLDER"""
@@ -34,7 +34,7 @@ QVLIB_CALLED = """
 """.split()
 
 # What the labeller side calls of the ODBC library, loaded as QvZoODBC.dll.
-QVODBC_CALLED = "ODBCMain QvConnectOdbc QvExecSqlCommand QvGetOdbcError".split()
+QVODBC_CALLED = "ODBCMain QvConnectOdbc QvExecSqlCommand QvGetOdbcError QvGetIdentifierQuote".split()
 
 TQLIB_EXPORTS = """
     AdjustBufSizeFnSW AppendNullFnV CenterDialogFnV ChangeExtendFnPUB ChangeFileSizeFnB
