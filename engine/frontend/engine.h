@@ -109,5 +109,10 @@ LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
 // A window that carries NotifyWndProc is ending (WM_NCDESTROY): each kind
 // it is gives it back, as VB_SetWindow(NULL, kind) does.
 void SubclassedWindowEndsFnV(HWND window);
+// NotifyWndProc's frames on the calling thread: entered and left around
+// each message, so that references given back while a frame is on the
+// stack are released only once the outermost one has returned.
+void EnterNotifyProcFnV();
+void LeaveNotifyProcFnV();
 // Gives a message to the host's own procedure of the window it came to.
 LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);

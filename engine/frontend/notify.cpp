@@ -28,7 +28,7 @@ LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+static LRESULT HandleNotifyMessageFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 try {
     switch (msg) {
     case WM_EX_PRINT:
@@ -60,4 +60,12 @@ try {
 } catch (...) {
     ReportExportFailureFnV();
     return 0;
+}
+
+LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    EnterNotifyProcFnV();
+    LRESULT result = HandleNotifyMessageFnL(window, msg, wParam, lParam);
+    LeaveNotifyProcFnV();
+    return result;
 }

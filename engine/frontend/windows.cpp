@@ -5,7 +5,6 @@
 #include "qvusb.h"
 #include "tqlib.h"
 #include <new>
-#include <utility>
 
 // Gives a window its procedure back.
 static void RestoreProcFnV(HWND window, WNDPROC saved)
@@ -29,23 +28,31 @@ static HMODULE HoldLibraryFnH()
 static HMODULE s_NotifyHold, s_AuxHold;
 
 // References given back from inside NotifyWndProc, as its window ends. One
-// of them may be the last: the library must not go before the window's
-// thread has left the procedure. A thread of its own holds them until the
-// window's thread takes its messages again (it answers a message sent to
-// a plain window of the system's made on it), then ends with
-// FreeLibraryAndExitThread.
+// of them may be the last: the library must not go while any frame of the
+// procedure is on the window's thread's stack. They wait until the
+// outermost frame on that thread returns (a host may destroy the window
+// from a handler that a message through NotifyWndProc reached, and run a
+// message loop there before returning); then a thread of their own holds
+// them until the window's thread takes its messages again (it answers a
+// message sent to a plain window of the system's made on it), and ends
+// with FreeLibraryAndExitThread.
 struct LateReleaseSt {
     HWND mark;
-    HMODULE holds[2];
+    HMODULE module;
+    unsigned count;
 };
+
+static thread_local unsigned s_ProcDepth;
+static thread_local HMODULE s_PendingModule;
+static thread_local unsigned s_PendingCount;
 
 static DWORD WINAPI LateReleaseProc(void *param)
 {
     LateReleaseSt *r = static_cast<LateReleaseSt *>(param);
     HWND mark = r->mark;
-    HMODULE last = r->holds[1] ? r->holds[1] : r->holds[0];
-    if (r->holds[1])
-        FreeLibrary(r->holds[0]);
+    HMODULE last = r->module;
+    for (unsigned k = 1; k < r->count; k++)
+        FreeLibrary(last);
     delete r;
     // Answered once the window's thread gets its messages again, or at
     // once when that thread has ended (the mark went with it).
@@ -55,18 +62,16 @@ static DWORD WINAPI LateReleaseProc(void *param)
     return 0;
 }
 
-// Gives the references in holds back after the window procedure has
+// Gives count references on module back after the window procedure has
 // returned; when that cannot be arranged they stay, and the library with
 // them.
-static void ReleaseAfterWindowProcFnV(const HMODULE holds[2])
+static void ReleaseAfterWindowProcFnV(HMODULE module, unsigned count)
 {
-    if (!holds[0] && !holds[1])
+    if (!module || !count)
         return;
-    LateReleaseSt *r = new (std::nothrow) LateReleaseSt{nullptr, {holds[0], holds[1]}};
+    LateReleaseSt *r = new (std::nothrow) LateReleaseSt{nullptr, module, count};
     if (!r)
         return;
-    if (!r->holds[0])
-        std::swap(r->holds[0], r->holds[1]);
     r->mark = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     HANDLE thread = r->mark ? CreateThread(nullptr, 0, LateReleaseProc, r, 0, nullptr) : nullptr;
     if (thread) {
@@ -76,6 +81,22 @@ static void ReleaseAfterWindowProcFnV(const HMODULE holds[2])
     if (r->mark)
         DestroyWindow(r->mark);
     delete r;
+}
+
+void EnterNotifyProcFnV()
+{
+    s_ProcDepth++;
+}
+
+void LeaveNotifyProcFnV()
+{
+    if (--s_ProcDepth != 0 || !s_PendingCount)
+        return;
+    HMODULE module = s_PendingModule;
+    unsigned count = s_PendingCount;
+    s_PendingModule = nullptr;
+    s_PendingCount = 0;
+    ReleaseAfterWindowProcFnV(module, count);
 }
 
 // The two kinds of window the engine subclasses.
@@ -146,7 +167,13 @@ void SubclassedWindowEndsFnV(HWND window)
         SetNotifyWindowFnV(nullptr, &late[0]);
     if (window == g_Engine.AuxWindow)
         ReplaceSubclassedWindowFnB(AuxKind, NotifyKind, nullptr, &late[1]);
-    ReleaseAfterWindowProcFnV(late);
+    // Every hold is a reference on this one library.
+    for (HMODULE hold : late) {
+        if (!hold)
+            continue;
+        s_PendingModule = hold;
+        s_PendingCount++;
+    }
 }
 
 QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)

@@ -272,6 +272,40 @@ TEST_F(EngineHost, WindowsThatEndGiveTheLibraryBack)
     }
 }
 
+// A host's procedure that destroys its window when the probe comes and runs
+// a message loop before it returns, as a handler showing a box would.
+static WNDPROC s_DestroyingHostSaved;
+static LRESULT CALLBACK DestroyingHostProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_TEST_PROBE) {
+        DestroyWindow(window);
+        PumpMessages(500, [] { return false; });
+        return 7;
+    }
+    return CallWindowProcA(s_DestroyingHostSaved, window, msg, wParam, lParam);
+}
+
+// The window's hold is the library's last reference and the window ends
+// inside a message that reached the host through the engine's procedure:
+// the library stays until that message has returned, whatever the handler
+// runs meanwhile, and goes afterwards.
+TEST_F(EngineHost, AWindowEndingInsideAHandlerKeepsTheLibraryUntilItReturns)
+{
+    dll.FreeOnly();
+    EngineDll host;
+    ASSERT_TRUE(host.Loaded());
+    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    s_DestroyingHostSaved = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)DestroyingHostProc);
+    host.SetWindow(window, VBW_NOTIFY);
+    host.FreeOnly();
+    ASSERT_NE(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the window holds the library";
+    EXPECT_EQ(SendMessageA(window, WM_TEST_PROBE, 0, 0), 7);
+    EXPECT_FALSE(IsWindow(window));
+    PumpMessages(5000, [] { return GetModuleHandleA("QvPrtDll.dll") == nullptr; });
+    EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
+}
+
 TEST_F(EngineHost, MessagesArePassedOnToTheFrontEnd)
 {
     FrontWindow notify, aux;
