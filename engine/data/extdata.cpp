@@ -574,8 +574,14 @@ void RefreshOdbcDbsFnV(const char *path, int forced)
             ErrorMessageByStrFnV(g_Engine.OwnerWindow, error, nullptr);
             return;
         }
-        if (quote != '"')
+        // The file passed as written for double quotes: a refusal now is
+        // of a name this source cannot take (one that needs quoting where
+        // the source takes none).
+        if (quote != '"') {
             built = BuildJoinSqlFnSW(header, fields.data(), (char)quote, sql, EXTDATA_SQL_SIZE);
+            if (built == -3)
+                built = 0, passable = false;
+        }
     }
     if (built != 0 || !passable) {
         if (sql)
