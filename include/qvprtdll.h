@@ -205,8 +205,8 @@ QVPRTDLL_API void WINAPI VB_SetBusyStatusFnV(int n, int on);
 /* Outside special mode turns labeller n's disabled state over; in special
  * mode enables n alone (its label and paste settings sent); the driver
  * told, with the label start when start is 1 (LL220). 1; 0 for an n
- * outside 0 to 3, or while a print is under way (the print state is then
- * reset as by VB_CheckIsInPrinting (4)). */
+ * outside 0 to 3, or, outside special mode, while a print is under way
+ * (the print state is then reset as by VB_CheckIsInPrinting (4)). */
 QVPRTDLL_API int WINAPI VB_DisableMacFnSW(int n, int start, int ignored);
 /* 1 when labeller n is disabled; 0 otherwise or outside 0 to 3. */
 QVPRTDLL_API BOOL WINAPI VB_GetMacStatFnBL(int n);
@@ -296,7 +296,8 @@ QVPRTDLL_API int WINAPI SendStartTimerFnV(int lab);
 /* Whether a label may be printed now; 0 after showing why not. */
 QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void);
 /* While printing is under way: resets the print state as VB_ClearFlag
- * (reason, 0, NULL, 0) and returns 1; otherwise 0. */
+ * (reason, 0, NULL, 0) and returns 1; otherwise 0 (always 0 in special
+ * mode). */
 QVPRTDLL_API BOOL WINAPI VB_CheckIsInPrinting(int reason);
 
 /* Runs the test print script at path (a labeller and one command for its
@@ -376,8 +377,9 @@ QVPRTDLL_API int WINAPI VB_SetInputData(int n, const char *text);
  * size; buffer may be null); else 0. */
 QVPRTDLL_API int WINAPI VB_IsCallOutItem(int n, char *buffer, int size);
 /* Copies row (from 0) of entry n's call-out data into its call-out and key
- * items, then redraws and sends those labels. 1, or 0 for no entry or a
- * negative row. */
+ * items, then redraws and sends those labels. 1, or 0 (nothing changed)
+ * for no entry, a negative row, or a row some labeller's call-out data
+ * file does not hold. */
 QVPRTDLL_API int WINAPI VB_SetCallOutData(int n, int row);
 
 /* ======== Data and look-ups ======== */
