@@ -249,10 +249,10 @@ int32_t SearchDbsKeyFnI(HFILE file, const char *key, DbsHeaderSt *header, const 
     });
 }
 
-int SourceIdentifierQuoteFnI(const DbsHeaderSt *header)
+// Connects to the data source the header names (the ODBC library keeps one
+// connection per source); the connection's slot, or a negative number.
+static int ConnectHeaderSourceFnI(const DbsHeaderSt *header)
 {
-    if (!header || !header->szDataSource[0])
-        return -1;
     std::string dsn = TextUpToNulFnS(header->szDataSource, sizeof header->szDataSource);
     std::string uid = TextUpToNulFnS(header->szUserId, sizeof header->szUserId);
     std::string pwd = TextUpToNulFnS(header->szPassword, sizeof header->szPassword);
@@ -260,6 +260,14 @@ int SourceIdentifierQuoteFnI(const DbsHeaderSt *header)
     int slot = QvConnectOdbc(dsn.c_str(), uid.c_str(), pwd.c_str());
     SetWaitCursorFnV(0);
     SecureZeroMemory(&pwd[0], pwd.size());
+    return slot;
+}
+
+int SourceIdentifierQuoteFnI(const DbsHeaderSt *header)
+{
+    if (!header || !header->szDataSource[0])
+        return -1;
+    int slot = ConnectHeaderSourceFnI(header);
     return slot < 0 ? -1 : QvGetIdentifierQuote(slot);
 }
 
@@ -327,13 +335,7 @@ int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fie
         temp.name[0] = '\0';
         return -1;
     }
-    std::string dsn = TextUpToNulFnS(header->szDataSource, sizeof header->szDataSource);
-    std::string uid = TextUpToNulFnS(header->szUserId, sizeof header->szUserId);
-    std::string pwd = TextUpToNulFnS(header->szPassword, sizeof header->szPassword);
-    SetWaitCursorFnV(1);
-    int slot = QvConnectOdbc(dsn.c_str(), uid.c_str(), pwd.c_str());
-    SetWaitCursorFnV(0);
-    SecureZeroMemory(&pwd[0], pwd.size());
+    int slot = ConnectHeaderSourceFnI(header);
     if (slot < 0)
         return -1;
 

@@ -90,6 +90,36 @@ protected:
     }
 
     ScratchDir dir{"callup"};
+
+    // Opens a format over db (its column USER shown) and calls up G2, then
+    // G1, by key: the row's user, its print quantity and the copy's key.
+    void ExpectCallsByKey(DbsBytes &db, const std::string &stem)
+    {
+        std::string path = dir.file(stem + ".dbs");
+        ASSERT_TRUE(WriteBytes(path, db.Bytes()));
+        std::string fmt = Format(stem + ".fmt", path, {"USER"});
+        BoxWatch watch;
+        ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
+        struct {
+            const char *key;
+            const char *user;
+            int32_t target;
+        } cases[] = {
+            {"G2", "ナット係", 9},
+            {"G1", "ねじ係", 4},
+        };
+        for (auto &c : cases) {
+            watch.seen.clear();
+            EXPECT_EQ(VB_CallDbsByData(0, c.key), 1) << c.key << Describe(watch);
+            EXPECT_EQ(Value(0, 1), c.user) << c.key;
+            EXPECT_EQ(CallPrintTarget, c.target) << c.key;
+            DbsImage image;
+            std::string why;
+            ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
+            ASSERT_EQ(image.records.size(), 1u) << c.key;
+            EXPECT_EQ(Unpadded(image.records[0].substr(0, 8)), c.key);
+        }
+    }
 };
 
 TEST_F(CallUp, RowByNumberFillsCallsAndSends)
@@ -487,30 +517,7 @@ TEST_F(CallUpLinkedPostgres, KeyAndColumnsKeepTheirNames)
     db.Add("LOWER", 8).Source("code");
     db.Linked(kPgSource, "public.EngineCallUp").Role(94, 1).Role(108, 3);
     db.Values({"old", "stale", "1", "old"});
-    std::string path = dir.file("pggoods.dbs");
-    ASSERT_TRUE(WriteBytes(path, db.Bytes()));
-    std::string fmt = Format("pggoods.fmt", path, {"USER"});
-    BoxWatch watch;
-    ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
-    struct {
-        const char *key;
-        const char *user;
-        int32_t target;
-    } cases[] = {
-        {"G2", "ナット係", 9},
-        {"G1", "ねじ係", 4},
-    };
-    for (auto &c : cases) {
-        watch.seen.clear();
-        EXPECT_EQ(VB_CallDbsByData(0, c.key), 1) << c.key << Describe(watch);
-        EXPECT_EQ(Value(0, 1), c.user) << c.key;
-        EXPECT_EQ(CallPrintTarget, c.target) << c.key;
-        DbsImage image;
-        std::string why;
-        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
-        ASSERT_EQ(image.records.size(), 1u) << c.key;
-        EXPECT_EQ(Unpadded(image.records[0].substr(0, 8)), c.key);
-    }
+    ExpectCallsByKey(db, "pggoods");
 }
 
 // The same on a MariaDB server in its default SQL mode, which quotes names
@@ -546,30 +553,7 @@ TEST_F(CallUpLinkedMariaDb, KeyAndColumnsKeepTheirNames)
     db.Add("CODE", 8).Source("品番").Add("USER", 20).Source("user").Add("QTY", 4).Source("order");
     db.Linked(kSource, "EngineCallUp").Role(94, 1).Role(108, 3);
     db.Values({"old", "stale", "1"});
-    std::string path = dir.file("mariagoods.dbs");
-    ASSERT_TRUE(WriteBytes(path, db.Bytes()));
-    std::string fmt = Format("mariagoods.fmt", path, {"USER"});
-    BoxWatch watch;
-    ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
-    struct {
-        const char *key;
-        const char *user;
-        int32_t target;
-    } cases[] = {
-        {"G2", "ナット係", 9},
-        {"G1", "ねじ係", 4},
-    };
-    for (auto &c : cases) {
-        watch.seen.clear();
-        EXPECT_EQ(VB_CallDbsByData(0, c.key), 1) << c.key << Describe(watch);
-        EXPECT_EQ(Value(0, 1), c.user) << c.key;
-        EXPECT_EQ(CallPrintTarget, c.target) << c.key;
-        DbsImage image;
-        std::string why;
-        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
-        ASSERT_EQ(image.records.size(), 1u) << c.key;
-        EXPECT_EQ(Unpadded(image.records[0].substr(0, 8)), c.key);
-    }
+    ExpectCallsByKey(db, "mariagoods");
 }
 
 }  // namespace

@@ -378,6 +378,44 @@ TEST_F(PerKey, LookupItemsQueryTheirCopy)
     DeleteFileA(copy);
 }
 
+// A key queried into a fresh copy of db's file at path: the query's result
+// and the row the copy then holds (its fields' widths); a refused key leaves
+// the file as it was. No message box either way.
+struct KeyRowCase {
+    const char *key;
+    int32_t result;
+    std::vector<std::string> row;
+};
+
+void ExpectRowsOfKeys(const std::string &path, DbsBytes &db, const std::vector<KeyRowCase> &cases)
+{
+    for (auto &c : cases) {
+        std::string before = db.Bytes();
+        ASSERT_TRUE(WriteBytes(path, before));
+        BoxWatch watch;
+        {
+            Copy copy(path);
+            EXPECT_EQ(QueryOdbcRowFnI(copy.db.file, c.key, &copy.db.header, copy.db.fields.data()), c.result)
+                << c.key;
+        }
+        EXPECT_TRUE(watch.seen.empty()) << c.key << " " << Describe(watch);
+        std::string after;
+        ASSERT_TRUE(ReadBytes(path, &after));
+        if (c.result < 0) {
+            EXPECT_EQ(after, before) << c.key;
+            continue;
+        }
+        DbsImage image;
+        std::string why;
+        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
+        ASSERT_EQ(image.records.size(), 1u) << c.key;
+        std::string want;
+        for (size_t f = 0; f < c.row.size(); f++)
+            want += FixedWidth(c.row[f], (size_t)image.fields[f].lLength);
+        EXPECT_EQ(Hex(image.records[0]), Hex(want)) << c.key;
+    }
+}
+
 // The same query on a PostgreSQL server, which folds names that are not
 // quoted to lower case and reads some bare words (user, current_date) as
 // values: column "ItemCode" beside a column itemcode that holds the codes
@@ -415,42 +453,13 @@ TEST_F(PerKeyPostgres, NamesReachTheirColumnsWhateverTheirCase)
     db.Add("WHEN", 10).Source("current_date");
     db.Linked(kPgSource, "public.EnginePerKey").Role(94, 1);
     db.Values({"stale", "old", "0", "old", "old"});
-    struct {
-        const char *key;
-        int32_t result;
-        std::vector<std::string> row;
-    } cases[] = {
-        {"A1", 0, {"A1", "clerk", "3", "B'2", "when a1"}},
-        {"B'2", 0, {"B'2", "boss", "-4", "A1", "when b2"}},
-        {"ソ表", 0, {"ソ表", "ｶﾅ", "7", "x", "when so"}},
-        {"a1", -1, {}},  // text keys match exactly
-    };
-    for (auto &c : cases) {
-        std::string path = dir.file("pg.st1");
-        std::string before = db.Bytes();
-        ASSERT_TRUE(WriteBytes(path, before));
-        BoxWatch watch;
-        {
-            Copy copy(path);
-            EXPECT_EQ(QueryOdbcRowFnI(copy.db.file, c.key, &copy.db.header, copy.db.fields.data()), c.result)
-                << c.key;
-        }
-        EXPECT_TRUE(watch.seen.empty()) << c.key << " " << Describe(watch);
-        std::string after;
-        ASSERT_TRUE(ReadBytes(path, &after));
-        if (c.result < 0) {
-            EXPECT_EQ(after, before) << c.key;
-            continue;
-        }
-        DbsImage image;
-        std::string why;
-        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
-        ASSERT_EQ(image.records.size(), 1u) << c.key;
-        std::string want;
-        for (size_t f = 0; f < c.row.size(); f++)
-            want += FixedWidth(c.row[f], (size_t)image.fields[f].lLength);
-        EXPECT_EQ(Hex(image.records[0]), Hex(want)) << c.key;
-    }
+    ExpectRowsOfKeys(dir.file("pg.st1"), db,
+                     {
+                         {"A1", 0, {"A1", "clerk", "3", "B'2", "when a1"}},
+                         {"B'2", 0, {"B'2", "boss", "-4", "A1", "when b2"}},
+                         {"ソ表", 0, {"ソ表", "ｶﾅ", "7", "x", "when so"}},
+                         {"a1", -1, {}},  // text keys match exactly
+                     });
 }
 
 // The same query on a MariaDB server in its default SQL mode, which quotes
@@ -488,42 +497,13 @@ TEST_F(PerKeyMariaDb, NamesReachTheirColumns)
     db.Add("USER", 8).Source("user");
     db.Linked(kSource, "EnginePerKey").Role(94, 1);
     db.Values({"stale", "0", "old", "old"});
-    struct {
-        const char *key;
-        int32_t result;
-        std::vector<std::string> row;
-    } cases[] = {
-        {"A1", 0, {"A1", "3", "ラベル用紙", "clerk"}},
-        {"B'2", 0, {"B'2", "-4", "ペン", "boss"}},
-        {"ソ表", 0, {"ソ表", "7", "ｶﾅ", "x"}},
-        {"Z9", -1, {}},
-    };
-    for (auto &c : cases) {
-        std::string path = dir.file("maria.st1");
-        std::string before = db.Bytes();
-        ASSERT_TRUE(WriteBytes(path, before));
-        BoxWatch watch;
-        {
-            Copy copy(path);
-            EXPECT_EQ(QueryOdbcRowFnI(copy.db.file, c.key, &copy.db.header, copy.db.fields.data()), c.result)
-                << c.key;
-        }
-        EXPECT_TRUE(watch.seen.empty()) << c.key << " " << Describe(watch);
-        std::string after;
-        ASSERT_TRUE(ReadBytes(path, &after));
-        if (c.result < 0) {
-            EXPECT_EQ(after, before) << c.key;
-            continue;
-        }
-        DbsImage image;
-        std::string why;
-        ASSERT_TRUE(ReadDbs(path, &image, &why)) << why;
-        ASSERT_EQ(image.records.size(), 1u) << c.key;
-        std::string want;
-        for (size_t f = 0; f < c.row.size(); f++)
-            want += FixedWidth(c.row[f], (size_t)image.fields[f].lLength);
-        EXPECT_EQ(Hex(image.records[0]), Hex(want)) << c.key;
-    }
+    ExpectRowsOfKeys(dir.file("maria.st1"), db,
+                     {
+                         {"A1", 0, {"A1", "3", "ラベル用紙", "clerk"}},
+                         {"B'2", 0, {"B'2", "-4", "ペン", "boss"}},
+                         {"ソ表", 0, {"ソ表", "7", "ｶﾅ", "x"}},
+                         {"Z9", -1, {}},
+                     });
 }
 
 }  // namespace
