@@ -210,6 +210,8 @@ TEST_F(Bitmaps, DISABLED_NoRoomForTheBitsInChild)
     const int result = QvPrSendBmpData(0, big, 0, &list, 0);
     for (void *block : taken) VirtualFree(block, 0, MEM_RELEASE);
     EXPECT_EQ(result, 0);
+    // Refused for want of room, not for want of a link further on.
+    EXPECT_NE(DriverLog().find("no memory for the 24000000 bytes"), std::string::npos) << DriverLog();
     DeleteObject(big);
 }
 

@@ -429,5 +429,20 @@ TEST(LabelContext, EveryItemAfterWhiteReversedAndGreyText)
                         differ += label.Ink(x, y) != (alone.Ink(x, y) || textOnly.Ink(x, y));
                 EXPECT_EQ(differ, 0) << what;
             }
+            // Whatever colours the context holds (here white on black, as
+            // a host may leave them), the item sets those it needs and
+            // gives the context's back.
+            MonoCanvas inverted(400, 400);
+            SetTextColor(inverted.dc(), RGB(255, 255, 255));
+            SetBkColor(inverted.dc(), RGB(0, 0, 0));
+            const std::string what = std::string(k.name) + " on white-on-black colours at rate " + std::to_string(rate);
+            ASSERT_EQ(k.draw(inverted.dc()), 0) << what;
+            EXPECT_EQ(GetTextColor(inverted.dc()), RGB(255, 255, 255)) << what;
+            EXPECT_EQ(GetBkColor(inverted.dc()), RGB(0, 0, 0)) << what;
+            int differ = 0;
+            for (int y = 0; y < 400; y++)
+                for (int x = 0; x < 400; x++)
+                    differ += inverted.Ink(x, y) != alone.Ink(x, y);
+            EXPECT_EQ(differ, 0) << what;
         }
 }

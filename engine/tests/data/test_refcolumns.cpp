@@ -194,13 +194,16 @@ TEST_F(RefColumns, LinkFilesThatCannotBeWalkedAreRefused)
     DbsBytes keyless;
     keyless.Add("CC", 0).Add("CNAME", 8).Role(94, 1);
     keyless.Values({"", "France"}).Values({"", "Japan"});
+    // The empty key would match every empty cell of the keyless file: it
+    // is refused, not answered from the first row.
     struct {
         const char *what;
         std::string bytes;
         int16_t check;  // the link file check reads the header alone
+        const char *key;
     } cases[] = {
-        {"2^31 rows of no bytes", empty.Bytes(), -1},
-        {"a key column of no bytes", keyless.Bytes(), 0},
+        {"2^31 rows of no bytes", empty.Bytes(), -1, "JP"},
+        {"a key column of no bytes", keyless.Bytes(), 0, ""},
     };
     for (auto &c : cases) {
         ASSERT_TRUE(WriteBytes(dir.file("lying.dbs"), c.bytes)) << c.what;
@@ -209,7 +212,8 @@ TEST_F(RefColumns, LinkFilesThatCannotBeWalkedAreRefused)
         EXPECT_EQ(CheckLinkFileFnSW(&f), c.check) << c.what;
         char out[64];
         DWORD start = GetTickCount();
-        EXPECT_EQ(LookupLinkedValueFnSW("JP", dir.file("lying.dbs").c_str(), "CNAME", out, sizeof out), -1) << c.what;
+        EXPECT_EQ(LookupLinkedValueFnSW(c.key, dir.file("lying.dbs").c_str(), "CNAME", out, sizeof out), -1)
+            << c.what;
         EXPECT_LT(GetTickCount() - start, 1000u) << c.what;
         EXPECT_STREQ(out, "") << c.what;
     }
