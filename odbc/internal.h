@@ -89,6 +89,11 @@ size_t WideToSjisCut(const WCHAR *w, size_t n, char *out, size_t max, std::vecto
 /* The identifier quote of a connection as its driver reports it: the
  * character, or 0 when the source takes no quoting. */
 char OdbcIdentifierQuote(HDBC dbc);
+/* On a source that reads a backslash in a text literal as an escape by
+ * default (MySQL and MariaDB), turns that off for the connection's session:
+ * the suite writes literals as standard SQL does (only ' doubled), and the
+ * yen sign of Shift-JIS is a backslash on the way to the driver. */
+void OdbcStandardLiterals(HDBC dbc);
 /* Appends a name of the kind given (sqlname.h) as the source of the slot
  * quotes it; false with the parameter-error text for parameter param when it
  * cannot be written safely there. */

@@ -125,6 +125,7 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
     SjisCopy(c.szUserId, sizeof c.szUserId, uid);
     SjisCopy(c.szPassword, sizeof c.szPassword, pwd);
     c.cQuote = OdbcIdentifierQuote(dbc);
+    OdbcStandardLiterals(dbc);
     SQLWCHAR user[64] = {0};
     SQLSMALLINT len = 0;
     if (OdbcOk(SQLGetInfoW(dbc, SQL_USER_NAME, user, sizeof user - sizeof user[0], &len))) {
@@ -169,6 +170,7 @@ ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionStr
     memset(&g_Odbc.conn[slot], 0, sizeof g_Odbc.conn[slot]);
     g_Odbc.conn[slot].hDbc = dbc;
     g_Odbc.conn[slot].cQuote = OdbcIdentifierQuote(dbc);
+    OdbcStandardLiterals(dbc);
     return slot;
 }
 

@@ -479,7 +479,8 @@ protected:
                             "CREATE TABLE `EnginePerKey`(`ItemCode` varchar(8), `order` integer, "
                             "`品名` varchar(12), `user` varchar(8));\n"
                             "INSERT INTO `EnginePerKey` VALUES('A1', 3, 'ラベル用紙', 'clerk'),"
-                            " ('B''2', -4, 'ペン', 'boss'), ('ソ表', 7, 'ｶﾅ', 'x');\n",
+                            " ('B''2', -4, 'ペン', 'boss'), ('ソ表', 7, 'ｶﾅ', 'x'),"
+                            " ('Y\\\\1', 8, '円', 'yen');\n",
                             nullptr, &error))
             << error;
         QvDisconnectOdbc();
@@ -503,6 +504,11 @@ TEST_F(PerKeyMariaDb, NamesReachTheirColumns)
                          {"B'2", 0, {"B'2", "-4", "ペン", "boss"}},
                          {"ソ表", 0, {"ソ表", "7", "ｶﾅ", "x"}},
                          {"Z9", -1, {}},
+                         // The yen sign (a backslash to the server) is a
+                         // character of the key, never an escape.
+                         {"Y\\1", 0, {"Y\\1", "8", "円", "yen"}},
+                         {"Z\\", -1, {}},
+                         {"\\' OR 1=1 -- ", -1, {}},
                      });
 }
 
