@@ -370,19 +370,40 @@ DWORD WINAPI DeafOwnerProc(void *param)
     return 0;
 }
 
+// The engine's notify window is, while it lives, one on a thread that
+// answers nothing until Answer; two labels are to be printed.
+struct DeafNotifyWindow {
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DeafOwnerSt deaf = {go, nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE owner = CreateThread(nullptr, 0, DeafOwnerProc, &deaf, 0, nullptr);
+    bool made = WaitForSingleObject(deaf.made, 5000) == WAIT_OBJECT_0;
+    HWND notifyWindow = g_Engine.NotifyWindow;
+    DeafNotifyWindow()
+    {
+        if (!made)
+            return;
+        SetPrintCountFnV(2, 0);
+        g_Engine.NotifyWindow = deaf.window;
+    }
+    void Answer() { SetEvent(go); }
+    ~DeafNotifyWindow()
+    {
+        g_Engine.NotifyWindow = notifyWindow;
+        Answer();
+        WaitForSingleObject(owner, 5000);
+        for (HANDLE h : {owner, go, deaf.made})
+            CloseHandle(h);
+    }
+};
+
 // A thread held up in a request its window does not answer: the close
 // gives it a second, then ends it.
 TEST_F(ContinuousPrint, TheCloseWaitsASecondAtMost)
 {
     // The notify window lives on a thread that answers nothing while the
     // job runs.
-    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    DeafOwnerSt deaf = {go, nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    HANDLE owner = CreateThread(nullptr, 0, DeafOwnerProc, &deaf, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(deaf.made, 5000), WAIT_OBJECT_0);
-    SetPrintCountFnV(2, 0);
-    HWND notifyWindow = g_Engine.NotifyWindow;
-    g_Engine.NotifyWindow = deaf.window;
+    DeafNotifyWindow deaf;
+    ASSERT_TRUE(deaf.made);
     HANDLE thread = Own(VB_OpenContinousPrintFnV());
     VB_BeginContinousPrintFnV();
     Sleep(600);   // the thread is inside its request by now
@@ -395,11 +416,7 @@ TEST_F(ContinuousPrint, TheCloseWaitsASecondAtMost)
     DWORD code = 0;
     GetExitCodeThread(thread, &code);
     EXPECT_EQ(code, (DWORD)-2);
-    g_Engine.NotifyWindow = notifyWindow;
-    SetEvent(go);
-    WaitForSingleObject(owner, 5000);
-    for (HANDLE h : {thread, owner, go, deaf.made})
-        CloseHandle(h);
+    CloseHandle(thread);
 }
 
 // Holds PrintStateLock on a thread of its own until release is set.
@@ -428,13 +445,8 @@ DWORD WINAPI CloseContinuous(void *)
 // thread ends by itself once its request is answered.
 TEST_F(ContinuousPrint, TheCloseEndsNoThreadWhileTheLockIsTaken)
 {
-    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    DeafOwnerSt deaf = {go, nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    HANDLE owner = CreateThread(nullptr, 0, DeafOwnerProc, &deaf, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(deaf.made, 5000), WAIT_OBJECT_0);
-    SetPrintCountFnV(2, 0);
-    HWND notifyWindow = g_Engine.NotifyWindow;
-    g_Engine.NotifyWindow = deaf.window;
+    DeafNotifyWindow deaf;
+    ASSERT_TRUE(deaf.made);
     HANDLE thread = Own(VB_OpenContinousPrintFnV());
     VB_BeginContinousPrintFnV();
     Sleep(600);   // the thread is inside its request by now
@@ -450,14 +462,12 @@ TEST_F(ContinuousPrint, TheCloseEndsNoThreadWhileTheLockIsTaken)
     SetEvent(holder.release);
     EXPECT_EQ(WaitForSingleObject(holding, 5000), WAIT_OBJECT_0);
     // The request is answered: the thread finds the stop flag and ends.
-    SetEvent(go);
+    deaf.Answer();
     EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeThread(thread, &code);
     EXPECT_EQ(code, 0u);
-    g_Engine.NotifyWindow = notifyWindow;
-    WaitForSingleObject(owner, 5000);
-    for (HANDLE h : {thread, owner, go, deaf.made, closer, holding, holder.taken, holder.release})
+    for (HANDLE h : {thread, closer, holding, holder.taken, holder.release})
         CloseHandle(h);
 }
 
