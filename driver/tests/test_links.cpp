@@ -263,25 +263,34 @@ TEST_F(Links, RequestOnAFailingLink)
     EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(PRTEV_LINK_DOWN) == 2; }, 2000));
 }
 
+namespace {
+
+// A status connection to the driver's listener from address, as a labeller
+// links it.
+SOCKET StatusLinkFrom(const Rig &rig, const char *address)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in from = {}, to = {};
+    from.sin_family = to.sin_family = AF_INET;
+    from.sin_addr.s_addr = inet_addr(address);
+    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    to.sin_port = htons(rig.listenPort);
+    EXPECT_EQ(bind(s, (sockaddr *)&from, sizeof from), 0) << address;
+    EXPECT_EQ(connect(s, (sockaddr *)&to, sizeof to), 0) << address;
+    DWORD ms = 5000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&ms, sizeof ms);
+    return s;
+}
+
+}  // namespace
+
 // A status link from an address that is no labeller's is closed and the
 // wait goes on; one of another configured labeller becomes that labeller's.
 TEST_F(Links, StatusLinksFromStrangersAndOtherLabellers)
 {
     Rig rig(2);
     ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
-    auto linkFrom = [&](const char *address) {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in from = {}, to = {};
-        from.sin_family = to.sin_family = AF_INET;
-        from.sin_addr.s_addr = inet_addr(address);
-        to.sin_addr.s_addr = inet_addr("127.0.0.1");
-        to.sin_port = htons(rig.listenPort);
-        EXPECT_EQ(bind(s, (sockaddr *)&from, sizeof from), 0) << address;
-        EXPECT_EQ(connect(s, (sockaddr *)&to, sizeof to), 0) << address;
-        DWORD ms = 5000;
-        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&ms, sizeof ms);
-        return s;
-    };
+    auto linkFrom = [&](const char *address) { return StatusLinkFrom(rig, address); };
     // Before labeller 1's own status link: a stranger, then labeller 2.
     SOCKET stranger = linkFrom("127.0.0.99");
     SOCKET third = linkFrom("127.0.0.13");
@@ -514,26 +523,6 @@ TEST_F(Links, StatusLinkResetAfterABurstOfFrames)
     EXPECT_TRUE(PumpUntil([&] { return !rig[0].Acks().empty(); }, 5000));
 }
 
-namespace {
-
-// A status connection to the driver's listener from address, as a labeller
-// links it.
-SOCKET StatusLinkFrom(const Rig &rig, const char *address)
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in from = {}, to = {};
-    from.sin_family = to.sin_family = AF_INET;
-    from.sin_addr.s_addr = inet_addr(address);
-    to.sin_addr.s_addr = inet_addr("127.0.0.1");
-    to.sin_port = htons(rig.listenPort);
-    EXPECT_EQ(bind(s, (sockaddr *)&from, sizeof from), 0) << address;
-    EXPECT_EQ(connect(s, (sockaddr *)&to, sizeof to), 0) << address;
-    DWORD ms = 5000;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&ms, sizeof ms);
-    return s;
-}
-
-}  // namespace
 
 // A labeller links a new status connection while a long frame of an
 // unknown code on its old one was being passed over: the new link's first
