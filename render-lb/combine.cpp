@@ -86,6 +86,16 @@ BOOL DrwDrawsIntoOneBitDib(HDC dc)
     return canvas && GetObject(canvas, sizeof ds, &ds) == sizeof ds && ds.dsBm.bmBitsPixel == 1;
 }
 
+BOOL DrwDrawsIntoMonoBitmap(HDC dc)
+{
+    if (!dc || GetObjectType(dc) != OBJ_MEMDC) return FALSE;
+    BITMAP bm;
+    DIBSECTION ds;
+    HGDIOBJ canvas = GetCurrentObject(dc, OBJ_BITMAP);
+    return canvas && GetObject(canvas, sizeof bm, &bm) == sizeof bm && bm.bmBitsPixel == 1 && bm.bmPlanes == 1 &&
+           GetObject(canvas, sizeof ds, &ds) != sizeof ds;
+}
+
 BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant)
 {
     if (!target || !bitmap || width <= 0 || height <= 0) {

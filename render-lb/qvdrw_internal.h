@@ -70,9 +70,16 @@ BOOL DrwReturnExtent(int x, int y, int width, int height, int direction, int16_t
  * label's canvas is: such a target takes an item's 1-bit rows straight
  * (a blit between bitmaps of different kinds maps every pixel on its own). */
 BOOL DrwDrawsIntoOneBitDib(HDC dc);
+/* Whether dc is a memory context drawing into a monochrome device bitmap,
+ * as the print engine's label canvases are: a monochrome device bitmap is
+ * copied into it as it is, while a bitmap of another kind goes through a
+ * conversion of every pixel. */
+BOOL DrwDrawsIntoMonoBitmap(HDC dc);
 
 /* How often the row paths drew: a monochrome item's rows ANDed into a 1-bit
- * label (DrwCombineItemBitmap) and a 2-D symbol ANDed from the maker's rows.
+ * label (DrwCombineItemBitmap) and a 2-D symbol ANDed from the maker's rows
+ * (into a 1-bit DIB section straight, into a monochrome device bitmap
+ * through a device bitmap made of them).
  * The library only counts; the tests read the counts to see which path
  * drew, as the fallback blits give the same dots. */
 struct DrwRowPathsSt {

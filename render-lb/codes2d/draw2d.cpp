@@ -9,6 +9,7 @@
 #include "pictures/picint.h"
 #include <math.h>
 #include <memory>
+#include <new>
 #include <stdlib.h>
 #include <string.h>
 
@@ -147,6 +148,37 @@ BOOL StretchIntoPlace(HDC target, HBITMAP picture, int pw, int ph, const RECT &p
     return ok;
 }
 
+// A 1-bit symbol of black and white entries as a monochrome device bitmap
+// (white at 1), its rows taken from the file's: the same dots a blit of the
+// symbol loaded as a picture leaves in a monochrome label, since that blit
+// keeps white white and makes every other colour black. Null for a table
+// with any other colour, or when the bitmap cannot be made.
+HBITMAP MonoBitmapOfRows(const BmpViewSt &view)
+{
+    if (view.ih.biBitCount != 1 || view.ih.biCompression != BI_RGB || view.colours < 2) return NULL;
+    BYTE whiteAt[2];
+    for (int k = 0; k < 2; k++) {
+        const BYTE *e = view.table + k * sizeof(RGBQUAD);
+        const bool white = e[0] == 255 && e[1] == 255 && e[2] == 255, black = !e[0] && !e[1] && !e[2];
+        if (!white && !black) return NULL;
+        whiteAt[k] = white ? 0xFF : 0x00;
+    }
+    const int width = view.ih.biWidth, height = view.ih.biHeight;
+    const size_t stride = ((size_t)width + 15) / 16 * 2;
+    std::vector<BYTE> rows;
+    try {
+        rows.resize(stride * (size_t)height);
+    } catch (const std::bad_alloc &) {
+        return NULL;
+    }
+    for (int y = 0; y < height; y++) {
+        const BYTE *from = view.pixels + (size_t)(height - 1 - y) * view.rowBytes;
+        BYTE *to = &rows[stride * (size_t)y];
+        for (size_t k = 0; k < stride; k++) to[k] = (BYTE)((from[k] & whiteAt[1]) | (~from[k] & whiteAt[0]));
+    }
+    return CreateBitmap(width, height, 1, 1, rows.data());
+}
+
 short Fail(void)
 {
     SetDrwLastError(QVERR_CODE_FAILED);
@@ -182,11 +214,14 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
         return Fail();
     }
 
-    // A 1-bit symbol the size of its place ANDed into a 1-bit label straight
-    // from the maker's rows; any other symbol or target through a bitmap.
+    // A 1-bit symbol the size of its place ANDed into a 1-bit label from the
+    // maker's rows: into a DIB section straight, into a monochrome device
+    // bitmap (the print engine's canvas) as a device bitmap made of them;
+    // any other symbol or target through the symbol loaded as a picture.
     std::vector<BYTE> file;
     BmpViewSt view;
-    const bool rows = DrwDrawsIntoOneBitDib(dc) && DrwReadWholeFile(path, &file) &&
+    const bool oneBitDib = DrwDrawsIntoOneBitDib(dc) != FALSE;
+    const bool rows = (oneBitDib || DrwDrawsIntoMonoBitmap(dc)) && DrwReadWholeFile(path, &file) &&
                       DrwCheckBmp(file.data(), file.size(), &view) == 0 && view.ih.biBitCount == 1 &&
                       view.ih.biCompression == BI_RGB;
     HBITMAP picture = rows ? NULL : DrwLoadImageFileFnHB(path, 0, 0);
@@ -206,7 +241,14 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
     if (ok) {
         int pw = place.right - place.left, ph = place.bottom - place.top;
         const bool sameSize = info.bmWidth == pw && info.bmHeight == ph;
-        if (rows && sameSize && !DrwRateStretches(kind.bTolerant)) {
+        HBITMAP symbol = rows && sameSize && !oneBitDib && !DrwRateStretches(kind.bTolerant)
+                             ? MonoBitmapOfRows(view)
+                             : NULL;
+        if (symbol) {
+            ok = DrwCombineBlackOnWhite(dc, symbol, place.left, place.top, pw, ph, kind.bTolerant);
+            DeleteObject(symbol);
+            if (ok) g_DrwRowPaths.lSymbolRows++;
+        } else if (rows && sameSize && oneBitDib && !DrwRateStretches(kind.bTolerant)) {
             struct {
                 BITMAPINFOHEADER h;
                 RGBQUAD colours[2];

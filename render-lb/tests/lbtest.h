@@ -6,6 +6,7 @@
 #include "fonts/qvfont_internal.h"
 #include "testutil.h"
 #include <string>
+#include <vector>
 
 // Writes (or, with a null value, removes) a key of the settings file that
 // the library reads.
@@ -173,4 +174,48 @@ private:
     HBITMAP bmp_;
     HGDIOBJ old_;
     BYTE *bits_ = nullptr;
+};
+
+// A white monochrome device bitmap in a memory DC (white at 1), black text
+// on it, as the print engine's label canvases are. ReadInto copies its dots
+// into a MonoCanvas of the same size to be looked at.
+class DeviceMonoCanvas {
+public:
+    DeviceMonoCanvas(int width, int height) : w_(width), h_(height)
+    {
+        dc_ = CreateCompatibleDC(nullptr);
+        bmp_ = CreateBitmap(width, height, 1, 1, nullptr);
+        old_ = SelectObject(dc_, bmp_);
+        PatBlt(dc_, 0, 0, w_, h_, WHITENESS);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        SetBkColor(dc_, RGB(255, 255, 255));
+    }
+    ~DeviceMonoCanvas()
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bmp_);
+        DeleteDC(dc_);
+    }
+    HDC dc() const { return dc_; }
+    // The rows as GetBitmapBits gives them (whole 16-bit words, top first).
+    bool ReadInto(MonoCanvas *view) const
+    {
+        GdiFlush();
+        const int stride = (w_ + 15) / 16 * 2;
+        std::vector<BYTE> rows((size_t)stride * h_);
+        if (view->width() != w_ || view->height() != h_ ||
+            GetBitmapBits(bmp_, (LONG)rows.size(), rows.data()) != (LONG)rows.size())
+            return false;
+        view->Clear();
+        for (int y = 0; y < h_; y++)
+            for (int x = 0; x < w_; x++)
+                if (!((rows[(size_t)y * stride + x / 8] >> (7 - x % 8)) & 1)) view->SetInk(x, y);
+        return true;
+    }
+
+private:
+    int w_, h_;
+    HDC dc_;
+    HBITMAP bmp_;
+    HGDIOBJ old_;
 };

@@ -759,9 +759,11 @@ TEST(Codes2DReal, QrSquarePlacedByDirectionAndRate)
 // A label's items go one after another onto one canvas: a symbol drawn
 // after a white text item looks the same as one drawn on a fresh canvas,
 // whatever colours the text left on the context, at full size and in a
-// preview. At full size the symbol is ANDed from the maker's rows (the
-// blit that stands in for them gives the same dots): the library linked
-// into this program draws, so that its count of the row path is seen.
+// preview, on a 1-bit DIB section and on a monochrome device bitmap (the
+// print engine's canvas). At full size both take the symbol from the
+// maker's rows, and their dots are those of the symbol loaded as a picture
+// and blitted, the way a colour canvas takes it: the library linked into
+// this program draws, so that its count of the row path is seen.
 TEST(Codes2DReal, SymbolAfterWhiteTextIsTheSame)
 {
     ContextScope scope(80, 1.0);
@@ -772,25 +774,70 @@ TEST(Codes2DReal, SymbolAfterWhiteTextIsTheSame)
         return kind == 'Q' ? DrawQrCodeFnSW(dc, item, d) : kind == 'P' ? DrawPdfCodeFnSW(dc, item, d)
                                                                       : DrawDataMatrixFnSW(dc, item, d, 0);
     };
+    const int side = 300;
+    // A white 32-bit canvas: the symbol goes through a picture loaded in
+    // colour and blitted.
+    auto throughPicture = [&](char kind, std::vector<bool> *ink) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = side;
+        info.bmiHeader.biHeight = -side;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        DWORD *pixels = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, (void **)&pixels, nullptr, 0);
+        if (!dib) {
+            DeleteDC(dc);
+            return false;
+        }
+        HGDIOBJ old = SelectObject(dc, dib);
+        PatBlt(dc, 0, 0, side, side, WHITENESS);
+        Code2DItemSt item = WithData(Item(100, 100, 500), "HELLO 123");
+        const bool ok = draw(kind, dc, &item, "HELLO 123") == 0;
+        GdiFlush();
+        ink->assign((size_t)side * side, false);
+        for (size_t k = 0; k < ink->size(); k++) (*ink)[k] = (pixels[k] & 0xFFFFFF) != 0xFFFFFF;
+        SelectObject(dc, old);
+        DeleteObject(dib);
+        DeleteDC(dc);
+        return ok;
+    };
     for (double rate : {1.0, 0.5})
         for (char kind : {'Q', 'P', 'D'}) {
             SetDispRateFnV(rate);
-            const LONG rowsBefore = g_DrwRowPaths.lSymbolRows;
-            Code2DItemSt item = WithData(Item(100, 100, 500), "HELLO 123");
-            MonoCanvas alone(300, 300);
-            ASSERT_EQ(draw(kind, alone.dc(), &item, "HELLO 123"), 0) << kind << rate;
+            std::vector<bool> picture;
+            if (rate == 1.0) {
+                ASSERT_TRUE(throughPicture(kind, &picture)) << kind;
+            }
+            for (bool device : {false, true}) {
+                const std::string what = std::string(1, kind) + (device ? " on a device bitmap" : " on a DIB section") +
+                                         " at rate " + std::to_string(rate);
+                const LONG rowsBefore = g_DrwRowPaths.lSymbolRows;
+                MonoCanvas alone(side, side), label(side, side);
+                DeviceMonoCanvas aloneDevice(side, side), labelDevice(side, side);
+                Code2DItemSt item = WithData(Item(100, 100, 500), "HELLO 123");
+                ASSERT_EQ(draw(kind, device ? aloneDevice.dc() : alone.dc(), &item, "HELLO 123"), 0) << what;
 
-            MonoCanvas label(300, 300);
-            TextItemSt white = WhiteTextItem();
-            ASSERT_EQ(DrawStringFnSW(label.dc(), &white, "ABC", 0, 0), 0) << kind << rate;
-            item = WithData(Item(100, 100, 500), "HELLO 123");
-            ASSERT_EQ(draw(kind, label.dc(), &item, "HELLO 123"), 0) << kind << rate;
-            EXPECT_EQ(g_DrwRowPaths.lSymbolRows - rowsBefore, rate == 1.0 ? 2 : 0) << kind << " at rate " << rate;
-            EXPECT_GT(alone.InkCount(), 100) << kind << rate;
-            int differ = 0;
-            for (int y = 0; y < 300; y++)
-                for (int x = 0; x < 300; x++) differ += alone.Ink(x, y) != label.Ink(x, y);
-            EXPECT_EQ(differ, 0) << kind << " at rate " << rate;
+                TextItemSt white = WhiteTextItem();
+                ASSERT_EQ(DrawStringFnSW(device ? labelDevice.dc() : label.dc(), &white, "ABC", 0, 0), 0) << what;
+                item = WithData(Item(100, 100, 500), "HELLO 123");
+                ASSERT_EQ(draw(kind, device ? labelDevice.dc() : label.dc(), &item, "HELLO 123"), 0) << what;
+                if (device) {
+                    ASSERT_TRUE(aloneDevice.ReadInto(&alone)) << what;
+                    ASSERT_TRUE(labelDevice.ReadInto(&label)) << what;
+                }
+                EXPECT_EQ(g_DrwRowPaths.lSymbolRows - rowsBefore, rate == 1.0 ? 2 : 0) << what;
+                EXPECT_GT(alone.InkCount(), 100) << what;
+                int differ = 0, fromPicture = 0;
+                for (int y = 0; y < side; y++)
+                    for (int x = 0; x < side; x++) {
+                        differ += alone.Ink(x, y) != label.Ink(x, y);
+                        if (!picture.empty()) fromPicture += alone.Ink(x, y) != picture[(size_t)y * side + x];
+                    }
+                EXPECT_EQ(differ, 0) << what;
+                EXPECT_EQ(fromPicture, 0) << what;
+            }
         }
 }
 
