@@ -1,24 +1,28 @@
-// Times a whole label of the labeller side, 100 x 150 mm at 12 dots/mm (a
-// 1-bit DIB section of 1200 x 1800 dots), drawn through QvDrw's exports as
-// the print engine draws it: the context set first, then every item from a
-// fresh copy of its record. The label (wholelabel.cpp) holds twenty items:
-// tagged TrueType and device-font texts (roman device fonts from the test
-// fixture writer), EAN-13, Code 128, GS1-128, QR Code, Data Matrix and
-// PDF417 through the 2-D code maker, a picture, boxes, a captioned circle
-// and a polygon. In the same run a peer draws the same label into the same
-// DIB section with plain GDI doing the least the items allow: a font for
-// each text item with each character measured and drawn by itself, the
-// same bars and modules by PatBlt, the picture read with LoadImageA and
-// stretched, one GDI call a shape. Prints the median milliseconds a label
-// for both, their ratio and how the 32-bit code runs, then where the time
-// goes: labels drawn again both ways with every item timed inside the
-// label, the items' medians summed per kind. Run it under Wine:
+// Times a whole label of the labeller side, 100 x 150 mm at 12 dots/mm
+// (1200 x 1800 dots), drawn through QvDrw's exports as the print engine
+// draws it, into the canvas the engine makes for a monochrome labeller
+// (MakeMonoCanvasFnH, the engine's inner library linked in) with its
+// context set up as the engine sets up its own: the context set first,
+// then every item from a fresh copy of its record. The label
+// (wholelabel.cpp) holds twenty items: tagged TrueType and device-font
+// texts (roman device fonts from the test fixture writer), EAN-13,
+// Code 128, GS1-128, QR Code, Data Matrix and PDF417 through the 2-D code
+// maker, a picture, boxes, a captioned circle and a polygon. In the same
+// run a peer draws the same label into the same canvas with plain GDI
+// doing the least the items allow: a font for each text item with each
+// character measured and drawn by itself, the same bars and modules by
+// PatBlt, the picture read with LoadImageA and stretched, one GDI call a
+// shape. Prints the median milliseconds a label for both, their ratio and
+// how the 32-bit code runs, then where the time goes: labels drawn again
+// both ways with every item timed inside the label, the items' medians
+// summed per kind. Run it under Wine:
 //   tools/wine-session build cmake/wine-run build/bin/bench_qvlabel.exe [labels]
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
 #include <vector>
+#include "../../engine/formats/canvas.h"   // not the printer-family tests' canvas.h
 #include "qvdrw.h"
 #include "tqlib.h"
 #include "fontfixture.h"
@@ -41,25 +45,21 @@ int main(int argc, char **argv)
     GetTQFontFamiliesFnV(1);
     bool maker = LoadQRMakerDLL() == 1;
 
-    struct {
-        BITMAPINFOHEADER h;
-        RGBQUAD colours[2];
-    } bi = {};
-    bi.h.biSize = sizeof bi.h;
-    bi.h.biWidth = WholeLabel::kWidth;
-    bi.h.biHeight = -WholeLabel::kHeight;
-    bi.h.biPlanes = 1;
-    bi.h.biBitCount = 1;
-    bi.colours[1] = {255, 255, 255, 0};
-    HDC dc = CreateCompatibleDC(NULL);
-    void *bits = NULL;
-    HBITMAP dib = CreateDIBSection(dc, (BITMAPINFO *)&bi, DIB_RGB_COLORS, &bits, NULL, 0);
-    HGDIOBJ oldBmp = SelectObject(dc, dib);
+    HDC screen = GetDC(NULL);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(NULL, screen);
+    HBITMAP canvas = MakeMonoCanvasFnH(WholeLabel::kWidth, WholeLabel::kHeight);
+    if (!dc || !canvas) {
+        printf("the engine's monochrome canvas could not be made\n");
+        return 1;
+    }
+    HGDIOBJ oldBmp = SelectObject(dc, canvas);
+    SetBkMode(dc, TRANSPARENT);
+    SetStretchBltMode(dc, BLACKONWHITE);
     SetTextColor(dc, RGB(0, 0, 0));
-    int stride = (WholeLabel::kWidth + 31) / 32 * 4;
 
     WholeLabel label(dir.path());
-    bool ok = maker && label.PreparePeer(dc, (const BYTE *)bits, stride);
+    bool ok = maker && label.PreparePeer(dc);
     std::vector<double> qv, gdi;
     for (int n = 0; n < labels; n++) {
         PatBlt(dc, 0, 0, WholeLabel::kWidth, WholeLabel::kHeight, WHITENESS);
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
            ok ? "" : (maker ? " (SOME ITEMS FAILED)" : " (THE 2-D CODE MAKER DID NOT LOAD)"));
     printf("QvDrw, the items as the engine draws them: %8.2f ms a label (median)\n", a);
     printf("plain GDI doing the least the items allow: %8.2f ms a label (median)\n", b);
-    printf("ratio QvDrw / plain GDI:                   %8.2f (target: within 2.5x; under 20 ms where 32-bit code runs natively)\n",
+    printf("ratio QvDrw / plain GDI:                   %8.2f (target: within 2x; under 20 ms where 32-bit code runs natively)\n",
            b > 0 ? a / b : 0.0);
 
     printf("per kind of item, timed inside the label (medians of the items summed):\n");
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
 
     UnLoadQRMakerDLL();
     SelectObject(dc, oldBmp);
-    DeleteObject(dib);
+    DeleteObject(canvas);
     DeleteDC(dc);
     WritePrivateProfileStringA("System Data", "DevFontPath", NULL, ZOLGetIniFileName());
     return ok ? 0 : 1;

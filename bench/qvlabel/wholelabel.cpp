@@ -242,8 +242,14 @@ bool WholeLabel::DrawItem(HDC dc, int k) const
     return rc == 0;
 }
 
-bool WholeLabel::PreparePeer(HDC dc, const BYTE *bits, int stride)
+bool WholeLabel::PreparePeer(HDC dc)
 {
+    // The rows as GetBitmapBits gives them, of whole 16-bit words, whatever
+    // kind of bitmap the context holds.
+    HBITMAP canvas = (HBITMAP)GetCurrentObject(dc, OBJ_BITMAP);
+    const int stride = (kWidth + 15) / 16 * 2;
+    std::vector<BYTE> rows((size_t)stride * kHeight);
+    const BYTE *bits = rows.data();
     SetHeadDpmFnV(120);
     SetDispRateFnV(1.0);
     bool ok = true;
@@ -267,7 +273,7 @@ bool WholeLabel::PreparePeer(HDC dc, const BYTE *bits, int stride)
             r = {c.sX, c.sY, c.sX + c.sWidth, c.sY + c.sHeight};
         }
         GdiFlush();
-        ok = rc == 0 && ok;
+        ok = rc == 0 && GetBitmapBits(canvas, (LONG)rows.size(), rows.data()) == (LONG)rows.size() && ok;
         if (r.left > r.right) std::swap(r.left, r.right);
         if (r.top > r.bottom) std::swap(r.top, r.bottom);
         r.left = r.left < 0 ? 0 : r.left, r.top = r.top < 0 ? 0 : r.top;

@@ -50,9 +50,10 @@ public:
     // Item k alone, as Draw draws it once the context is set.
     bool DrawItem(HDC dc, int k) const;
     // Finds the bars and modules the peer draws from one drawing through
-    // QvDrw into dc, whose 1-bit bitmap bits (rows of stride bytes, top
-    // first) are given; false when an item failed.
-    bool PreparePeer(HDC dc, const BYTE *bits, int stride);
+    // QvDrw into dc, a memory context holding a 1-bit bitmap of the
+    // label's size (its rows read back after each item); false when an item
+    // failed.
+    bool PreparePeer(HDC dc);
     // The peer: a font an item with each character measured and drawn by
     // itself, the bars and modules by PatBlt, the picture read with
     // LoadImageA and stretched, one GDI call a shape.

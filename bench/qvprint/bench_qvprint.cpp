@@ -16,9 +16,9 @@
 // preview file (drawn at the zoom of a 400 x 600 preview box, a third of the
 // label), and the count. In the same run a peer draws the same label
 // directly through QvDrw's exports, the items with the values the engine
-// printed, into a monochrome bitmap of the same size, as the engine's print
-// canvas is. Full mode's print pass and preview are also timed apart on
-// further labels. Every label is compared
+// printed, into a canvas of the same size made by the engine's maker of
+// monochrome canvases, as its print canvas is. Full mode's print pass and
+// preview are also timed apart on further labels. Every label is compared
 // pixel by pixel: the print canvas (full mode) and the image the stand-in
 // labeller holds (partial mode) against the peer's. Prints the medians, the
 // ratios against the peer and partial mode's beside full mode's; fails when
@@ -32,6 +32,7 @@
 #include <vector>
 #include "boxwatch.h"
 #include "bytes.h"
+#include "../../engine/formats/canvas.h"   // not the printer-family tests' canvas.h
 #include "driver.h"
 #include "engine.h"
 #include "filebytes.h"
@@ -289,12 +290,15 @@ int main(int argc, char **argv)
     if (!ok) printf("the format did not open on labeller 0%s\n", maker ? "" : " (no 2-D code maker)");
     MacRecSt &rec = g_MacRecords[0];
 
-    // The peer's canvas: a monochrome bitmap of the label's size, as the
-    // engine's print canvas is.
-    HDC dc = CreateCompatibleDC(NULL);
-    HBITMAP canvas = CreateBitmap(WholeLabel::kWidth, WholeLabel::kHeight, 1, 1, NULL);
+    // The peer's canvas: the label's size, made and set up as the engine
+    // makes and sets up its print canvas.
+    HDC screen = GetDC(NULL);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(NULL, screen);
+    HBITMAP canvas = MakeMonoCanvasFnH(WholeLabel::kWidth, WholeLabel::kHeight);
     HGDIOBJ oldBmp = SelectObject(dc, canvas);
     SetBkMode(dc, TRANSPARENT);
+    SetStretchBltMode(dc, BLACKONWHITE);
     SetTextColor(dc, RGB(0, 0, 0));
 
     PrintedInfoSt report = {};
@@ -400,7 +404,8 @@ int main(int argc, char **argv)
     printf("  full mode's print pass / next label's preview, timed apart: %.2f / %.2f ms (median)\n", Median(pass),
            Median(preview));
     printf("ratio full mode / QvDrw:                     %8.2f (target: within 1.5x)\n", pf > 0 ? f / pf : 0.0);
-    printf("ratio partial mode / QvDrw:                  %8.2f\n", pp > 0 ? p / pp : 0.0);
+    printf("ratio partial mode / QvDrw:                  %8.2f (target: within 1.1x where 32-bit code runs natively)\n",
+           pp > 0 ? p / pp : 0.0);
     printf("ratio partial mode / full mode:              %8.2f\n", f > 0 ? p / f : 0.0);
     long differing = full.differing + partial.differing, refused = full.refused + partial.refused;
     if (differing) printf("LABELS DIFFERING FROM THE PEER'S: %ld (first: %s)\n", differing, firstDifference.c_str());

@@ -133,6 +133,11 @@ void OrderRect(MacRectSt *rect)
 
 }  // namespace
 
+HBITMAP MakeMonoCanvasFnH(int width, int height)
+{
+    return CreateBitmap(width, height, 1, 1, nullptr);
+}
+
 void CanvasSizeFnV(const MacRecSt *r, int printMode, int *width, int *height)
 {
     if (!printMode && (r->Rotation == 1 || r->Rotation == 3)) {
@@ -176,7 +181,7 @@ void CreateCanvasFnV(MacRecSt *r)
         SetStretchBltMode(*p.dc, BLACKONWHITE);
         bool colour = IsColorPrintFnBL(PrinterType()) != FALSE;
         if (!colour)
-            bitmap = CreateBitmap(width, height, 1, 1, nullptr);
+            bitmap = MakeMonoCanvasFnH(width, height);
         if (!bitmap)
             bitmap = MakeFileBitmap(screen, colour, width, height, p);
     }

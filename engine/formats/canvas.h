@@ -21,6 +21,12 @@ void FreeCanvasesFnV(MacRecSt *r);
 void ReleaseCanvasesFnV(MacRecSt *r);
 // Fills the current canvas white.
 void ClearCanvasFnV(MacRecSt *r);
+// The bitmap of a monochrome labeller's canvas: a monochrome device bitmap
+// (white = 1), which the labeller driver reads through GetObject and
+// GetBitmapBits, and into which QvDrw copies its monochrome item bitmaps
+// and 2-D symbols as they are. Null when it cannot be made (the caller
+// then makes a 1-bit DIB section on a temporary file).
+HBITMAP MakeMonoCanvasFnH(int width, int height);
 // The canvas size (before any zoom of the preview) of a mode.
 void CanvasSizeFnV(const MacRecSt *r, int printMode, int *width, int *height);
 

@@ -71,6 +71,12 @@ TEST_F(Canvas, SizesOfBothCanvases)
         EXPECT_EQ(info.bmWidth, c.w) << c.width << " turn " << c.rotation;
         EXPECT_EQ(info.bmHeight, c.h) << c.width << " turn " << c.rotation;
         EXPECT_EQ(info.bmBitsPixel, 1);
+        // A device bitmap, whose rows the labeller driver reads at the
+        // width GetObject gives (a DIB section gives whole 32-bit words,
+        // GetBitmapBits whole 16-bit words).
+        DIBSECTION section = {};
+        EXPECT_EQ(GetObjectA(b, sizeof section, &section), (int)sizeof(BITMAP)) << c.width << " turn " << c.rotation;
+        EXPECT_EQ(info.bmWidthBytes, (c.w + 15) / 16 * 2) << c.width << " turn " << c.rotation;
         // Cleared white.
         HDC dc = c.printMode ? r->PrintDc : r->PreviewDc;
         EXPECT_EQ(GetPixel(dc, c.w - 1, c.h - 1), RGB(255, 255, 255)) << c.width << " turn " << c.rotation;
