@@ -25,6 +25,34 @@ int g_unnamedCounter = 0;
 /* Numbers tried for one unnamed file before giving up. */
 const int UNNAMED_TRIES = 10000;
 
+/* A monochrome device bitmap's rows as a 1-bit DIB's: GetBitmapBits gives
+ * them top row first in whole 16-bit words, copied as they are (0 black,
+ * 1 white) into the DIB's bottom-up rows of 32-bit words, with the bits
+ * past the width clear. GetDIBits would convert them dot by dot. False
+ * when the rows cannot be read. */
+bool MonoRowsIntoDib(HBITMAP bitmap, const BITMAP &bm, BITMAPINFOHEADER *block)
+{
+    const size_t from = ((size_t)bm.bmWidth + 15) / 16 * 2, to = ((size_t)bm.bmWidth + 31) / 32 * 4;
+    const size_t used = ((size_t)bm.bmWidth + 7) / 8, height = (size_t)bm.bmHeight;
+    BYTE *rows = (BYTE *)HeapAlloc(GetProcessHeap(), 0, from * height);
+    if (!rows) return false;
+    const bool read = GetBitmapBits(bitmap, (LONG)(from * height), rows) == (LONG)(from * height);
+    if (read) {
+        RGBQUAD *table = (RGBQUAD *)(block + 1);
+        table[0] = {0, 0, 0, 0};
+        table[1] = {255, 255, 255, 0};
+        const BYTE last = (BYTE)(0xFF00 >> (bm.bmWidth % 8 ? bm.bmWidth % 8 : 8));
+        BYTE *bits = (BYTE *)(table + 2);
+        for (size_t y = 0; y < height; y++) {
+            BYTE *row = bits + (height - 1 - y) * to;
+            memcpy(row, rows + y * from, used);
+            row[used - 1] &= last;
+        }
+    }
+    HeapFree(GetProcessHeap(), 0, rows);
+    return read;
+}
+
 }  // namespace
 
 WORD GetDibColorNumFnUW(const void *dib, DibMasks masks)
@@ -77,6 +105,12 @@ HGLOBAL BitmapToDibFnH(HBITMAP bitmap, HPALETTE palette)
         return NULL;
     }
     *block = header;
+    DIBSECTION section;
+    if (bm.bmBitsPixel == 1 && bm.bmPlanes == 1 && !palette && bm.bmWidth > 0 && bm.bmHeight > 0 &&
+        GetObjectA(bitmap, sizeof section, &section) != sizeof section && MonoRowsIntoDib(bitmap, bm, block)) {
+        GlobalUnlock(dib);
+        return dib;
+    }
     HDC screen = GetDC(NULL);
     HPALETTE previous = NULL;
     if (palette) {

@@ -33,7 +33,9 @@ BYTE *GetDibBitsFnPUB(void *dib, DibMasks masks);
 void InitDibHeader(BITMAPINFOHEADER *header, DWORD width, DWORD height, WORD bits);
 /* A packed DIB of the bitmap with RGB colour-table entries (BI_RGB, no
  * masks), fetched through the screen's device context with the palette
- * realised; NULL on failure. */
+ * realised (a monochrome device bitmap without a palette: its rows copied
+ * as they are, black and white, the bits past the width clear); NULL on
+ * failure. */
 HGLOBAL BitmapToDibFnH(HBITMAP bitmap, HPALETTE palette);
 /* Writes a BMP file: the file header, then the whole DIB block. creation is
  * CREATE_ALWAYS or CREATE_NEW. 1 on success, 0 otherwise. */

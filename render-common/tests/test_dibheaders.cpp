@@ -121,6 +121,52 @@ TEST(DibHeaders, MonochromeBitmapBecomesAPackedDib)
     EXPECT_EQ(BitmapToDibFnH((HBITMAP)GetStockObject(BLACK_BRUSH), NULL), (HGLOBAL)NULL);
 }
 
+// A monochrome device bitmap (as the print engine's canvases are) becomes
+// the DIB that GetDIBits makes of it, header, colours and dots, whatever
+// its width against the 16-bit rows it is kept in and the 32-bit rows of
+// the DIB; only the bits past the width are left clear.
+TEST(DibHeaders, MonochromeDeviceBitmapAsGetDIBitsGivesIt)
+{
+    const struct {
+        int width, height;
+    } cases[] = {{1, 1}, {7, 3}, {8, 2}, {15, 5}, {16, 4}, {17, 3}, {31, 2}, {32, 7}, {33, 9}, {48, 3}, {401, 37}};
+    unsigned seed = 12345;
+    for (auto c : cases) {
+        const size_t stride = ((size_t)c.width + 15) / 16 * 2;
+        std::vector<BYTE> rows(stride * c.height);
+        for (BYTE &b : rows) b = (BYTE)((seed = seed * 1103515245 + 12345) >> 16);
+        HBITMAP bmp = CreateBitmap(c.width, c.height, 1, 1, rows.data());
+        ASSERT_TRUE(bmp) << c.width;
+        HGLOBAL dib = BitmapToDibFnH(bmp, NULL);
+        ASSERT_TRUE(dib) << c.width;
+
+        // What GetDIBits gives for the same bitmap, into a block laid out
+        // alike.
+        BITMAPINFOHEADER header;
+        InitDibHeader(&header, (DWORD)c.width, (DWORD)c.height, 1);
+        std::vector<BYTE> want(header.biSize + 8 + header.biSizeImage);
+        memcpy(want.data(), &header, sizeof header);
+        HDC screen = GetDC(NULL);
+        EXPECT_EQ(GetDIBits(screen, bmp, 0, (UINT)c.height, want.data() + 48, (BITMAPINFO *)want.data(),
+                            DIB_RGB_COLORS),
+                  c.height)
+            << c.width;
+        ReleaseDC(NULL, screen);
+        const size_t dibStride = ((size_t)c.width + 31) / 32 * 4;
+        for (int y = 0; y < c.height; y++) {
+            BYTE *row = want.data() + 48 + (size_t)y * dibStride;
+            for (int x = c.width; x < (int)dibStride * 8; x++) row[x / 8] &= (BYTE) ~(0x80 >> (x % 8));
+        }
+        ASSERT_EQ(GlobalSize(dib), want.size()) << c.width;
+        const BYTE *got = (const BYTE *)GlobalLock(dib);
+        EXPECT_EQ(std::string((const char *)got, want.size()), std::string((const char *)want.data(), want.size()))
+            << c.width << " x " << c.height;
+        GlobalUnlock(dib);
+        GlobalFree(dib);
+        DeleteObject(bmp);
+    }
+}
+
 TEST(DibHeaders, FileHeaderPointsAtTheRows)
 {
     HBITMAP bmp = CreateBitmap(9, 2, 1, 1, NULL);
