@@ -92,7 +92,7 @@ void InitDibHeader(BITMAPINFOHEADER *header, DWORD width, DWORD height, WORD bit
 HGLOBAL BitmapToDibFnH(HBITMAP bitmap, HPALETTE palette)
 {
     BITMAP bm;
-    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm)) return NULL;
+    if (!bitmap || GetObjectA(bitmap, sizeof bm, &bm) != (int)sizeof bm) return NULL;
     BITMAPINFOHEADER header;
     InitDibHeader(&header, (DWORD)bm.bmWidth, (DWORD)bm.bmHeight, (WORD)(bm.bmPlanes * bm.bmBitsPixel));
     // A BI_RGB header: the masks never count.
