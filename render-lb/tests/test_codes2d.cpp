@@ -778,29 +778,12 @@ TEST(Codes2DReal, SymbolAfterWhiteTextIsTheSame)
     // A white 32-bit canvas: the symbol goes through a picture loaded in
     // colour and blitted.
     auto throughPicture = [&](char kind, std::vector<bool> *ink) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = side;
-        info.bmiHeader.biHeight = -side;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        DWORD *pixels = nullptr;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, (void **)&pixels, nullptr, 0);
-        if (!dib) {
-            DeleteDC(dc);
-            return false;
-        }
-        HGDIOBJ old = SelectObject(dc, dib);
-        PatBlt(dc, 0, 0, side, side, WHITENESS);
+        ColourCanvas c(side, side);
         Code2DItemSt item = WithData(Item(100, 100, 500), "HELLO 123");
-        const bool ok = draw(kind, dc, &item, "HELLO 123") == 0;
-        GdiFlush();
+        const bool ok = draw(kind, c.dc(), &item, "HELLO 123") == 0;
         ink->assign((size_t)side * side, false);
-        for (size_t k = 0; k < ink->size(); k++) (*ink)[k] = (pixels[k] & 0xFFFFFF) != 0xFFFFFF;
-        SelectObject(dc, old);
-        DeleteObject(dib);
-        DeleteDC(dc);
+        for (int y = 0; y < side; y++)
+            for (int x = 0; x < side; x++) (*ink)[(size_t)y * side + x] = c.At(x, y) != RGB(255, 255, 255);
         return ok;
     };
     for (double rate : {1.0, 0.5})

@@ -43,53 +43,6 @@ std::vector<int> InkedRows(const MonoCanvas &c, int x, int y0, int y1)
     return rows;
 }
 
-// A 32-bit colour DIB section, white, for the colours of outlines and
-// patterns.
-class ColourCanvas {
-public:
-    ColourCanvas(int w, int h) : w_(w), h_(h)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        bmp_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, (void **)&bits_, nullptr, 0);
-        old_ = SelectObject(dc_, bmp_);
-        PatBlt(dc_, 0, 0, w, h, WHITENESS);
-        GdiFlush();
-    }
-    ~ColourCanvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bmp_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    COLORREF At(int x, int y) const
-    {
-        GdiFlush();
-        DWORD v = bits_[y * w_ + x];
-        return RGB((v >> 16) & 255, (v >> 8) & 255, v & 255);
-    }
-    int Count(COLORREF c) const
-    {
-        int n = 0;
-        for (int y = 0; y < h_; y++)
-            for (int x = 0; x < w_; x++) n += At(x, y) == c;
-        return n;
-    }
-
-private:
-    int w_, h_;
-    HDC dc_;
-    HBITMAP bmp_;
-    HGDIOBJ old_;
-    DWORD *bits_ = nullptr;
-};
-
 // The module context with QvRes's handle for the fill patterns.
 class ShapeScope : public ContextScope {
 public:
