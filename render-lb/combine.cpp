@@ -4,9 +4,6 @@
 // prints.
 #include "qvdrw_internal.h"
 #include "dibhelpers.h"
-#include <string.h>
-#include <new>
-#include <vector>
 
 DrwRowPathsSt g_DrwRowPaths;
 
@@ -16,11 +13,12 @@ enum RowPath { ROWS_DRAWN, ROWS_NOT_TAKEN, ROWS_NO_MEMORY };
 
 // A monochrome device-dependent bitmap ANDed into a 1-bit DIB section. A
 // blit from the one kind into the other maps every pixel through the
-// colours on its own; the same pixels come out of the bitmap's rows handed
-// over as a DIB whose two colours are the ones the blit maps black and
-// white to (the target's text and background colours), at a fraction of
-// the time. ROWS_NOT_TAKEN when the bitmap is of another kind or smaller
-// than the rectangle, or its rows cannot be read: the caller blits it.
+// colours on its own; the same pixels come out of the bitmap's packed DIB
+// (its rows copied as they are) whose two colours are the ones the blit
+// maps black and white to (the target's text and background colours), at
+// a fraction of the time. ROWS_NOT_TAKEN when the bitmap is of another
+// kind or smaller than the rectangle, or the DIB cannot be drawn: the
+// caller blits it.
 RowPath AndMonoIntoOneBitDib(HDC target, HBITMAP bitmap, int x, int y, int width, int height)
 {
     BITMAP bm;
@@ -29,32 +27,20 @@ RowPath AndMonoIntoOneBitDib(HDC target, HBITMAP bitmap, int x, int y, int width
         GetObject(bitmap, sizeof ds, &ds) == sizeof ds || width > bm.bmWidth || height > bm.bmHeight ||
         !DrwDrawsIntoOneBitDib(target))
         return ROWS_NOT_TAKEN;
-    const size_t ddbRow = (size_t)bm.bmWidthBytes, dibRow = ((size_t)width + 31) / 32 * 4;
-    // Copies of the item's rows: no exception may leave the library.
-    std::vector<BYTE> rows, dib;
-    try {
-        rows.resize(ddbRow * (size_t)bm.bmHeight);
-        dib.resize(dibRow * (size_t)height);
-    } catch (const std::bad_alloc &) {
-        return ROWS_NO_MEMORY;
+    HGLOBAL dib = BitmapToDibFnH(bitmap, NULL);
+    if (!dib) return ROWS_NO_MEMORY;
+    BOOL ok = FALSE;
+    if (BITMAPINFO *block = (BITMAPINFO *)GlobalLock(dib)) {
+        const COLORREF black = GetTextColor(target), white = GetBkColor(target);
+        block->bmiColors[0] = {GetBValue(black), GetGValue(black), GetRValue(black), 0};
+        block->bmiColors[1] = {GetBValue(white), GetGValue(white), GetRValue(white), 0};
+        // The DIB's rows run bottom up: the bitmap's top rows are its last.
+        ok = StretchDIBits(target, x, y, width, height, 0, bm.bmHeight - height, width, height,
+                           GetDibBitsFnPUB(block, QV_DIB_MASKS), block, DIB_RGB_COLORS, SRCAND) != 0;
+        GlobalUnlock(dib);
     }
-    if (GetBitmapBits(bitmap, (LONG)rows.size(), rows.data()) != (LONG)rows.size()) return ROWS_NOT_TAKEN;
-    for (int r = 0; r < height; r++) memcpy(&dib[dibRow * r], &rows[ddbRow * r], ((size_t)width + 7) / 8);
-    struct {
-        BITMAPINFOHEADER h;
-        RGBQUAD colours[2];
-    } info = {};
-    info.h.biSize = sizeof info.h;
-    info.h.biWidth = width;
-    info.h.biHeight = -height;
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 1;
-    const COLORREF black = GetTextColor(target), white = GetBkColor(target);
-    info.colours[0] = {GetBValue(black), GetGValue(black), GetRValue(black), 0};
-    info.colours[1] = {GetBValue(white), GetGValue(white), GetRValue(white), 0};
-    if (StretchDIBits(target, x, y, width, height, 0, 0, width, height, dib.data(), (const BITMAPINFO *)&info,
-                      DIB_RGB_COLORS, SRCAND) == 0)
-        return ROWS_NOT_TAKEN;
+    GlobalFree(dib);
+    if (!ok) return ROWS_NOT_TAKEN;
     g_DrwRowPaths.lItemRows++;
     return ROWS_DRAWN;
 }
