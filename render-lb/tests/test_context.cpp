@@ -237,7 +237,7 @@ TEST(CombineItemBitmap, OneBitLabelsGetTheBlitsPixels)
         std::vector<BYTE> rows((size_t)line * c.bh);
         for (int y = 0; y < c.bh; y++)
             for (int x = 0; x < c.bw; x++)
-                if ((x + 2 * y) % 7 < 3) rows[(size_t)y * line + x / 8] |= (BYTE)(0x80 >> (x % 8));
+                if ((x + 2 * y + x * y) % 11 < 5) rows[(size_t)y * line + x / 8] |= (BYTE)(0x80 >> (x % 8));
         HBITMAP item = CreateBitmap(c.bw, c.bh, 1, 1, rows.data());
         MonoCanvas fast(640, 48), blit(640, 48);
         for (MonoCanvas *t : {&fast, &blit}) {
