@@ -181,6 +181,34 @@ SqlRows SplitRows(const std::string &utf8)
     return rows;
 }
 
+namespace {
+
+// What a command-line client printed: its errors back in code page 932
+// and, when it succeeded, its rows.
+bool ClientResult(bool ok, const std::string &out, const std::string &err, SqlRows *rows, std::string *error)
+{
+    if (error) *error = ConvertText(err, CP_UTF8, 932);
+    if (!ok) return false;
+    if (rows) *rows = SplitRows(out);
+    return true;
+}
+
+// A script (in code page 932) through a database server's client, which
+// the command starts; none without the server.
+bool ServerScript(const ServerSt &server, const std::string &command, const std::string &script, SqlRows *rows,
+                  std::string *error)
+{
+    if (!server.port) {
+        if (error) *error = server.why;
+        return false;
+    }
+    std::string out, err;
+    bool ok = RunUnixTool(command, ConvertText(script, 932, CP_UTF8), &out, &err);
+    return ClientResult(ok, out, err, rows, error);
+}
+
+} // namespace
+
 std::string PostgresUnavailable()
 {
     return Cluster().why;
@@ -188,18 +216,10 @@ std::string PostgresUnavailable()
 
 bool Postgres(const std::string &script, SqlRows *rows, std::string *error)
 {
-    if (!Cluster().port) {
-        if (error) *error = Cluster().why;
-        return false;
-    }
-    std::string out, err;
-    bool ok = RunUnixTool("PGCLIENTENCODING=UTF8 psql -X -q -A -t -F \"$(printf '\\t')\" -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
-                              std::to_string(Cluster().port) + " -U suite -d suite",
-                          ConvertText(script, 932, CP_UTF8), &out, &err);
-    if (error) *error = ConvertText(err, CP_UTF8, 932);
-    if (!ok) return false;
-    if (rows) *rows = SplitRows(out);
-    return true;
+    return ServerScript(Cluster(),
+                        "PGCLIENTENCODING=UTF8 psql -X -q -A -t -F \"$(printf '\\t')\" -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
+                            std::to_string(Cluster().port) + " -U suite -d suite",
+                        script, rows, error);
 }
 
 std::string MariaDbUnavailable()
@@ -209,28 +229,17 @@ std::string MariaDbUnavailable()
 
 bool MariaDb(const std::string &script, SqlRows *rows, std::string *error)
 {
-    if (!MariaServer().port) {
-        if (error) *error = MariaServer().why;
-        return false;
-    }
-    std::string out, err;
-    bool ok = RunUnixTool("mariadb --no-defaults --batch --skip-column-names --raw --default-character-set=utf8mb4 "
-                          "-h 127.0.0.1 -P " + std::to_string(MariaServer().port) + " -u suite suite",
-                          ConvertText(script, 932, CP_UTF8), &out, &err);
-    if (error) *error = ConvertText(err, CP_UTF8, 932);
-    if (!ok) return false;
-    if (rows) *rows = SplitRows(out);
-    return true;
+    return ServerScript(MariaServer(),
+                        "mariadb --no-defaults --batch --skip-column-names --raw --default-character-set=utf8mb4 "
+                        "-h 127.0.0.1 -P " + std::to_string(MariaServer().port) + " -u suite suite",
+                        script, rows, error);
 }
 
 bool Sqlite(const std::string &db, const std::string &script, SqlRows *rows, std::string *error)
 {
     std::string out, err;
     bool ok = RunSqlite3(db, ConvertText(script, 932, CP_UTF8), &out, &err);
-    if (error) *error = ConvertText(err, CP_UTF8, 932);
-    if (!ok) return false;
-    if (rows) *rows = SplitRows(out);
-    return true;
+    return ClientResult(ok, out, err, rows, error);
 }
 
 SqlRows SqliteRows(const std::string &db, const std::string &script)
