@@ -16,7 +16,8 @@
 
 /* Kinds of names. */
 #define SQL_NAME_COLUMN    0x00 /* one name: a dot in it belongs to it */
-#define SQL_NAME_TABLE     0x01 /* "owner.table": each side of the first dot on its own */
+#define SQL_NAME_TABLE     0x01 /* "owner.table": each side of the first dot on its own
+                                   (typed: each part between dots) */
 /* With either kind: a name typed by a person, whose case the source may
  * fold (a table created unquoted as items and typed as Items): quoted only
  * when SQL would misread it bare (SqlNameNeedsQuotes). Without it a name
@@ -116,7 +117,21 @@ inline bool AppendSqlName(std::string *out, const char *name, size_t len, WORD k
     /* A dot is never the second byte of a double-byte character. */
     const char *dot = (kind & SQL_NAME_TABLE) ? (const char *)memchr(name, '.', len) : nullptr;
     if (!dot) return AppendSqlNamePart(out, name, len, kind, quote);
-    if (!AppendSqlNamePart(out, name, (size_t)(dot - name), kind, quote)) return false;
-    *out += '.';
-    return AppendSqlNamePart(out, dot + 1, len - (size_t)(dot + 1 - name), kind, quote);
+    if (!(kind & SQL_NAME_AS_NEEDED)) {
+        if (!AppendSqlNamePart(out, name, (size_t)(dot - name), kind, quote)) return false;
+        *out += '.';
+        return AppendSqlNamePart(out, dot + 1, len - (size_t)(dot + 1 - name), kind, quote);
+    }
+    /* A typed name is parted at every dot, as it was always read
+     * (database.owner.table, or database..table without the owner). */
+    for (size_t start = 0;;) {
+        dot = (const char *)memchr(name + start, '.', len - start);
+        const size_t end = dot ? (size_t)(dot - name) : len;
+        const bool inner = start > 0 && dot;
+        if (!(inner && end == start) && !AppendSqlNamePart(out, name + start, end - start, kind, quote))
+            return false;
+        if (!dot) return true;
+        *out += '.';
+        start = end + 1;
+    }
 }

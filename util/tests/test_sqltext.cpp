@@ -191,6 +191,12 @@ TEST(SqlText, NamesAreWrittenWholeOrNotAtAll)
         {"dbo.Items", kTyped, '"', 32, "dbo.Items"},
         {"order", kTyped, '"', 32, "\"order\""},
         {"dbo.order", kTyped, '"', 32, "dbo.\"order\""},
+        {"mydb.dbo.Items", kTyped, '"', 32, "mydb.dbo.Items"},            // every dot parts a typed name
+        {"my db.dbo.order", kTyped, '"', 32, "\"my db\".dbo.\"order\""},
+        {"mydb.dbo.Items", kTyped, 0, 32, "mydb.dbo.Items"},
+        {"mydb..Items", kTyped, '"', 32, "mydb..Items"},
+        {"Items.", kTyped, '"', 32, nullptr},
+        {".Items", kTyped, '"', 32, nullptr},
         {"my dbo.品 目", kTyped, '"', 32, "\"my dbo\".\"品 目\""},
         {"Price List", kTyped, '`', 32, "`Price List`"},
         {"Items", kTyped, '`', 32, "Items"},
