@@ -61,6 +61,18 @@ bool RowInFileFnB(int row)
     return GetFileSizeEx(BatchHandle(), &size) && RecordStart(row) + g_Batch.Header.lRecordSize <= size.QuadPart;
 }
 
+// Rows of the header's count that lie whole within the file as it is now:
+// as far as a walk over the rows goes (a header may count more rows than
+// the file holds, and each of those is refused on its own).
+int RowsInFileFnI()
+{
+    LARGE_INTEGER size;
+    if (g_Batch.File == HFILE_ERROR || g_Batch.Header.lRecordSize <= 0 || !GetFileSizeEx(BatchHandle(), &size))
+        return 0;
+    const LONGLONG held = (size.QuadPart - RecordStart(0)) / g_Batch.Header.lRecordSize;
+    return held <= 0 ? 0 : held < g_Batch.Header.lRecordCount ? (int)held : g_Batch.Header.lRecordCount;
+}
+
 // A column whose cell lies within the record.
 bool ColumnInRecordFnB(int column)
 {
@@ -344,8 +356,11 @@ BOOL OpenBatchFileFnBL(const char *path)
         return FALSE;
     }
     g_Batch.File = file;
+    // Rows of no bytes take no room in the file: any count of them would
+    // seem to be there, and no walk over them would end.
     bool ok = ReadAtFnB(BatchHandle(), 0, &g_Batch.Header, sizeof g_Batch.Header) &&
-              g_Batch.Header.lRecordSize >= 0 && g_Batch.Header.lRecordCount >= 0;
+              g_Batch.Header.lRecordSize >= 0 && g_Batch.Header.lRecordCount >= 0 &&
+              !(g_Batch.Header.lRecordCount > 0 && g_Batch.Header.lRecordSize == 0);
     if (ok) {
         g_Batch.Fields.resize(g_Batch.Header.wFieldCount);
         ok = g_Batch.Fields.empty() ||
@@ -573,7 +588,8 @@ int NextPrintableRowFnI(int start)
         start = 0;
     const bool listed = (g_Batch.Header.wAttr & BTH_ATTR_DBS) != 0;
     std::string database(g_Batch.Header.szFormatName[0], strnlen(g_Batch.Header.szFormatName[0], BATCH_NAMES_SIZE));
-    for (int r = start; r < count; r++) {
+    const int rows = RowsInFileFnI();
+    for (int r = start; r < rows; r++) {
         int quantity = GetBatchQuantityFnI(r);
         if (quantity == 0) {
             // Nothing to print: the row is done at once.

@@ -191,6 +191,10 @@ TEST_F(Batch, FilesThatCannotBeReadAreRefused)
 {
     std::string whole = Jobs({{"5", '1'}}).Bytes();
     std::string readOnly = dir.file("locked.bth");
+    // Rows of no bytes take no room: any count of them seems to be there.
+    BatchBytes empty;
+    empty.Add("Item", 0).Add("Qty", 0, DBS_FK_QUANTITY).Add("Status", 0, DBS_FK_STATUS);
+    empty.db.declaredCount = 0x7FFFFFFF;
     ASSERT_TRUE(WriteBytes(readOnly, whole));
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
     struct {
@@ -205,6 +209,7 @@ TEST_F(Batch, FilesThatCannotBeReadAreRefused)
         {"a header cut short", dir.file("short.bth"), whole.substr(0, 2000), IDS_QVE_BATCH_BROKEN, 1},
         {"a field table cut short", dir.file("fields.bth"), whole.substr(0, 2272 + 656 + 100), IDS_QVE_BATCH_BROKEN, 1},
         {"a read-only file", readOnly, "", 0, 1},
+        {"2^31 rows of no bytes", dir.file("nobytes.bth"), empty.Bytes(), IDS_QVE_BATCH_BROKEN, 1},
     };
     for (auto &c : cases) {
         if (!c.bytes.empty()) {
@@ -292,6 +297,19 @@ TEST_F(Batch, StatusWritesStayInTheirCell)
     char text[16];
     EXPECT_EQ(GetBatchCellFnI(0, 0, text, sizeof text), 2);
     EXPECT_STREQ(text, "AB");
+}
+
+// A header that counts far more rows than the file holds: the search for
+// the next printable row goes as far as the file, and answers at once.
+TEST_F(Batch, TheNextRowIsLookedForOnlyAsFarAsTheFile)
+{
+    BatchBytes b = Jobs({{"5", '1'}, {"3", '1'}});
+    b.db.declaredCount = 3000000;
+    Open(b);
+    EXPECT_EQ(NextPrintableRowFnI(-1), 0);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(NextPrintableRowFnI(2), -1);
+    EXPECT_LT(GetTickCount() - start, 1000u);
 }
 
 TEST_F(Batch, TheNextPrintableRow)
