@@ -92,8 +92,10 @@ char OdbcIdentifierQuote(HDBC dbc);
 /* On a source that reads a backslash in a text literal as an escape by
  * default (MySQL and MariaDB), turns that off for the connection's session:
  * the suite writes literals as standard SQL does (only ' doubled), and the
- * yen sign of Shift-JIS is a backslash on the way to the driver. */
-void OdbcStandardLiterals(HDBC dbc);
+ * yen sign of Shift-JIS is a backslash on the way to the driver. false,
+ * with the driver's error set, when such a source would not turn it off:
+ * its literals could be ended early by a backslash, so it is not used. */
+bool OdbcStandardLiterals(HDBC dbc);
 /* Appends a name of the kind given (sqlname.h) as the source of the slot
  * quotes it; false with the parameter-error text for parameter param when it
  * cannot be written safely there. */

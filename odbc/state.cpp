@@ -86,6 +86,16 @@ static int ConnectFailed(HDBC dbc)
     return -1;
 }
 
+/* A connection made whose session could not be set up as the suite's
+ * statements need: closed, the set-up's error kept. */
+static int SessionRefused(HDBC dbc)
+{
+    SQLDisconnect(dbc);
+    SQLFreeConnect(dbc);
+    FreeEnvironmentWhenUnused();
+    return -1;
+}
+
 int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
 {
     if (!uid) uid = "";
@@ -117,6 +127,7 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
                                (SQLWCHAR *)wpwd.c_str(), SQL_NTS);
     SecureZeroMemory(&wpwd[0], wpwd.size() * sizeof(wchar_t));
     if (!OdbcOk(rc)) return ConnectFailed(dbc);
+    if (!OdbcStandardLiterals(dbc)) return SessionRefused(dbc);
 
     OdbcConnSt &c = slots[slot];
     memset(&c, 0, sizeof c);
@@ -125,7 +136,6 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
     SjisCopy(c.szUserId, sizeof c.szUserId, uid);
     SjisCopy(c.szPassword, sizeof c.szPassword, pwd);
     c.cQuote = OdbcIdentifierQuote(dbc);
-    OdbcStandardLiterals(dbc);
     SQLWCHAR user[64] = {0};
     SQLSMALLINT len = 0;
     if (OdbcOk(SQLGetInfoW(dbc, SQL_USER_NAME, user, sizeof user - sizeof user[0], &len))) {
@@ -167,10 +177,10 @@ ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionStr
     SecureZeroMemory(completed, sizeof completed);
     SecureZeroMemory(&wcs[0], wcs.size() * sizeof(wchar_t));
     if (!OdbcOk(rc)) return ConnectFailed(dbc);
+    if (!OdbcStandardLiterals(dbc)) return SessionRefused(dbc);
     memset(&g_Odbc.conn[slot], 0, sizeof g_Odbc.conn[slot]);
     g_Odbc.conn[slot].hDbc = dbc;
     g_Odbc.conn[slot].cQuote = OdbcIdentifierQuote(dbc);
-    OdbcStandardLiterals(dbc);
     return slot;
 }
 

@@ -98,21 +98,26 @@ char OdbcIdentifierQuote(HDBC dbc)
     return quote[0] < 0x80 ? (char)quote[0] : '"';
 }
 
-void OdbcStandardLiterals(HDBC dbc)
+bool OdbcStandardLiterals(HDBC dbc)
 {
     WCHAR name[64] = {0};
     SQLSMALLINT len = 0;
-    if (!OdbcOk(SQLGetInfoW(dbc, SQL_DBMS_NAME, name, sizeof name - sizeof name[0], &len))) return;
+    if (!OdbcOk(SQLGetInfoW(dbc, SQL_DBMS_NAME, name, sizeof name - sizeof name[0], &len))) return true;
     std::wstring dbms(name);
     for (WCHAR &ch : dbms)
         if (ch >= L'A' && ch <= L'Z') ch = (WCHAR)(ch - L'A' + L'a');
-    if (dbms.find(L"mysql") == std::wstring::npos && dbms.find(L"mariadb") == std::wstring::npos) return;
+    if (dbms.find(L"mysql") == std::wstring::npos && dbms.find(L"mariadb") == std::wstring::npos) return true;
     HSTMT st = SQL_NULL_HSTMT;
-    if (!OdbcOk(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) return;
+    if (!OdbcOk(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
+        OdbcSetDriverError(g_Odbc.hEnv, dbc, SQL_NULL_HSTMT);
+        return false;
+    }
     static const WCHAR kSet[] =
         L"SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_BACKSLASH_ESCAPES')";
-    SQLExecDirectW(st, (SQLWCHAR *)kSet, SQL_NTS);
+    const bool set = OdbcOk(SQLExecDirectW(st, (SQLWCHAR *)kSet, SQL_NTS));
+    if (!set) OdbcSetDriverError(g_Odbc.hEnv, dbc, st);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return set;
 }
 
 bool OdbcAppendName(std::string *out, int slot, const char *name, size_t len, WORD kind, int param)
