@@ -9,16 +9,8 @@
 #include <vector>
 #include "dbsfile.h"
 #include "histres.h"
+#include "qvlist.h"
 #include "tqlib.h"
-
-#if defined(QVLIST_BUILDING)
-#define QVLIST_API extern "C" __declspec(dllexport)
-#else
-#define QVLIST_API extern "C" __declspec(dllimport)
-#endif
-
-QVLIST_API LONG WINAPI ListHistoryItemFnSL(const char *path, HWND owner, LONG reserved);
-QVLIST_API BOOL WINAPI IsListWndinShowingFnBL(void);
 
 #define HIST_MAX_FIELDS    250
 #define HIST_COND_ROWS     5

@@ -1,7 +1,7 @@
 // The symbol maker of Rss.dll without any system call: data in, rows of
 // modules out. The picture file is written by rssbmp.cpp.
 #pragma once
-#include "rssresult.h"
+#include "rss.h"
 #include <stdint.h>
 #include <string>
 #include <vector>

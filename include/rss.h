@@ -31,7 +31,10 @@
  * (10)...") and made into that element string. An item number (01) at its
  * start is compressed without its check digit, which must therefore be
  * right: an item number that is not 14 digits with their check digit is
- * refused as data the form cannot take. */
+ * refused as data the form cannot take.
+ *
+ * stdcall, undecorated names. Plain C: the header compiles as C and as
+ * C++. */
 #pragma once
 #include <windows.h>
 #include "itembody.h"
@@ -42,7 +45,13 @@
 #define RSS_API __declspec(dllimport)
 #endif
 
-#include "rssresult.h"
+/* Results of the makers. */
+#define RSS_OK            0
+#define RSS_FAILED        (-1) /* anything else */
+#define RSS_BAD_DATA      (-2) /* characters or a length the form cannot take */
+#define RSS_OUT_OF_RANGE  (-3) /* a limited indicator above 1, expanded data too long */
+#define RSS_BAD_SIZE      (-4) /* unusable size values */
+#define RSS_NOT_WRITTEN   (-5) /* the picture file could not be written */
 
 #define RSS_PICTURE_BMP   1
 #define RSS_MAX_MODULE    64

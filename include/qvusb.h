@@ -19,16 +19,30 @@
  * A name the section does not hold, or a buffer too small for a numeric
  * record, gives 0.
  *
- * Every call is made on the host's window thread. */
+ * Every call is made on the host's window thread.
+ *
+ * A front end of the print engine meets the library through the engine's
+ * windows: the notify window gets WM_QVUSB after the engine has handled it
+ * (a block of wParam 0 is the engine's and is released when the front end's
+ * procedure returns), and the controller relay window (VB_SetWindow kind
+ * 13) gets a copy of its own, which it releases with DelQvVTMsg unless it
+ * answers 0.
+ *
+ * Plain C: the header compiles as C and as C++. */
 #pragma once
 #include <windows.h>
-#include <stddef.h>
 #include <stdint.h>
+#include "recordcheck.h"
 
-#ifdef QVUSB_BUILDING
-#define QVUSB_API extern "C" __declspec(dllexport)
+#ifdef __cplusplus
+#define QVUSB_LINKAGE extern "C"
 #else
-#define QVUSB_API extern "C" __declspec(dllimport)
+#define QVUSB_LINKAGE extern
+#endif
+#ifdef QVUSB_BUILDING
+#define QVUSB_API QVUSB_LINKAGE __declspec(dllexport)
+#else
+#define QVUSB_API QVUSB_LINKAGE __declspec(dllimport)
 #endif
 
 #define WM_QVUSB (WM_USER + 501)
@@ -48,15 +62,15 @@
  * message kind ("011002", "021002", "041002", "051002", "991001"); for
  * "011002" the status is -4 to -1 for a stop reason, anything else a start
  * signal. */
-struct QvVTMsgSt {
+typedef struct QvVTMsgSt {
     uint32_t dwTextLen;                  /* bytes of text in szText */
     char     szText[QVUSB_MSG_TEXT_SIZE]; /* text, NUL-terminated when it fits */
     int32_t  lStatus;
-};
+} QvVTMsgSt;
 #pragma pack(pop)
-static_assert(sizeof(QvVTMsgSt) == QVUSB_MSG_SIZE, "QvVTMsgSt size");
-static_assert(offsetof(QvVTMsgSt, szText) == 4, "QvVTMsgSt.szText");
-static_assert(offsetof(QvVTMsgSt, lStatus) == 1018, "QvVTMsgSt.lStatus");
+RECORD_SIZE(QvVTMsgSt, QVUSB_MSG_SIZE);
+RECORD_OFFSET(QvVTMsgSt, szText, 4);
+RECORD_OFFSET(QvVTMsgSt, lStatus, 1018);
 
 /* Settings record "Convey": seven signed 32-bit values. */
 #define QVUSB_CONVEY_VALUES 7

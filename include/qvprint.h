@@ -1,14 +1,22 @@
 /* QvPrint.dll: prints a text file of delimited columns as a list, in the
  * printer's own way: a set-up dialog (title, the row-number column, the
  * printer), settings in a section of the host's settings file, and pages
- * with the column names and a page number on each. */
+ * with the column names and a page number on each. stdcall, undecorated
+ * names; texts are Shift-JIS.
+ *
+ * Plain C: the header compiles as C and as C++. */
 #pragma once
 #include <windows.h>
 
-#if defined(QVPRINT_BUILDING)
-#define QVPRINT_API extern "C" __declspec(dllexport)
+#ifdef __cplusplus
+#define QVPRINT_LINKAGE extern "C"
 #else
-#define QVPRINT_API extern "C" __declspec(dllimport)
+#define QVPRINT_LINKAGE extern
+#endif
+#if defined(QVPRINT_BUILDING)
+#define QVPRINT_API QVPRINT_LINKAGE __declspec(dllexport)
+#else
+#define QVPRINT_API QVPRINT_LINKAGE __declspec(dllimport)
 #endif
 
 /* Column alignments of PrintFileFnBL. */
