@@ -11,8 +11,9 @@
  *
  * Plain C: the header compiles as C and as C++. The calculation and
  * returned-data libraries the engine calls have their own headers,
- * qvcalc.h and qvbprdll.h; the records of the driver's events and reports
- * are in prdriver.h. */
+ * qvcalc.h and qvbprdll.h; the controller link's notices (WM_QVUSB, its
+ * message block, DelQvVTMsg) are in qvusb.h; the records of the driver's
+ * events and reports are in prdriver.h. */
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
@@ -31,6 +32,11 @@
 
 /* ======== Windows and notices ======== */
 
+/* The messages the engine takes on the notify and auxiliary windows before
+ * the front end's own procedure: WM_EX_PRINT (answered by the engine, not
+ * passed on), WM_EX_PRTEVENT and the controller's WM_QVUSB (WM_USER + 501,
+ * qvusb.h; both passed on after the engine has handled them, but for the
+ * few events it answers itself). */
 /* A print request to the notify window: low 16 bits of wParam the labeller
  * (-1 all), high word the request kind. */
 #define WM_EX_PRINT    (WM_USER + 302)
@@ -52,11 +58,13 @@
 #define VB_MESSAGE_SLOTS     23
 #define VB_MESSAGE_SLOT_SIZE 256
 #define VB_SLOT_MESSAGE       0   /* the message of code 00000, or a labeller's error or message */
-#define VB_SLOT_COUNTS        2   /* the print counts "%01d%06d%06d": count-up mode 0/1, remaining, quantity */
+#define VB_SLOT_COUNTS        2   /* the print counts "%01d%06d%06d": count-up mode 0/1, remaining
+                                   * (in count-up mode: the labels printed), quantity */
 #define VB_SLOT_NOTICE        5   /* a driver notice's text (SS050) */
 #define VB_SLOT_LIB_SECOND    7   /* handed to the utility library with VB_SLOT_LIB_MESSAGE */
 #define VB_SLOT_LIB_THIRD     8   /* likewise */
-#define VB_SLOT_LIB_MESSAGE   9   /* the utility library's message texts; a driver text (06090) */
+#define VB_SLOT_LIB_MESSAGE   9   /* the text of the last message box the utility library showed
+                                   * (the engine's boxes among them); a driver text (06090) */
 #define VB_SLOT_WARNING      10   /* a labeller's warning (LL100, LL101) */
 #define VB_SLOT_SHOWN        11   /* a copy of slot 0 while a labeller's message is shown in a box */
 #define VB_SLOT_NEAR_END     12   /* the near-end text (LL120) */
@@ -115,10 +123,12 @@
     X(VBN_FORMAT_SOURCE,  21, -1, "00210 a format-list database was opened, or batch printing switched") \
     X(VBN_LABELLER_STATE, 22, -1, "LL220 labeller LL was enabled or disabled, or opened while disabled") \
     X(VBN_CONVEY_SPEED,   23, -1, "00230 to 00234 the conveyor speed level is the flag + 1") \
-    X(VBN_PREVIEW_ZOOM,   24, -1, "LL240 labeller LL's preview is at its fitted size; LL241 it is zoomed") \
+    X(VBN_PREVIEW_ZOOM,   24, -1, \
+      "LL241 labeller LL's preview zoom was fitted to its box (every loaded format); " \
+      "LL240 it has none (the format was closed)") \
     X(VBN_MACHINE,        25, -1, \
       "machine mode: 00250 a print was asked while the machine-work flag is off; " \
-      "00251 a job ended, was reset or the controller stopped it") \
+      "00251 a job ended, was reset, a pre-print feed starts or the controller stopped it") \
     X(VBN_OUT_OF_HANDLES, 26, -1, "00261 the process ran out of handles or GDI objects: restart it") \
     X(VBN_BATCH_FAILED,   30, -1, \
       "99301 batch printing could not start: its first row did not load and the batch was closed") \
@@ -136,12 +146,16 @@
 enum VbNotifyEventE { VBN_EVENT_TABLE(VBN_EVENT_ENUM_ENTRY) };
 #undef VBN_EVENT_ENUM_ENTRY
 
+/* Bytes of the buffer VBCMD_FORMAT_PATH writes into: a path and its NUL. */
+#define VB_FORMAT_PATH_SIZE 256
+
 /* Commands of VB_SendMessage. */
 #define VBCMD_PRINT          1   /* a print request (WM_EX_PRINT a, b) */
 #define VBCMD_NOTICE         2   /* the notice of labeller a */
 #define VBCMD_SET_OPEN       5   /* labeller a in use (b 1) or not (b 0) */
 #define VBCMD_BIND_DRIVER    6   /* bind the driver of printer type a, set up labeller b */
-#define VBCMD_FORMAT_PATH    7   /* copy labeller a's format path into the buffer b */
+#define VBCMD_FORMAT_PATH    7   /* copy labeller a's format path into the buffer b of
+                                  * VB_FORMAT_PATH_SIZE bytes ("" without a format) */
 #define VBCMD_SEND_SIZES     9   /* send labeller a's label sizes to the driver */
 
 /* Registers a window of a kind; always 1. A null window unregisters the
@@ -152,8 +166,10 @@ QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind);
  * 0 with nothing written for a slot outside 0 to 22 or a null buffer. */
 QVPRTDLL_API int WINAPI VB_GetMessageString(int slot, char *buffer, int size);
 /* Multi-purpose command (VBCMD_): VBCMD_PRINT and VBCMD_NOTICE return 0,
- * VBCMD_BIND_DRIVER 1; the others 1, or 0 for a labeller outside 0 to 3
- * (VBCMD_FORMAT_PATH also for one not in use); an unknown command 0. */
+ * VBCMD_BIND_DRIVER 1 (also when no driver offers the type: the labels of
+ * later requests then reach no labeller); the others 1, or 0 for a
+ * labeller outside 0 to 3 (VBCMD_FORMAT_PATH also for one not in use); an
+ * unknown command 0. */
 QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b);
 /* Returns 1. */
 QVPRTDLL_API int WINAPI QvPrtStart(void);
@@ -174,9 +190,10 @@ QVPRTDLL_API int WINAPI VB_DeleteLogFile(void);
  * when the controller's settings ([Controller Setting] Public) cannot be
  * read. */
 QVPRTDLL_API int WINAPI VB_EnterPrintMode(void);
-/* Leaves print mode: the controller switched off, an open batch closed,
- * each open labeller's format file closed, its sizes sent and its data
- * cleared on the labeller, the input items dropped. 1. */
+/* Leaves print mode: the controller switched off, an open batch closed;
+ * for each labeller in use the format's file handle closed (the format
+ * stays loaded until VB_CloseFmtFile), its sizes sent and its data cleared
+ * on the labeller; the input items dropped. 1. */
 QVPRTDLL_API int WINAPI VB_ExitPrintMode(void);
 /* Test printing on the open labellers (or [Print Condition] PrintErrMac
  * when TestPrint is set): start non-zero sends the label start (with a
@@ -235,7 +252,11 @@ QVPRTDLL_API void WINAPI VB_GetDbsNameFnV(int n, char *buffer, int size);
  * width and height in dots at its zoom; each output may be null. 1, or 0
  * outside 0 to 3. */
 QVPRTDLL_API int WINAPI VB_GetPreviewFile(int n, char *path, uint16_t *width, uint16_t *height);
-/* The box (dots) labeller n's preview is fitted to. Returns 0. */
+/* The box (pixels) labeller n's preview is fitted to, converted with the
+ * density of the printer bound by VBCMD_BIND_DRIVER (before it the box is
+ * empty and the preview is drawn at its own size). The fit is made when a
+ * format is opened and when the preview is turned: give the box after
+ * VBCMD_BIND_DRIVER and before VB_OpenFmtFile. Returns 0. */
 QVPRTDLL_API int WINAPI VB_SetPreviewSize(int n, int width, int height);
 /* Turns labeller n's preview a quarter (direction < 0 one way, else the
  * other), or back upright (reset non-zero), keeping its zoom step; drawn
@@ -279,8 +300,10 @@ QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void);
 
 /* Continuous printing: a thread that requests the next label while the
  * job has labels left and none is awaited. Open starts it (the running
- * thread's handle when it is open already) and Close ends it; Begin and
- * End let it request or hold it. */
+ * thread's handle when it is open already; NULL when it cannot start) and
+ * Close ends it; Begin and End let it request or hold it. The handle is
+ * the engine's: the front end may wait on it but never closes it, and it
+ * is closed by VB_CloseContinousPrintFnV. */
 QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void);
 QVPRTDLL_API void WINAPI VB_CloseContinousPrintFnV(void);
 QVPRTDLL_API void WINAPI VB_BeginContinousPrintFnV(void);
@@ -345,10 +368,21 @@ typedef struct FrontFieldInfoSt {
 typedef struct FrontInputInfoSt {
     char szName[256];
     int32_t lLength;
-    uint32_t dwFlags;      /* the input entry's flags */
+    uint32_t dwFlags;      /* the input entry's flags: INPUT_ below */
     int32_t lEditable;     /* 1 when the entry is not read-only */
 } FrontInputInfoSt;
 #pragma pack(pop)
+
+/* Bits of FrontInputInfoSt's dwFlags. */
+#define INPUT_HOLDERS       0x0000000Fu  /* bit n: labeller n holds the item */
+#define INPUT_FULLWIDTH     0x00000080u  /* the length counts full-width cells */
+#define INPUT_KIND_LIST     0x00000100u  /* a database column without a slot */
+#define INPUT_KIND_SLOT     0x00000200u  /* a database column of slot 1 to 3 */
+#define INPUT_KIND_CALLOUT  0x00000400u  /* a call-out item */
+#define INPUT_KIND_COUNTER  0x00000800u  /* a counter: the text typed is its value */
+#define INPUT_KIND_MASK     0x00000F00u
+#define INPUT_CHANGING      0x40000000u  /* changes with every label */
+#define INPUT_READONLY      0x80000000u  /* shown, not for typing (lEditable 0) */
 
 /* Input item type codes of VB_GetInputItemInfo; 1 to 3 a column of that
  * database slot. */
@@ -370,8 +404,9 @@ QVPRTDLL_API int WINAPI VB_GetInputData(int n, BSTR *value);
 /* Non-zero when entry n changes with every label; 0 otherwise or for no
  * entry. */
 QVPRTDLL_API uint32_t WINAPI VB_IsChangedItem(int n);
-/* Sets entry n's value, then redraws and sends those labels. 1, or 0 for
- * no entry. */
+/* Sets entry n's value, then redraws and sends those labels. A text longer
+ * than the item is cut to the item's length: on a character boundary, the
+ * data of a barcode or 2-D code at that byte. 1, or 0 for no entry. */
 QVPRTDLL_API int WINAPI VB_SetInputData(int n, const char *text);
 /* 1 when entry n is a call-out item (its call-out text into buffer, cut to
  * size; buffer may be null); else 0. */

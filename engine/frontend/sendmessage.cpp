@@ -5,6 +5,9 @@
 #include "macrec.h"
 #include "tqlib.h"
 
+// Command 7 copies a whole format path into the front end's buffer.
+static_assert(MAC_PATH_SIZE == VB_FORMAT_PATH_SIZE, "a format path fills the buffer of command 7");
+
 QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b)
 try {
     switch (command) {

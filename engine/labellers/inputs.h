@@ -8,21 +8,13 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string>
+#include "qvprtdll.h"
 
 #define INPUT_ITEMS_MAX   999
 #define INPUT_NAME_SIZE   128
 #define INPUT_NO_ITEM     0xFFFF
 
-// dwFlags
-#define INPUT_HOLDERS       0x0000000Fu  // bit n: labeller n holds the item
-#define INPUT_FULLWIDTH     0x00000080u  // the length counts full-width cells
-#define INPUT_KIND_LIST     0x00000100u  // database column without a slot
-#define INPUT_KIND_SLOT     0x00000200u  // database column of slot 1 to 3
-#define INPUT_KIND_CALLOUT  0x00000400u
-#define INPUT_KIND_COUNTER  0x00000800u
-#define INPUT_KIND_MASK     0x00000F00u
-#define INPUT_CHANGING      0x40000000u  // changes with every label
-#define INPUT_READONLY      0x80000000u  // shown, not for typing
+// dwFlags: the INPUT_ bits of qvprtdll.h, which the front end reads too.
 
 #pragma pack(push, 1)
 struct InputItemSt {
