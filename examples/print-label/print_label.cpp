@@ -2,6 +2,8 @@
 // print labels on an LM-510 labeller through the print engine QvPrtDll.dll
 // and the labeller driver QVPRVTR.dll, in the fewest steps:
 //
+//   0. check the format it is given: the engine refuses a format it cannot
+//      read with a message box, which waits for a person;
 //   1. load the engine and look its functions up by name;
 //   2. register a notify window: the engine announces each event by setting
 //      the window's text to a five-digit notify code, and some codes name a
@@ -14,19 +16,23 @@
 //   5. request each label (VB_SendMessage command 1) and keep the window
 //      messages flowing until the labeller reports it printed: the reports
 //      come through the driver's window messages on this thread;
-//   6. leave print mode and close the format.
+//   6. leave print mode and close the format;
+//   7. give the notify window back and unload the engine.
 //
 // Every notify code is printed as it arrives. The engine and the driver
 // must lie in this program's folder: the engine looks for its driver among
 // the "QVPR*.DLL" files beside the program that loads it.
 //
 //   print-label [format]    (default: SAMPLE.FHD beside the program)
-// Exit code 0 when the labeller reported the three labels printed.
+// Exit code 0 when the labeller reported the three labels printed; 1 when
+// not, or at once when the format cannot be read or is no designer format
+// of version '3'.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include "fmtfile.h"
 #include "qvprtdll.h"
 
 namespace {
@@ -147,6 +153,28 @@ template <typename F> bool PumpUntil(F done, DWORD ms)
     return true;
 }
 
+// Whether path is a designer format of version '3', the one the engine
+// prints: its header read whole, with the sign and the version. Says why
+// not.
+bool CheckFormat(const std::string &path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        printf("the format %s cannot be opened (error %lu)\n", path.c_str(), GetLastError());
+        return false;
+    }
+    FmtHeaderSt header = {};
+    DWORD got = 0;
+    BOOL read = ReadFile(file, &header, sizeof header, &got, nullptr);
+    CloseHandle(file);
+    if (!read || got != sizeof header || header.cSign != FMT_SIGN_CHAR || header.cVersion != FMT_VER_3) {
+        printf("%s is no designer format of version '3'\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::string ProgramFolder()
 {
     char path[MAX_PATH] = "";
@@ -189,9 +217,16 @@ int main(int argc, char **argv)
     setvbuf(stdout, nullptr, _IOLBF, 1024);
     const std::string format = argc > 1 ? argv[1] : ProgramFolder() + "SAMPLE.FHD";
 
-    // 1. The engine; it loads the driver QVPRVTR.dll with it.
-    if (!g_Engine.Load())
+    // 0. The format, before the engine is asked for it.
+    if (!CheckFormat(format))
         return 1;
+
+    // 1. The engine; it loads the driver QVPRVTR.dll with it.
+    if (!g_Engine.Load()) {
+        if (g_Engine.module)
+            FreeLibrary(g_Engine.module);
+        return 1;
+    }
 
     // 2. The notify window.
     HWND notify = MakeNotifyWindow();
@@ -223,7 +258,12 @@ int main(int argc, char **argv)
         g_Engine.ExitPrintMode();
         g_Engine.CloseFmtFile(kLabeller);
     }
+    // 7. The way out, outside any message the engine passed on: the notify
+    //    window gets its own procedure back, which lets the engine go, and
+    //    the engine is unloaded. The window is the program's own again.
     g_Engine.SetWindow(nullptr, VBW_NOTIFY);
+    FreeLibrary(g_Engine.module);
+    g_Engine.module = nullptr;
     DestroyWindow(notify);
     printf("%d of %d labels printed, %d notify codes seen\n", printed, kLabels, g_CodesSeen);
     return printed == kLabels ? 0 : 1;
