@@ -12,6 +12,7 @@
 #include "dbsvalid.h"
 #include "engine.h"
 #include "engineres.h"
+#include "labellersres.h"
 #include "fileopen.h"
 #include "fmtcompare.h"
 #include "macrec.h"
@@ -174,7 +175,7 @@ uint16_t ExportSlotFnSW(int labeller, int slot)
             continue;
         const ExtClaimSt &c = s_claims[k][slot];
         if (c.source != ext.source || c.table != ext.table) {
-            ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_DB_NAMES_DIFFER, nullptr);
+            ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_DBS_NAMES_DIFFER, nullptr);
             return 0xFFFF;
         }
         others = true;

@@ -61,7 +61,7 @@
 #define IDS_QVE_NO_DBS_NAME       40102  /* no database file named */
 #define IDS_QVE_SQL_TOO_LONG      40350  /* the statement of a linked file is too long */
 #define IDS_QVE_EXT_PARAM_REFUSED 40351  /* a name or id cannot be passed to the data source */
-#define IDS_QVE_DB_NAMES_DIFFER   40990  /* open labellers name different databases */
+/* 40990, the labellers naming different databases: labellersres.h */
 
 /* Database look-ups, reference columns and the row fill. */
 #define IDS_QVE_NO_MEMORY         IDS_QVE_NO_CANVAS  /* no memory for a record buffer */

@@ -6,6 +6,7 @@
 #include "dbops.h"
 #include "engine.h"
 #include "engineres.h"
+#include "labellersres.h"
 #include "extdata.h"
 #include "fmtfixture.h"
 #include "odbcfixture.h"
@@ -16,7 +17,7 @@
 namespace {
 
 const std::vector<int> kExtIds = {IDS_QVE_GENERAL,      IDS_QVE_DBS_FILE_BROKEN, IDS_QVE_NO_DBS_NAME,
-                                  IDS_QVE_SQL_TOO_LONG, IDS_QVE_EXT_PARAM_REFUSED, IDS_QVE_DB_NAMES_DIFFER};
+                                  IDS_QVE_SQL_TOO_LONG, IDS_QVE_EXT_PARAM_REFUSED, IDS_QVE_DBS_NAMES_DIFFER};
 
 // A field of a linked file: its own name, width and kind, and where its
 // values come from (table empty: the header's).
@@ -499,7 +500,7 @@ TEST_F(ExtSource, LabellersSharingASlotKeepTheirColumns)
     {
         BoxWatch watch;
         EXPECT_EQ(LoadExtDataFnSW(2, 1), 0xFFFF);
-        EXPECT_EQ(MessageIds(watch, kExtIds), std::vector<int>{IDS_QVE_DB_NAMES_DIFFER}) << Describe(watch);
+        EXPECT_EQ(MessageIds(watch, kExtIds), std::vector<int>{IDS_QVE_DBS_NAMES_DIFFER}) << Describe(watch);
     }
     std::string after;
     ASSERT_TRUE(ReadBytes(files_[0], &after));

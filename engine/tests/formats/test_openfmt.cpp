@@ -26,7 +26,7 @@
 
 namespace {
 
-const std::vector<int> kOpenIds = {IDS_QVE_FMT_SIZE_WARNING, IDS_QVE_LIST_NO_LABELLER, IDS_QVE_DB_NAMES_DIFFER,
+const std::vector<int> kOpenIds = {IDS_QVE_FMT_SIZE_WARNING, IDS_QVE_LIST_NO_LABELLER, IDS_QVE_DBS_NAMES_DIFFER,
                                    IDS_QVE_FMT_BROKEN, IDS_QVE_FMT_LOAD_FAILED};
 
 class OpenFmt : public LabellersOpening {
@@ -204,7 +204,7 @@ TEST_F(OpenFmt, OpenLabellersMustNameTheSameDatabases)
     std::string x2 = Format("x2.fhd", 400, dbs.file("x.dbs"));
     ASSERT_EQ(VB_OpenFmtFile(0, x.c_str()), 1);
     struct { const char *what; std::string path; int result; std::vector<int> ids; } cases[] = {
-        {"another database", y, 0, {IDS_QVE_DB_NAMES_DIFFER}},
+        {"another database", y, 0, {IDS_QVE_DBS_NAMES_DIFFER}},
         {"the same database", x2, 1, {}},
     };
     for (auto &c : cases) {
