@@ -29,6 +29,33 @@ HBITMAP Picture(int w, int h)
     return CreateBitmap(w, h, 1, 1, bits.data());
 }
 
+// The picture in a 1-bit DIB section (index 0 black), as the engine's
+// fallback canvas and some hosts hand it in: its rows run bottom up in
+// 32-bit words, while GetBitmapBits gives them top down in 16-bit words.
+HBITMAP DibPicture(int w, int h)
+{
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } info = {};
+    info.h.biSize = sizeof info.h;
+    info.h.biWidth = w;
+    info.h.biHeight = h;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 1;
+    info.colours[1] = {255, 255, 255, 0};
+    void *bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, (BITMAPINFO *)&info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bmp) return nullptr;
+    const int stride = (w + 31) / 32 * 4;
+    uint8_t *rows = (uint8_t *)bits;
+    memset(rows, 0xFF, (size_t)stride * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (Black(x, y, w, h)) rows[(size_t)(h - 1 - y) * stride + x / 8] &= (uint8_t)~(0x80 >> (x % 8));
+    return bmp;
+}
+
 // What the labeller must receive for the rectangle: one bit per pixel from
 // the left edge, a set bit black, rows padded to whole bytes with clear bits.
 std::string Expected(int w, int h, int left, int top, int right, int bottom, int padTo = 0)
@@ -135,6 +162,41 @@ TEST_F(Bitmaps, Rectangles)
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(got[i], want[i]) << "rectangle " << i;
     DeleteObject(bmp);
+}
+
+// DIB sections of widths whose rows of 16-bit words are shorter than their
+// rows of 32-bit words (33, 40, 48), and two whose are not: whole and as
+// rectangles, every label arrives with its dots.
+TEST_F(Bitmaps, DibSectionsOfEveryWidth)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    const int h = 11;
+    for (int w : {33, 40, 48, 32, 50}) {
+        FmtHeaderSt header = {};
+        header.wLabelWidth = (uint16_t)(w * 5 / 4);   // tenths of a millimetre: w dots at 8 a millimetre
+        PrParaSt para = {};
+        para.pHeader = &header;
+        QvPrSetPrtPara(0, &para, 1);
+        char dpi = '0';
+        QvPrIoControl(0, PRIO_SET_300DPI, &dpi, 0);
+        HBITMAP bmp = DibPicture(w, h);
+        ASSERT_NE(bmp, nullptr) << w;
+        rig[0].ClearRecords();
+        EXPECT_EQ(QvPrSendBmpData(0, bmp, 0, nullptr, 0), 1) << w;
+        PrRectSt rects[] = {{0, 0, w - 1, h - 1}, {w - 9, 3, w - 1, 7}};
+        PrRectListSt list = {2, rects};
+        EXPECT_EQ(QvPrSendBmpData(0, bmp, 0, &list, 0), 1) << w;
+        std::vector<std::string> want = {
+            LabellerFrame(0, "0021", Fields(0, 0, w - 1, h - 1, 0) + Expected(w, h, 0, 0, w - 1, h - 1))};
+        for (const PrRectSt &r : rects)
+            want.push_back(LabellerFrame(0, "0021", Fields(r.lLeft, r.lTop, r.lRight, r.lBottom, 1) +
+                                                        Expected(w, h, r.lLeft, r.lTop, r.lRight, r.lBottom)));
+        std::vector<std::string> got;
+        for (const SimRecord &r : rig[0].Requests()) got.push_back(r.bytes);
+        EXPECT_EQ(got, want) << w;
+        DeleteObject(bmp);
+    }
 }
 
 // Refused before anything goes out: no bitmap of one bit per pixel, a
