@@ -53,7 +53,8 @@ void Invert(uint8_t *to, const uint8_t *from, size_t n)
 BOOL ReadBits(PrvtrSt *p, HBITMAP bitmap, BOOL whole, BitsSt *bits, BOOL *inPlace)
 {
     BITMAP bm = {};
-    if (!GetObjectA(bitmap, sizeof bm, &bm) || bm.bmPlanes != 1 || bm.bmBitsPixel != 1) {
+    if (GetObjectType(bitmap) != OBJ_BITMAP || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmPlanes != 1 ||
+        bm.bmBitsPixel != 1) {
         OutputDebugStringA("Color Bitmap is passed into PRVTR_SendBitmapCommandBL.\n");
         return FALSE;
     }

@@ -88,7 +88,7 @@ BOOL DrwDrawsIntoMonoBitmap(HDC dc)
 
 BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant)
 {
-    if (!target || !bitmap || width <= 0 || height <= 0) {
+    if (!target || !bitmap || GetObjectType(bitmap) != OBJ_BITMAP || width <= 0 || height <= 0) {
         SetDrwLastError(QVERR_NO_MEMORY);
         return FALSE;
     }

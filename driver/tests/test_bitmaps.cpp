@@ -199,9 +199,10 @@ TEST_F(Bitmaps, DibSectionsOfEveryWidth)
     }
 }
 
-// Refused before anything goes out: no bitmap of one bit per pixel, a
-// rectangle outside the bitmap or turned over, a payload too large for the
-// send buffer. A failing rectangle ends the list.
+// Refused before anything goes out: no bitmap of one bit per pixel, an
+// object that is no bitmap, a rectangle outside the bitmap or turned over,
+// a payload too large for the send buffer. A failing rectangle ends the
+// list.
 TEST_F(Bitmaps, RefusalsSendNothing)
 {
     Rig rig(1);
@@ -209,6 +210,20 @@ TEST_F(Bitmaps, RefusalsSendNothing)
     HBITMAP small = Picture(53, 41);
     HBITMAP colour = CreateBitmap(16, 4, 1, 8, nullptr);
     HBITMAP huge = CreateBitmap(4800, 500, 1, 1, nullptr);   // 300,000 bytes of rows
+    // A font reads as a BITMAP of its own fields: planes and bits per pixel
+    // 1 from its weight, 2^31 - 16 dots wide from its width, 7 rows from its
+    // escapement. Sized as a bitmap it would ask for 1.8 GB.
+    LOGFONTA lf = {};
+    lf.lfHeight = 12;
+    lf.lfWidth = 0x7FFFFFF0;
+    lf.lfEscapement = 7;
+    lf.lfOrientation = 0x10000000;
+    lf.lfWeight = 0x10001;
+    strcpy(lf.lfFaceName, "Arial");
+    HBITMAP font = (HBITMAP)CreateFontIndirectA(&lf);
+    BITMAP seen = {};
+    ASSERT_EQ(GetObjectA(font, sizeof seen, &seen), (int)sizeof seen);
+    ASSERT_EQ(seen.bmPlanes * 100 + seen.bmBitsPixel, 101);
     PrRectSt good = {0, 0, 7, 7};
     struct {
         const char *what;
@@ -223,6 +238,7 @@ TEST_F(Bitmaps, RefusalsSendNothing)
         {"right below left", small, {good, {20, 0, 12, 5}}},
         {"bottom above top", small, {good, {0, 9, 8, 3}}},
         {"rectangle over the send buffer", huge, {good, {0, 0, 4799, 499}}},
+        {"a font", font, {good}},
     };
     for (auto &c : cases) {
         rig[0].ClearRecords();
@@ -231,6 +247,8 @@ TEST_F(Bitmaps, RefusalsSendNothing)
         Pump(20);
         EXPECT_TRUE(rig[0].Requests().empty()) << c.what;
     }
+    // Nothing was sized from the font.
+    EXPECT_EQ(DriverLog().find("no memory"), std::string::npos) << DriverLog();
     // A rectangle the labeller refuses ends the list there.
     PrRectSt two[] = {good, {8, 0, 15, 7}};
     PrRectListSt list = {2, two};
@@ -242,6 +260,7 @@ TEST_F(Bitmaps, RefusalsSendNothing)
     DeleteObject(small);
     DeleteObject(colour);
     DeleteObject(huge);
+    DeleteObject(font);
 }
 
 // No memory for a labeller's buffer of fetched bits (the host's address

@@ -337,7 +337,8 @@ TEST(CombineItemBitmap, ToleranceOfTwoDimensionalCodesAndRefusals)
     ASSERT_TRUE(DrwCombineItemBitmap(t.dc(), item, 0, 0, 8, 4, TRUE));
     EXPECT_TRUE(t.Ink(3, 3));
     EXPECT_FALSE(t.Ink(4, 0));
-    // A rate that is no number, or no bitmap, fails with the memory code.
+    // A rate that is no number, or no bitmap (none, or an object of
+    // another kind), fails with the memory code and draws nothing.
     QvDrwContextSt saved = g_QvDrw;
     SetDispRateFnV(INFINITY);
     g_QvDrw.wLastError = 0;
@@ -348,6 +349,14 @@ TEST(CombineItemBitmap, ToleranceOfTwoDimensionalCodesAndRefusals)
     EXPECT_FALSE(DrwCombineItemBitmap(t.dc(), nullptr, 0, 0, 8, 4, FALSE));
     EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
     g_QvDrw = saved;
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    MonoCanvas clean(32, 16);
+    g_QvDrw.wLastError = 0;
+    EXPECT_FALSE(DrwCombineItemBitmap(clean.dc(), (HBITMAP)font, 0, 0, 8, 4, FALSE));
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
+    EXPECT_EQ(clean.InkCount(), 0);
+    g_QvDrw = saved;
+    DeleteObject(font);
     DeleteObject(item);
 }
 
