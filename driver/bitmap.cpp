@@ -15,7 +15,9 @@
 
 namespace {
 
-// The bitmap's rows as GetBitmapBits gives them (1 = white).
+// The bitmap's rows as GetBitmapBits gives them (1 = white): top row first,
+// each in whole 16-bit words, whatever kind of bitmap it is (a DIB
+// section's own rows, which its BITMAP counts, are of 32-bit words).
 struct BitsSt {
     int width, height, stride;
     const uint8_t *bytes;
@@ -51,7 +53,8 @@ void Invert(uint8_t *to, const uint8_t *from, size_t n)
 BOOL ReadBits(PrvtrSt *p, HBITMAP bitmap, BOOL whole, BitsSt *bits, BOOL *inPlace)
 {
     BITMAP bm = {};
-    if (!GetObjectA(bitmap, sizeof bm, &bm) || bm.bmPlanes != 1 || bm.bmBitsPixel != 1) {
+    if (GetObjectType(bitmap) != OBJ_BITMAP || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmPlanes != 1 ||
+        bm.bmBitsPixel != 1) {
         OutputDebugStringA("Color Bitmap is passed into PRVTR_SendBitmapCommandBL.\n");
         return FALSE;
     }
@@ -62,9 +65,9 @@ BOOL ReadBits(PrvtrSt *p, HBITMAP bitmap, BOOL whole, BitsSt *bits, BOOL *inPlac
     }
     bits->width = bm.bmWidth;
     bits->height = bm.bmHeight;
-    bits->stride = bm.bmWidthBytes;
-    const long size = (long)bm.bmWidthBytes * bm.bmHeight;
-    *inPlace = whole && bm.bmWidthBytes == (bm.bmWidth + 7) / 8;
+    bits->stride = (bm.bmWidth + 15) / 16 * 2;
+    const long size = (long)bits->stride * bm.bmHeight;
+    *inPlace = whole && bits->stride == (bm.bmWidth + 7) / 8;
     uint8_t *to = p->cmd.sendBuf + BMP_HEADER_SIZE;
     if (!*inPlace) {
         std::vector<uint8_t> &fetched = s_fetched[p->index];

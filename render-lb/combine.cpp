@@ -46,7 +46,8 @@ RowPath AndMonoIntoOneBitDib(HDC target, HBITMAP bitmap, int x, int y, int width
 }
 
 // A stretch of a packed device-independent copy of the bitmap, as raster
-// printer drivers take bitmaps best.
+// printer drivers take bitmaps best. Like the blit, it takes the bitmap's
+// top rows.
 BOOL AndThroughDib(HDC target, HBITMAP bitmap, int x, int y, int width, int height)
 {
     HGLOBAL dib = BitmapToDibFnH(bitmap, NULL);
@@ -54,8 +55,11 @@ BOOL AndThroughDib(HDC target, HBITMAP bitmap, int x, int y, int width, int heig
     BOOL ok = FALSE;
     void *block = GlobalLock(dib);
     if (block) {
-        ok = StretchDIBits(target, x, y, width, height, 0, 0, width, height, GetDibBitsFnPUB(block, QV_DIB_MASKS),
-                           (const BITMAPINFO *)block, DIB_RGB_COLORS, SRCAND) != 0;
+        // The DIB's rows run bottom up: the bitmap's top rows are its last.
+        const LONG rows = ((const BITMAPINFOHEADER *)block)->biHeight;
+        ok = StretchDIBits(target, x, y, width, height, 0, rows - height, width, height,
+                           GetDibBitsFnPUB(block, QV_DIB_MASKS), (const BITMAPINFO *)block, DIB_RGB_COLORS,
+                           SRCAND) != 0;
         GlobalUnlock(dib);
     }
     GlobalFree(dib);
@@ -84,7 +88,7 @@ BOOL DrwDrawsIntoMonoBitmap(HDC dc)
 
 BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant)
 {
-    if (!target || !bitmap || width <= 0 || height <= 0) {
+    if (!target || !bitmap || GetObjectType(bitmap) != OBJ_BITMAP || width <= 0 || height <= 0) {
         SetDrwLastError(QVERR_NO_MEMORY);
         return FALSE;
     }

@@ -29,6 +29,33 @@ HBITMAP Picture(int w, int h)
     return CreateBitmap(w, h, 1, 1, bits.data());
 }
 
+// The picture in a 1-bit DIB section (index 0 black), as the engine's
+// fallback canvas and some hosts hand it in: its rows run bottom up in
+// 32-bit words, while GetBitmapBits gives them top down in 16-bit words.
+HBITMAP DibPicture(int w, int h)
+{
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } info = {};
+    info.h.biSize = sizeof info.h;
+    info.h.biWidth = w;
+    info.h.biHeight = h;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 1;
+    info.colours[1] = {255, 255, 255, 0};
+    void *bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, (BITMAPINFO *)&info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bmp) return nullptr;
+    const int stride = (w + 31) / 32 * 4;
+    uint8_t *rows = (uint8_t *)bits;
+    memset(rows, 0xFF, (size_t)stride * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (Black(x, y, w, h)) rows[(size_t)(h - 1 - y) * stride + x / 8] &= (uint8_t)~(0x80 >> (x % 8));
+    return bmp;
+}
+
 // What the labeller must receive for the rectangle: one bit per pixel from
 // the left edge, a set bit black, rows padded to whole bytes with clear bits.
 std::string Expected(int w, int h, int left, int top, int right, int bottom, int padTo = 0)
@@ -137,9 +164,45 @@ TEST_F(Bitmaps, Rectangles)
     DeleteObject(bmp);
 }
 
-// Refused before anything goes out: no bitmap of one bit per pixel, a
-// rectangle outside the bitmap or turned over, a payload too large for the
-// send buffer. A failing rectangle ends the list.
+// DIB sections of widths whose rows of 16-bit words are shorter than their
+// rows of 32-bit words (33, 40, 48), and two whose are not: whole and as
+// rectangles, every label arrives with its dots.
+TEST_F(Bitmaps, DibSectionsOfEveryWidth)
+{
+    Rig rig(1);
+    ASSERT_EQ(QvPrInitPrinter(0, nullptr), 0) << DriverLog();
+    const int h = 11;
+    for (int w : {33, 40, 48, 32, 50}) {
+        FmtHeaderSt header = {};
+        header.wLabelWidth = (uint16_t)(w * 5 / 4);   // tenths of a millimetre: w dots at 8 a millimetre
+        PrParaSt para = {};
+        para.pHeader = &header;
+        QvPrSetPrtPara(0, &para, 1);
+        char dpi = '0';
+        QvPrIoControl(0, PRIO_SET_300DPI, &dpi, 0);
+        HBITMAP bmp = DibPicture(w, h);
+        ASSERT_NE(bmp, nullptr) << w;
+        rig[0].ClearRecords();
+        EXPECT_EQ(QvPrSendBmpData(0, bmp, 0, nullptr, 0), 1) << w;
+        PrRectSt rects[] = {{0, 0, w - 1, h - 1}, {w - 9, 3, w - 1, 7}};
+        PrRectListSt list = {2, rects};
+        EXPECT_EQ(QvPrSendBmpData(0, bmp, 0, &list, 0), 1) << w;
+        std::vector<std::string> want = {
+            LabellerFrame(0, "0021", Fields(0, 0, w - 1, h - 1, 0) + Expected(w, h, 0, 0, w - 1, h - 1))};
+        for (const PrRectSt &r : rects)
+            want.push_back(LabellerFrame(0, "0021", Fields(r.lLeft, r.lTop, r.lRight, r.lBottom, 1) +
+                                                        Expected(w, h, r.lLeft, r.lTop, r.lRight, r.lBottom)));
+        std::vector<std::string> got;
+        for (const SimRecord &r : rig[0].Requests()) got.push_back(r.bytes);
+        EXPECT_EQ(got, want) << w;
+        DeleteObject(bmp);
+    }
+}
+
+// Refused before anything goes out: no bitmap of one bit per pixel, an
+// object that is no bitmap, a rectangle outside the bitmap or turned over,
+// a payload too large for the send buffer. A failing rectangle ends the
+// list.
 TEST_F(Bitmaps, RefusalsSendNothing)
 {
     Rig rig(1);
@@ -147,6 +210,20 @@ TEST_F(Bitmaps, RefusalsSendNothing)
     HBITMAP small = Picture(53, 41);
     HBITMAP colour = CreateBitmap(16, 4, 1, 8, nullptr);
     HBITMAP huge = CreateBitmap(4800, 500, 1, 1, nullptr);   // 300,000 bytes of rows
+    // A font reads as a BITMAP of its own fields: planes and bits per pixel
+    // 1 from its weight, 2^31 - 16 dots wide from its width, 7 rows from its
+    // escapement. Sized as a bitmap it would ask for 1.8 GB.
+    LOGFONTA lf = {};
+    lf.lfHeight = 12;
+    lf.lfWidth = 0x7FFFFFF0;
+    lf.lfEscapement = 7;
+    lf.lfOrientation = 0x10000000;
+    lf.lfWeight = 0x10001;
+    strcpy(lf.lfFaceName, "Arial");
+    HBITMAP font = (HBITMAP)CreateFontIndirectA(&lf);
+    BITMAP seen = {};
+    ASSERT_EQ(GetObjectA(font, sizeof seen, &seen), (int)sizeof seen);
+    ASSERT_EQ(seen.bmPlanes * 100 + seen.bmBitsPixel, 101);
     PrRectSt good = {0, 0, 7, 7};
     struct {
         const char *what;
@@ -161,6 +238,7 @@ TEST_F(Bitmaps, RefusalsSendNothing)
         {"right below left", small, {good, {20, 0, 12, 5}}},
         {"bottom above top", small, {good, {0, 9, 8, 3}}},
         {"rectangle over the send buffer", huge, {good, {0, 0, 4799, 499}}},
+        {"a font", font, {good}},
     };
     for (auto &c : cases) {
         rig[0].ClearRecords();
@@ -169,6 +247,8 @@ TEST_F(Bitmaps, RefusalsSendNothing)
         Pump(20);
         EXPECT_TRUE(rig[0].Requests().empty()) << c.what;
     }
+    // Nothing was sized from the font.
+    EXPECT_EQ(DriverLog().find("no memory"), std::string::npos) << DriverLog();
     // A rectangle the labeller refuses ends the list there.
     PrRectSt two[] = {good, {8, 0, 15, 7}};
     PrRectListSt list = {2, two};
@@ -180,6 +260,7 @@ TEST_F(Bitmaps, RefusalsSendNothing)
     DeleteObject(small);
     DeleteObject(colour);
     DeleteObject(huge);
+    DeleteObject(font);
 }
 
 // No memory for a labeller's buffer of fetched bits (the host's address

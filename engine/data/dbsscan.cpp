@@ -54,17 +54,19 @@ int32_t DbsScanSt::Walk(int32_t first,
     const size_t size = (size_t)header_->lRecordSize;
     const size_t perBlock = size >= 65536 ? 1 : 65536 / size;
     std::vector<char> block(perBlock * size);
-    const int32_t count = header_->lRecordCount;
-    for (int32_t row = first; row < count; row += (int32_t)perBlock) {
+    // Rows are counted in 64 bits: the block after the last may start past
+    // the largest 32-bit count.
+    const int64_t count = header_->lRecordCount;
+    for (int64_t row = first; row < count; row += (int64_t)perBlock) {
         size_t n = (size_t)(count - row) < perBlock ? (size_t)(count - row) : perBlock;
         // The blocks follow each other: one seek, then plain reads. A block
         // written back in place leaves the position where the next begins.
         DWORD want = (DWORD)(n * size), got = 0;
         if (!ReadFile(h, block.data(), want, &got, nullptr) || got != want)
             return -1;
-        int32_t found = match(block.data(), n, row);
+        int32_t found = match(block.data(), n, (int32_t)row);
         if (found >= 0)
-            return row + found;
+            return (int32_t)(row + found);
     }
     return -1;
 }

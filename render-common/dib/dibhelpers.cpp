@@ -91,8 +91,11 @@ void InitDibHeader(BITMAPINFOHEADER *header, DWORD width, DWORD height, WORD bit
 
 HGLOBAL BitmapToDibFnH(HBITMAP bitmap, HPALETTE palette)
 {
+    // Another kind of object can give as many bytes, its own fields read as
+    // a size: the kind is asked first.
     BITMAP bm;
-    if (!bitmap || GetObjectA(bitmap, sizeof bm, &bm) != (int)sizeof bm) return NULL;
+    if (!bitmap || GetObjectType(bitmap) != OBJ_BITMAP || GetObjectA(bitmap, sizeof bm, &bm) != (int)sizeof bm)
+        return NULL;
     BITMAPINFOHEADER header;
     InitDibHeader(&header, (DWORD)bm.bmWidth, (DWORD)bm.bmHeight, (WORD)(bm.bmPlanes * bm.bmBitsPixel));
     // A BI_RGB header: the masks never count.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "dibhelpers.h"
+#include "importpatch.h"
 
 namespace {
 
@@ -119,6 +120,58 @@ TEST(DibHeaders, MonochromeBitmapBecomesAPackedDib)
 
     EXPECT_EQ(BitmapToDibFnH(NULL, NULL), (HGLOBAL)NULL);
     EXPECT_EQ(BitmapToDibFnH((HBITMAP)GetStockObject(BLACK_BRUSH), NULL), (HGLOBAL)NULL);
+}
+
+namespace {
+
+// The largest block GlobalAlloc is asked for while the watch is on; asks
+// past 1 MB are answered with no block, so that none takes room.
+ImportPatch *s_globalAlloc = nullptr;
+SIZE_T s_largestAsk = 0;
+
+HGLOBAL WINAPI WatchGlobalAlloc(UINT flags, SIZE_T bytes)
+{
+    if (bytes > s_largestAsk) s_largestAsk = bytes;
+    if (bytes > ((SIZE_T)1 << 20)) return NULL;
+    return s_globalAlloc->original<HGLOBAL(WINAPI *)(UINT, SIZE_T)>()(flags, bytes);
+}
+
+}  // namespace
+
+// An object of another kind that is as large as a BITMAP is refused before
+// anything is sized from it: a font, whose width, escapement and weight
+// read as a bitmap's width, height, planes and bits per pixel.
+TEST(DibHeaders, OtherObjectsAreRefusedBeforeTheyAreSized)
+{
+    ImportPatch patch(GetModuleHandleA(NULL), "kernel32.dll", "GlobalAlloc", (void *)&WatchGlobalAlloc);
+    ASSERT_TRUE(patch.ok());
+    s_globalAlloc = &patch;
+    // A bitmap's block is asked through the watch.
+    HBITMAP bmp = CreateBitmap(100, 100, 1, 1, NULL);
+    s_largestAsk = 0;
+    HGLOBAL dib = BitmapToDibFnH(bmp, NULL);
+    EXPECT_TRUE(dib);
+    EXPECT_GE(s_largestAsk, (SIZE_T)1600);
+    GlobalFree(dib);
+    DeleteObject(bmp);
+
+    LOGFONTA lf = {};
+    lf.lfHeight = 12;
+    lf.lfWidth = 400000;
+    lf.lfEscapement = 20000;
+    lf.lfWeight = 0x10001;
+    strcpy(lf.lfFaceName, "Arial");
+    HFONT font = CreateFontIndirectA(&lf);
+    ASSERT_TRUE(font);
+    BITMAP seen = {};
+    ASSERT_EQ(GetObjectA(font, sizeof seen, &seen), (int)sizeof seen);
+    EXPECT_EQ(seen.bmWidth, 400000);   // 20000 rows of 50000 bytes
+    EXPECT_EQ(seen.bmHeight, 20000);
+    s_largestAsk = 0;
+    EXPECT_EQ(BitmapToDibFnH((HBITMAP)font, NULL), (HGLOBAL)NULL);
+    EXPECT_EQ(s_largestAsk, (SIZE_T)0);
+    s_globalAlloc = nullptr;
+    DeleteObject(font);
 }
 
 // A monochrome device bitmap (as the print engine's canvases are) becomes

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The ink height of a line of IPAGothic as render_lb_tests drew it against
-PIL's rendering of the same font file (found by fc-match) at the item's
-pixel height. inkheights.txt: "dots-per-mm size pixel-height ink-height" a
+PIL's rendering of the same font file at the item's pixel height. The file
+is the one fc-match gives for IPAGothic, and only when IPAGothic is among
+its families: a font that merely answers for the name is refused, not
+measured. inkheights.txt: "dots-per-mm size pixel-height ink-height" a
 line. The pixel height is a cell height (ascent and descent of the font's
 Windows metrics, as a positive GDI height asks), so PIL renders the em that
 cell holds: pixel height x units per em / (winAscent + winDescent)."""
@@ -24,8 +26,12 @@ def table(data, tag):
     raise SystemExit(f"no {tag!r} table")
 
 
-path = subprocess.run(["fc-match", "-f", "%{file}", "IPAGothic"], capture_output=True, text=True,
-                      check=True).stdout.strip()
+FAMILY = "IPAGothic"
+families, path = subprocess.run(["fc-match", "-f", "%{family}\n%{file}", FAMILY], capture_output=True, text=True,
+                                check=True).stdout.split("\n", 1)
+path = path.strip()
+if FAMILY not in families.split(","):
+    raise SystemExit(f"{FAMILY} resolves to {families} ({path}), a font of another family")
 data = open(path, "rb").read()
 units_per_em = struct.unpack(">H", table(data, b"head")[18:20])[0]
 win_ascent, win_descent = struct.unpack(">HH", table(data, b"OS/2")[74:78])

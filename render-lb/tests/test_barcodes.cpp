@@ -512,7 +512,9 @@ TEST(BarcodeDraw, DataBarPictureAndFailures)
 TEST(BarcodeDraw, SymbologiesForOutsideCheck)
 {
     ContextScope scope(80, 1.0);
+    // A fresh folder: the outside check judges this run's symbols only.
     std::string out = ProgramFolder() + "\\barcodes_out";
+    RemoveTree(out);
     CreateDirectoryA(out.c_str(), nullptr);
     struct {
         const char *name;
@@ -565,7 +567,9 @@ TEST(BarcodeDraw, SymbologiesForOutsideCheck)
 TEST(BarcodeDraw, DataBarFormsForOutsideCheck)
 {
     ContextScope scope(80, 1.0);
+    // A fresh folder: the outside check judges this run's items only.
     std::string out = ProgramFolder() + "\\databar_out";
+    RemoveTree(out);
     CreateDirectoryA(out.c_str(), nullptr);
     struct {
         const char *form;

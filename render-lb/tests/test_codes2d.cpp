@@ -6,7 +6,7 @@
 #include "lbtest.h"
 #include "boxwatch.h"
 #include "codes2d/codes2d.h"
-#include "gdicount.h"
+#include "gdiwatch.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -1045,6 +1045,7 @@ TEST(Codes2DReal, ManyDrawingsLeakNoGdiObject)
     ASSERT_TRUE(m.ready);
     MonoCanvas c(200, 200);
     HGDIOBJ bitmap = GetCurrentObject(c.dc(), OBJ_BITMAP);
+    ASSERT_TRUE(GdiCountMoves());
     for (char kind : {'Q', 'P', 'D'}) {
         DWORD before = GdiObjectCount();
         for (int i = 0; i < 2000; i++) {

@@ -4,6 +4,7 @@
 // the context's colours that every item leaves as it found them.
 #include "lbtest.h"
 #include "bmpbuild.h"
+#include "importpatch.h"
 #include "itembody.h"
 #include <math.h>
 #include <algorithm>
@@ -215,49 +216,116 @@ TEST(CombineItemBitmap, AndsAtRateOneAndStretchesAtOtherRates)
     }
 }
 
+namespace {
+
+// An item of bw x bh ANDed into a label at (x, y) over w x h, with the
+// label's text and background colours.
+struct ItemCase {
+    int bw, bh, x, y, w, h;
+    COLORREF text, back;
+};
+
+// Through the combining routine and through a plain blit, onto labels of
+// 640 x 48 with a few dots of their own: the same pixels.
+void ExpectTheBlitsPixels(const ItemCase &c, const char *route, const std::function<HDC(MonoCanvas &)> &target)
+{
+    const int line = (c.bw + 15) / 16 * 2;
+    std::vector<BYTE> rows((size_t)line * c.bh);
+    for (int y = 0; y < c.bh; y++)
+        for (int x = 0; x < c.bw; x++)
+            if ((x + 2 * y + x * y) % 11 < 5) rows[(size_t)y * line + x / 8] |= (BYTE)(0x80 >> (x % 8));
+    HBITMAP item = CreateBitmap(c.bw, c.bh, 1, 1, rows.data());
+    MonoCanvas combined(640, 48), blit(640, 48);
+    for (MonoCanvas *t : {&combined, &blit}) {
+        for (int k = 0; k < 48; k++) t->SetInk((k * 13) % 640, k);
+        SetTextColor(t->dc(), c.text);
+        SetBkColor(t->dc(), c.back);
+    }
+    EXPECT_TRUE(DrwCombineItemBitmap(target(combined), item, c.x, c.y, c.w, c.h, FALSE))
+        << route << ", " << c.bw << " x " << c.bh << " at " << c.x << "," << c.y;
+    HDC mem = CreateCompatibleDC(blit.dc());
+    HGDIOBJ old = SelectObject(mem, item);
+    BitBlt(blit.dc(), c.x, c.y, c.w, c.h, mem, 0, 0, SRCAND);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(item);
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 640; x++)
+            ASSERT_EQ(combined.Ink(x, y), blit.Ink(x, y))
+                << route << ", " << c.bw << " x " << c.bh << " at " << c.x << "," << c.y << ": dot " << x << "," << y;
+}
+
+const COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
+
+} // namespace
+
 // A 1-bit label takes an item's rows without a blit between the two kinds
 // of bitmap: the pixels must be the blit's, whatever the widths (rows of
 // the item padded to 16 bits, of the label to 32), the part of the item
-// used and the text and background colours the blit maps black and white
-// to.
+// used, an item across the label's edges and the text and background
+// colours the blit maps black and white to.
 TEST(CombineItemBitmap, OneBitLabelsGetTheBlitsPixels)
 {
     ContextScope s(80, 1.0);
-    struct Case {
-        int bw, bh, x, y, w, h;
-        COLORREF text, back;
-    } cases[] = {
-        {13, 5, 3, 1, 13, 5, RGB(0, 0, 0), RGB(255, 255, 255)},
-        {613, 37, 5, 2, 611, 30, RGB(0, 0, 0), RGB(255, 255, 255)},
-        {47, 9, 33, 0, 40, 9, RGB(255, 255, 255), RGB(0, 0, 0)},
+    const ItemCase cases[] = {
+        {13, 5, 3, 1, 13, 5, kBlack, kWhite},
+        {613, 37, 5, 2, 611, 30, kBlack, kWhite},
+        {47, 9, 33, 0, 40, 9, kWhite, kBlack},
         {47, 9, 1, 3, 47, 9, RGB(200, 0, 0), RGB(0, 0, 90)},
+        // Across the left and top edges, the right and bottom ones, and
+        // white on black across the left and bottom ones.
+        {47, 9, -5, -3, 47, 9, kBlack, kWhite},
+        {47, 12, 611, 41, 47, 9, kBlack, kWhite},
+        {47, 9, -9, 43, 40, 9, kWhite, kBlack},
     };
-    for (const Case &c : cases) {
-        const int line = (c.bw + 15) / 16 * 2;
-        std::vector<BYTE> rows((size_t)line * c.bh);
-        for (int y = 0; y < c.bh; y++)
-            for (int x = 0; x < c.bw; x++)
-                if ((x + 2 * y + x * y) % 11 < 5) rows[(size_t)y * line + x / 8] |= (BYTE)(0x80 >> (x % 8));
-        HBITMAP item = CreateBitmap(c.bw, c.bh, 1, 1, rows.data());
-        MonoCanvas fast(640, 48), blit(640, 48);
-        for (MonoCanvas *t : {&fast, &blit}) {
-            for (int k = 0; k < 48; k++) t->SetInk((k * 13) % 640, k);
-            SetTextColor(t->dc(), c.text);
-            SetBkColor(t->dc(), c.back);
-        }
+    for (const ItemCase &c : cases) {
         const LONG rowsBefore = g_DrwRowPaths.lItemRows;
-        ASSERT_TRUE(DrwCombineItemBitmap(fast.dc(), item, c.x, c.y, c.w, c.h, FALSE));
+        ExpectTheBlitsPixels(c, "a 1-bit label", [](MonoCanvas &t) { return t.dc(); });
         EXPECT_EQ(g_DrwRowPaths.lItemRows - rowsBefore, 1) << c.bw << " x " << c.bh << ": through the rows";
-        HDC mem = CreateCompatibleDC(blit.dc());
-        HGDIOBJ old = SelectObject(mem, item);
-        BitBlt(blit.dc(), c.x, c.y, c.w, c.h, mem, 0, 0, SRCAND);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        DeleteObject(item);
-        for (int y = 0; y < 48; y++)
-            for (int x = 0; x < 640; x++)
-                ASSERT_EQ(fast.Ink(x, y), blit.Ink(x, y)) << c.bw << " x " << c.bh << " at " << x << "," << y;
     }
+}
+
+namespace {
+
+// The label whose device context answers as a raster printer's.
+ImportPatch *s_deviceCaps = nullptr;
+HDC s_printerDc = nullptr;
+
+int WINAPI PrinterDeviceCaps(HDC dc, int index)
+{
+    if (dc == s_printerDc && index == TECHNOLOGY) return DT_RASPRINTER;
+    return s_deviceCaps->original<int(WINAPI *)(HDC, int)>()(dc, index);
+}
+
+} // namespace
+
+// A raster printer takes the item through a packed DIB, black on white: the
+// blit's pixels, the top rows of an item taller than its rectangle among
+// them.
+TEST(CombineItemBitmap, RasterPrintersGetTheBlitsPixels)
+{
+    ContextScope s(80, 1.0);
+    ImportPatch patch(GetModuleHandleA(nullptr), "gdi32.dll", "GetDeviceCaps", (void *)&PrinterDeviceCaps);
+    ASSERT_TRUE(patch.ok());
+    s_deviceCaps = &patch;
+    const ItemCase cases[] = {
+        {13, 5, 3, 1, 13, 5, kBlack, kWhite},
+        {613, 37, 5, 2, 611, 30, kBlack, kWhite},
+        {47, 19, 33, 4, 40, 9, kBlack, kWhite},
+        {47, 9, -5, -3, 47, 9, kBlack, kWhite},
+        {47, 12, 611, 41, 47, 9, kBlack, kWhite},
+    };
+    for (const ItemCase &c : cases) {
+        const LONG rowsBefore = g_DrwRowPaths.lItemRows;
+        ExpectTheBlitsPixels(c, "a raster printer", [](MonoCanvas &t) {
+            s_printerDc = t.dc();
+            EXPECT_EQ(GetDeviceCaps(t.dc(), TECHNOLOGY), DT_RASPRINTER);
+            return t.dc();
+        });
+        EXPECT_EQ(g_DrwRowPaths.lItemRows, rowsBefore) << c.bw << " x " << c.bh << ": not through the rows";
+    }
+    s_printerDc = nullptr;
+    s_deviceCaps = nullptr;
 }
 
 TEST(CombineItemBitmap, ToleranceOfTwoDimensionalCodesAndRefusals)
@@ -269,7 +337,8 @@ TEST(CombineItemBitmap, ToleranceOfTwoDimensionalCodesAndRefusals)
     ASSERT_TRUE(DrwCombineItemBitmap(t.dc(), item, 0, 0, 8, 4, TRUE));
     EXPECT_TRUE(t.Ink(3, 3));
     EXPECT_FALSE(t.Ink(4, 0));
-    // A rate that is no number, or no bitmap, fails with the memory code.
+    // A rate that is no number, or no bitmap (none, or an object of
+    // another kind), fails with the memory code and draws nothing.
     QvDrwContextSt saved = g_QvDrw;
     SetDispRateFnV(INFINITY);
     g_QvDrw.wLastError = 0;
@@ -280,6 +349,14 @@ TEST(CombineItemBitmap, ToleranceOfTwoDimensionalCodesAndRefusals)
     EXPECT_FALSE(DrwCombineItemBitmap(t.dc(), nullptr, 0, 0, 8, 4, FALSE));
     EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
     g_QvDrw = saved;
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    MonoCanvas clean(32, 16);
+    g_QvDrw.wLastError = 0;
+    EXPECT_FALSE(DrwCombineItemBitmap(clean.dc(), (HBITMAP)font, 0, 0, 8, 4, FALSE));
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
+    EXPECT_EQ(clean.InkCount(), 0);
+    g_QvDrw = saved;
+    DeleteObject(font);
     DeleteObject(item);
 }
 

@@ -11,7 +11,7 @@
 #include "lbtest.h"
 #include "bmpbuild.h"
 #include "fuzzrun.h"
-#include "gdicount.h"
+#include "gdiwatch.h"
 #include "itembody.h"
 #include "mutation.h"
 #include <algorithm>
@@ -133,6 +133,8 @@ void FuzzPictureLoaders(unsigned seed, long rounds, FuzzReport *report)
     // GDI objects are counted from the end of the first round on: by then
     // whatever the system makes once (stock objects, cached fonts) exists.
     DWORD gdiBefore = 0;
+    const testing::AssertionResult counted = GdiCountMoves();
+    if (!counted) report->Find(counted.message());
     for (long round = 0; round < rounds; round++) {
         if (round == 1) gdiBefore = GdiObjectCount();
         for (const PictureSeed &s : seeds) {

@@ -6,7 +6,7 @@
 // shapes_out/ for the outside check against Pillow's drawing.
 #include "lbtest.h"
 #include "shapes/shapeint.h"
-#include "gdicount.h"
+#include "gdiwatch.h"
 #include <math.h>
 #include <vector>
 
@@ -577,6 +577,7 @@ TEST(ShapeResources, ManyDrawingsLeakNoGdiObject)
     PolygonPointSt points[4] = {{10, 10}, {100, 20}, {80, 90}, {20, 70}};
     HGDIOBJ pen = GetCurrentObject(c.dc(), OBJ_PEN), brush = GetCurrentObject(c.dc(), OBJ_BRUSH);
     HGDIOBJ font = GetCurrentObject(c.dc(), OBJ_FONT);
+    ASSERT_TRUE(GdiCountMoves());
     DWORD before = GdiObjectCount();
     for (int i = 0; i < 3000; i++) {
         ShapeItemSt box = Shape(SHF_FILLED_BOX | SHF_CAPTION, 20, 20, 100, 60, 3);

@@ -6,7 +6,7 @@
 #include "fontenv.h"
 #include "canvas.h"
 #include "text/textint.h"
-#include "gdicount.h"
+#include "gdiwatch.h"
 #include <string.h>
 #include <string>
 #include <vector>
@@ -234,6 +234,7 @@ TEST_F(Emulated, OutlineFacesAreReplacedAndLeaveNoObjectBehind)
     // Many items in a row: an object left per call would use up the
     // process's GDI handles long before the end.
     HGDIOBJ font = GetCurrentObject(c.dc(), OBJ_FONT);
+    ASSERT_TRUE(GdiCountMoves());
     DWORD before = GdiObjectCount();
     for (int i = 0; i < 20000; i++) {
         TextItemSt again = Kanji("アウトライン ゴシック", "亜亜", 0, 0, (WORD)(i % 4));

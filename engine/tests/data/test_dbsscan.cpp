@@ -164,4 +164,51 @@ TEST(DbsScan, LyingHeadersAreRefusedByEveryReaderAtOnce)
     }
 }
 
+// A sound file of nearly 2 GB of 1-byte rows, walked from rows in its last
+// blocks: the start of the block after the last lies past the largest
+// 32-bit count. The file is sparse and holds a block more than its header
+// counts (as a file may): a walk that lost count of its rows would read
+// those bytes as rows.
+TEST(DbsScan, RowsNearTheLargest32BitCountEndTheWalk)
+{
+    ScratchDir dir("dbsscan");
+    const int32_t count = 0x7FFFFFFF - DBS_HEADER_SIZE - DBS_FIELD_SIZE;
+    DbsBytes d;
+    d.Add("CODE", 1).Role(94, 1);
+    d.declaredCount = count;
+    const std::string path = dir.file("large.dbs");
+    ASSERT_TRUE(WriteBytes(path, d.Header() + d.FieldTable()));
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = (LONGLONG)0x7FFFFFFF + 65536;
+    ASSERT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+    DbsScanSt scan;
+    ASSERT_TRUE(scan.Load((HFILE)(INT_PTR)h));
+    struct {
+        int32_t first;
+        int32_t wanted;   // the row match looks for; -1: none
+    } cases[] = {
+        {count - 1, -1},
+        {count - 70000, -1},
+        {count - 70000, count - 1},
+        {count - 3, count - 2},
+    };
+    for (auto c : cases) {
+        int64_t given = 0;
+        bool outside = false;
+        int32_t found = scan.Walk(c.first, [&](char *, size_t n, int32_t row) -> int32_t {
+            outside = outside || row < c.first || (int64_t)row + (int64_t)n > count;
+            given += (int64_t)n;
+            return c.wanted >= row && (int64_t)c.wanted < (int64_t)row + (int64_t)n ? c.wanted - row : -1;
+        });
+        EXPECT_EQ(found, c.wanted) << c.first;
+        EXPECT_FALSE(outside) << c.first;
+        if (c.wanted < 0) {
+            EXPECT_EQ(given, (int64_t)count - c.first) << c.first;
+        }
+    }
+    CloseHandle(h);
+}
+
 }  // namespace

@@ -72,15 +72,35 @@ def expected_classes(data):
 
 
 def check(folder):
-    failures = 0
-    count = 0
+    """Every case written, answered in order: each answer names its case as
+    it was written and gives a line for every byte position of a text; a
+    case left out, answered twice or for other input, or a line too many is
+    a failure like a wrong answer."""
+    with open(os.path.join(folder, "qv_cases.txt"), encoding="ascii") as f:
+        cases = [l.rstrip("\r\n") for l in f if l.strip()]
     with open(os.path.join(folder, "qv_results.txt"), encoding="ascii") as f:
         lines = [l.rstrip("\r\n") for l in f]
+    failures = 0
     i = 0
-    while i < len(lines):
-        parts = lines[i].split()
+    for k, case in enumerate(cases):
+        parts = case.split()
+        if i >= len(lines):
+            print(f"no answer to {case[:60]} and the {len(cases) - k - 1} cases after it")
+            return 1
+        answer = lines[i].split()
+        if answer[:len(parts)] != parts:
+            print(f"answer {lines[i][:60]!r} to case {case[:60]!r}")
+            return 1
         if parts[0] == "mod":
-            digits, divisor, result, errno = parts[1], int(parts[2]), int(parts[3]), int(parts[4])
+            digits, divisor = parts[1], int(parts[2])
+            if len(answer) != 5:
+                print(f"unreadable answer: {lines[i][:60]}")
+                return 1
+            try:
+                result, errno = int(answer[3]), int(answer[4])
+            except ValueError:
+                print(f"unreadable answer: {lines[i][:60]}")
+                return 1
             if digits.isdigit() and digits.isascii():
                 want = int(digits) % divisor
                 if result != want or errno != 0:
@@ -89,30 +109,39 @@ def check(folder):
             elif result != -1 or errno == 0:
                 print(f"qvmod({digits}, {divisor}) = {result} errno {errno}, want a refusal")
                 failures += 1
-            count += 1
             i += 1
         elif parts[0] == "text":
             data = bytes.fromhex(parts[1])
             starts, types = expected_classes(data)
-            for n in range(len(data) + 1):
-                pos, counted, ctype, wlen = (int(x) for x in lines[i + 1 + n].split())
+            positions = lines[i + 1:i + 2 + len(data)]
+            if len(positions) != len(data) + 1:
+                print(f"{len(positions)} of the {len(data) + 1} positions of {data.decode('cp932')!r} answered")
+                return 1
+            for n, line in enumerate(positions):
+                try:
+                    pos, counted, ctype, wlen = (int(x) for x in line.split())
+                except ValueError:
+                    print(f"unreadable answer for {data.decode('cp932')!r} at {n}: {line[:60]}")
+                    return 1
                 want_count = sum(1 for s in starts if s < n)
                 want_type = types[n] if n < len(data) else -1
                 want_len = starts.get(n, None) if n < len(data) else 0
-                bad = counted != want_count or ctype != want_type
+                bad = pos != n or counted != want_count or ctype != want_type
                 if want_len is not None and wlen != want_len:
                     bad = True
                 if bad:
-                    print(f"{data.decode('cp932')!r} at {n}: btom {counted} type {ctype} length {wlen}, "
-                          f"want {want_count} {want_type} {want_len}")
+                    print(f"{data.decode('cp932')!r} at {n}: answered for {pos}, btom {counted} type {ctype} "
+                          f"length {wlen}, want {want_count} {want_type} {want_len}")
                     failures += 1
-            count += 1
             i += len(data) + 2
         else:
-            print("unreadable line:", lines[i])
+            print("unreadable case:", case)
             return 1
-    print(f"{count} cases, {failures} failures")
-    return 1 if failures or count == 0 else 0
+    if i != len(lines):
+        print(f"{len(lines) - i} lines after the last case: {lines[i][:60]}")
+        return 1
+    print(f"{len(cases)} cases, {failures} failures")
+    return 1 if failures or not cases else 0
 
 
 if __name__ == "__main__":
