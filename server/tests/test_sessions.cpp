@@ -16,7 +16,9 @@
 #include "threadlog.h"
 #include "tqlib.h"
 #include <algorithm>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -1116,6 +1118,63 @@ TEST_F(Sessions, FormatConversionsWaitForTheConverterLock)
 }
 
 // ---- messages on session threads ----
+
+// A C++ exception on a session's way ends that session alone: the printer
+// gets EX, the session's log names what stopped it, an upload is not stored
+// and leaves nothing behind, and the server goes on serving the next
+// printer.
+TEST_F(Sessions, AnExceptionEndsOnlyItsSession)
+{
+    PutSetting("System Data", "Log", "1");
+    ASSERT_TRUE(WriteBytes(Mac(0, "KEEP.BIN"), "stored"));
+    ASSERT_TRUE(WriteBytes(Mac(1, "NEXT.BIN"), "the next printer's file"));
+    auto nextPrinterServed = [&] {
+        Sim p;
+        std::string got, error;
+        ASSERT_TRUE(p.Connect(SlotAddress(1).c_str(), port_));
+        EXPECT_TRUE(p.DownloadV2('0', 2, "NEXT.BIN", &got, &error)) << error;
+        EXPECT_EQ(got, "the next printer's file");
+        Finish(1);
+    };
+    const std::string m = Machine('C', 0);
+
+    // Thrown while slot 0's request is served.
+    SetSessionRequestProcs(
+        [](SessionWorkSt *w) -> int {
+            if (w->pSession->wSlot == 0) throw std::bad_alloc();
+            return ServeSessionRequest(w);
+        },
+        nullptr);
+    ASSERT_TRUE(Start());
+    SimFrame f = OneRequest(false, Sim::V1("DP", m, "0:KEEP"));
+    EXPECT_EQ(f.raw, V1Ex(m)) << DescribeFrame(f);
+    EXPECT_TRUE(Failed(0));
+    EXPECT_NE(SessionLog(0).find("<ER>Request stopped: std::bad_alloc"), std::string::npos) << SessionLog(0);
+    nextPrinterServed();
+    StopTqServer();
+
+    // Thrown where an upload that reached its end is stored.
+    SetSessionRequestProcs(nullptr, [](SessionWorkSt *w) {
+        if (w->pSession->wSlot == 0) throw std::runtime_error("no room");
+        FinishSessionRequest(w);
+    });
+    ASSERT_TRUE(Start());
+    {
+        Sim p;
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        ASSERT_TRUE(p.UploadV2('0', 1, "KEEP.BIN", Pattern(3000), &final, &error)) << error;
+        EXPECT_EQ(final.raw, Sim::V2Word("EX")) << DescribeFrame(final);
+        p.WaitClosed();
+        Finish(0);
+    }
+    EXPECT_TRUE(Failed(0));
+    EXPECT_NE(SessionLog(0).find("<ER>Post-processing stopped: no room"), std::string::npos) << SessionLog(0);
+    EXPECT_EQ(Bytes(Mac(0, "KEEP.BIN")), "stored");
+    nextPrinterServed();
+    ExpectNothingLeft();
+}
 
 // A message raised on a session thread asks nobody: it goes into the
 // session's log with its number and text and into the main window's queue,
