@@ -10,6 +10,7 @@
 #include "convert/tqhistory.h"
 #include "dbsroutines.h"
 #include "fileio.h"
+#include "msgids.h"
 #include "storage.h"
 #include "threadlog.h"
 #include "tqfmt.h"
@@ -162,7 +163,11 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
         break;
     case TQS_WORD_DD:
     case TQS_WORD_DS:
-        if (TqDbsGetFileVerByName(path, NULL) == DBSVER_DBSFILE) {
+        /* A file with the DbsFile signature is converted whatever its
+         * counts: the converter's own limits refuse what the printer form
+         * cannot hold, where the probe would pass it on as a printer
+         * database that its header bytes never were. */
+        if (HasDbsSignatureFnBL(path)) {
             *op = "ZolDbs2TqDbs";
             r = ZolDbs2TqDbs(path, tmp, word == TQS_WORD_DS ? 1 : 0, type);
         } else {
@@ -188,6 +193,12 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
             *op = "ConvertZoltoTq3KFmtFnSW";
             r = ConvertZoltoTq3KFmtFnSW(path, tmp, 0);
             ok = r == 0;
+        } else if (HasFmtSignatureFnBL(path)) {
+            /* A designer format that fails its check is damaged; what
+             * follows its signature is no printer format to send. */
+            *op = "TqFmtGetFileVer";
+            r = cls;
+            SetLastError(ZS_MSG_WRONG_KIND);
         } else {
             *op = "CopyFile";
             ok = CopyFileA(path, tmp, FALSE) != 0;
