@@ -1,5 +1,6 @@
 /* Record-file routines of the server and the machine drive prefixes. */
 #include "dbsroutines.h"
+#include "dbsvalid.h"
 #include "fileio.h"
 #include "msgids.h"
 #include "storagelog.h"
@@ -16,26 +17,22 @@ static int64_t RecordsStart(const DbsHeaderSt *hdr)
     return DbsRecordsAtFnLL(hdr);
 }
 
-/* A header whose counts are usable and whose fields all lie inside a
- * record. Every reader of the records indexes them by these values, so a
- * file that breaks them is not taken. */
-static bool LayoutIsSound(const DbsHeaderSt *hdr, const DbsFieldSt *fields)
+BOOL DbsLayoutIsSoundFnBL(const DbsHeaderSt *hdr, const DbsFieldSt *fields)
 {
-    if (hdr->wFieldCount > DBS_MAX_FIELDS || hdr->lRecordSize < 0 || hdr->lRecordCount < 0)
-        return false;
-    for (unsigned i = 0; fields && i < hdr->wFieldCount; i++) {
-        const DbsFieldSt &f = fields[i];
-        if (f.lOffset < 0 || f.lLength < 0 ||
-            (int64_t)f.lOffset + f.lLength > (int64_t)hdr->lRecordSize)
-            return false;
-    }
-    return true;
+    if (!hdr || hdr->wFieldCount > DBS_MAX_FIELDS) return FALSE;
+    /* The file size the counts add up to stands in for the header's own,
+     * which a header being built does not carry yet; a sum past 2 GB does
+     * not fit the field and is refused with it. */
+    DbsHeaderSt sized = *hdr;
+    sized.lFileSize = (int32_t)DbsFileSizeFnLL(hdr);
+    return DbsHeaderIsSoundFnB(&sized, -1) && (!fields || DbsFieldsAreSoundFnB(hdr, fields));
 }
 
-/* A buffer of whole records, about 32 KB. */
+/* A buffer of whole records, about 256 KB, or one record of at most
+ * DBS_RECORD_SIZE_MAX bytes. */
 static DWORD RecordsPerChunk(int32_t recordSize)
 {
-    if (recordSize <= 0) return 0;
+    if (recordSize <= 0 || recordSize > DBS_RECORD_SIZE_MAX) return 0;
     DWORD n = 0x40000 / (DWORD)recordSize;
     return n ? n : 1;
 }
@@ -81,12 +78,18 @@ HFILE OpenDbs(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char
         StorageLog("<ER>Dbs column %d over maximum. %s\r\n", (int)hdr->wFieldCount, path);
         goto refuse;
     }
+    /* Nothing is read or sized by the counts before they are found to fit
+     * the file that holds them. */
+    {
+        int64_t size = FileSizeOf(h);
+        if (size < 0 || !DbsHeaderIsSoundFnB(hdr, size)) goto refuse;
+    }
     /* The field table is read also when the caller does not want it, to
      * make sure the fields lie inside the records. */
     if (hdr->wFieldCount &&
         !ReadWhole(h, table.data(), (DWORD)hdr->wFieldCount * DBS_FIELD_SIZE))
         goto refuse;
-    if (!LayoutIsSound(hdr, table.data()))
+    if (!DbsFieldsAreSoundFnB(hdr, table.data()))
         goto refuse;
     if (fields)
         memcpy(fields, table.data(), DBS_MAX_FIELDS * sizeof(DbsFieldSt));
@@ -144,7 +147,7 @@ static void PackPresetTail(BYTE *rec, int32_t size)
 short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFILE recordFile, int mode)
 {
     if (!path || !hdr || !fields) return -1;
-    if (!LayoutIsSound(hdr, fields)) {
+    if (!DbsLayoutIsSoundFnBL(hdr, fields)) {
         QvSetLastError(ZS_MSG_WRONG_KIND);
         return -1;
     }
@@ -221,8 +224,8 @@ short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtH
     if (!FieldTablesAgree(tgtHdr, tgtFields, srcHdr, srcFields)) return -1;
     /* Records are copied byte for byte, so both files must lay them out
      * alike and within their record size. */
-    if (tgtHdr->lRecordSize != srcHdr->lRecordSize || !LayoutIsSound(tgtHdr, tgtFields) ||
-        !LayoutIsSound(srcHdr, srcFields))
+    if (tgtHdr->lRecordSize != srcHdr->lRecordSize || !DbsLayoutIsSoundFnBL(tgtHdr, tgtFields) ||
+        !DbsLayoutIsSoundFnBL(srcHdr, srcFields))
         return -1;
 
     HFILE ht = OpenFileFnHF(target, 2);

@@ -23,14 +23,21 @@
  * fields is given); with recordFile, copies the records into that file,
  * created anew. Returns the handle positioned after the field table, or
  * HFILE_ERROR with the last error set (20081 cannot open, 20085 not a
- * database record file or one whose fields do not fit its records). */
+ * database record file, or one whose counts do not fit the file (the record
+ * file check of dbsvalid.h) or whose fields do not fit its records). */
 HFILE OpenDbs(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char *recordFile);
 /* OpenDbs, then closes the file. 0 or -1. */
 short ReadDbsHeader(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char *recordFile);
+/* A header and field table (fields may be NULL) that the routines below may
+ * size their work by: at most DBS_MAX_FIELDS fields, counts that pass the
+ * record file check of dbsvalid.h with the file size they add up to, and
+ * every field inside the record. */
+BOOL DbsLayoutIsSoundFnBL(const DbsHeaderSt *hdr, const DbsFieldSt *fields);
 /* Writes a DbsFile from a header, a field table and the records of an open
  * record file (read from its start). Sets the signature, the file size and
- * DBS_LF_SERVER_SAVED in the caller's header. 0, or -1 when the file cannot
- * be created or is not written whole (message shown). */
+ * DBS_LF_SERVER_SAVED in the caller's header. 0, or -1 when the layout is
+ * not sound (nothing written), the file cannot be created or is not
+ * written whole (message shown). */
 short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFILE recordFile, int mode);
 /* Adds the records of source to target (replace: instead of target's own).
  * The field tables must agree; the target header's count and size follow

@@ -11,9 +11,12 @@
 #include <shlwapi.h>
 #include <stdio.h>
 #include <string.h>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
+
+int (*g_pfnDropImport)(const char *target, const char *textPath) = ImportTextToDatabase;
 
 namespace {
 
@@ -89,6 +92,21 @@ bool RenameOver(const std::string &from, const std::string &to)
 {
     DeleteFileA(to.c_str());
     return MoveFileA(from.c_str(), to.c_str()) != 0;
+}
+
+/* The import of one drop. One that throws fails as any other does: the
+ * drop is marked failed, the import's target was not replaced, and the pass
+ * goes on with the next drop. */
+bool Import(const std::string &target, const std::string &text)
+{
+    try {
+        return g_pfnDropImport(target.c_str(), text.c_str()) != 0;
+    } catch (const std::exception &e) {
+        TqsLog("<ER>Import of %s stopped: %s\r\n", text.c_str(), e.what());
+    } catch (...) {
+        TqsLog("<ER>Import of %s stopped: unknown exception\r\n", text.c_str());
+    }
+    return false;
 }
 
 /* ---- settled drops ---- */
@@ -190,7 +208,7 @@ void Pass::Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind 
         return;
     }
     DeleteFileA((folder + base + p_.dbsBak).c_str());
-    bool ok = ImportTextToDatabase(target.c_str(), working.c_str()) != 0;
+    bool ok = Import(target, working);
     std::string done = folder + base + (ok ? p_.txtBak : std::string(EXTDATA_FAILED_EXT));
     if (!RenameOver(working, done))
         TqsLog("<ER>Drop file %s cannot be renamed to %s, LE=%lu\r\n", working.c_str(), done.c_str(),
@@ -258,8 +276,17 @@ int PollExtData(void)
     if (p.patterns[DROP_DATABASE].empty() && p.patterns[DROP_SCHEDULE].empty() &&
         p.patterns[DROP_PRESET].empty())
         return 0;
-    Pass pass(p);
-    return pass.Run();
+    /* The pass runs on the main window's thread: nothing of it may end
+     * the server. */
+    try {
+        Pass pass(p);
+        return pass.Run();
+    } catch (const std::exception &e) {
+        TqsLog("<ER>Drop-folder pass stopped: %s\r\n", e.what());
+    } catch (...) {
+        TqsLog("<ER>Drop-folder pass stopped: unknown exception\r\n");
+    }
+    return 0;
 }
 
 /* ---- history files dropped beside the others ---- */

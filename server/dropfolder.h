@@ -14,6 +14,9 @@
 
 /* One pass over the drop folders; the number of files imported. */
 int PollExtData(void);
+/* The import a pass runs on each drop (ImportTextToDatabase); the tests put
+ * their own here. */
+extern int (*g_pfnDropImport)(const char *target, const char *textPath);
 
 /* Copies of the strings that the dialog shows, to tell what changed. */
 struct ExtDataCopySt {

@@ -244,6 +244,8 @@ short SaveTQDatabaseFnSW(const char *printerPath, const DbsHeaderSt *hdr, const 
     if (!printerPath || !hdr || !fields) return TqFail(ZS_MSG_WRONG_KIND);
     TqDbsHeaderSt t;
     if (!FillTqHeader(&t, hdr, mode, TQDBS_TITLE_LEN)) return TqFail(ZS_MSG_OVERFLOW);
+    /* The record buffers are sized by the PC record. */
+    if (!DbsLayoutIsSoundFnBL(hdr, fields)) return TqFail(ZS_MSG_WRONG_KIND);
 
     /* Every field record and the plan of every value, before anything is
      * written: what the printer form cannot hold is refused whole. */

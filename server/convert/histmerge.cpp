@@ -300,7 +300,7 @@ int MergeUploadedHistory(const char *uploadedDbs, const char *key, const Session
     if (!uploadedDbs || !key || !ctx) return 0;
     char folder[MAX_PATH];
     if (!MachineFolder(common ? -1 : (int)ctx->wSlot, folder, sizeof folder)) return 0;
-    EnterHistoryLock();
+    HistoryLockHeld lock;
     int merged = 0;
     for (const std::string &name : HistoryFiles(folder)) {
         std::string h = std::string(folder) + name;
@@ -320,6 +320,5 @@ int MergeUploadedHistory(const char *uploadedDbs, const char *key, const Session
         }
         break;
     }
-    LeaveHistoryLock();
     return merged;
 }

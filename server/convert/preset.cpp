@@ -204,6 +204,8 @@ short SaveTQPresetFnSW(const char *printerPath, const DbsHeaderSt *hdr, const Db
     TqDbsHeaderSt t;
     if (hdr->lRecordCount < 0 || !FillTqHeader(&t, &counts, mode, TQDBS_TITLE_LEN + 1))
         return TqFail(ZS_MSG_OVERFLOW);
+    /* The record buffers are sized by the PC record. */
+    if (!DbsLayoutIsSoundFnBL(hdr, fields)) return TqFail(ZS_MSG_WRONG_KIND);
 
     unsigned wide = form == TQDBS_FORM_LONG ? 0xFFFF : 0xFF;
     std::vector<TqFieldRec> recs(TQ_FIELDS);

@@ -158,6 +158,33 @@ int TqDbsGetFileVerByName(const char *path, int *headerOffset)
     return cls;
 }
 
+namespace {
+
+/* The first two bytes of a file; false when it has fewer. */
+bool FirstTwoBytes(const char *path, BYTE sign[2])
+{
+    HANDLE h = OpenForProbe(path);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    Prober f(h);
+    bool ok = f.Take(sign, 2);
+    CloseHandle(h);
+    return ok;
+}
+
+} // namespace
+
+BOOL HasDbsSignatureFnBL(const char *path)
+{
+    BYTE sign[2];
+    return FirstTwoBytes(path, sign) && sign[0] == DBS_SIGN_CHAR && sign[1] == DBS_SIGN;
+}
+
+BOOL HasFmtSignatureFnBL(const char *path)
+{
+    BYTE sign[2];
+    return FirstTwoBytes(path, sign) && sign[0] == FMT_SIGN_CHAR && (sign[1] == FMT_VER_3 || sign[1] == FMT_VER_4);
+}
+
 short CheckDbsRecordCountFnSW(const char *path)
 {
     HANDLE h = OpenForProbe(path);

@@ -19,5 +19,10 @@ int TqDbsGetFileVer(HANDLE h, int *headerOffset);
 /* Long printer-database headers only (printer types 8 and 9). */
 int TqDbsGetFileVerEx(HANDLE h, int *headerOffset);
 int TqDbsGetFileVerByName(const char *path, int *headerOffset);
+/* The file begins with the signature of a DbsFile ('D', '3') or of a
+ * designer format ('F', '3' or '4'), whatever the rest of its header
+ * holds; FALSE also when it cannot be read. */
+BOOL HasDbsSignatureFnBL(const char *path);
+BOOL HasFmtSignatureFnBL(const char *path);
 /* 0 when the DbsFile header reads whole and holds at most 10 records. */
 short CheckDbsRecordCountFnSW(const char *path);

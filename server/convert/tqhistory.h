@@ -105,5 +105,19 @@ extern HANDLE (*g_pfnHistoryStagingOpen)(const char *path);
  * sessions. Re-entrant on one thread. */
 void EnterHistoryLock(void);
 void LeaveHistoryLock(void);
+/* The history lock held for a scope, whichever way the scope is left; the
+ * system's last error passes the leave unchanged. */
+class HistoryLockHeld {
+public:
+    HistoryLockHeld() { EnterHistoryLock(); }
+    ~HistoryLockHeld()
+    {
+        DWORD ec = GetLastError();
+        LeaveHistoryLock();
+        SetLastError(ec);
+    }
+    HistoryLockHeld(const HistoryLockHeld &) = delete;
+    HistoryLockHeld &operator=(const HistoryLockHeld &) = delete;
+};
 /* True while the thread holds the history lock or waits for it. */
 BOOL IsHistoryLockHeldBy(DWORD threadId);

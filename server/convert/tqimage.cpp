@@ -116,9 +116,10 @@ short Bmp2TQImageFnSW(const char *bmpPath, const char *imagePath)
         ok = ih.biClrUsed <= 256 && (bits == 24 || count <= (1 << bits)) && (bits != 1 || count == 2);
     }
     if (ok) {
+        /* The printer's header holds the width in 16 bits. */
         bpr = (width + 7) / 8;
         reason = ZS_MSG_OVERFLOW;
-        ok = 8 + (int64_t)bpr * height <= TQIMAGE_MAX_FILE;
+        ok = width <= 0xFFFF && 8 + (int64_t)bpr * height <= TQIMAGE_MAX_FILE;
     }
     if (ok) {
         reason = ZS_MSG_SHORT_READ;

@@ -11,6 +11,7 @@
 #include "tqlib.h"
 #include <stdlib.h>
 #include <string.h>
+#include <exception>
 
 SsfpParamSt SsfpParam;
 void (*g_pfnPushWorkerDone)(void) = NULL;
@@ -385,16 +386,24 @@ DWORD WINAPI SSFP(LPVOID param)
     /* The array this worker holds; a new push may start once the done
      * message below is taken, so it is not read from p at the end. */
     SessionSt *sessions = p->pSessions;
-    for (int slot = p->nFirstSlot; slot <= p->nLastSlot && !p->nStop; slot++) {
-        int status = SlotStatusOfPoll(SSC((UINT)slot, "STAT", NULL, 0));
-        ReportSlotStatus(p, sessions, slot, status);
-        if (status != SLOT_STATUS_ONLINE || p->nStop) continue;
-        PausePush(PUSH_POLL_PAUSE_MS);
-        for (const char *kind : kPushKinds)
-            if (!PushKind(p, slot, kind)) break;
-        if (!p->nStop) SSC((UINT)slot, "FEND", NULL, 0);
+    /* Whatever stops the push, the worker lets go of the array and reports
+     * its end; no C++ exception ends the server from here. */
+    try {
+        for (int slot = p->nFirstSlot; slot <= p->nLastSlot && !p->nStop; slot++) {
+            int status = SlotStatusOfPoll(SSC((UINT)slot, "STAT", NULL, 0));
+            ReportSlotStatus(p, sessions, slot, status);
+            if (status != SLOT_STATUS_ONLINE || p->nStop) continue;
+            PausePush(PUSH_POLL_PAUSE_MS);
+            for (const char *kind : kPushKinds)
+                if (!PushKind(p, slot, kind)) break;
+            if (!p->nStop) SSC((UINT)slot, "FEND", NULL, 0);
+        }
+        if (g_pfnPushWorkerDone) g_pfnPushWorkerDone();
+    } catch (const std::exception &e) {
+        TqsLog("SSFP() - stopped: %s\r\n", e.what());
+    } catch (...) {
+        TqsLog("SSFP() - stopped: unknown exception\r\n");
     }
-    if (g_pfnPushWorkerDone) g_pfnPushWorkerDone();
     ReleaseSessionArray(sessions);
     if (!PostMessageA(p->hMainWnd, WM_SSFP_DONE, 0, 0)) {
         TqsLog("SSFP() - PostMessage() failed, LE=%li\r\n", (long)GetLastError());

@@ -10,6 +10,7 @@
 #include "convert/tqhistory.h"
 #include "dbsroutines.h"
 #include "fileio.h"
+#include "msgids.h"
 #include "storage.h"
 #include "threadlog.h"
 #include "tqfmt.h"
@@ -162,7 +163,11 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
         break;
     case TQS_WORD_DD:
     case TQS_WORD_DS:
-        if (TqDbsGetFileVerByName(path, NULL) == DBSVER_DBSFILE) {
+        /* A file with the DbsFile signature is converted whatever its
+         * counts: the converter's own limits refuse what the printer form
+         * cannot hold, where the probe would pass it on as a printer
+         * database that its header bytes never were. */
+        if (HasDbsSignatureFnBL(path)) {
             *op = "ZolDbs2TqDbs";
             r = ZolDbs2TqDbs(path, tmp, word == TQS_WORD_DS ? 1 : 0, type);
         } else {
@@ -174,7 +179,7 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
     case TQS_WORD_DF: {
         /* The format converters and the font tables they use are shared by
          * every session. */
-        EnterConverterLock();
+        ConverterLockHeld lock;
         int cls = TqFmtGetFileVerByName(path, NULL);
         if (cls == FMTVER_F3 && TypeIn(type, 3, 7)) {
             *op = "ConvertZoltoTqC2FmtFnSW";
@@ -188,14 +193,17 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
             *op = "ConvertZoltoTq3KFmtFnSW";
             r = ConvertZoltoTq3KFmtFnSW(path, tmp, 0);
             ok = r == 0;
+        } else if (HasFmtSignatureFnBL(path)) {
+            /* A designer format that fails its check is damaged; what
+             * follows its signature is no printer format to send. */
+            *op = "TqFmtGetFileVer";
+            r = cls;
+            SetLastError(ZS_MSG_WRONG_KIND);
         } else {
             *op = "CopyFile";
             ok = CopyFileA(path, tmp, FALSE) != 0;
             r = ok;
         }
-        DWORD ec = GetLastError();
-        LeaveConverterLock();
-        SetLastError(ec);
         break;
     }
     case TQS_WORD_DP:
@@ -757,7 +765,13 @@ template <class Make> static bool ReplaceTarget(const char *target, Make make)
     char folder[MAX_PATH], staging[MAX_PATH];
     lstrcpynA(folder, target, sizeof folder);
     if (!PathRemoveFileSpecA(folder) || !GetTempFileNameA(folder, "TQU", 0, staging)) return false;
-    bool ok = make(staging);
+    bool ok;
+    try {
+        ok = make(staging);
+    } catch (...) {
+        DeleteFileA(staging);
+        throw;
+    }
     if (ok && !MoveFileExA(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         ok = false;
     if (!ok) {
@@ -795,7 +809,7 @@ static bool StoreHistory(SessionWorkSt *w)
         longForm ? ConvertHistoryToDbs2 : ConvertHistoryToDbs;
     char converted[MAX_PATH];
     if (!GetTempFileNameFnPUB(converted)) return false;
-    EnterHistoryLock();
+    HistoryLockHeld lock;
     bool ok = convert(w->szTempFile, converted, 0, NULL) == 1;
     if (ok) ok = convert(w->szTempFile, w->szPath, (s->dwHstCondition & HSTCOND_REPLACE) ? 0 : 1, NULL) == 1;
     DWORD ec = GetLastError();
@@ -808,7 +822,6 @@ static bool StoreHistory(SessionWorkSt *w)
         if (!MergeUploadedHistory(converted, key, &w->ctx, 1, w->szPath))
             MergeUploadedHistory(converted, key, &w->ctx, 0, w->szPath);
     }
-    LeaveHistoryLock();
     DeleteFileA(converted);
     SetLastError(ec);
     return ok;
@@ -848,12 +861,8 @@ static bool StoreLabellerHistoryLocked(SessionWorkSt *w)
 
 static bool StoreLabellerHistory(SessionWorkSt *w)
 {
-    EnterHistoryLock();
-    bool ok = StoreLabellerHistoryLocked(w);
-    DWORD ec = GetLastError();
-    LeaveHistoryLock();
-    SetLastError(ec);
-    return ok;
+    HistoryLockHeld lock;
+    return StoreLabellerHistoryLocked(w);
 }
 
 /* Stores an upload that reached its end. False when it could not be
@@ -869,8 +878,8 @@ static bool StoreUpload(SessionWorkSt *w)
         op = "TqDbsToDbs";
         ok = ReplaceTarget(path, [&](const char *staging) { return TqDbsToDbs(temp, staging, 0, type) != -1; });
         break;
-    case TQS_WORD_UF:
-        EnterConverterLock();
+    case TQS_WORD_UF: {
+        ConverterLockHeld lock;
         ok = ReplaceTarget(path, [&](const char *staging) {
             if (TypeIn(type, 3, 7)) {
                 op = "ConvertTqC2toZolFmtFnSW";
@@ -887,12 +896,8 @@ static bool StoreUpload(SessionWorkSt *w)
             op = "ConvertTq5toZolFmtFnSW";
             return ConvertTq5toZolFmtFnSW(temp, staging, type) == 0;
         });
-        {
-            DWORD ec = GetLastError();
-            LeaveConverterLock();
-            SetLastError(ec);
-        }
         break;
+    }
     case TQS_WORD_UH:
         op = "ConvertHistoryToDbs";
         ok = StoreHistory(w);

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <exception>
 
 #define EMPTY_RECEIVES_MAX 5
 #define BCC_ERRORS_MAX     5
@@ -474,6 +475,28 @@ static void ReceiveLoop(SessionWorkSt *w)
     }
 }
 
+/* Runs a part of the session so that no C++ exception leaves the thread:
+ * one that escapes fails the request and is logged. False then. */
+static bool RunGuarded(SessionWorkSt *w, const char *part, void (*run)(SessionWorkSt *))
+{
+    try {
+        run(w);
+        return true;
+    } catch (const std::exception &e) {
+        TqsLog("<ER>%s stopped: %s\r\n", part, e.what());
+    } catch (...) {
+        TqsLog("<ER>%s stopped: unknown exception\r\n", part);
+    }
+    w->pSession->status.wFlags |= STATUS_FLAG_FAILED;
+    return false;
+}
+
+static void FinishRequest(SessionWorkSt *w)
+{
+    if (s_FinishProc) s_FinishProc(w);
+    else FinishSessionRequest(w);
+}
+
 /* The end of every session: post-processing, transfer log, last reply,
  * close, and the end message to the main window. */
 static void EndSession(SessionWorkSt *w)
@@ -489,8 +512,10 @@ static void EndSession(SessionWorkSt *w)
     w->hFile = NULL;
     free(w->pList);
     w->pList = NULL;
-    if (s_FinishProc) s_FinishProc(w);
-    else FinishSessionRequest(w);
+    if (!RunGuarded(w, "Post-processing", FinishRequest) && w->szTempFile[0]) {
+        DeleteFileA(w->szTempFile);
+        w->szTempFile[0] = '\0';
+    }
 
     if (s->status.wStage == STATUS_STAGE_DONE && !(s->status.wFlags & STATUS_FLAG_FAILED) &&
         w->bTransferServed && w->szPath[0]) {
@@ -600,8 +625,12 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
             WSAEventSelect(w->sock, w->hSockEvent, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
             s->status.nError = WSAGetLastError();
             TqsLog("<01><ER>WSAEventSelect failed, %ld\r\n", (long)s->status.nError);
-        } else {
-            ReceiveLoop(w);
+        } else if (!RunGuarded(w, "Request", ReceiveLoop)) {
+            /* The printer learns that its request failed; the end below
+             * sends nothing more for it. */
+            SendErrorReply(w);
+            TqsLog(">>>>Send EX.");
+            w->replyLen = 0;
         }
     }
     EndSession(w);

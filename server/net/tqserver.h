@@ -149,6 +149,20 @@ BOOL ReleaseSessionSlot(UINT slot);
 void EnterConverterLock(void);
 void LeaveConverterLock(void);
 BOOL IsConverterLockHeldBy(DWORD threadId);
+/* The converter lock held for a scope, whichever way the scope is left; the
+ * system's last error passes the leave unchanged. */
+class ConverterLockHeld {
+public:
+    ConverterLockHeld() { EnterConverterLock(); }
+    ~ConverterLockHeld()
+    {
+        DWORD ec = GetLastError();
+        LeaveConverterLock();
+        SetLastError(ec);
+    }
+    ConverterLockHeld(const ConverterLockHeld &) = delete;
+    ConverterLockHeld &operator=(const ConverterLockHeld &) = delete;
+};
 
 /* Accept thread and session thread procedures. */
 DWORD WINAPI TQSDaemonProc(LPVOID param);

@@ -223,3 +223,39 @@ TEST_F(DbSessions, DatabaseUploadStoredAndRefused)
     EXPECT_TRUE(Failed());
     EXPECT_EQ(Bytes(Mac("UP.DBS")), stored);
 }
+
+// DD and DS of PC databases that the printer form cannot hold, more records
+// than it counts or a count below zero, are refused by the conversion: the
+// printer gets EX, and nothing of the file, the password of its link least
+// of all, is sent.
+TEST_F(DbSessions, DatabasesTheConversionRefuses)
+{
+    const std::string secret = "SECRET-PASSWORD";
+    DbsBytes many;
+    many.Add("CODE", 4).Linked("SALES", "dbo.items", 1, "sa", secret);
+    for (int i = 0; i < 18001; i++) many.Row("C001");
+    DbsBytes one;
+    one.Add("CODE", 4).Linked("SALES", "dbo.items", 1, "sa", secret).Row("C001");
+    std::string negative = one.Bytes();
+    PutU32(negative, 76, 0xFFFFFFFF);
+    struct {
+        const char *what;
+        std::string bytes;
+    } files[] = {{"18001 records", many.Bytes()}, {"a count below zero", negative}};
+    const std::string m = Machine('3', 0);
+    for (auto &f : files)
+        for (const char *word : {"DD", "DS"}) {
+            SCOPED_TRACE(std::string(f.what) + ", " + word);
+            ASSERT_TRUE(WriteBytes(Mac(word[1] == 'S' ? "LINK.BTH" : "LINK.DBS"), f.bytes));
+            Sim p;
+            SimFrame reply;
+            ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+            ASSERT_TRUE(p.SendRaw(Sim::V1(word, m, "0:LINK")));
+            ASSERT_TRUE(p.ReadAny(&reply, 10000));
+            EXPECT_EQ(reply.raw, Sim::V1("EX", m, "")) << DescribeFrame(reply);
+            EXPECT_EQ(reply.raw.find(secret.substr(0, 6)), std::string::npos) << "the link's password was sent";
+            EXPECT_TRUE(p.WaitClosed());
+            Finish();
+            EXPECT_TRUE(Failed());
+        }
+}

@@ -116,20 +116,35 @@ TEST(OpenDbs, RefusesFilesThatDoNotDescribeTheirRecords)
     EXPECT_EQ(watch.seen.size(), 1u) << "the opening wrapper shows the system's text";
 }
 
-TEST(OpenDbs, RecordCopyStopsAtTheEndOfAShortFile)
+// Counts that the file does not hold are refused before a record is
+// copied or anything is sized by them: no record file is made.
+TEST(OpenDbs, CountsPastTheFileCopyNothing)
 {
     BoxWatch watch;
     ScratchDir dir;
     DbsBytes d = Sample();
     d.declaredCount = 5;
-    std::string bytes = d.Bytes();
-    bytes.resize(bytes.size() - 4);  // the second record is cut
-    ASSERT_TRUE(WriteBytes(dir.file("a.dbs"), bytes));
-    DbsHeaderSt hdr;
-    ASSERT_EQ(ReadDbsHeader(dir.file("a.dbs").c_str(), &hdr, nullptr, dir.file("rec").c_str()), 0);
-    std::string rec;
-    ASSERT_TRUE(ReadBytes(dir.file("rec"), &rec));
-    EXPECT_EQ(rec, d.records[0]);
+    std::string counted = d.Bytes();
+    std::string cut = Sample().Bytes();
+    cut.resize(cut.size() - 4);  // the second record is cut
+    std::string huge = Sample().Bytes();
+    PutU32(huge, 72, 0x7FFFFFFF);
+    struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {{"five records counted, two there", counted},
+                 {"the last record cut", cut},
+                 {"records of 2 GB - 1 bytes", huge}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(dir.file("a.dbs"), c.bytes));
+        DbsHeaderSt hdr;
+        QvSetLastError(0);
+        EXPECT_EQ(ReadDbsHeader(dir.file("a.dbs").c_str(), &hdr, nullptr, dir.file("rec").c_str()), -1);
+        EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_WRONG_KIND);
+        EXPECT_FALSE(FileExists(dir.file("rec")));
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 
 // Reads a fixture through OpenDbs into header, fields and a record file.
@@ -211,6 +226,14 @@ TEST(WriteDbs, ARecordFileShorterThanTheHeaderIsAFailure)
     EXPECT_EQ(WriteDbs(dir.file("bad.dbs").c_str(), &hdr, fields.data(), rec, 0), -1);
     CloseHandle((HANDLE)(INT_PTR)rec);
     EXPECT_FALSE(FileExists(dir.file("bad.dbs")));
+
+    // Nor is one whose records are larger than a record file may hold.
+    fields[1].lLength = 8;
+    hdr.lRecordSize = 0x7FFFFFFF;
+    rec = OpenFileFnHF(dir.file("rec").c_str(), TQ_OPEN_READ);
+    EXPECT_EQ(WriteDbs(dir.file("huge.dbs").c_str(), &hdr, fields.data(), rec, 0), -1);
+    CloseHandle((HANDLE)(INT_PTR)rec);
+    EXPECT_FALSE(FileExists(dir.file("huge.dbs")));
 }
 
 TEST(AppendDbsRecords, AppendsOrReplacesAndKeepsTheHeaderTrue)
@@ -273,6 +296,18 @@ TEST(AppendDbsRecords, RefusesOtherTablesAndReleasesTheTarget)
                                OPEN_EXISTING, 0, nullptr);
         EXPECT_NE(h, INVALID_HANDLE_VALUE);
         CloseHandle(h);
+    }
+    {
+        // Headers that agree on records larger than a record file may hold.
+        ASSERT_TRUE(WriteBytes(dir.file("same.dbs"), target.Bytes()));
+        DbsHeaderSt huge = th;
+        huge.lRecordSize = 0x7FFFFFFF;
+        EXPECT_EQ(AppendDbsRecords(dir.file("t.dbs").c_str(), dir.file("same.dbs").c_str(), &huge, tf.data(),
+                                   &huge, tf.data(), 0),
+                  -1);
+        std::string got;
+        ASSERT_TRUE(ReadBytes(dir.file("t.dbs"), &got));
+        EXPECT_EQ(got, target.Bytes()) << "target untouched";
     }
 }
 

@@ -1,9 +1,11 @@
 // Drop-folder polling and the merge of dropped history files.
 #include "settings.h"
 #include "dropfolder.h"
+#include "textimport.h"
 #include "dbsroutines.h"
 #include "storefixture.h"
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -112,6 +114,30 @@ TEST_F(DropFolders, DropsAreRenamedByOutcome)
     EXPECT_FALSE(FileExists(In("COMMON", "B.DBS")));
     EXPECT_FALSE(FileExists(In("COMMON", "A.tx~")));
     EXPECT_EQ(Poll(), 0) << "marked files are not taken again";
+}
+
+// An import that throws fails as one that refuses does: its drop is marked
+// failed, its target stays as it was, and the pass goes on with the next.
+TEST_F(DropFolders, AnImportThatThrowsFailsAlone)
+{
+    const std::string empty = Schedule().Bytes();
+    ASSERT_TRUE(WriteBytes(In("COMMON", "A.DBS"), empty));
+    Drop("COMMON", "A.TXT");
+    Drop("COMMON", "B.TXT");
+    struct Restore {
+        ~Restore() { g_pfnDropImport = ImportTextToDatabase; }
+    } restore;
+    g_pfnDropImport = [](const char *target, const char *text) -> int {
+        if (strstr(target, "\\A.DBS")) throw std::bad_alloc();
+        return ImportTextToDatabase(target, text);
+    };
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_TRUE(FileExists(In("COMMON", "A.er~")));
+    std::string a;
+    ASSERT_TRUE(ReadBytes(In("COMMON", "A.DBS"), &a));
+    EXPECT_TRUE(a == empty);
+    EXPECT_EQ(RecordCount(In("COMMON", "B.DBS")), 2);
+    EXPECT_TRUE(FileExists(In("COMMON", "B.ba~")));
 }
 
 TEST_F(DropFolders, PatternRoundsInStep)

@@ -16,6 +16,7 @@
 #include <tlhelp32.h>
 #include <algorithm>
 #include <functional>
+#include <new>
 
 using Sim = PrinterSim;
 
@@ -269,6 +270,28 @@ TEST_F(PushTest, AnnouncesChangedFilesInKindOrderThenNothing)
         ASSERT_TRUE(shell_.WaitEnded(ended + 1, 10000));
         ASSERT_TRUE(WaitSlotFree(0));
     }
+    printer_.Clear();
+    ASSERT_EQ(StartSSFP(win.hwnd(), 0), 1);
+    ASSERT_TRUE(win.WaitDone());
+    EXPECT_EQ(printer_.Lines(), (std::vector<std::string>{"STAT", "FEND"}));
+}
+
+// An exception on the push worker ends that push alone: the worker lets go
+// of the sessions and reports its end, and the next push runs.
+TEST_F(PushTest, AnExceptionEndsOnlyThePush)
+{
+    ASSERT_TRUE(ListenFor(printer_, 0));
+    ASSERT_TRUE(Start());
+    PushWindow win;
+    struct Restore {
+        ~Restore() { g_pfnPushWorkerDone = nullptr; }
+    } restore;
+    g_pfnPushWorkerDone = [] { throw std::bad_alloc(); };
+    ASSERT_EQ(StartSSFP(win.hwnd(), 0), 1);
+    ASSERT_TRUE(win.WaitDone());
+    EXPECT_EQ(win.done_, 1);
+    EXPECT_EQ(printer_.Lines(), (std::vector<std::string>{"STAT", "FEND"}));
+    g_pfnPushWorkerDone = nullptr;
     printer_.Clear();
     ASSERT_EQ(StartSSFP(win.hwnd(), 0), 1);
     ASSERT_TRUE(win.WaitDone());

@@ -16,7 +16,9 @@
 #include "threadlog.h"
 #include "tqlib.h"
 #include <algorithm>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -326,13 +328,37 @@ TEST_F(Sessions, V2DownloadsByteForByte)
 
 // Requests that cannot be served: the prepared V1 EX (also inside a V2
 // session, where the pre-processing fails), or the V2 EX where the name
-// cannot become a path. Nothing stays behind, and no message waits on the
-// server's screen for a missing file.
+// cannot become a path. A damaged designer format is not sent as the
+// printer format its bytes may resemble, nor a picture whose width the
+// printer's header cannot hold. Nothing stays behind, and no message waits
+// on the server's screen for a missing file.
 TEST_F(Sessions, DownloadRefusals)
 {
     ASSERT_TRUE(WriteBytes(Mac(0, "SALE.DBS"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "LOGO.BMP"), Pattern(300)));
     ASSERT_TRUE(WriteBytes(Mac(0, "BAD.DBS"), Pattern(300)));
+    // Designer formats past their limits, behind whose first 32 bytes a TQ5
+    // header seems to start.
+    std::string manyItems = FmtBytes('3', 0).Bytes(), bigData = FmtBytes('4', 8).Bytes();
+    PutU16(manyItems, 2, 20001);
+    PutU32(bigData, 32, 0x20001);
+    for (std::string *f : {&manyItems, &bigData}) (*f)[32 + 85] |= 0x10;
+    ASSERT_TRUE(WriteBytes(Mac(0, "ITEMS.TSF"), manyItems));
+    ASSERT_TRUE(WriteBytes(Mac(0, "DATA.TSF"), bigData));
+    // A 1-bit picture of one row, 65536 dots wide.
+    std::string wide(62, '\0');
+    wide[0] = 'B';
+    wide[1] = 'M';
+    PutU32(wide, 2, 62 + 8192);
+    PutU32(wide, 10, 62);
+    PutU32(wide, 14, 40);
+    PutU32(wide, 18, 65536);
+    PutU32(wide, 22, 1);
+    PutU16(wide, 26, 1);
+    PutU16(wide, 28, 1);
+    PutU32(wide, 46, 2);
+    PutU32(wide, 58, 0xFFFFFF);
+    ASSERT_TRUE(WriteBytes(Mac(0, "WIDE.BMP"), wide + std::string(8192, '\x0F')));
     const std::string m = Machine('C', 0);
     struct {
         const char *what;
@@ -342,7 +368,11 @@ TEST_F(Sessions, DownloadRefusals)
         {"DF of a missing format", false, Sim::V1("DF", m, "0:NONE"), V1Ex(m)},
         {"DF of a name with a folder", false, Sim::V1("DF", m, "0:..\\SALE"), V1Ex(m)},
         {"DD of a damaged printer database", false, Sim::V1("DD", m, "0:BAD"), V1Ex(m)},
+        {"DF of a designer format of too many items", false, Sim::V1("DF", m, "0:ITEMS"), V1Ex(m)},
+        {"DF of a designer format of too much data", false, Sim::V1("DF", m, "0:DATA"), V1Ex(m)},
         {"DP for a type-0 printer", false, Sim::V1("DP", Machine('1', 0), "0:LOGO"), V1Ex(Machine('1', 0))},
+        {"DP of a picture wider than 16 bits count", false, Sim::V1("DP", Machine('1', 0), "0:WIDE"),
+         V1Ex(Machine('1', 0))},
         {"D2 of a missing file", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "NONE.BMP")), V1Ex("001")},
         {"D2 of a missing format", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "NONE.FMT")), V1Ex("001")},
         {"D2 of a damaged database", true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "BAD.DBS")), V1Ex("001")},
@@ -1116,6 +1146,63 @@ TEST_F(Sessions, FormatConversionsWaitForTheConverterLock)
 }
 
 // ---- messages on session threads ----
+
+// A C++ exception on a session's way ends that session alone: the printer
+// gets EX, the session's log names what stopped it, an upload is not stored
+// and leaves nothing behind, and the server goes on serving the next
+// printer.
+TEST_F(Sessions, AnExceptionEndsOnlyItsSession)
+{
+    PutSetting("System Data", "Log", "1");
+    ASSERT_TRUE(WriteBytes(Mac(0, "KEEP.BIN"), "stored"));
+    ASSERT_TRUE(WriteBytes(Mac(1, "NEXT.BIN"), "the next printer's file"));
+    auto nextPrinterServed = [&] {
+        Sim p;
+        std::string got, error;
+        ASSERT_TRUE(p.Connect(SlotAddress(1).c_str(), port_));
+        EXPECT_TRUE(p.DownloadV2('0', 2, "NEXT.BIN", &got, &error)) << error;
+        EXPECT_EQ(got, "the next printer's file");
+        Finish(1);
+    };
+    const std::string m = Machine('C', 0);
+
+    // Thrown while slot 0's request is served.
+    SetSessionRequestProcs(
+        [](SessionWorkSt *w) -> int {
+            if (w->pSession->wSlot == 0) throw std::bad_alloc();
+            return ServeSessionRequest(w);
+        },
+        nullptr);
+    ASSERT_TRUE(Start());
+    SimFrame f = OneRequest(false, Sim::V1("DP", m, "0:KEEP"));
+    EXPECT_EQ(f.raw, V1Ex(m)) << DescribeFrame(f);
+    EXPECT_TRUE(Failed(0));
+    EXPECT_NE(SessionLog(0).find("<ER>Request stopped: std::bad_alloc"), std::string::npos) << SessionLog(0);
+    nextPrinterServed();
+    StopTqServer();
+
+    // Thrown where an upload that reached its end is stored.
+    SetSessionRequestProcs(nullptr, [](SessionWorkSt *w) {
+        if (w->pSession->wSlot == 0) throw std::runtime_error("no room");
+        FinishSessionRequest(w);
+    });
+    ASSERT_TRUE(Start());
+    {
+        Sim p;
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        ASSERT_TRUE(p.UploadV2('0', 1, "KEEP.BIN", Pattern(3000), &final, &error)) << error;
+        EXPECT_EQ(final.raw, Sim::V2Word("EX")) << DescribeFrame(final);
+        p.WaitClosed();
+        Finish(0);
+    }
+    EXPECT_TRUE(Failed(0));
+    EXPECT_NE(SessionLog(0).find("<ER>Post-processing stopped: no room"), std::string::npos) << SessionLog(0);
+    EXPECT_EQ(Bytes(Mac(0, "KEEP.BIN")), "stored");
+    nextPrinterServed();
+    ExpectNothingLeft();
+}
 
 // A message raised on a session thread asks nobody: it goes into the
 // session's log with its number and text and into the main window's queue,

@@ -158,6 +158,10 @@ TEST(PrinterPictures, RefusedBmpsWriteNothing)
     ASSERT_TRUE(WriteBytes(dir.file("ok.bmp"), limitOk.Bytes()));
     ASSERT_EQ(Bmp2TQImageFnSW(dir.file("ok.bmp").c_str(), dir.file("ok.tqi").c_str()), 0);
     EXPECT_EQ(Bytes(dir.file("ok.tqi")).size(), 8u + 80 * 799);
+    // The widest picture the printer's header holds.
+    ASSERT_TRUE(WriteBytes(dir.file("wide.bmp"), mono(65535, 1).Bytes()));
+    ASSERT_EQ(Bmp2TQImageFnSW(dir.file("wide.bmp").c_str(), dir.file("wide.tqi").c_str()), 0);
+    EXPECT_EQ(Hex(Bytes(dir.file("wide.tqi")).substr(0, 8)), Hex(ImageHeader(8192, 8192, 65535, 1)));
 
     BmpBytes topDown = mono(8, 2);
     topDown.height = -2;
@@ -195,6 +199,7 @@ TEST(PrinterPictures, RefusedBmpsWriteNothing)
         std::string bytes;
     } cases[] = {
         {"over 64000 bytes as an image", mono(640, 800).Bytes()},
+        {"wider than the header's 16 bits", mono(65536, 1).Bytes()},
         {"width 0", mono(0, 4).Bytes()},
         {"height 0", mono(8, 0).Bytes()},
         {"top-down rows", topDown.Bytes()},
