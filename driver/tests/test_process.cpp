@@ -156,6 +156,21 @@ TEST(Process, UnloadingTheEngineEndsTheStatusLink)
     EXPECT_NE(out.find("unloaded"), std::string::npos) << out;
 }
 
+// The engine binds the driver with command 6 and a label is printed and
+// reported; then the host leaves, whichever way its notify window goes: the
+// driver is shut down and released, both libraries go with the engine's
+// FreeLibrary, what the labeller reports afterwards reaches nothing, and
+// the next load binds the driver and prints again on fresh links.
+TEST(Process, LeavingTheEngineTakesTheDriverItBound)
+{
+    for (const char *how : {"outside", "inside", "destroyed", "unregistered"}) {
+        std::string out;
+        EXPECT_EQ(RunChildHost(SuiteBinFolder() + "QvPrtDll.dll", (std::string("bound ") + how).c_str(), &out), 0)
+            << how << "\n" << out;
+        EXPECT_NE(out.find("unbound"), std::string::npos) << how << "\n" << out;
+    }
+}
+
 // A program run for the host goes hidden; only its exit code 0 counts as
 // success, and a program that cannot start is a failure.
 TEST(Process, PingRunsAProgramHidden)

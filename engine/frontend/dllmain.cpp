@@ -1,11 +1,11 @@
 // Entry of QvPrtDll.dll. The loader lock is held here: attach and detach
 // keep to bookkeeping (settings text, the lock, pointers taken back from the
-// libraries) and touch no window and load no library. A continuous-print
-// thread holds the library while it runs, so none runs here but the one
-// that may be ending on this very call; a host closes it with
-// VB_CloseContinousPrintFnV (or gives its notify window back) before it
-// frees the library. At process exit (reserved not null) only the engine's
-// own files go.
+// libraries, the reference on a driver still bound) and touch no window,
+// wait on nothing and load no library. A continuous-print thread holds the
+// library while it runs, so none runs here but the one that may be ending
+// on this very call; a host closes it with VB_CloseContinousPrintFnV (or
+// gives its notify window back) before it frees the library. At process
+// exit (reserved not null) only the engine's own files go.
 #include "engine.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)

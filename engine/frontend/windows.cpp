@@ -1,6 +1,7 @@
 // The front end's windows: VB_SetWindow stores them by kind and subclasses
 // the notify and auxiliary windows with NotifyWndProc.
 #include "engine.h"
+#include "driver.h"
 #include "printroad.h"
 #include "qvusb.h"
 #include "tqlib.h"
@@ -27,30 +28,39 @@ static HMODULE HoldLibraryFnH()
 
 static HMODULE s_NotifyHold, s_AuxHold;
 
-// References given back from inside NotifyWndProc, as its window ends. One
-// of them may be the last: the library must not go while any frame of the
-// procedure is on the window's thread's stack. They wait until the
-// outermost frame on that thread returns (a host may destroy the window
-// from a handler that a message through NotifyWndProc reached, and run a
-// message loop there before returning); then a thread of their own holds
-// them until the window's thread takes its messages again (it answers a
-// message sent to a plain window of the system's made on it), and ends
-// with FreeLibraryAndExitThread.
+// References given back from inside NotifyWndProc: this library's, as its
+// window ends, and a driver's shut down with the notify window, whose own
+// frames may lie under the procedure's (its status window hands a printed
+// label to DoReply1, whose notice reached the host's handler). One of them
+// may be the last: no library may go while any frame of its code is on the
+// window's thread's stack. They wait until the outermost frame of the
+// procedure on that thread returns (a host may give the window back from a
+// handler that a message through NotifyWndProc reached, and run a message
+// loop there before returning); then a thread of their own holds them
+// until the window's thread takes its messages again (it answers a message
+// sent to a plain window of the system's made on it), gives the driver's
+// back, and ends with FreeLibraryAndExitThread on this library.
 struct LateReleaseSt {
     HWND mark;
-    HMODULE module;
+    HMODULE module;         // this library: count references, one of them the thread's
     unsigned count;
+    HMODULE driver;         // a driver's library: driverCount references
+    unsigned driverCount;
 };
 
 static thread_local unsigned s_ProcDepth;
 static thread_local HMODULE s_PendingModule;
 static thread_local unsigned s_PendingCount;
+static thread_local HMODULE s_PendingDriver;
+static thread_local unsigned s_PendingDriverCount;
 
 static DWORD WINAPI LateReleaseProc(void *param)
 {
     LateReleaseSt *r = static_cast<LateReleaseSt *>(param);
     HWND mark = r->mark;
     HMODULE last = r->module;
+    HMODULE driver = r->driver;
+    unsigned driverCount = r->driverCount;
     for (unsigned k = 1; k < r->count; k++)
         FreeLibrary(last);
     delete r;
@@ -58,18 +68,28 @@ static DWORD WINAPI LateReleaseProc(void *param)
     // once when that thread has ended (the mark went with it).
     SendMessageA(mark, WM_NULL, 0, 0);
     PostMessageA(mark, WM_CLOSE, 0, 0);
+    for (unsigned k = 0; k < driverCount; k++)
+        FreeLibrary(driver);
     FreeLibraryAndExitThread(last, 0);
     return 0;
 }
 
-// Gives count references on module back after the window procedure has
-// returned; when that cannot be arranged they stay, and the library with
-// them.
-static void ReleaseAfterWindowProcFnV(HMODULE module, unsigned count)
+// Gives count references on this library (module) and driverCount on a
+// driver's back after the window procedure has returned; when that cannot
+// be arranged they stay, and the libraries with them. The thread that
+// gives them back runs this library's code: with none of its references
+// to give back, it takes one of its own.
+static void ReleaseAfterWindowProcFnV(HMODULE module, unsigned count, HMODULE driver, unsigned driverCount)
 {
-    if (!module || !count)
+    if (!count && !driverCount)
         return;
-    LateReleaseSt *r = new (std::nothrow) LateReleaseSt{nullptr, module, count};
+    if (!count) {
+        module = HoldLibraryFnH();
+        if (!module)
+            return;
+        count = 1;
+    }
+    LateReleaseSt *r = new (std::nothrow) LateReleaseSt{nullptr, module, count, driver, driverCount};
     if (!r)
         return;
     r->mark = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
@@ -90,13 +110,31 @@ void EnterNotifyProcFnV()
 
 void LeaveNotifyProcFnV()
 {
-    if (--s_ProcDepth != 0 || !s_PendingCount)
+    if (--s_ProcDepth != 0 || (!s_PendingCount && !s_PendingDriverCount))
         return;
-    HMODULE module = s_PendingModule;
-    unsigned count = s_PendingCount;
-    s_PendingModule = nullptr;
-    s_PendingCount = 0;
-    ReleaseAfterWindowProcFnV(module, count);
+    HMODULE module = s_PendingModule, driver = s_PendingDriver;
+    unsigned count = s_PendingCount, driverCount = s_PendingDriverCount;
+    s_PendingModule = s_PendingDriver = nullptr;
+    s_PendingCount = s_PendingDriverCount = 0;
+    ReleaseAfterWindowProcFnV(module, count, driver, driverCount);
+}
+
+// The reference on a driver's library, shut down with the notify window:
+// given back at once outside the window procedure, after it inside. A
+// second driver's, given back while one waits, stays, and its library with
+// it.
+static void GiveDriverBackFnV(HMODULE driver)
+{
+    if (!driver)
+        return;
+    if (s_ProcDepth == 0) {
+        FreeLibrary(driver);
+        return;
+    }
+    if (s_PendingDriver && s_PendingDriver != driver)
+        return;
+    s_PendingDriver = driver;
+    s_PendingDriverCount++;
 }
 
 // The two kinds of window the engine subclasses.
@@ -146,12 +184,16 @@ static bool ReplaceSubclassedWindowFnB(const SubclassedKind &kind, const Subclas
     return true;
 }
 
-// The notify window of the engine becomes window; without one the
-// continuous-print thread has no one to ask and stops.
+// The notify window of the engine becomes window. Without one the
+// continuous-print thread has no one to ask and stops, and the bound driver,
+// whose reports and events went there, is shut down and released: nothing
+// of it is left to call into this library once the host frees it.
 static void SetNotifyWindowFnV(HWND window, HMODULE *late = nullptr)
 {
-    if (!window)
+    if (!window) {
         StopContinuousPrintFnV();
+        GiveDriverBackFnV(ShutDownPrinterDriverFnH(&g_Driver));
+    }
     if (ReplaceSubclassedWindowFnB(NotifyKind, AuxKind, window, late)) {
         SetVBWndFnV(g_Engine.NotifyWindow, nullptr);
         SetVBMsgFnV(MessageSlotTable[VB_SLOT_LIB_MESSAGE], MessageSlotTable[VB_SLOT_LIB_SECOND],

@@ -51,6 +51,22 @@ BOOL UnbindPrinterDriverFnBL(PrDriverSt *table)
     return TRUE;
 }
 
+HMODULE ShutDownPrinterDriverFnH(PrDriverSt *table)
+{
+    HMODULE module = table->module;
+    if (!module)
+        return nullptr;
+    // The bound library's own export: the one linked at load time may be
+    // another library's. Unbound first, so that nothing the shutdown sets
+    // off finds it bound.
+    auto shutDown = (QvPrShutDownFn)(void *)GetProcAddress(module, "QvPrShutDown");
+    table->module = nullptr;
+    UnbindPrinterDriverFnBL(table);
+    if (shutDown)
+        shutDown();
+    return module;
+}
+
 // The printer types a bound candidate offers, asked one by one; the index
 // of the first of type t, or -1. A missing driver description, an insane count or
 // a failed allocation count as offering nothing.

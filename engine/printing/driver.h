@@ -45,6 +45,11 @@ BOOL FindPrinterDriverFnBL(uint32_t printerType, PrDriverSt *table);
 // Frees the description array and the library, and clears the entry slots so that
 // no stale address can be called.
 BOOL UnbindPrinterDriverFnBL(PrDriverSt *table);
+// The bound driver is shut down (its own QvPrShutDown: its links closed,
+// its status window ended) and unbound. The reference on its library is
+// handed to the caller, who gives it back once no frame of the driver can
+// be on the stack; null when nothing was bound.
+HMODULE ShutDownPrinterDriverFnH(PrDriverSt *table);
 // Command 6: the driver for printer type t, labeller n set up; always 1.
 int BindDriverCommandFnI(int printerType, int labeller);
 // Command 9: labeller n's label sizes to the driver; 0 outside 0 to 3.

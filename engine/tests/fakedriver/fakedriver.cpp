@@ -721,7 +721,11 @@ FAKEDRV_API void WINAPI FakeDrvReportPrints(int on)
     RegisterClassA(&wc);
     s_reportWindow = CreateWindowA("FakeDrvStatus", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, s_module, nullptr);
 }
+#endif
 
+#if defined(FAKEDRV_MAIN) || defined(FAKEDRV_OTHER)
+// An event to the window the engine handed over, sent from this library's
+// code, as the driver sends its events.
 FAKEDRV_API LRESULT WINAPI FakeDrvSendEvent(int code, LPARAM lParam)
 {
     return s_window ? SendMessageA(s_window, s_message, (WPARAM)code, lParam) : 0;

@@ -7,6 +7,8 @@
 #include <string.h>
 #include "boxwatch.h"
 #include "engineres.h"
+#include "fmtfile.h"
+#include "prdriver.h"
 #include "testutil.h"
 #include "tqlib.h"
 
@@ -304,6 +306,40 @@ TEST_F(EngineHost, AWindowEndingInsideAHandlerKeepsTheLibraryUntilItReturns)
     EXPECT_FALSE(IsWindow(window));
     PumpMessages(5000, [] { return GetModuleHandleA("QvPrtDll.dll") == nullptr; });
     EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
+}
+
+// Giving the notify window back shuts the bound driver down (its own
+// QvPrShutDown) and releases it. Given back inside an event the driver sent,
+// a driver library that only the engine holds stays until the driver's
+// call has returned into it, and goes once this thread takes its messages
+// again.
+TEST_F(EngineHost, GivingTheNotifyWindowBackReleasesTheBoundDriver)
+{
+    FakeDriver fake;
+    FrontWindow notify;
+    dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+    ASSERT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
+    fake.ClearCalls();
+    dll.SetWindow(nullptr, VBW_NOTIFY);
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"QvPrShutDown"}));
+
+    // The library of other printer types is loaded by the engine alone.
+    dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+    ASSERT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, 0x301, 0), 1);
+    HMODULE other = GetModuleHandleA("QVPROTHR.dll");
+    ASSERT_NE(other, nullptr);
+    auto sendEvent = (LRESULT(WINAPI *)(int, LPARAM))(void *)GetProcAddress(other, "FakeDrvSendEvent");
+    ASSERT_NE(sendEvent, nullptr);
+    bool heldInside = false;
+    notify.onText = [&](const std::string &) {
+        dll.SetWindow(nullptr, VBW_NOTIFY);
+        heldInside = GetModuleHandleA("QVPROTHR.dll") != nullptr;
+    };
+    sendEvent(PRTEV_NOTIFY32, 0);
+    EXPECT_TRUE(heldInside);
+    EXPECT_TRUE(notify.CarriesOwnProc());
+    PumpMessages(5000, [] { return GetModuleHandleA("QVPROTHR.dll") == nullptr; });
+    EXPECT_EQ(GetModuleHandleA("QVPROTHR.dll"), nullptr) << "the driver stayed loaded";
 }
 
 TEST_F(EngineHost, MessagesArePassedOnToTheFrontEnd)
