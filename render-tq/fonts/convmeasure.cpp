@@ -16,20 +16,24 @@ int Dots120ToDmm(int dots)
     return (int)(d + (dots >= 0 ? 0.5 : -0.5));
 }
 
-// TQ5000.FNT as the conversions read it: opened by the first item that
-// measures after a load of the font lists, and kept (or its failure
-// remembered) until the next load, so that the items of one format cost one
-// settings read and one open between them. g_ConvFont.hFile is this handle
-// while a font is selected.
+// TQ5000.FNT as the conversions read it: opened by an item that measures
+// and released when that item's conversion ends, so that no file stays open
+// between conversions and a new font file can be installed at any time. A
+// file unchanged for a while comes from the kept bytes (OpenKeptFontFile),
+// so the items of one format read it once between them; a file written just
+// now is read through its handle. g_ConvFont.hFile is that handle while a
+// font is selected from the file.
 static HANDLE s_ConvFile = INVALID_HANDLE_VALUE;
-static BOOL s_ConvFileTried = FALSE;
-static char s_ConvFileFailure[MAX_PATH + 64];   // the trace of a failed open, repeated per item
+static const FontImageSt *s_ConvImage = NULL;
+static BOOL s_ConvSelected = FALSE;
 
 void ReleaseConversionRomanFile(void)
 {
     if (s_ConvFile != INVALID_HANDLE_VALUE) CloseHandle(s_ConvFile);
     s_ConvFile = INVALID_HANDLE_VALUE;
-    s_ConvFileTried = FALSE;
+    ReleaseFontImage(s_ConvImage);
+    s_ConvImage = NULL;
+    s_ConvSelected = FALSE;
     g_ConvFont.hFile = INVALID_HANDLE_VALUE;
 }
 
@@ -39,23 +43,33 @@ short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exa
     // names and match them tolerantly.
     (void)printerType;
     (void)exact;
-    g_ConvFont.hFile = INVALID_HANDLE_VALUE;
-    if (!s_ConvFileTried) {
-        s_ConvFileTried = TRUE;
-        s_ConvFile = OpenRomanFontFile(s_ConvFileFailure, sizeof s_ConvFileFailure);
-    } else if (s_ConvFile == INVALID_HANDLE_VALUE) {
-        s_printd("%s", s_ConvFileFailure);
-    }
-    if (s_ConvFile == INVALID_HANDLE_VALUE) return -1;
+    ReleaseConversionRomanFile();
+    s_ConvFile = OpenRomanFontFile(nullptr, 0, nullptr, &s_ConvImage);
+    if (s_ConvFile == INVALID_HANDLE_VALUE && !s_ConvImage) return -1;
     int found = FindRomanFont(item, 8, TRUE);
-    if (found < 0) return -1;
+    if (found < 0) {
+        ReleaseConversionRomanFile();
+        return -1;
+    }
     SelectRomanFont(&g_ConvFont, s_ConvFile, found, item);
+    s_ConvSelected = TRUE;
     return 0;
+}
+
+// The file of the selected conversion font: its kept bytes, or its handle.
+static FontFileSt ConversionFontFile(void)
+{
+    FontFileSt file = FontFileOfHandle(s_ConvFile);
+    if (s_ConvImage) {
+        file.pbBytes = s_ConvImage->bytes.data();
+        file.dwBytes = (DWORD)s_ConvImage->bytes.size();
+    }
+    return file;
 }
 
 DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD length, WORD *state)
 {
-    if (g_ConvFont.hFile == INVALID_HANDLE_VALUE) return 0;
+    if (!s_ConvSelected) return 0;
     const RomanDirSt &cell = g_FontCat.dir[g_ConvFont.nFont];
     DWORD kind = (item->dwFlags & TXF_DEVFONT_MASK) >> TXF_DEVFONT_SHIFT;
     if (state) *state = 1;
@@ -63,7 +77,7 @@ DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD lengt
     if (!text) return ((DWORD)cell.wHeight1 << 16) | cell.wWidth1;
     if (kind == 0 && g_ConvFont.nFont >= 7 && g_ConvFont.nFont <= 11)
         return ((DWORD)cell.wHeight1 << 16) | cell.wWidth1;
-    const FontFileSt file = FontFileOfHandle(g_ConvFont.hFile);
+    const FontFileSt file = ConversionFontFile();
     int width = 0;
     for (WORD i = 0; i < length; i++) {
         BYTE c = (BYTE)text[i];
