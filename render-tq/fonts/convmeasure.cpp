@@ -16,25 +16,35 @@ int Dots120ToDmm(int dots)
     return (int)(d + (dots >= 0 ? 0.5 : -0.5));
 }
 
-// TQ5000.FNT as the conversions read it: opened by an item that measures
-// and released when that item's conversion ends, so that no file stays open
-// between conversions and a new font file can be installed at any time. A
-// file unchanged for a while comes from the kept bytes (OpenKeptFontFile),
-// so the items of one format read it once between them; a file written just
-// now is read through its handle. g_ConvFont.hFile is that handle while a
-// font is selected from the file.
-static HANDLE s_ConvFile = INVALID_HANDLE_VALUE;
+// TQ5000.FNT as the conversions read it: taken by the first item that
+// measures after a load of the font lists and kept (or its failure
+// remembered) until the next load, so that the items of one format cost one
+// settings read and one read of the file between them. A file that has
+// settled is kept as bytes in memory (OpenKeptFontFile), which holds no file
+// open; a file written just now is read through a handle that the item
+// closes when its conversion ends. Either way no font file stays open
+// between conversions, and a new one can be installed at any time.
+// g_ConvFont.hFile is that handle while a font is selected from it.
 static const FontImageSt *s_ConvImage = NULL;
+static HANDLE s_ConvFile = INVALID_HANDLE_VALUE;
+static BOOL s_ConvFileFailed = FALSE;
+static char s_ConvFileFailure[MAX_PATH + 64];   // the trace of a failed open, repeated per item
 static BOOL s_ConvSelected = FALSE;
 
-void ReleaseConversionRomanFile(void)
+void CloseConversionRomanHandle(void)
 {
     if (s_ConvFile != INVALID_HANDLE_VALUE) CloseHandle(s_ConvFile);
     s_ConvFile = INVALID_HANDLE_VALUE;
-    ReleaseFontImage(s_ConvImage);
-    s_ConvImage = NULL;
     s_ConvSelected = FALSE;
     g_ConvFont.hFile = INVALID_HANDLE_VALUE;
+}
+
+void ReleaseConversionRomanFile(void)
+{
+    CloseConversionRomanHandle();
+    ReleaseFontImage(s_ConvImage);
+    s_ConvImage = NULL;
+    s_ConvFileFailed = FALSE;
 }
 
 short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exact)
@@ -43,12 +53,21 @@ short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exa
     // names and match them tolerantly.
     (void)printerType;
     (void)exact;
-    ReleaseConversionRomanFile();
-    s_ConvFile = OpenRomanFontFile(nullptr, 0, nullptr, &s_ConvImage);
-    if (s_ConvFile == INVALID_HANDLE_VALUE && !s_ConvImage) return -1;
+    CloseConversionRomanHandle();
+    if (s_ConvFileFailed) {
+        s_printd("%s", s_ConvFileFailure);
+        return -1;
+    }
+    if (!s_ConvImage) {
+        s_ConvFile = OpenRomanFontFile(s_ConvFileFailure, sizeof s_ConvFileFailure, nullptr, &s_ConvImage);
+        if (s_ConvFile == INVALID_HANDLE_VALUE && !s_ConvImage) {
+            s_ConvFileFailed = TRUE;
+            return -1;
+        }
+    }
     int found = FindRomanFont(item, 8, TRUE);
     if (found < 0) {
-        ReleaseConversionRomanFile();
+        CloseConversionRomanHandle();
         return -1;
     }
     SelectRomanFont(&g_ConvFont, s_ConvFile, found, item);

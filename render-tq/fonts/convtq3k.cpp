@@ -64,7 +64,7 @@ BOOL RomanToPC(TqTextHeadSt *p, TextItemSt *pc, BYTE sizeKind, const FmtHeaderSt
             p->nBlockHeight = (short)HIWORD(block);
         }
         // No font file stays open past the item that measured.
-        ReleaseConversionRomanFile();
+        CloseConversionRomanHandle();
     }
     short wb = dot2dmm(p->nBlockWidth, r), hb = dot2dmm(p->nBlockHeight, r);
     pc->sWidth = wb;

@@ -64,7 +64,7 @@ void CopyName(char *out, const char *name)
 TQDRW_API INT32 WINAPI GetDeviceFontFnB(char *romanList, WORD *romanCount, char *kanjiList, WORD *kanjiCount,
                                         WORD printerType)
 {
-    // A conversion font still held belongs to the lists loaded before.
+    // The conversions that follow read the font file of this load.
     ReleaseConversionRomanFile();
     char path[MAX_PATH], folder[MAX_PATH];
     if (!ReadSystemDataText("DevFontPath", folder, sizeof folder) ||

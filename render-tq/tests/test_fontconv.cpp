@@ -479,9 +479,9 @@ TEST_F(FontConversions, Tq3kRomanHoldsNoFontFileOpenOnceConverted)
         TransferRmFontTQ3KToPCMc(&p, &pc, 1, &head, 8, 120);
         return p.nBlockWidth;
     };
-    // A file that has settled comes from the kept bytes, one written just
-    // now through its handle: after the conversion neither holds the file,
-    // so an installer can move a new font file over it and delete it.
+    // A file that has settled is measured from the kept bytes, one written
+    // just now through a handle: after the conversion neither holds the
+    // file, so an installer can move a new font file over it and delete it.
     for (bool fresh : {false, true}) {
         SCOPED_TRACE(fresh ? "written just now" : "settled");
         WriteRoman(StandardRomanFonts(false), -1, fresh);
@@ -489,7 +489,8 @@ TEST_F(FontConversions, Tq3kRomanHoldsNoFontFileOpenOnceConverted)
         EXPECT_EQ(measure(), 10 * 16 + 9 * 12);
         ASSERT_TRUE(WriteFontFile(staged, BuildRmFontFile(wide), false));
         EXPECT_TRUE(MoveFileExA(staged.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) << GetLastError();
-        EXPECT_EQ(measure(), 10 * 20 + 9 * 12) << "the next conversion reads the installed file";
+        ASSERT_EQ(GetFontFamiliesFnV(8), 1);
+        EXPECT_EQ(measure(), 10 * 20 + 9 * 12) << "the installed file is measured after the next load";
         EXPECT_TRUE(DeleteFileA(file.c_str())) << GetLastError();
         DeleteFileA(staged.c_str());
     }
