@@ -115,7 +115,7 @@ static inline const char *ExecutionNote()
 }
 
 // The data folder of a benchmark on ODBC data sources: sub beside the data
-// source list that cmake/wine-run names (ODBCINI), made when missing, as
+// source list that tools/wine-run names (ODBCINI), made when missing, as
 // Linux and Windows see it; *ini gets the list's Unix path. false (with the
 // reason printed) when ODBCINI is not set.
 static inline bool OdbcBenchFolder(const char *sub, std::string *unixDir, std::string *winDir, std::string *ini)
@@ -124,7 +124,7 @@ static inline bool OdbcBenchFolder(const char *sub, std::string *unixDir, std::s
     GetEnvironmentVariableA("ODBCINI", text, sizeof text);
     std::string u = text;
     if (u.empty() || u[0] != '/' || u.rfind('/') == std::string::npos) {
-        fprintf(stderr, "ODBCINI is not set: run this program through cmake/wine-run\n");
+        fprintf(stderr, "ODBCINI is not set: run this program through tools/wine-run\n");
         return false;
     }
     *ini = u;

@@ -330,7 +330,7 @@ typedef int  (WINAPI *QvPrGetErrorStatusFn)(int kind);
 typedef void (WINAPI *QvPrClearErrorStatusFn)(int kind);
 
 /* The seven functions the engine links when it is loaded (import library
- * made from engine/exports/driver-loadtime.exports). */
+ * made from engine/imports/driver-loadtime.imports). */
 typedef int  (WINAPI *QvPrPasteSettingFn)(int labeller, PasteSettingSt *setting);
 typedef void (WINAPI *SetMacnoForScannerFn)(const char flags[4]);
 typedef int  (WINAPI *QvPrIsNearEndFn)(int labeller);

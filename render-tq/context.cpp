@@ -40,6 +40,7 @@ void DrwProcessAttach(HINSTANCE self)
 
 void DrwProcessDetach(void)
 {
+    ReleaseConversionRomanFile();
     FreeFontImages();
     FreeSettingCache();
 }

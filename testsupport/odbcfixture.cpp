@@ -118,7 +118,7 @@ bool RunUnixTool(const std::string &command, const std::string &inputUtf8, std::
 {
     const DataFolder &f = Folder();
     if (f.unixDir.empty()) {
-        *err = "ODBCINI is not set: run the test through cmake/wine-run";
+        *err = "ODBCINI is not set: run the test through tools/wine-run";
         return false;
     }
     int n = ++s_runCounter;
@@ -285,7 +285,7 @@ bool DataSourceList::Write() const
 bool FreshSqliteSource(const std::string &source, const std::string &db, const std::string &script, std::string *why)
 {
     if (UnixDataPath("").empty()) {
-        *why = "ODBCINI is not set: run the test through cmake/wine-run";
+        *why = "ODBCINI is not set: run the test through tools/wine-run";
         return false;
     }
     if (!DataSourceList().Sqlite(source, db).Write()) {

@@ -5,7 +5,7 @@
 // MariaDB server made with the mariadb command line and reached through the
 // MariaDB ODBC driver, registered in the
 // test program's own data-source list (the file ODBCINI names, see
-// cmake/wine-run). Also record
+// tools/wine-run). Also record
 // files read back whole, for comparing what a library wrote.
 #pragma once
 #include <windows.h>

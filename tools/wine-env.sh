@@ -1,5 +1,5 @@
 # Sourced by the Wine scripts (tools/wine-session, tools/wine-prefix,
-# cmake/wine-run): the environment every Wine program of the suite runs in.
+# tools/wine-run): the environment every Wine program of the suite runs in.
 # A 32-bit prefix; Wine's debug output off unless the caller asks for it; no
 # offer to install the .NET or HTML engines; the Japanese locale, from which
 # Wine takes code page 932.

@@ -3,7 +3,7 @@
 // numbers): ZolDbs2TqDbs and TqDbsToDbs over files at the printer form's
 // record limit, NormalizeDbs over one file of all the records, and
 // CopyFileA of the same bytes in the same run. Run it under Wine:
-//   tools/wine-session build cmake/wine-run build/bench/dbconvert/bench_dbconvert.exe [records]
+//   tools/wine-session build tools/wine-run build/bench/dbconvert/bench_dbconvert.exe [records]
 #include "convert/conversions.h"
 #include "convert/tqdbsfile.h"
 #include "tqlib.h"

@@ -1,7 +1,7 @@
 // Times the record sort (a text key, then a numeric key) and the text
 // export of a record file of 200,000 records of 64 bytes, and sort(1) on the
 // same data written as text lines. Run it under Wine:
-//   tools/wine-session build cmake/wine-run build/bin/bench_dbsort.exe [records]
+//   tools/wine-session build tools/wine-run build/bin/bench_dbsort.exe [records]
 #include "../benchutil.h"
 #include "tqlib.h"
 #include <stdio.h>

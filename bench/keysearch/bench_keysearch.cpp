@@ -5,7 +5,7 @@
 // beside them, in the same run, one sequential read of the whole file in
 // 64 KB blocks. Prints the medians and their ratios to the read.
 //
-//   cmake/wine-run build/bin/bench_keysearch.exe [records]
+//   tools/wine-run build/bin/bench_keysearch.exe [records]
 #include "../benchutil.h"
 #include "valuebuffers.h"
 #include "dblookup.h"

@@ -9,7 +9,7 @@
 // first one, byte for byte: the program fails when they differ or a peer
 // is missing. Prints the median milliseconds a label for
 // both ways, their ratios and how the 32-bit code runs. Run it under Wine:
-//   tools/wine-session build cmake/wine-run build/bin/bench_labeller.exe [labels]
+//   tools/wine-session build tools/wine-run build/bin/bench_labeller.exe [labels]
 #include <winsock2.h>
 #include <windows.h>
 #include <stdio.h>

@@ -13,7 +13,7 @@
 // temporary file or GDI object left behind. Exit code 0 when nothing was
 // found. The test programs must have been built; the frames part opens
 // loopback ports, so run it under the shared lock:
-//   flock /tmp/zolabel-net.lock tools/wine-session build cmake/wine-run
+//   flock /tmp/zolabel-net.lock tools/wine-session build tools/wine-run
 //       build/bench/labellerfuzz/bench_labellerfuzz.exe 1000
 #include <windows.h>
 #include <stdio.h>

@@ -8,9 +8,9 @@
 // For scale it also times the sqlite3 command line exporting the same table
 // as CSV.
 //
-//   cmake/wine-run build/bin/bench_odbcimport.exe [rows]
+//   tools/wine-run build/bin/bench_odbcimport.exe [rows]
 //
-// The data source list is the one cmake/wine-run names (ODBCINI). sqlite3,
+// The data source list is the one tools/wine-run names (ODBCINI). sqlite3,
 // psql and the PostgreSQL server (a throw-away cluster of tools/pg-cluster
 // in the build folder, stopped at the end) run on the Linux side; this
 // program, the driver manager and the drivers run wherever Wine runs 32-bit

@@ -16,7 +16,7 @@
 // how the 32-bit code runs, then where the time goes: labels drawn again
 // both ways with every item timed inside the label, the items' medians
 // summed per kind. Run it under Wine:
-//   tools/wine-session build cmake/wine-run build/bin/bench_qvlabel.exe [labels]
+//   tools/wine-session build tools/wine-run build/bin/bench_qvlabel.exe [labels]
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>

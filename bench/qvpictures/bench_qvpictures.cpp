@@ -5,7 +5,7 @@
 // first: soft gradients, noise and a few hard edges, as a photograph of a
 // product has. Prints the median milliseconds of each decoder and the
 // ratios. Run it under Wine:
-//   tools/wine-session build cmake/wine-run build/bin/bench_qvpictures.exe [runs]
+//   tools/wine-session build tools/wine-run build/bin/bench_qvpictures.exe [runs]
 #include <windows.h>
 #include <wincodec.h>
 #include <stdio.h>

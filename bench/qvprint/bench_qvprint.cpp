@@ -23,7 +23,7 @@
 // labeller holds (partial mode) against the peer's. Prints the medians, the
 // ratios against the peer and partial mode's beside full mode's; fails when
 // a label differs, a request is refused or a box opens. Run it under Wine:
-//   tools/wine-session build cmake/wine-run build/bench/qvprint/bench_qvprint.exe [labels]
+//   tools/wine-session build tools/wine-run build/bench/qvprint/bench_qvprint.exe [labels]
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>

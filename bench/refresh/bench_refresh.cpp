@@ -5,9 +5,9 @@
 // command '4' alone on the same statement into another file. The two
 // results must hold the same sourced columns, or the run fails.
 //
-//   cmake/wine-run build/bin/bench_refresh.exe [rows]
+//   tools/wine-run build/bin/bench_refresh.exe [rows]
 //
-// The data source list is the one cmake/wine-run names (ODBCINI); sqlite3
+// The data source list is the one tools/wine-run names (ODBCINI); sqlite3
 // makes the database on the Linux side.
 #include "../benchutil.h"
 #include "dbsfile.h"

@@ -7,7 +7,7 @@
 // sides; each side's start-up alone (a run that rotates nothing) is printed
 // beside it, and so is the time our program spends inside, from opening the
 // file it reads to closing the file it writes. Run it under Wine:
-//   tools/wine-session build cmake/wine-run build/bin/bench_rotate.exe [width height]
+//   tools/wine-session build tools/wine-run build/bin/bench_rotate.exe [width height]
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -5,7 +5,7 @@
 // In the same run, sqlite3 imports the same rows (a UTF-8 copy made
 // beforehand, not timed) into a plain table and into one whose first
 // column is the primary key. Run it under Wine:
-//   tools/wine-session build cmake/wine-run build/bin/bench_textimport.exe [lines]
+//   tools/wine-session build tools/wine-run build/bin/bench_textimport.exe [lines]
 #include "textimport.h"
 #include "dbsfile.h"
 #include "tqlib.h"

@@ -6,7 +6,7 @@
 // same strings are drawn with plain GDI TextOut in an IPA face of the same
 // height into the same DIB section. Prints the median milliseconds a label
 // for both and their ratio. Run it under Wine:
-//   tools/wine-session build cmake/wine-run build/bin/bench_textrender.exe [labels]
+//   tools/wine-session build tools/wine-run build/bin/bench_textrender.exe [labels]
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>

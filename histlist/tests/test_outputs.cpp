@@ -208,7 +208,7 @@ bool WriteDataSource()
 
 TEST(ListOutputs, EditsReachTheDataSourceAsLiteralsOnly)
 {
-    if (!WriteDataSource()) GTEST_SKIP() << "ODBCINI is not set: run the test through cmake/wine-run";
+    if (!WriteDataSource()) GTEST_SKIP() << "ODBCINI is not set: run the test through tools/wine-run";
     ScratchDir dir("ho");
     std::string path = dir.file("SHIP.hdt");
     std::string bytes = Shipments("HistEdits", "Printed").Bytes();

@@ -20,7 +20,7 @@ public:
     void SetUp() override
     {
         if (UnixDataPath("").empty()) {
-            fprintf(stderr, "ODBCINI is not set: run the test through cmake/wine-run\n");
+            fprintf(stderr, "ODBCINI is not set: run the test through tools/wine-run\n");
             return;
         }
         WriteDataSources();
@@ -72,7 +72,7 @@ std::string OdbcError()
 
 void OdbcTest::SetUp()
 {
-    ASSERT_FALSE(UnixDataPath("").empty()) << "ODBCINI is not set: run the test through cmake/wine-run";
+    ASSERT_FALSE(UnixDataPath("").empty()) << "ODBCINI is not set: run the test through tools/wine-run";
     QvDisconnectOdbc();
     OdbcError();
 }

@@ -16,21 +16,35 @@ int Dots120ToDmm(int dots)
     return (int)(d + (dots >= 0 ? 0.5 : -0.5));
 }
 
-// TQ5000.FNT as the conversions read it: opened by the first item that
-// measures after a load of the font lists, and kept (or its failure
+// TQ5000.FNT as the conversions read it: taken by the first item that
+// measures after a load of the font lists and kept (or its failure
 // remembered) until the next load, so that the items of one format cost one
-// settings read and one open between them. g_ConvFont.hFile is this handle
-// while a font is selected.
+// settings read and one read of the file between them. A file that has
+// settled is kept as bytes in memory (OpenKeptFontFile), which holds no file
+// open; a file written just now is read through a handle that the item
+// closes when its conversion ends. Either way no font file stays open
+// between conversions, and a new one can be installed at any time.
+// g_ConvFont.hFile is that handle while a font is selected from it.
+static const FontImageSt *s_ConvImage = NULL;
 static HANDLE s_ConvFile = INVALID_HANDLE_VALUE;
-static BOOL s_ConvFileTried = FALSE;
+static BOOL s_ConvFileFailed = FALSE;
 static char s_ConvFileFailure[MAX_PATH + 64];   // the trace of a failed open, repeated per item
+static BOOL s_ConvSelected = FALSE;
 
-void ReleaseConversionRomanFile(void)
+void CloseConversionRomanHandle(void)
 {
     if (s_ConvFile != INVALID_HANDLE_VALUE) CloseHandle(s_ConvFile);
     s_ConvFile = INVALID_HANDLE_VALUE;
-    s_ConvFileTried = FALSE;
+    s_ConvSelected = FALSE;
     g_ConvFont.hFile = INVALID_HANDLE_VALUE;
+}
+
+void ReleaseConversionRomanFile(void)
+{
+    CloseConversionRomanHandle();
+    ReleaseFontImage(s_ConvImage);
+    s_ConvImage = NULL;
+    s_ConvFileFailed = FALSE;
 }
 
 short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exact)
@@ -39,23 +53,42 @@ short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exa
     // names and match them tolerantly.
     (void)printerType;
     (void)exact;
-    g_ConvFont.hFile = INVALID_HANDLE_VALUE;
-    if (!s_ConvFileTried) {
-        s_ConvFileTried = TRUE;
-        s_ConvFile = OpenRomanFontFile(s_ConvFileFailure, sizeof s_ConvFileFailure);
-    } else if (s_ConvFile == INVALID_HANDLE_VALUE) {
+    CloseConversionRomanHandle();
+    if (s_ConvFileFailed) {
         s_printd("%s", s_ConvFileFailure);
+        return -1;
     }
-    if (s_ConvFile == INVALID_HANDLE_VALUE) return -1;
+    if (!s_ConvImage) {
+        s_ConvFile = OpenRomanFontFile(s_ConvFileFailure, sizeof s_ConvFileFailure, nullptr, &s_ConvImage);
+        if (s_ConvFile == INVALID_HANDLE_VALUE && !s_ConvImage) {
+            s_ConvFileFailed = TRUE;
+            return -1;
+        }
+    }
     int found = FindRomanFont(item, 8, TRUE);
-    if (found < 0) return -1;
+    if (found < 0) {
+        CloseConversionRomanHandle();
+        return -1;
+    }
     SelectRomanFont(&g_ConvFont, s_ConvFile, found, item);
+    s_ConvSelected = TRUE;
     return 0;
+}
+
+// The file of the selected conversion font: its kept bytes, or its handle.
+static FontFileSt ConversionFontFile(void)
+{
+    FontFileSt file = FontFileOfHandle(s_ConvFile);
+    if (s_ConvImage) {
+        file.pbBytes = s_ConvImage->bytes.data();
+        file.dwBytes = (DWORD)s_ConvImage->bytes.size();
+    }
+    return file;
 }
 
 DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD length, WORD *state)
 {
-    if (g_ConvFont.hFile == INVALID_HANDLE_VALUE) return 0;
+    if (!s_ConvSelected) return 0;
     const RomanDirSt &cell = g_FontCat.dir[g_ConvFont.nFont];
     DWORD kind = (item->dwFlags & TXF_DEVFONT_MASK) >> TXF_DEVFONT_SHIFT;
     if (state) *state = 1;
@@ -63,7 +96,7 @@ DWORD MeasureConversionText(const TextItemSt *item, const char *text, WORD lengt
     if (!text) return ((DWORD)cell.wHeight1 << 16) | cell.wWidth1;
     if (kind == 0 && g_ConvFont.nFont >= 7 && g_ConvFont.nFont <= 11)
         return ((DWORD)cell.wHeight1 << 16) | cell.wWidth1;
-    const FontFileSt file = FontFileOfHandle(g_ConvFont.hFile);
+    const FontFileSt file = ConversionFontFile();
     int width = 0;
     for (WORD i = 0; i < length; i++) {
         BYTE c = (BYTE)text[i];

@@ -63,6 +63,8 @@ BOOL RomanToPC(TqTextHeadSt *p, TextItemSt *pc, BYTE sizeKind, const FmtHeaderSt
             p->nBlockWidth = (short)LOWORD(block);
             p->nBlockHeight = (short)HIWORD(block);
         }
+        // No font file stays open past the item that measured.
+        CloseConversionRomanHandle();
     }
     short wb = dot2dmm(p->nBlockWidth, r), hb = dot2dmm(p->nBlockHeight, r);
     pc->sWidth = wb;

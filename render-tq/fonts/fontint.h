@@ -222,11 +222,15 @@ int Dots120ToDmm(int dots);
 /* The roman font the conversions measure with, apart from the drawing font. */
 extern RomanFontSt g_ConvFont;
 /* Opens the conversion font for the item (V2 names, tolerant match); 0 or
- * -1 with the traces of the device-font open. TQ5000.FNT is opened once
- * after each load of the font lists and kept for the items that follow. */
+ * -1 with the traces of the device-font open. TQ5000.FNT is taken once
+ * after each load of the font lists: its kept bytes when it has settled,
+ * held for the items that follow; else a handle, which the item closes
+ * with CloseConversionRomanHandle when its conversion ends. */
 short OpenConversionRomanFont(const TextItemSt *item, WORD printerType, BOOL exact);
-/* Closes the file the conversion font keeps; the next conversion font
- * opens TQ5000.FNT anew. Each load of the font lists calls it. */
+/* Closes a handle the conversion font holds; the kept bytes stay. */
+void CloseConversionRomanHandle(void);
+/* Lets go of TQ5000.FNT as the conversions took it; the next conversion
+ * font takes it anew. Each load of the font lists calls it. */
 void ReleaseConversionRomanFile(void);
 /* Extent (height << 16) | width of a text in the conversion font, unscaled;
  * *state becomes 1 on the measuring paths. */

@@ -457,6 +457,45 @@ TEST_F(FontConversions, Tq3kRomanMeasuresInTheFileOfTheLatestLoad)
     EXPECT_NE(trace.find(line, first + line.size()), std::string::npos) << trace;
 }
 
+TEST_F(FontConversions, Tq3kRomanHoldsNoFontFileOpenOnceConverted)
+{
+    // The same fonts with a wider "W" in font 2 (advance 1 + 19).
+    std::vector<RmFixtureFont> wide = StandardRomanFonts(false);
+    for (RmFixtureGlyph &g : wide[2].glyphs) {
+        if (g.code != 'W') continue;
+        g.width = 19;
+        g.bits = FixtureBitmap(g.width, g.height, 7);
+    }
+    const std::string file = fonts_ + "TQ5000.FNT", staged = dir_.path() + "\\TQ5000.NEW";
+    FmtHeaderSt head = Header(1000);
+    auto measure = [&]() {
+        TqTextHeadSt p = {};
+        p.bFont = 2;
+        p.wCharWidth = 100;
+        p.wCharHeight = 100;
+        p.nCharPitch = 12;
+        p.wLength = 10;
+        TextItemSt pc = {};
+        TransferRmFontTQ3KToPCMc(&p, &pc, 1, &head, 8, 120);
+        return p.nBlockWidth;
+    };
+    // A file that has settled is measured from the kept bytes, one written
+    // just now through a handle: after the conversion neither holds the
+    // file, so an installer can move a new font file over it and delete it.
+    for (bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "written just now" : "settled");
+        WriteRoman(StandardRomanFonts(false), -1, fresh);
+        ASSERT_EQ(GetFontFamiliesFnV(8), 1);
+        EXPECT_EQ(measure(), 10 * 16 + 9 * 12);
+        ASSERT_TRUE(WriteFontFile(staged, BuildRmFontFile(wide), false));
+        EXPECT_TRUE(MoveFileExA(staged.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) << GetLastError();
+        ASSERT_EQ(GetFontFamiliesFnV(8), 1);
+        EXPECT_EQ(measure(), 10 * 20 + 9 * 12) << "the installed file is measured after the next load";
+        EXPECT_TRUE(DeleteFileA(file.c_str())) << GetLastError();
+        DeleteFileA(staged.c_str());
+    }
+}
+
 TEST_F(FontConversions, LengthsAtTheFixedDensity)
 {
     struct Case { int dmm, dots; } cases[] = {{10, 12}, {-10, -12}, {4, 5}, {-4, -5}, {0, 0}, {1, 1}};
