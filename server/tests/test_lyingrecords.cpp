@@ -58,6 +58,12 @@ std::vector<Lie> Lies()
     std::string huge = one.Bytes(), nearly = one.Bytes();
     PutU32(huge, 72, 0x7FFFFFFF);
     PutU32(nearly, 72, 0x7FFFFFF0);
+    // No record counted, so the size field and the file agree with the
+    // counts: only the record size itself is refused.
+    DbsBytes none;
+    none.Add("FORMAT", 1, 7);
+    std::string empty = none.Bytes();
+    PutU32(empty, 72, 0x7FFFFFF0);
     DbsBytes counted = Sound();
     counted.declaredCount = 1000;  // the file size field agrees with it
     std::string outside = Sound().Bytes();
@@ -65,6 +71,7 @@ std::vector<Lie> Lies()
     return {
         {"record size 2 GB - 1", huge},
         {"record size 2 GB - 16", nearly},
+        {"record size 2 GB - 16 and no records", empty},
         {"a count past the file", counted.Bytes()},
         {"a field past its record", outside},
     };
@@ -190,12 +197,13 @@ TEST_F(LyingRecords, RefusedOnEveryRouteWhileTheServerServes)
              SimFrame final;
              std::string error;
              ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
-             ASSERT_TRUE(p.UploadV1("UH", m3, "0:A◎FMT001", history.Bytes(), &final, &error)) << error;
+             // Its format is "A", a record of the lying database.
+             ASSERT_TRUE(p.UploadV1("UH", m3, "0:H◎A", history.Bytes(), &final, &error)) << error;
              EXPECT_EQ(final.raw, Sim::V1("OK", m3, "")) << "the history itself is stored";
              p.WaitClosed();
              Finish(0);
              EXPECT_EQ(Bytes(Common("SALES.HST")), sales) << "merged by a lying database";
-             DeleteFileA(Mac(0, "A◎FMT001.HST").c_str());
+             DeleteFileA(Mac(0, "H◎A.HST").c_str());
          }},
         {"text import into a database", Mac(0, "EVIL.DBS"),
          [&](const std::string &) {
