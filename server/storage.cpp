@@ -216,7 +216,13 @@ int TQSGetFullFilename(char *out, int outSize, const char *reqName, int reqLen,
 
     std::string dir = WithBackslash(directory), path;
     int flag = 1;
-    bool ok = SlotIsValid(slot) && !dir.empty();
+    /* The system drops dots and blanks at the end of a name when it makes
+     * or opens the file, while what is done with a file (a history that is
+     * appended to, a database or format that is converted) is decided on
+     * the name's text: such a name is refused, as the text would name
+     * another file than the one written or read. */
+    bool ok = SlotIsValid(slot) && !dir.empty() && !name.empty() && name.back() != '.' &&
+              name.back() != ' ';
     if (ok && tryCommon && BuildInFolder(MachineFolder(dir, TQS_COMMON_SLOT), name.c_str(), NULL, &path) &&
         Exists(path)) {
         flag = 0;

@@ -873,6 +873,52 @@ TEST_F(Sessions, LabellerHistoryUpload)
     }
 }
 
+// The file system drops dots and blanks at the end of a name, while the
+// server decides on the name's text what to do with a file: such names are
+// refused, on uploads and downloads alike. The labeller history keeps its
+// three records; under its plain name the same upload joins them.
+TEST_F(Sessions, NamesEndingInADotOrABlank)
+{
+    auto history = [](std::vector<std::string> rows) {
+        DbsBytes d;
+        d.Add("CODE", 4).Add("QTY", 4);
+        for (auto &r : rows) d.Row(r);
+        return d.Bytes();
+    };
+    const std::string stored = Mac(0, "HISTB.hdt");
+    ASSERT_TRUE(WriteBytes(stored, history({"A001   1", "A002   2", "A003   3"})));
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALES.DBS"), history({"A001   1"})));
+    const std::string upload = history({"A004   4"});
+    ASSERT_TRUE(Start());
+    struct {
+        const char *letter, *name;
+    } cases[] = {
+        {"U", "HISTB.hdt."}, {"U", "HISTB.hdt "}, {"U", "1:HISTB.hdt. ."}, {"D", "SALES.DBS."}, {"D", "SALES.DBS "},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.letter) + " \"" + c.name + "\"");
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        bool done = c.letter[0] == 'U' ? p.UploadV2('0', 1, c.name, upload, &final, &error)
+                                       : p.DownloadV2('0', 1, c.name, &final.data, &error);
+        EXPECT_FALSE(done) << "the request was served";
+        EXPECT_NE(error.find("request reply V2 sound type 1 word 'EX'"), std::string::npos) << error;
+        Finish(0);
+        EXPECT_EQ(GetU32(Bytes(stored), 76), 3u);
+    }
+    Sim p;
+    ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+    SimFrame final;
+    std::string error;
+    ASSERT_TRUE(p.UploadV2('0', 1, "HISTB.hdt", upload, &final, &error)) << error;
+    EXPECT_EQ(final.raw, Sim::V1("OK", "001", ""));
+    Finish(0);
+    EXPECT_EQ(GetU32(Bytes(stored), 76), 4u);
+    ExpectNothingLeft();
+}
+
 // What a printer must not do during an upload: names that cannot be stored,
 // an OK without data (answered EX, the upload goes on), a PP outside a
 // format upload or twice.
