@@ -6,6 +6,7 @@
 #include "msgids.h"
 #include "storagelog.h"
 #include "sessionctx.h"
+#include "threadlog.h"
 #include "tqlib.h"
 #include <ctype.h>
 #include <shlwapi.h>
@@ -407,9 +408,11 @@ long TQSDirA(char **list, DWORD *length, WORD word, int slot, int drive, int all
         do {
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
             if (!allFlag) {
-                char section[16], logged[64], stamp[64];
+                char section[16], logged[64], stamp[64], key[MAX_PATH + 2];
                 snprintf(section, sizeof section, pass == 0 ? "COMMON_%i" : "LOCAL_%i", drive);
-                GetPrivateProfileStringA(section, fd.cFileName, "", logged, sizeof logged, logPath);
+                logged[0] = '\0';
+                if (TransferLogKey(fd.cFileName, key, sizeof key))
+                    GetPrivateProfileStringA(section, key, "", logged, sizeof logged, logPath);
                 TransferTimeText(fd.ftLastWriteTime, stamp, sizeof stamp);
                 if (strcmp(stamp, logged) <= 0) continue;
             }

@@ -6,6 +6,7 @@
 #include "threadlog.h"
 #include "msgids.h"
 #include "tqlib.h"
+#include <shlwapi.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -495,12 +496,14 @@ static void EndSession(SessionWorkSt *w)
     if (s->status.wStage == STATUS_STAGE_DONE && !(s->status.wFlags & STATUS_FLAG_FAILED) &&
         w->bTransferServed && w->szPath[0]) {
         WIN32_FILE_ATTRIBUTE_DATA fa;
-        /* Version-2 names are complete: their entry keeps the name's own
-         * extension, the key under which the listings of changed files
-         * (the printer's and the push's) look the file up. */
-        const char *ext = w->pszWordExt ? w->pszWordExt : strrchr(s->status.szFileName, '.');
+        /* The entry is the file's whole name as its folder holds it (a
+         * version-1 name with its word's extension, a version-2 name as it
+         * came), the name under which the listings of changed files (the
+         * printer's and the push's) look the file up. */
+        const char *file = PathFindFileNameA(w->szPath);
+        const char *ext = w->pszWordExt ? w->pszWordExt : strrchr(file, '.');
         if (GetFileAttributesExA(w->szPath, GetFileExInfoStandard, &fa))
-            WriteTransferLog(s->wSlot, s->status.byDrive, srv->pszDirectory, s->status.szFileName,
+            WriteTransferLog(s->wSlot, s->status.byDrive, srv->pszDirectory, file,
                              &fa.ftLastWriteTime, ext, w->nFolderFlag);
     }
 

@@ -670,6 +670,57 @@ TEST_F(Sessions, ModifiedListingFollowsTheTransferLog)
     EXPECT_EQ(list("0:MOD"), (std::vector<std::string>{"0:MENU", "0:SALE"}));
 }
 
+// The transfer log keeps a file under its whole name, as the listing of
+// changed files reads it: a name of 40 bytes, two names alike in their first
+// 31 bytes, names the settings format would read otherwise (an '=', a '['
+// or a blank in front). Each file downloaded is no longer listed as changed,
+// also when a later start of the server reads the log from its file; the
+// ones not downloaded still are.
+TEST_F(Sessions, TransferLogKeysWholeNames)
+{
+    const int slot = 1;
+    const std::string shared(31, 'S');
+    const std::vector<std::string> fetched = {
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345.TXT", shared + "1.TXT", "A=B.TXT", "[1].TXT", "PLAIN.TXT", " LEAD.TXT",
+    };
+    const std::string kept = shared + "2.TXT";
+    for (auto &n : fetched) ASSERT_TRUE(WriteBytes(Mac(slot, n), n));
+    ASSERT_TRUE(WriteBytes(Mac(slot, kept), kept));
+    ASSERT_TRUE(WriteBytes(Mac(slot, "LEAD.TXT"), "x"));  // not " LEAD.TXT"
+    ASSERT_TRUE(Start());
+    for (auto &n : fetched) {
+        Sim p;
+        std::string got, error;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        ASSERT_TRUE(p.DownloadV2('0', slot + 1, n, &got, &error)) << n << ": " << error;
+        Finish(slot);
+    }
+    auto changed = [&] {
+        Sim p;
+        std::string list, payload, error;
+        std::vector<std::string> segments;
+        EXPECT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        EXPECT_TRUE(p.ListV2('0', slot + 1, "TXT", "0:MOD", &list, &payload, &segments, &error)) << error;
+        Finish(slot);
+        return ListEntries(list);
+    };
+    EXPECT_EQ(changed(), (std::vector<std::string>{"LEAD.TXT", kept}));
+    // The profile functions keep a file they have read until its time
+    // changes: a new time makes them read it again, as a new start would.
+    std::string log = store_.file("TQ002.log");
+    HANDLE h = CreateFileA(log.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME earlier = {};
+    GetFileTime(h, nullptr, nullptr, &earlier);
+    ULARGE_INTEGER t{{earlier.dwLowDateTime, earlier.dwHighDateTime}};
+    t.QuadPart -= 60ull * 10000000ull;
+    earlier.dwLowDateTime = t.LowPart;
+    earlier.dwHighDateTime = t.HighPart;
+    SetFileTime(h, nullptr, nullptr, &earlier);
+    CloseHandle(h);
+    EXPECT_EQ(changed(), (std::vector<std::string>{"LEAD.TXT", kept})) << "the log as read from its file";
+}
+
 TEST_F(Sessions, ListingRefusals)
 {
     ASSERT_TRUE(Start());
