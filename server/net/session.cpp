@@ -13,6 +13,7 @@
 
 #define EMPTY_RECEIVES_MAX 5
 #define BCC_ERRORS_MAX     5
+#define SEQUENCE_ERRORS_MAX 5
 #define CLOSE_WAIT_MS      500
 
 /* ---- small helpers ---- */
@@ -442,10 +443,20 @@ static void ReceiveLoop(SessionWorkSt *w)
         if (!v2) {
             SetSessionStep(w, STEP_SEQUENCE_CHECK);
             if (OutOfSequence(w)) {
+                /* Counted as frames with a bad check sum are: a printer
+                 * that keeps sending them does not hold its session. */
+                w->nSequenceErrors++;
+                s->status.nError = w->nSequenceErrors;
                 TqsLog("<05><ER>Sequence error.\r\n");
+                if (w->nSequenceErrors >= SEQUENCE_ERRORS_MAX) {
+                    TqsLog("<05><ER>Too many sequence errors(5).  Send EX.\r\n");
+                    SendPreparedEX(w);
+                    return;
+                }
                 if (!SendV1(w, "NG", "   ", 3)) return;
                 continue;
             }
+            w->nSequenceErrors = 0;
         }
 
         SetSessionStep(w, STEP_DISPATCH);
@@ -596,6 +607,7 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
          * that printers connecting together do not queue behind them. */
         w->dwSendTimeout = w->dwRecvTimeout = 10000;
         ApplyAcceptedSocketOptions(w->sock, &w->dwSendTimeout, &w->dwRecvTimeout);
+        w->dwUploadMax = SessionUploadMax();
         /* The accepted socket still carries the listening socket's event
          * selection; the slot's event replaces it. */
         w->hSockEvent = s->hSockEvent ? s->hSockEvent : WSA_INVALID_EVENT;

@@ -139,6 +139,7 @@ struct WinsockKeysSt {
 struct ConnectionKeysSt {
     WinsockKeysSt winsock;
     BOOL bLog;
+    DWORD dwUploadMax;
 };
 
 static void ParseConnectionKeys(ConnectionKeysSt *c, const char *ini)
@@ -168,6 +169,13 @@ static void ParseConnectionKeys(ConnectionKeysSt *c, const char *ini)
         else if (is("RECVTIMEOUT")) k->dwRecvTimeout = (DWORD)value;
     }
     c->bLog = GetPrivateProfileIntA("System Data", "Log", 0, ini) != 0;
+    /* Bytes one upload may bring: a number above 0, else the default. */
+    char text[32];
+    GetPrivateProfileStringA("SYSTEM DATA", "MAX_UPLOAD_SIZE", "", text, sizeof text, ini);
+    char *end = NULL;
+    unsigned long max = strtoul(text, &end, 10);
+    bool number = text[0] >= '0' && text[0] <= '9' && end && *end == '\0';
+    c->dwUploadMax = number && max > 0 ? (DWORD)max : SESSION_UPLOAD_MAX_DEFAULT;
 }
 
 static void ReadConnectionKeys(ConnectionKeysSt *keys)
@@ -203,6 +211,13 @@ BOOL SessionLogWanted(void)
     ConnectionKeysSt keys;
     ReadConnectionKeys(&keys);
     return keys.bLog;
+}
+
+DWORD SessionUploadMax(void)
+{
+    ConnectionKeysSt keys;
+    ReadConnectionKeys(&keys);
+    return keys.dwUploadMax;
 }
 
 /* The options of a socket that the [Winsock] keys decide. A time-out that

@@ -132,6 +132,12 @@ int ApplySessionSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout);
 int ApplyAcceptedSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout);
 /* Whether sessions log ([SYSTEM DATA] Log), as the settings file has it now. */
 BOOL SessionLogWanted(void);
+/* The most bytes one upload may bring ([SYSTEM DATA] MAX_UPLOAD_SIZE), as
+ * the settings file has it now. The default, 64 MB, is far above any file a
+ * printer holds, and about what a download reply can announce at all (65535
+ * segments of 1016 bytes). */
+#define SESSION_UPLOAD_MAX_DEFAULT (64UL * 1024 * 1024)
+DWORD SessionUploadMax(void);
 void CloseSocketGracefully(SOCKET s, DWORD timeoutMs);
 /* The same with an event of the caller's, selected on the socket for the
  * close in place of one made for it (WSA_INVALID_EVENT: one is made). */

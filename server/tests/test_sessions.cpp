@@ -1157,6 +1157,104 @@ TEST_F(Sessions, FramesOutOfTurn)
     }
 }
 
+// A printer does not hold its session with frames that are refused: the
+// fifth V1 frame out of sequence in a row, or the fifth OK without data in a
+// row during an upload, is answered EX and the session ends; a frame served
+// between them starts the count anew.
+TEST_F(Sessions, RefusedFramesInARowEndTheSession)
+{
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALE.TSF"), Tq5Bare(3000)));
+    ASSERT_TRUE(WriteBytes(Mac(0, "KEEP.tqb"), "old binary"));
+    ASSERT_TRUE(Start());
+    const std::string m = Machine('C', 0);
+    const std::string ng = Sim::V1("NG", m, "   "), ex = V1Ex(m), ok = Sim::V1("OK", m, "");
+    const std::string lf = Sim::V1("LF", m, "0:ALL");
+    auto times = [](int n, const std::string &frame, const std::string &reply) {
+        return std::vector<std::pair<std::string, std::string>>(n, {frame, reply});
+    };
+    auto join = [](std::initializer_list<std::vector<std::pair<std::string, std::string>>> parts) {
+        std::vector<std::pair<std::string, std::string>> all;
+        for (auto &p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::string segment = "";  // a download segment: any OK frame with data
+    struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> steps;  // frame sent, reply expected
+        bool ends;
+    } cases[] = {
+        {"requests during a download", join({{{Sim::V1("DF", m, "0:SALE"), segment}}, times(4, lf, ng), {{lf, ex}}}), true},
+        {"OK before any request", join({times(4, ok, ng), {{ok, ex}}}), true},
+        {"a served frame between", join({{{Sim::V1("DF", m, "0:SALE"), segment}}, times(4, lf, ng), {{ok, segment}},
+                                         times(4, lf, ng), {{ok, segment}}}), false},
+        {"empty OKs during an upload", join({{{Sim::V1("UB", m, "KEEP"), ok}}, times(4, ok, ex), {{ok, ex}}}), true},
+        {"data between empty OKs", join({{{Sim::V1("UB", m, "KEEP"), ok}}, times(4, ok, ex),
+                                         {{Sim::V1("OK", m, "abc"), ok}}, times(4, ok, ex)}), false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            ASSERT_TRUE(p.SendRaw(c.steps[i].first));
+            SimFrame f;
+            ASSERT_TRUE(p.ReadAny(&f)) << "no reply to frame " << i;
+            if (c.steps[i].second.empty()) {
+                EXPECT_EQ(f.word, "OK") << "frame " << i << ": " << DescribeFrame(f);
+                EXPECT_FALSE(f.data.empty()) << "frame " << i;
+            } else {
+                EXPECT_EQ(f.raw, c.steps[i].second) << "frame " << i << ": " << DescribeFrame(f);
+            }
+        }
+        EXPECT_EQ(p.WaitClosed(c.ends ? 5000 : 1000), c.ends);
+        p.Close();
+        Finish(0);
+        EXPECT_TRUE(Failed(0));
+        EXPECT_EQ(Bytes(Mac(0, "KEEP.tqb")), "old binary");
+        ExpectNothingLeft();
+    }
+}
+
+// An upload may bring up to [SYSTEM DATA] MAX_UPLOAD_SIZE bytes; past that
+// it is answered EX, nothing is stored and its temporary file is gone.
+TEST_F(Sessions, UploadSizeIsBounded)
+{
+    PutSetting("SYSTEM DATA", "MAX_UPLOAD_SIZE", "1000");
+    ASSERT_TRUE(WriteBytes(Mac(0, "BIG.tqb"), "old binary"));
+    ASSERT_TRUE(WriteBytes(Mac(0, "BIG.BIN"), "old file"));
+    ASSERT_TRUE(Start());
+    struct {
+        const char *what;
+        bool v2;
+        const char *name, *stored;
+        size_t size;
+        bool ok;
+    } cases[] = {
+        {"V1 at the bound", false, "BIG", "BIG.tqb", 1000, true},
+        {"V1 one byte past it", false, "BIG", "BIG.tqb", 1001, false},
+        {"V2 past it in its second segment", true, "BIG.BIN", "BIG.BIN", 1500, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string before = Bytes(Mac(0, c.stored)), content = Pattern(c.size);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        bool done = c.v2 ? p.UploadV2('0', 1, c.name, content, &final, &error)
+                         : p.UploadV1("UB", Machine('C', 0), c.name, content, &final, &error);
+        EXPECT_EQ(done, c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("word 'EX'"), std::string::npos) << error;
+        }
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(0);
+        EXPECT_EQ(Failed(0), !c.ok);
+        EXPECT_EQ(Bytes(Mac(0, c.stored)), c.ok ? content : before);
+        ExpectNothingLeft();
+    }
+}
+
 // The label format conversions run one at a time: a DF download waits for
 // the converter lock before it classifies the format, and so does the
 // conversion of an uploaded format.
