@@ -11,6 +11,7 @@
 #include "dbsroutines.h"
 #include "fileio.h"
 #include "storage.h"
+#include "storedfile.h"
 #include "threadlog.h"
 #include "tqfmt.h"
 #include "tqlib.h"
@@ -883,6 +884,8 @@ static bool StoreUpload(SessionWorkSt *w)
     WORD type = w->wPrinterType;
     const char *op = "";
     bool ok = false;
+    /* Other writers of the stored file (a drop-folder import) wait. */
+    StoredFileTurn turn(path);
     switch (w->wRequestWord) {
     case TQS_WORD_UD:
         op = "TqDbsToDbs";

@@ -13,9 +13,11 @@
 #include "msgids.h"
 #include "dbsroutines.h"
 #include "fmtfile.h"
+#include "textimport.h"
 #include "threadlog.h"
 #include "tqlib.h"
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -1253,6 +1255,98 @@ TEST_F(Sessions, UploadSizeIsBounded)
         EXPECT_EQ(Bytes(Mac(0, c.stored)), c.ok ? content : before);
         ExpectNothingLeft();
     }
+}
+
+// A drop-folder import and an upload of the same database at once: the
+// upload is stored while the import works on its copy of the target, and the
+// import, finding another file in the target's place, is done again on it.
+// Both changes are kept: the printer's records, then the text's.
+TEST_F(Sessions, DropImportAndUploadOfOneDatabase)
+{
+    PutSetting("System Data", "TextForm", "0100,0000");
+    auto database = [](std::vector<std::string> rows) {
+        DbsBytes d;
+        d.Add("CODE", 8).Add("NAME", 8);
+        for (auto &r : rows) d.Row(r);
+        return d.Bytes();
+    };
+    const std::string target = Mac(0, "SALES.DBS");
+    ASSERT_TRUE(WriteBytes(target, database({"OLD00001OLDNAME "})));
+    // The text comes through a pipe, so that the import can be held up half
+    // way, when it has read its target. It holds more lines than the 18000
+    // records an import takes, so that the import ends without waiting for
+    // the end of the pipe.
+    std::string text;
+    for (int i = 0; i <= 18000; i++) {
+        char line[32];
+        snprintf(line, sizeof line, "T%07d,TEXT\n", i);
+        text += line;
+    }
+    const std::string pipe = "\\\\.\\pipe\\tqs-import-" + std::to_string(GetCurrentProcessId());
+    HANDLE halfway = CreateEventA(nullptr, TRUE, FALSE, nullptr), goOn = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    auto open = [&] {
+        return CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                PIPE_UNLIMITED_INSTANCES, 0x10000, 0, 0, nullptr);
+    };
+    auto write = [](HANDLE h, const std::string &bytes) {
+        DWORD put = 0;
+        return WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, nullptr) && put == bytes.size();
+    };
+    // Each reading of the text gets the whole text; the first is held up
+    // half way. The next instance of the pipe listens before the current one
+    // is served, so that a second reading always finds one.
+    std::thread feeder([&] {
+        HANDLE h = open();
+        while (h != INVALID_HANDLE_VALUE) {
+            bool connected = ConnectNamedPipe(h, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+            if (stop || !connected) {
+                CloseHandle(h);
+                return;
+            }
+            HANDLE next = open();
+            size_t half = reads++ == 0 ? text.size() / 2 : text.size();
+            if (write(h, text.substr(0, half)) && half < text.size()) {
+                SetEvent(halfway);
+                WaitForSingleObject(goOn, 60000);
+                write(h, text.substr(half));
+            }
+            FlushFileBuffers(h);
+            DisconnectNamedPipe(h);
+            CloseHandle(h);
+            h = next;
+        }
+    });
+    ASSERT_TRUE(Start());
+    std::atomic<int> imported{-1};
+    std::thread import([&] { imported = ImportTextToDatabase(target.c_str(), pipe.c_str()); });
+    EXPECT_EQ(WaitForSingleObject(halfway, 30000), WAIT_OBJECT_0) << "the import never read its text";
+
+    Sim p;
+    EXPECT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+    SimFrame final;
+    std::string error;
+    EXPECT_TRUE(p.UploadV2('0', 1, "SALES.DBS", database({"UP000001UPLOAD1 ", "UP000002UPLOAD2 "}), &final, &error))
+        << error;
+    EXPECT_EQ(final.raw, Sim::V1("OK", "001", ""));
+    Finish(0);
+    SetEvent(goOn);
+    import.join();
+    stop = true;
+    HANDLE last = CreateFileA(pipe.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    feeder.join();
+    if (last != INVALID_HANDLE_VALUE) CloseHandle(last);
+    CloseHandle(halfway);
+    CloseHandle(goOn);
+
+    EXPECT_EQ(imported, 1);
+    std::string after = Bytes(target);
+    const size_t records = 2272 + 2 * 656;
+    ASSERT_GE(after.size(), records + 2 * 16);
+    EXPECT_EQ(GetU32(after, 76), 18000u);
+    EXPECT_EQ(after.substr(records, 32), "UP000001UPLOAD1 UP000002UPLOAD2 ") << "the printer's records";
+    EXPECT_EQ(after.substr(records + 32, 8), "T0000000") << "then the text's";
 }
 
 // The label format conversions run one at a time: a DF download waits for
