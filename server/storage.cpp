@@ -406,6 +406,13 @@ long TQSDirA(char **list, DWORD *length, WORD word, int slot, int drive, int all
         HANDLE find = FindFirstFileA((folder + "*" + pattern).c_str(), &fd);
         if (find == INVALID_HANDLE_VALUE) continue;
         do {
+            /* A folder of many files takes long against the transfer log;
+             * a stopping server does not wait for the list. */
+            if (SessionQuitting()) {
+                StorageLog("\t\tTQSDirA() given up: the server stops\r\n");
+                out.Drop();
+                break;
+            }
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
             if (!allFlag) {
                 char section[16], logged[64], stamp[64], key[MAX_PATH + 2];
@@ -586,6 +593,12 @@ SessionCtxSt *CurrentSessionCtx(void)
     SessionCtxSt *ctx = (SessionCtxSt *)TlsGetValue(SessionTlsIndex);
     SetLastError(keep);
     return ctx;
+}
+
+BOOL SessionQuitting(void)
+{
+    SessionCtxSt *ctx = CurrentSessionCtx();
+    return ctx && ctx->pnQuit && *ctx->pnQuit;
 }
 
 void SetCurrentMachineSlot(int slot)

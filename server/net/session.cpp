@@ -598,6 +598,7 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
     snprintf(w->szMachine, sizeof w->szMachine, "0%02u", (unsigned)(s->wSlot + 1) % 100u);
     BuildPreparedFrames(w);
     w->ctx.wSlot = s->wSlot;
+    w->ctx.pnQuit = &w->pServer->nQuit;
 
     if (SessionTlsIndex == TLS_OUT_OF_INDEXES || !TlsSetValue(SessionTlsIndex, &w->ctx)) {
         ErrorMessageFnV(NULL, ZS_MSG_NO_MEMORY, "TlsSetValue");

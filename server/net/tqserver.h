@@ -100,9 +100,6 @@ struct ServerSt {
 extern ServerSt TqServer;
 /* Address the listening socket binds to, host byte order (INADDR_ANY). */
 extern DWORD g_TqServerBindAddress;
-/* How long stopping lets the sessions end on their own before it forces a
- * thread that holds no conversion (ms). */
-extern DWORD g_TqServerStopWaitMs;
 
 /* A helper thread that writes into the session array (the push worker, the
  * registration daemon) holds it while it runs: the array of the running
@@ -150,8 +147,8 @@ DWORD WaitLettingSentMessagesIn(HANDLE h, DWORD ms);
 BOOL ReleaseSessionSlot(UINT slot);
 
 /* ConverterLock: the format conversions and the font code keep process-wide
- * tables, so they run one at a time. The owner is recorded so that stopping
- * the server never forces a thread that holds it. */
+ * tables, so they run one at a time; IsConverterLockHeldBy tells whether a
+ * thread holds it. */
 void EnterConverterLock(void);
 void LeaveConverterLock(void);
 BOOL IsConverterLockHeldBy(DWORD threadId);

@@ -1073,6 +1073,53 @@ TEST_F(Sessions, DisconnectAtEveryStep)
     }
 }
 
+// Stopping the server while a long listing of changed files runs: the
+// listing gives up, the session ends on its own and reports its end, the
+// stop is prompt, and the profile functions, inside which the listing spent
+// its time, still serve the thread that stopped the server.
+TEST_F(Sessions, StopEndsALongListingOnItsOwn)
+{
+    const int slot = 2;
+    // Entries of many other files make every look-up in the log a long one.
+    std::string log = "[LOCAL_0]\r\n";
+    for (int i = 0; i < 150000; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "F%06d.BMP", i);
+        if (i < 1500) {
+            ASSERT_TRUE(WriteBytes(Mac(slot, name), "x"));
+        }
+        log += "G" + std::string(name + 1) + "=2000/01/01-00:00:00\r\n";
+    }
+    ASSERT_TRUE(WriteBytes(store_.file("TQ003.log"), log));
+    ASSERT_TRUE(Start());
+    Sim p;
+    ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+    ASSERT_TRUE(p.SendRaw(Sim::V1("LP", Machine('C', slot), "0:MOD")));
+    DWORD start = GetTickCount();
+    while (Slot(slot)->status.byStep != STEP_LIST_NAME && GetTickCount() - start < 10000) Sleep(5);
+    Sleep(300);
+    ASSERT_EQ(Slot(slot)->status.byStep, STEP_LIST_NAME) << "no listing in progress to stop";
+
+    start = GetTickCount();
+    EXPECT_EQ(StopTqServer(), 1);
+    EXPECT_LT(GetTickCount() - start, 3000u) << "the stop waited for the whole listing";
+    EXPECT_TRUE(shell_.WaitEnded(1, 5000)) << "the session did not end on its own";
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread reader([done] {
+        char value[8];
+        GetPrivateProfileStringA("SYSTEM DATA", "Directory", "", value, sizeof value, ZOLGetIniFileName());
+        SetEvent(done);
+    });
+    bool answered = WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(answered) << "the profile functions no longer answer";
+    if (answered) {
+        reader.join();
+        CloseHandle(done);
+    } else {
+        reader.detach();
+    }
+}
+
 // ---- other words and sequences ----
 
 // The printer's STAT request sets the slot's status and is answered ED.
