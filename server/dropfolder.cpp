@@ -218,10 +218,25 @@ void Pass::Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind 
     if (ok) imported_++;
 }
 
+/* Whether a pattern names a folder, a drive or a stream. It is walked by
+ * character, as the system reads it: the second byte of a double-byte
+ * character (ソ, 表) may have the code of a backslash. */
+bool HasFolderPart(const std::string &pattern)
+{
+    for (const char *p = pattern.c_str(); *p; p++) {
+        if (IsDBCSLeadByte((BYTE)*p) && p[1]) {
+            p++;
+            continue;
+        }
+        if (*p == '\\' || *p == '/' || *p == ':') return true;
+    }
+    return false;
+}
+
 void Pass::Scan(int, const std::string &folder, DropKind kind, const std::string &pattern)
 {
     /* A pattern names files of the drop folder itself. */
-    if (pattern.find_first_of("\\/:") != std::string::npos) {
+    if (HasFolderPart(pattern)) {
         TqsLog("<ER>Drop pattern %s has a folder part; it is not used\r\n", pattern.c_str());
         return;
     }

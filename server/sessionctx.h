@@ -16,6 +16,9 @@ struct SessionCtxSt {
      * and the folder it hands out when the caller gives no buffer. */
     INT32 nCurrentSlot;
     char  szCurrentFolder[MAX_PATH];
+    /* The server's quit flag, which the long loops of the session's
+     * requests look at (NULL: nothing to look at). */
+    volatile LONG *pnQuit;
 };
 static_assert(offsetof(SessionCtxSt, wSlot) == 0, "slot word first");
 static_assert(offsetof(SessionCtxSt, wDrive) == 2, "drive word second");
@@ -28,3 +31,6 @@ extern DWORD SessionTlsIndex;
 /* The calling thread's session context, NULL on a thread that is no
  * session. */
 SessionCtxSt *CurrentSessionCtx(void);
+/* True on a session thread of a server that is stopping: a listing or a
+ * conversion gives up, so that the session ends on its own. */
+BOOL SessionQuitting(void);

@@ -6,6 +6,7 @@
 #include "msgids.h"
 #include "storagelog.h"
 #include "sessionctx.h"
+#include "threadlog.h"
 #include "tqlib.h"
 #include <ctype.h>
 #include <shlwapi.h>
@@ -216,7 +217,13 @@ int TQSGetFullFilename(char *out, int outSize, const char *reqName, int reqLen,
 
     std::string dir = WithBackslash(directory), path;
     int flag = 1;
-    bool ok = SlotIsValid(slot) && !dir.empty();
+    /* The system drops dots and blanks at the end of a name when it makes
+     * or opens the file, while what is done with a file (a history that is
+     * appended to, a database or format that is converted) is decided on
+     * the name's text: such a name is refused, as the text would name
+     * another file than the one written or read. */
+    bool ok = SlotIsValid(slot) && !dir.empty() && !name.empty() && name.back() != '.' &&
+              name.back() != ' ';
     if (ok && tryCommon && BuildInFolder(MachineFolder(dir, TQS_COMMON_SLOT), name.c_str(), NULL, &path) &&
         Exists(path)) {
         flag = 0;
@@ -399,11 +406,20 @@ long TQSDirA(char **list, DWORD *length, WORD word, int slot, int drive, int all
         HANDLE find = FindFirstFileA((folder + "*" + pattern).c_str(), &fd);
         if (find == INVALID_HANDLE_VALUE) continue;
         do {
+            /* A folder of many files takes long against the transfer log;
+             * a stopping server does not wait for the list. */
+            if (SessionQuitting()) {
+                StorageLog("\t\tTQSDirA() given up: the server stops\r\n");
+                out.Drop();
+                break;
+            }
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
             if (!allFlag) {
-                char section[16], logged[64], stamp[64];
+                char section[16], logged[64], stamp[64], key[MAX_PATH + 2];
                 snprintf(section, sizeof section, pass == 0 ? "COMMON_%i" : "LOCAL_%i", drive);
-                GetPrivateProfileStringA(section, fd.cFileName, "", logged, sizeof logged, logPath);
+                logged[0] = '\0';
+                if (TransferLogKey(fd.cFileName, key, sizeof key))
+                    GetPrivateProfileStringA(section, key, "", logged, sizeof logged, logPath);
                 TransferTimeText(fd.ftLastWriteTime, stamp, sizeof stamp);
                 if (strcmp(stamp, logged) <= 0) continue;
             }
@@ -577,6 +593,12 @@ SessionCtxSt *CurrentSessionCtx(void)
     SessionCtxSt *ctx = (SessionCtxSt *)TlsGetValue(SessionTlsIndex);
     SetLastError(keep);
     return ctx;
+}
+
+BOOL SessionQuitting(void)
+{
+    SessionCtxSt *ctx = CurrentSessionCtx();
+    return ctx && ctx->pnQuit && *ctx->pnQuit;
 }
 
 void SetCurrentMachineSlot(int slot)

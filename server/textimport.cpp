@@ -3,6 +3,7 @@
 #include "dbsroutines.h"
 #include "fileio.h"
 #include "msgids.h"
+#include "storedfile.h"
 #include "threadlog.h"
 #include "tqlib.h"
 #include <shlwapi.h>
@@ -22,6 +23,7 @@ const DWORD kReadChunk = 0x10000;
 const size_t kWriteChunk = 0x40000;
 const DWORD kBlockBytes = 0x40000;   /* records read at once by the duplicate checks */
 const int kReplaceTries = 20;        /* the target held open by a session: 2 s at most */
+const int kImportTries = 3;          /* imports of one text while the target is replaced */
 const DWORD kReplacePause = 100;
 
 /* Lead bytes of Shift-JIS. Drop files are Shift-JIS whatever the user
@@ -775,15 +777,15 @@ long LoadTextRecordsFnSL(DbsHeaderSt *hdr, DbsFieldSt *fields, const char *textP
     return n;
 }
 
-int ImportTextToDatabase(const char *target, const char *textPath)
+#define IMPORT_AGAIN (-1)
+
+/* One import of the text into the target: 1, 0, or IMPORT_AGAIN when the
+ * target was replaced by another writer while the import worked on its copy
+ * (nothing is written then). */
+static int ImportTextOnce(const char *target, const char *textPath, TargetKind kind)
 {
-    if (!target || !textPath) return 0;
-    TargetKind kind = KindOf(target);
-    if (kind == TARGET_NONE) {
-        TqsLog("<ER>Text import into %s: not a database, schedule or preset file\r\n", target);
-        QvSetLastError(ZS_MSG_WRONG_KIND);
-        return 0;
-    }
+    StoredFileIdSt seen;
+    IdentifyStoredFile(target, &seen);
     bool exists = GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES;
     if (!exists && kind != TARGET_DATABASE) {
         TqsLog("Text import: %s does not exist; %s is not imported\r\n", target, textPath);
@@ -845,8 +847,21 @@ int ImportTextToDatabase(const char *target, const char *textPath)
             Fail(fail, ZS_MSG_SHORT_WRITE, "the new file cannot be written");
             goto failed;
         }
-        if (!ReplaceTarget(finished, target)) {
+        /* The target is replaced only while it is the file that was read,
+         * and no other writer comes between the look and the replacing. */
+        int replaced;
+        {
+            StoredFileTurn turn(target);
+            StoredFileIdSt now;
+            IdentifyStoredFile(target, &now);
+            replaced = !SameStoredFile(&seen, &now) ? IMPORT_AGAIN : ReplaceTarget(finished, target) ? 1 : 0;
+        }
+        if (replaced != 1) {
             DeleteFileA(finished);
+            if (replaced == IMPORT_AGAIN) {
+                DeleteFileA(records);
+                return IMPORT_AGAIN;
+            }
             Fail(fail, ZS_MSG_CANNOT_OPEN, "the target is in use and cannot be replaced");
             goto failed;
         }
@@ -859,6 +874,34 @@ failed:
     LogFailure(target, textPath, fail);
     QvSetLastError(fail.error);
     return 0;
+}
+
+int ImportTextToDatabase(const char *target, const char *textPath)
+{
+    if (!target || !textPath) return 0;
+    TargetKind kind = KindOf(target);
+    if (kind == TARGET_NONE) {
+        TqsLog("<ER>Text import into %s: not a database, schedule or preset file\r\n", target);
+        QvSetLastError(ZS_MSG_WRONG_KIND);
+        return 0;
+    }
+    /* A session may store an upload of the target while the import works
+     * on its copy: the import is then done again on the new file, so that
+     * neither change is lost. The last try holds the target's turn from the
+     * reading to the replacing, so that no other writer comes between. */
+    for (int attempt = 1;; attempt++) {
+        bool last = attempt == kImportTries;
+        HANDLE turn = last ? LockStoredFile(target) : NULL;
+        int r = ImportTextOnce(target, textPath, kind);
+        UnlockStoredFile(turn);
+        if (r != IMPORT_AGAIN) return r;
+        TqsLog("Text import of %s: %s was replaced meanwhile\r\n", textPath, target);
+        if (last) {
+            TqsLog("<ER>Text import of %s into %s failed: the target keeps changing\r\n", textPath, target);
+            QvSetLastError(ZS_MSG_CANNOT_OPEN);
+            return 0;
+        }
+    }
 }
 
 /* ---- duplicate checks ---- */

@@ -193,6 +193,24 @@ void FileTimeText(const FILETIME *utc, char *out)
              t.wMonth % 100u, t.wDay % 100u, t.wHour % 100u, t.wMinute % 100u, t.wSecond % 100u);
 }
 
+BOOL TransferLogKey(const char *fileName, char *out, size_t size)
+{
+    if (!fileName || !out || !size) return FALSE;
+    size_t n = strlen(fileName);
+    /* A key of the settings format ends at its first '=', loses the blanks
+     * in front of it, and a line that starts with '[' is read as a section.
+     * Such a name gets a key that starts with '|' and holds '|' for each
+     * '=': no file name holds that character, so the key is no other
+     * file's. Every other name is its own key. */
+    bool marked = fileName[0] == '[' || fileName[0] == ' ' || strchr(fileName, '=') != NULL;
+    if (n + (marked ? 1 : 0) >= size) return FALSE;
+    char *o = out;
+    if (marked) *o++ = '|';
+    for (const char *p = fileName; *p; p++) *o++ = (marked && *p == '=') ? '|' : *p;
+    *o = '\0';
+    return TRUE;
+}
+
 BOOL WriteTransferLog(UINT slot, UINT drive, const char *directory, const char *name,
                       const FILETIME *lastWrite, const char *ext, int folderFlag)
 {
@@ -201,11 +219,12 @@ BOOL WriteTransferLog(UINT slot, UINT drive, const char *directory, const char *
     size_t extLen = ext ? strlen(ext) : 0;
     if (nameLen + extLen >= MAX_PATH) return FALSE;
 
-    char key[MAX_PATH * 2];
-    memcpy(key, name, nameLen + 1);
-    char *dot = strrchr(key, '.');
+    char file[MAX_PATH * 2], key[MAX_PATH * 2 + 1];
+    memcpy(file, name, nameLen + 1);
+    char *dot = strrchr(file, '.');
     if (dot) *dot = '\0';
-    if (ext) strcat(key, ext);
+    if (ext) strcat(file, ext);
+    if (!TransferLogKey(file, key, sizeof key)) return FALSE;
 
     char path[MAX_PATH];
     if (!TransferLogPath(path, sizeof path, directory, slot)) return FALSE;

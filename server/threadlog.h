@@ -44,9 +44,14 @@ void TqsLogError(const char *text);
 /* Path of a slot's transfer log; 0 when it does not fit. */
 BOOL TransferLogPath(char *out, size_t size, const char *directory, UINT slot);
 BOOL CreateTransferLog(const char *directory, UINT slot);
+/* The key of a file's entry: its whole name as the folder holds it, with
+ * the characters that the settings format would read otherwise ('=', a
+ * leading '[' or blank) kept apart. FALSE when it does not fit in size
+ * bytes. */
+BOOL TransferLogKey(const char *fileName, char *out, size_t size);
 /* Writes name (with its extension replaced by ext, or removed when ext is
  * NULL) = the time text of lastWrite into COMMON_<drive> (folder flag 0) or
- * LOCAL_<drive> (1). lastWrite is a file time as the file system keeps it
+ * LOCAL_<drive> (1), under the key of that name. lastWrite is a file time as the file system keeps it
  * (UTC); the entry holds local time. */
 BOOL WriteTransferLog(UINT slot, UINT drive, const char *directory, const char *name,
                       const FILETIME *lastWrite, const char *ext, int folderFlag);

@@ -7,6 +7,7 @@
 #include "dbsroutines.h"
 #include "fileio.h"
 #include "msgids.h"
+#include "sessionctx.h"
 #include "tqlib.h"
 #include <stdio.h>
 #include <string.h>
@@ -301,6 +302,10 @@ short SaveTQDatabaseFnSW(const char *printerPath, const DbsHeaderSt *hdr, const 
     std::string head = EncodeTqHead(t, recs, form);
     DWORD failure = WriteWhole(out, head.data(), (DWORD)head.size()) ? 0 : ZS_MSG_SHORT_WRITE;
     for (int32_t done = 0; !failure && done < count;) {
+        if (SessionQuitting()) {
+            failure = ERROR_OPERATION_ABORTED;
+            break;
+        }
         DWORD n = (DWORD)(count - done) < per ? (DWORD)(count - done) : per;
         if (!ReadRecords(in, src.data(), n, srcSize)) {
             failure = ZS_MSG_SHORT_READ;
@@ -385,7 +390,8 @@ short LoadTqDbsFnSW(const char *printerPath, DbsHeaderSt *hdr, DbsFieldSt *field
             std::vector<BYTE> buf(CHUNK_BYTES);
             while (!failure && bytes > 0) {
                 DWORD n = bytes < (int64_t)CHUNK_BYTES ? (DWORD)bytes : CHUNK_BYTES;
-                if (!ReadWhole(h, buf.data(), n)) failure = ZS_MSG_SHORT_READ;
+                if (SessionQuitting()) failure = ERROR_OPERATION_ABORTED;
+                else if (!ReadWhole(h, buf.data(), n)) failure = ZS_MSG_SHORT_READ;
                 else if (!WriteWhole(out, buf.data(), n)) failure = ZS_MSG_SHORT_WRITE;
                 bytes -= n;
             }

@@ -7,6 +7,7 @@
 #include "fileio.h"
 #include "monobmp.h"
 #include "msgids.h"
+#include "sessionctx.h"
 #include "tqlib.h"
 #include <string.h>
 #include <vector>
@@ -60,6 +61,7 @@ short BmpRowsToImageFnSW(int bits, HANDLE bmp, int width, int height, const RGBQ
     }
     bool invert = bits == 1 && palette && paletteCount > 0 && palette[0].rgbReserved == 0;
     for (int i = 0; i < height; i++) {
+        if (SessionQuitting()) return Refuse(ERROR_OPERATION_ABORTED);
         if (!ReadWhole(bmp, in.data(), (DWORD)stride)) return Refuse(ZS_MSG_SHORT_READ);
         BYTE *row = out.data() + (size_t)(height - 1 - i) * bpr;
         switch (bits) {

@@ -12,6 +12,7 @@
 #include "fileio.h"
 #include "msgids.h"
 #include "storage.h"
+#include "storedfile.h"
 #include "threadlog.h"
 #include "tqfmt.h"
 #include "tqlib.h"
@@ -27,6 +28,7 @@
 #define UF_HEADER_MARK_AT  85
 #define UF_MARK_ERROR      0xFF000004
 #define TQP_HEAD_SIZE      8      /* "TQP", version, u16 data length, two zero bytes */
+#define EMPTY_OKS_MAX      5      /* OK frames without data in a row that an upload takes */
 
 /* ---- small helpers ---- */
 
@@ -618,9 +620,27 @@ static int UploadData(SessionWorkSt *w)
     SetSessionStep(w, STEP_OK_UPLOAD);
     TqsLog("<31>\t[TQS_WORD_UFDPHLB]\r\n");
     if (!w->nData) {
+        /* The upload goes on, but not for ever on frames that bring
+         * nothing. */
+        if (++w->nEmptyOks >= EMPTY_OKS_MAX) {
+            s->status.wFlags |= STATUS_FLAG_FAILED;
+            TqsLog("<31><ER>Too many OK without data(5).  >>>>Send EX\r\n");
+            SendErrorReply(w);
+            return SESSION_END;
+        }
         if (IsV2(w)) SetPendingV2Word(w, "EX", NULL, 0);
         else PendingPrepared(w, w->prepEX);
         return SESSION_CONTINUE;
+    }
+    w->nEmptyOks = 0;
+    /* One printer must not fill the disk: past the bound the upload fails
+     * and its temporary file goes with the session. */
+    if ((ULONGLONG)s->status.dwReceived + w->nData > w->dwUploadMax) {
+        s->status.nError = ERROR_FILE_TOO_LARGE;
+        s->status.wFlags |= STATUS_FLAG_FAILED;
+        TqsLog("<31><ER>Upload past %lu bytes.  >>>>Send EX\r\n", (unsigned long)w->dwUploadMax);
+        SendErrorReply(w);
+        return SESSION_END;
     }
     if (!WriteWhole(w->hFile, w->pData, w->nData)) return UploadWriteFailed(w);
     DWORD before = s->status.dwReceived;
@@ -873,6 +893,8 @@ static bool StoreUpload(SessionWorkSt *w)
     WORD type = w->wPrinterType;
     const char *op = "";
     bool ok = false;
+    /* Other writers of the stored file (a drop-folder import) wait. */
+    StoredFileTurn turn(path);
     switch (w->wRequestWord) {
     case TQS_WORD_UD:
         op = "TqDbsToDbs";

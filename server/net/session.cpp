@@ -6,6 +6,7 @@
 #include "threadlog.h"
 #include "msgids.h"
 #include "tqlib.h"
+#include <shlwapi.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 
 #define EMPTY_RECEIVES_MAX 5
 #define BCC_ERRORS_MAX     5
+#define SEQUENCE_ERRORS_MAX 5
 #define CLOSE_WAIT_MS      500
 
 /* ---- small helpers ---- */
@@ -442,10 +444,20 @@ static void ReceiveLoop(SessionWorkSt *w)
         if (!v2) {
             SetSessionStep(w, STEP_SEQUENCE_CHECK);
             if (OutOfSequence(w)) {
+                /* Counted as frames with a bad check sum are: a printer
+                 * that keeps sending them does not hold its session. */
+                w->nSequenceErrors++;
+                s->status.nError = w->nSequenceErrors;
                 TqsLog("<05><ER>Sequence error.\r\n");
+                if (w->nSequenceErrors >= SEQUENCE_ERRORS_MAX) {
+                    TqsLog("<05><ER>Too many sequence errors(5).  Send EX.\r\n");
+                    SendPreparedEX(w);
+                    return;
+                }
                 if (!SendV1(w, "NG", "   ", 3)) return;
                 continue;
             }
+            w->nSequenceErrors = 0;
         }
 
         SetSessionStep(w, STEP_DISPATCH);
@@ -520,12 +532,14 @@ static void EndSession(SessionWorkSt *w)
     if (s->status.wStage == STATUS_STAGE_DONE && !(s->status.wFlags & STATUS_FLAG_FAILED) &&
         w->bTransferServed && w->szPath[0]) {
         WIN32_FILE_ATTRIBUTE_DATA fa;
-        /* Version-2 names are complete: their entry keeps the name's own
-         * extension, the key under which the listings of changed files
-         * (the printer's and the push's) look the file up. */
-        const char *ext = w->pszWordExt ? w->pszWordExt : strrchr(s->status.szFileName, '.');
+        /* The entry is the file's whole name as its folder holds it (a
+         * version-1 name with its word's extension, a version-2 name as it
+         * came), the name under which the listings of changed files (the
+         * printer's and the push's) look the file up. */
+        const char *file = PathFindFileNameA(w->szPath);
+        const char *ext = w->pszWordExt ? w->pszWordExt : strrchr(file, '.');
         if (GetFileAttributesExA(w->szPath, GetFileExInfoStandard, &fa))
-            WriteTransferLog(s->wSlot, s->status.byDrive, srv->pszDirectory, s->status.szFileName,
+            WriteTransferLog(s->wSlot, s->status.byDrive, srv->pszDirectory, file,
                              &fa.ftLastWriteTime, ext, w->nFolderFlag);
     }
 
@@ -609,6 +623,7 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
     snprintf(w->szMachine, sizeof w->szMachine, "0%02u", (unsigned)(s->wSlot + 1) % 100u);
     BuildPreparedFrames(w);
     w->ctx.wSlot = s->wSlot;
+    w->ctx.pnQuit = &w->pServer->nQuit;
 
     if (SessionTlsIndex == TLS_OUT_OF_INDEXES || !TlsSetValue(SessionTlsIndex, &w->ctx)) {
         ErrorMessageFnV(NULL, ZS_MSG_NO_MEMORY, "TlsSetValue");
@@ -618,6 +633,7 @@ DWORD WINAPI TQSockCommProc(LPVOID param)
          * that printers connecting together do not queue behind them. */
         w->dwSendTimeout = w->dwRecvTimeout = 10000;
         ApplyAcceptedSocketOptions(w->sock, &w->dwSendTimeout, &w->dwRecvTimeout);
+        w->dwUploadMax = SessionUploadMax();
         /* The accepted socket still carries the listening socket's event
          * selection; the slot's event replaces it. */
         w->hSockEvent = s->hSockEvent ? s->hSockEvent : WSA_INVALID_EVENT;

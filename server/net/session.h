@@ -92,6 +92,7 @@ struct SessionWorkSt {
     BYTE   prepED[V1_FRAME_OVERHEAD];
     BYTE   request[V2REQ_MIN];  /* bytes 0-36 of the V2 request in progress */
     int    nBccErrors;
+    int    nSequenceErrors;     /* V1 frames out of sequence in a row */
     int    nEmptyReceives;
 
     /* The reply to send when the step is done. */
@@ -115,6 +116,8 @@ struct SessionWorkSt {
     DWORD  dwListLen;
     DWORD  dwListPos;
     WORD   wCounter;            /* V2 data-segment counter */
+    DWORD  dwUploadMax;         /* bytes an upload may bring */
+    int    nEmptyOks;           /* OK frames without data in a row during an upload */
     char   szHstText[MAX_PATH];
     BYTE   tqfPrefix[16];
     BYTE   tqpHeader[8];

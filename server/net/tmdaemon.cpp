@@ -2,7 +2,7 @@
  * and a thread that takes the announcements of printers whose address is not
  * configured. A slot that accepts registration (Flag bit 0) takes the
  * sender's address when the announced number names it, and gives up the
- * address when the same printer announces another number. */
+ * address when the same printer takes another slot. */
 #include "net/tmdaemon.h"
 #include "net/push.h"
 #include "net/tqserver.h"
@@ -158,24 +158,32 @@ static void TakeAnnouncement(TMDaemonSt *d, const char *text, int len, const SOC
             return;
         }
     }
+    DWORD named = (DWORD)(tqNumber % 100);
+    bool taken = false;
     for (DWORD slot = 0; slot < count && !d->nStopFlag; slot++) {
-        if (!(sessions[slot].dwFlag & MACHINE_FLAG_REGISTRATION)) continue;
-        if ((DWORD)(tqNumber % 100) == slot + 1) {
-            if (HeldByAnsweringPrinter(d, slot, sender)) {
-                TqsLog("TMDaemon: TQ No.%i is held by a printer that answers.\r\n", (int)slot);
-                continue;
-            }
-            /* A check broken off by the stop tells nothing: the slot stays. */
-            if (d->nStopFlag) break;
-            SetSlotAddress(sessions, slot, sender);
-            char reply[64];
-            int n = snprintf(reply, sizeof reply, "%s%.4s", TMDAEMON_REPLY, number);
-            sendto(d->sock, reply, n, 0, (const SOCKADDR *)from, sizeof *from);
-            TqsLog("TMDaemon: Settings of TQ No.%i is updated.\r\n", (int)slot);
-        } else if (sessions[slot].dwIp == sender) {
-            SetSlotAddress(sessions, slot, 0);
-            TqsLog("TMDaemon: Settings of TQ No.%i is cleared.\r\n", (int)slot);
+        if (!(sessions[slot].dwFlag & MACHINE_FLAG_REGISTRATION) || named != slot + 1) continue;
+        if (HeldByAnsweringPrinter(d, slot, sender)) {
+            TqsLog("TMDaemon: TQ No.%i is held by a printer that answers.\r\n", (int)slot);
+            continue;
         }
+        /* A check broken off by the stop tells nothing: the slot stays. */
+        if (d->nStopFlag) break;
+        SetSlotAddress(sessions, slot, sender);
+        char reply[64];
+        int n = snprintf(reply, sizeof reply, "%s%.4s", TMDAEMON_REPLY, number);
+        sendto(d->sock, reply, n, 0, (const SOCKADDR *)from, sizeof *from);
+        TqsLog("TMDaemon: Settings of TQ No.%i is updated.\r\n", (int)slot);
+        taken = true;
+    }
+    /* The sender gives up its other slots only once it has the one it
+     * named. An announcement that moves nothing, such as one whose sender
+     * was forged, leaves every printer where it is. */
+    if (!taken) return;
+    for (DWORD slot = 0; slot < count; slot++) {
+        if (!(sessions[slot].dwFlag & MACHINE_FLAG_REGISTRATION) || named == slot + 1) continue;
+        if (sessions[slot].dwIp != sender) continue;
+        SetSlotAddress(sessions, slot, 0);
+        TqsLog("TMDaemon: Settings of TQ No.%i is cleared.\r\n", (int)slot);
     }
 }
 

@@ -15,15 +15,13 @@
 ServerSt TqServer;
 DWORD SessionTlsIndex = TLS_OUT_OF_INDEXES;
 DWORD g_TqServerBindAddress = INADDR_ANY;
-DWORD g_TqServerStopWaitMs = 5000;
 
 static volatile LONG s_bRunning;
 
 /* How long stopping waits for the threads before it forces one. */
 #define STOP_ACCEPT_FIRST_WAIT   500
 #define STOP_ACCEPT_SECOND_WAIT  2000
-#define STOP_SLICE               50
-#define STOP_AFTER_LOCK_WAIT     1000
+#define STOP_SESSION_NOTE_MS     2000
 
 /* ---- converter lock ---- */
 
@@ -85,11 +83,6 @@ DWORD WaitLettingSentMessagesIn(HANDLE h, DWORD ms)
     }
 }
 
-static bool ThreadEnded(HANDLE h)
-{
-    return !h || WaitForSingleObject(h, 0) != WAIT_TIMEOUT;
-}
-
 /* ---- reports to the main window ---- */
 
 static bool PostToMainWindow(WPARAM what, LPARAM slot)
@@ -139,6 +132,7 @@ struct WinsockKeysSt {
 struct ConnectionKeysSt {
     WinsockKeysSt winsock;
     BOOL bLog;
+    DWORD dwUploadMax;
 };
 
 static void ParseConnectionKeys(ConnectionKeysSt *c, const char *ini)
@@ -168,6 +162,13 @@ static void ParseConnectionKeys(ConnectionKeysSt *c, const char *ini)
         else if (is("RECVTIMEOUT")) k->dwRecvTimeout = (DWORD)value;
     }
     c->bLog = GetPrivateProfileIntA("System Data", "Log", 0, ini) != 0;
+    /* Bytes one upload may bring: a number above 0, else the default. */
+    char text[32];
+    GetPrivateProfileStringA("SYSTEM DATA", "MAX_UPLOAD_SIZE", "", text, sizeof text, ini);
+    char *end = NULL;
+    unsigned long max = strtoul(text, &end, 10);
+    bool number = text[0] >= '0' && text[0] <= '9' && end && *end == '\0';
+    c->dwUploadMax = number && max > 0 ? (DWORD)max : SESSION_UPLOAD_MAX_DEFAULT;
 }
 
 static void ReadConnectionKeys(ConnectionKeysSt *keys)
@@ -203,6 +204,13 @@ BOOL SessionLogWanted(void)
     ConnectionKeysSt keys;
     ReadConnectionKeys(&keys);
     return keys.bLog;
+}
+
+DWORD SessionUploadMax(void)
+{
+    ConnectionKeysSt keys;
+    ReadConnectionKeys(&keys);
+    return keys.dwUploadMax;
 }
 
 /* The options of a socket that the [Winsock] keys decide. A time-out that
@@ -734,38 +742,25 @@ int StopTqSessions(SessionSt *sessions, DWORD count)
     /* Take every thread handle: from here on this function alone closes
      * them, whatever the sessions do meanwhile. */
     HANDLE threads[SERVER_SLOT_MAX] = {};
-    DWORD ids[SERVER_SLOT_MAX] = {};
     for (DWORD i = 0; i < count; i++) {
-        ids[i] = sessions[i].dwThreadId;
         threads[i] = (HANDLE)InterlockedExchangePointer((PVOID volatile *)&sessions[i].hThread, NULL);
         if (!threads[i]) continue;
         InterlockedExchange(&sessions[i].nStopFlag, 1);
         if (sessions[i].hStopEvent) SetEvent(sessions[i].hStopEvent);
     }
-    /* Every session watches the server's quit event; give them time to end
-     * on their own: finish the reply, close the connection, release files. */
-    DWORD start = GetTickCount();
-    for (DWORD i = 0; i < count; i++) {
-        if (!threads[i]) continue;
-        DWORD spent = GetTickCount() - start;
-        DWORD limit = g_TqServerStopWaitMs;
-        WaitLettingSentMessagesIn(threads[i], spent >= limit ? 0 : limit - spent);
-    }
+    /* Every session ends on its own: its waits for the printer watch the
+     * server's quit event, and the long loops of its requests (listings
+     * against the transfer log, database and picture conversions) look at
+     * the quit flag. So none is cut short, which could leave a lock of the
+     * system (the heap's, the profile functions') held for good, or a
+     * stored file half-written; one that converts a format or writes a
+     * history finishes that first. */
     for (DWORD i = 0; i < count; i++) {
         HANDLE h = threads[i];
         if (!h) continue;
-        if (!ThreadEnded(h)) {
-            /* A thread inside a conversion is never forced: the conversion
-             * keeps process-wide tables. Nor is one that writes a history or
-             * waits to. Wait until it leaves the lock. */
-            while (!ThreadEnded(h) && (IsConverterLockHeldBy(ids[i]) || IsHistoryLockHeldBy(ids[i])))
-                WaitLettingSentMessagesIn(h, STOP_SLICE);
-            if (!ThreadEnded(h)) WaitLettingSentMessagesIn(h, STOP_AFTER_LOCK_WAIT);
-            if (!ThreadEnded(h)) {
-                TqsLog("Session thread of TQ%02i forced to end.\r\n", (int)sessions[i].wSlot);
-                TerminateThread(h, 1);
-                WaitForSingleObject(h, 1000);
-            }
+        if (WaitLettingSentMessagesIn(h, STOP_SESSION_NOTE_MS) == WAIT_TIMEOUT) {
+            TqsLog("Waiting for the session thread of TQ%02i.\r\n", (int)sessions[i].wSlot);
+            WaitLettingSentMessagesIn(h, INFINITE);
         }
         CloseHandle(h);
         sessions[i].dwThreadId = 0;

@@ -100,9 +100,6 @@ struct ServerSt {
 extern ServerSt TqServer;
 /* Address the listening socket binds to, host byte order (INADDR_ANY). */
 extern DWORD g_TqServerBindAddress;
-/* How long stopping lets the sessions end on their own before it forces a
- * thread that holds no conversion (ms). */
-extern DWORD g_TqServerStopWaitMs;
 
 /* A helper thread that writes into the session array (the push worker, the
  * registration daemon) holds it while it runs: the array of the running
@@ -132,6 +129,12 @@ int ApplySessionSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout);
 int ApplyAcceptedSocketOptions(SOCKET s, DWORD *sendTimeout, DWORD *recvTimeout);
 /* Whether sessions log ([SYSTEM DATA] Log), as the settings file has it now. */
 BOOL SessionLogWanted(void);
+/* The most bytes one upload may bring ([SYSTEM DATA] MAX_UPLOAD_SIZE), as
+ * the settings file has it now. The default, 64 MB, is far above any file a
+ * printer holds, and about what a download reply can announce at all (65535
+ * segments of 1016 bytes). */
+#define SESSION_UPLOAD_MAX_DEFAULT (64UL * 1024 * 1024)
+DWORD SessionUploadMax(void);
 void CloseSocketGracefully(SOCKET s, DWORD timeoutMs);
 /* The same with an event of the caller's, selected on the socket for the
  * close in place of one made for it (WSA_INVALID_EVENT: one is made). */
@@ -144,8 +147,8 @@ DWORD WaitLettingSentMessagesIn(HANDLE h, DWORD ms);
 BOOL ReleaseSessionSlot(UINT slot);
 
 /* ConverterLock: the format conversions and the font code keep process-wide
- * tables, so they run one at a time. The owner is recorded so that stopping
- * the server never forces a thread that holds it. */
+ * tables, so they run one at a time; IsConverterLockHeldBy tells whether a
+ * thread holds it. */
 void EnterConverterLock(void);
 void LeaveConverterLock(void);
 BOOL IsConverterLockHeldBy(DWORD threadId);

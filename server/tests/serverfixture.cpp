@@ -120,7 +120,6 @@ void ServerFixture::TearDown()
     StopTqServer();
     UsePassThroughFile("");
     SetPassThroughLockHold("", 0);
-    g_TqServerStopWaitMs = 5000;
     for (auto &k : keys_)
         WritePrivateProfileStringA(k.first.c_str(), k.second.c_str(), nullptr, ZOLGetIniFileName());
 }

@@ -230,6 +230,19 @@ TEST_F(DropFolders, EveryFilePatternTakesOnlyDrops)
     EXPECT_TRUE(FileExists(store_.file("UP.TXT")));
 }
 
+// Patterns are read by character: the second bytes of ソ and 表 are the code
+// of a backslash, and such patterns are used as the folder's own.
+TEST_F(DropFolders, ShiftJisPatterns)
+{
+    SetStringSlot(&ServerSettings.pszAutoType, "ソ*.TXT,表*.TXT");
+    Drop("COMMON", "ソ1.TXT");
+    Drop("MAC01", "表2.TXT");
+    EXPECT_EQ(Poll(), 2);
+    EXPECT_EQ(RecordCount(In("COMMON", "ソ1.DBS")), 2);
+    EXPECT_EQ(RecordCount(In("MAC01", "表2.DBS")), 2);
+    EXPECT_TRUE(FileExists(In("COMMON", "ソ1.ba~")));
+}
+
 static DWORD WINAPI HoldForWriting(LPVOID param)
 {
     auto *events = (HANDLE *)param;

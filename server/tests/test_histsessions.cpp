@@ -326,7 +326,6 @@ TEST_F(HistorySessions, TwoPrintersIntoOneHistory)
 TEST_F(HistorySessions, StopWaitsForAHistoryWrite)
 {
     const int slot = 3;
-    g_TqServerStopWaitMs = 100;
     ASSERT_TRUE(Start());
     struct Held {
         bool on = true;

@@ -71,8 +71,8 @@ const char *const kSender = "127.0.0.1";
 
 // A run of announcements, each changing what the one before left: the slot
 // that the number names takes the sender's address and the printer is
-// answered; another accepting slot with that address gives it up; refused
-// announcements change nothing and get no answer. The settings file changes
+// answered; another accepting slot with that address gives it up then, and
+// only then; refused announcements change nothing and get no answer. The settings file changes
 // in the expected keys only.
 TEST_F(Registration, AnnouncementsInTurn)
 {
@@ -97,9 +97,9 @@ TEST_F(Registration, AnnouncementsInTurn)
         {"a number that does not start with a digit", kPrefix + "A02", nullptr, {}},
         {"the same printer as number 0105, prefix in another case: slot 4, and slot 2 is cleared",
          "tq-530rii BROADCAST message, MACHINE:0105", "TQ-Server OK, attn:0105", {{2, ""}, {4, kSender}}},
-        {"number 7 names slot 6, which takes no registration: only the old slot is cleared",
-         kPrefix + "007", nullptr, {{4, ""}}},
-        {"only four characters count", kPrefix + "00029", "TQ-Server OK, attn:0002", {{1, kSender}}},
+        {"number 7 names slot 6, which takes no registration: the printer keeps its slot",
+         kPrefix + "007", nullptr, {}},
+        {"only four characters count", kPrefix + "00029", "TQ-Server OK, attn:0002", {{1, kSender}, {4, ""}}},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,6 +139,27 @@ TEST_F(Registration, ConfiguredPrinterStaysWhereItIs)
     EXPECT_EQ(Slot(1)->dwIp, 0u);
     EXPECT_EQ(Slot(2)->dwIp, Ip(kSender));
     EXPECT_EQ(Slot(6)->dwIp, Ip(kSender));
+    EXPECT_EQ(FileBytes(ZOLGetIniFileName()), ini);
+}
+
+// Two accepting slots, each held by its printer; the printer of one (or
+// anybody sending in its name) announces the other's number. That slot's
+// printer answers the status command, so the move is refused, and the
+// sender keeps the slot it had: nothing changes, in memory or in the file.
+TEST_F(Registration, RefusedMoveKeepsTheSendersSlot)
+{
+    machines_[1].dwIp = Ip("127.0.0.60");
+    machines_[2].dwIp = Ip(kSender);
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(StartTMDaemon(shell_.hwnd(), 0), 1);
+    ListeningPrinter answering;
+    ASSERT_TRUE(answering.Listen("127.0.0.60", port_ + 1));
+    std::string ini = FileBytes(ZOLGetIniFileName());
+    EXPECT_EQ(Announce(kSender, udp_, kPrefix + "102", 8000), "");
+    EXPECT_EQ(answering.Lines(), std::vector<std::string>{"STAT"}) << "the slot's printer was asked";
+    EXPECT_EQ(Slot(1)->dwIp, Ip("127.0.0.60"));
+    EXPECT_EQ(Slot(2)->dwIp, Ip(kSender));
+    EXPECT_EQ(ServerSettings.pMachines[2].dwIp, Ip(kSender));
     EXPECT_EQ(FileBytes(ZOLGetIniFileName()), ini);
 }
 

@@ -381,7 +381,6 @@ TEST_F(Server, StopLetsSessionsEndOnTheirOwn)
 
 TEST_F(Server, StopNeverForcesAConversion)
 {
-    g_TqServerStopWaitMs = 300;
     SetPassThroughLockHold("HOLD", 2500);
     ASSERT_TRUE(Start());
     long before = PassThroughLockHoldsCompleted();

@@ -13,9 +13,11 @@
 #include "msgids.h"
 #include "dbsroutines.h"
 #include "fmtfile.h"
+#include "textimport.h"
 #include "threadlog.h"
 #include "tqlib.h"
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -700,6 +702,57 @@ TEST_F(Sessions, ModifiedListingFollowsTheTransferLog)
     EXPECT_EQ(list("0:MOD"), (std::vector<std::string>{"0:MENU", "0:SALE"}));
 }
 
+// The transfer log keeps a file under its whole name, as the listing of
+// changed files reads it: a name of 40 bytes, two names alike in their first
+// 31 bytes, names the settings format would read otherwise (an '=', a '['
+// or a blank in front). Each file downloaded is no longer listed as changed,
+// also when a later start of the server reads the log from its file; the
+// ones not downloaded still are.
+TEST_F(Sessions, TransferLogKeysWholeNames)
+{
+    const int slot = 1;
+    const std::string shared(31, 'S');
+    const std::vector<std::string> fetched = {
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345.TXT", shared + "1.TXT", "A=B.TXT", "[1].TXT", "PLAIN.TXT", " LEAD.TXT",
+    };
+    const std::string kept = shared + "2.TXT";
+    for (auto &n : fetched) ASSERT_TRUE(WriteBytes(Mac(slot, n), n));
+    ASSERT_TRUE(WriteBytes(Mac(slot, kept), kept));
+    ASSERT_TRUE(WriteBytes(Mac(slot, "LEAD.TXT"), "x"));  // not " LEAD.TXT"
+    ASSERT_TRUE(Start());
+    for (auto &n : fetched) {
+        Sim p;
+        std::string got, error;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        ASSERT_TRUE(p.DownloadV2('0', slot + 1, n, &got, &error)) << n << ": " << error;
+        Finish(slot);
+    }
+    auto changed = [&] {
+        Sim p;
+        std::string list, payload, error;
+        std::vector<std::string> segments;
+        EXPECT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        EXPECT_TRUE(p.ListV2('0', slot + 1, "TXT", "0:MOD", &list, &payload, &segments, &error)) << error;
+        Finish(slot);
+        return ListEntries(list);
+    };
+    EXPECT_EQ(changed(), (std::vector<std::string>{"LEAD.TXT", kept}));
+    // The profile functions keep a file they have read until its time
+    // changes: a new time makes them read it again, as a new start would.
+    std::string log = store_.file("TQ002.log");
+    HANDLE h = CreateFileA(log.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME earlier = {};
+    GetFileTime(h, nullptr, nullptr, &earlier);
+    ULARGE_INTEGER t{{earlier.dwLowDateTime, earlier.dwHighDateTime}};
+    t.QuadPart -= 60ull * 10000000ull;
+    earlier.dwLowDateTime = t.LowPart;
+    earlier.dwHighDateTime = t.HighPart;
+    SetFileTime(h, nullptr, nullptr, &earlier);
+    CloseHandle(h);
+    EXPECT_EQ(changed(), (std::vector<std::string>{"LEAD.TXT", kept})) << "the log as read from its file";
+}
+
 TEST_F(Sessions, ListingRefusals)
 {
     ASSERT_TRUE(Start());
@@ -903,6 +956,52 @@ TEST_F(Sessions, LabellerHistoryUpload)
     }
 }
 
+// The file system drops dots and blanks at the end of a name, while the
+// server decides on the name's text what to do with a file: such names are
+// refused, on uploads and downloads alike. The labeller history keeps its
+// three records; under its plain name the same upload joins them.
+TEST_F(Sessions, NamesEndingInADotOrABlank)
+{
+    auto history = [](std::vector<std::string> rows) {
+        DbsBytes d;
+        d.Add("CODE", 4).Add("QTY", 4);
+        for (auto &r : rows) d.Row(r);
+        return d.Bytes();
+    };
+    const std::string stored = Mac(0, "HISTB.hdt");
+    ASSERT_TRUE(WriteBytes(stored, history({"A001   1", "A002   2", "A003   3"})));
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALES.DBS"), history({"A001   1"})));
+    const std::string upload = history({"A004   4"});
+    ASSERT_TRUE(Start());
+    struct {
+        const char *letter, *name;
+    } cases[] = {
+        {"U", "HISTB.hdt."}, {"U", "HISTB.hdt "}, {"U", "1:HISTB.hdt. ."}, {"D", "SALES.DBS."}, {"D", "SALES.DBS "},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.letter) + " \"" + c.name + "\"");
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        bool done = c.letter[0] == 'U' ? p.UploadV2('0', 1, c.name, upload, &final, &error)
+                                       : p.DownloadV2('0', 1, c.name, &final.data, &error);
+        EXPECT_FALSE(done) << "the request was served";
+        EXPECT_NE(error.find("request reply V2 sound type 1 word 'EX'"), std::string::npos) << error;
+        Finish(0);
+        EXPECT_EQ(GetU32(Bytes(stored), 76), 3u);
+    }
+    Sim p;
+    ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+    SimFrame final;
+    std::string error;
+    ASSERT_TRUE(p.UploadV2('0', 1, "HISTB.hdt", upload, &final, &error)) << error;
+    EXPECT_EQ(final.raw, Sim::V1("OK", "001", ""));
+    Finish(0);
+    EXPECT_EQ(GetU32(Bytes(stored), 76), 4u);
+    ExpectNothingLeft();
+}
+
 // What a printer must not do during an upload: names that cannot be stored,
 // an OK without data (answered EX, the upload goes on), a PP outside a
 // format upload or twice.
@@ -1004,6 +1103,53 @@ TEST_F(Sessions, DisconnectAtEveryStep)
     }
 }
 
+// Stopping the server while a long listing of changed files runs: the
+// listing gives up, the session ends on its own and reports its end, the
+// stop is prompt, and the profile functions, inside which the listing spent
+// its time, still serve the thread that stopped the server.
+TEST_F(Sessions, StopEndsALongListingOnItsOwn)
+{
+    const int slot = 2;
+    // Entries of many other files make every look-up in the log a long one.
+    std::string log = "[LOCAL_0]\r\n";
+    for (int i = 0; i < 150000; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "F%06d.BMP", i);
+        if (i < 1500) {
+            ASSERT_TRUE(WriteBytes(Mac(slot, name), "x"));
+        }
+        log += "G" + std::string(name + 1) + "=2000/01/01-00:00:00\r\n";
+    }
+    ASSERT_TRUE(WriteBytes(store_.file("TQ003.log"), log));
+    ASSERT_TRUE(Start());
+    Sim p;
+    ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+    ASSERT_TRUE(p.SendRaw(Sim::V1("LP", Machine('C', slot), "0:MOD")));
+    DWORD start = GetTickCount();
+    while (Slot(slot)->status.byStep != STEP_LIST_NAME && GetTickCount() - start < 10000) Sleep(5);
+    Sleep(300);
+    ASSERT_EQ(Slot(slot)->status.byStep, STEP_LIST_NAME) << "no listing in progress to stop";
+
+    start = GetTickCount();
+    EXPECT_EQ(StopTqServer(), 1);
+    EXPECT_LT(GetTickCount() - start, 3000u) << "the stop waited for the whole listing";
+    EXPECT_TRUE(shell_.WaitEnded(1, 5000)) << "the session did not end on its own";
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread reader([done] {
+        char value[8];
+        GetPrivateProfileStringA("SYSTEM DATA", "Directory", "", value, sizeof value, ZOLGetIniFileName());
+        SetEvent(done);
+    });
+    bool answered = WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(answered) << "the profile functions no longer answer";
+    if (answered) {
+        reader.join();
+        CloseHandle(done);
+    } else {
+        reader.detach();
+    }
+}
+
 // ---- other words and sequences ----
 
 // The printer's STAT request sets the slot's status and is answered ED.
@@ -1088,6 +1234,196 @@ TEST_F(Sessions, FramesOutOfTurn)
         EXPECT_TRUE(Failed(0));
         ExpectNothingLeft();
     }
+}
+
+// A printer does not hold its session with frames that are refused: the
+// fifth V1 frame out of sequence in a row, or the fifth OK without data in a
+// row during an upload, is answered EX and the session ends; a frame served
+// between them starts the count anew.
+TEST_F(Sessions, RefusedFramesInARowEndTheSession)
+{
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALE.TSF"), Tq5Bare(3000)));
+    ASSERT_TRUE(WriteBytes(Mac(0, "KEEP.tqb"), "old binary"));
+    ASSERT_TRUE(Start());
+    const std::string m = Machine('C', 0);
+    const std::string ng = Sim::V1("NG", m, "   "), ex = V1Ex(m), ok = Sim::V1("OK", m, "");
+    const std::string lf = Sim::V1("LF", m, "0:ALL");
+    auto times = [](int n, const std::string &frame, const std::string &reply) {
+        return std::vector<std::pair<std::string, std::string>>(n, {frame, reply});
+    };
+    auto join = [](std::initializer_list<std::vector<std::pair<std::string, std::string>>> parts) {
+        std::vector<std::pair<std::string, std::string>> all;
+        for (auto &p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::string segment = "";  // a download segment: any OK frame with data
+    struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> steps;  // frame sent, reply expected
+        bool ends;
+    } cases[] = {
+        {"requests during a download", join({{{Sim::V1("DF", m, "0:SALE"), segment}}, times(4, lf, ng), {{lf, ex}}}), true},
+        {"OK before any request", join({times(4, ok, ng), {{ok, ex}}}), true},
+        {"a served frame between", join({{{Sim::V1("DF", m, "0:SALE"), segment}}, times(4, lf, ng), {{ok, segment}},
+                                         times(4, lf, ng), {{ok, segment}}}), false},
+        {"empty OKs during an upload", join({{{Sim::V1("UB", m, "KEEP"), ok}}, times(4, ok, ex), {{ok, ex}}}), true},
+        {"data between empty OKs", join({{{Sim::V1("UB", m, "KEEP"), ok}}, times(4, ok, ex),
+                                         {{Sim::V1("OK", m, "abc"), ok}}, times(4, ok, ex)}), false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            ASSERT_TRUE(p.SendRaw(c.steps[i].first));
+            SimFrame f;
+            ASSERT_TRUE(p.ReadAny(&f)) << "no reply to frame " << i;
+            if (c.steps[i].second.empty()) {
+                EXPECT_EQ(f.word, "OK") << "frame " << i << ": " << DescribeFrame(f);
+                EXPECT_FALSE(f.data.empty()) << "frame " << i;
+            } else {
+                EXPECT_EQ(f.raw, c.steps[i].second) << "frame " << i << ": " << DescribeFrame(f);
+            }
+        }
+        EXPECT_EQ(p.WaitClosed(c.ends ? 5000 : 1000), c.ends);
+        p.Close();
+        Finish(0);
+        EXPECT_TRUE(Failed(0));
+        EXPECT_EQ(Bytes(Mac(0, "KEEP.tqb")), "old binary");
+        ExpectNothingLeft();
+    }
+}
+
+// An upload may bring up to [SYSTEM DATA] MAX_UPLOAD_SIZE bytes; past that
+// it is answered EX, nothing is stored and its temporary file is gone.
+TEST_F(Sessions, UploadSizeIsBounded)
+{
+    PutSetting("SYSTEM DATA", "MAX_UPLOAD_SIZE", "1000");
+    ASSERT_TRUE(WriteBytes(Mac(0, "BIG.tqb"), "old binary"));
+    ASSERT_TRUE(WriteBytes(Mac(0, "BIG.BIN"), "old file"));
+    ASSERT_TRUE(Start());
+    struct {
+        const char *what;
+        bool v2;
+        const char *name, *stored;
+        size_t size;
+        bool ok;
+    } cases[] = {
+        {"V1 at the bound", false, "BIG", "BIG.tqb", 1000, true},
+        {"V1 one byte past it", false, "BIG", "BIG.tqb", 1001, false},
+        {"V2 past it in its second segment", true, "BIG.BIN", "BIG.BIN", 1500, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string before = Bytes(Mac(0, c.stored)), content = Pattern(c.size);
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        bool done = c.v2 ? p.UploadV2('0', 1, c.name, content, &final, &error)
+                         : p.UploadV1("UB", Machine('C', 0), c.name, content, &final, &error);
+        EXPECT_EQ(done, c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("word 'EX'"), std::string::npos) << error;
+        }
+        EXPECT_TRUE(p.WaitClosed());
+        Finish(0);
+        EXPECT_EQ(Failed(0), !c.ok);
+        EXPECT_EQ(Bytes(Mac(0, c.stored)), c.ok ? content : before);
+        ExpectNothingLeft();
+    }
+}
+
+// A drop-folder import and an upload of the same database at once: the
+// upload is stored while the import works on its copy of the target, and the
+// import, finding another file in the target's place, is done again on it.
+// Both changes are kept: the printer's records, then the text's.
+TEST_F(Sessions, DropImportAndUploadOfOneDatabase)
+{
+    PutSetting("System Data", "TextForm", "0100,0000");
+    auto database = [](std::vector<std::string> rows) {
+        DbsBytes d;
+        d.Add("CODE", 8).Add("NAME", 8);
+        for (auto &r : rows) d.Row(r);
+        return d.Bytes();
+    };
+    const std::string target = Mac(0, "SALES.DBS");
+    ASSERT_TRUE(WriteBytes(target, database({"OLD00001OLDNAME "})));
+    // The text comes through a pipe, so that the import can be held up half
+    // way, when it has read its target. It holds more lines than the 18000
+    // records an import takes, so that the import ends without waiting for
+    // the end of the pipe.
+    std::string text;
+    for (int i = 0; i <= 18000; i++) {
+        char line[32];
+        snprintf(line, sizeof line, "T%07d,TEXT\n", i);
+        text += line;
+    }
+    const std::string pipe = "\\\\.\\pipe\\tqs-import-" + std::to_string(GetCurrentProcessId());
+    HANDLE halfway = CreateEventA(nullptr, TRUE, FALSE, nullptr), goOn = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    auto open = [&] {
+        return CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                PIPE_UNLIMITED_INSTANCES, 0x10000, 0, 0, nullptr);
+    };
+    auto write = [](HANDLE h, const std::string &bytes) {
+        DWORD put = 0;
+        return WriteFile(h, bytes.data(), (DWORD)bytes.size(), &put, nullptr) && put == bytes.size();
+    };
+    // Each reading of the text gets the whole text; the first is held up
+    // half way. The next instance of the pipe listens before the current one
+    // is served, so that a second reading always finds one.
+    std::thread feeder([&] {
+        HANDLE h = open();
+        while (h != INVALID_HANDLE_VALUE) {
+            bool connected = ConnectNamedPipe(h, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+            if (stop || !connected) {
+                CloseHandle(h);
+                return;
+            }
+            HANDLE next = open();
+            size_t half = reads++ == 0 ? text.size() / 2 : text.size();
+            if (write(h, text.substr(0, half)) && half < text.size()) {
+                SetEvent(halfway);
+                WaitForSingleObject(goOn, 60000);
+                write(h, text.substr(half));
+            }
+            FlushFileBuffers(h);
+            DisconnectNamedPipe(h);
+            CloseHandle(h);
+            h = next;
+        }
+    });
+    ASSERT_TRUE(Start());
+    std::atomic<int> imported{-1};
+    std::thread import([&] { imported = ImportTextToDatabase(target.c_str(), pipe.c_str()); });
+    EXPECT_EQ(WaitForSingleObject(halfway, 30000), WAIT_OBJECT_0) << "the import never read its text";
+
+    Sim p;
+    EXPECT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+    SimFrame final;
+    std::string error;
+    EXPECT_TRUE(p.UploadV2('0', 1, "SALES.DBS", database({"UP000001UPLOAD1 ", "UP000002UPLOAD2 "}), &final, &error))
+        << error;
+    EXPECT_EQ(final.raw, Sim::V1("OK", "001", ""));
+    Finish(0);
+    SetEvent(goOn);
+    import.join();
+    stop = true;
+    HANDLE last = CreateFileA(pipe.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    feeder.join();
+    if (last != INVALID_HANDLE_VALUE) CloseHandle(last);
+    CloseHandle(halfway);
+    CloseHandle(goOn);
+
+    EXPECT_EQ(imported, 1);
+    std::string after = Bytes(target);
+    const size_t records = 2272 + 2 * 656;
+    ASSERT_GE(after.size(), records + 2 * 16);
+    EXPECT_EQ(GetU32(after, 76), 18000u);
+    EXPECT_EQ(after.substr(records, 32), "UP000001UPLOAD1 UP000002UPLOAD2 ") << "the printer's records";
+    EXPECT_EQ(after.substr(records + 32, 8), "T0000000") << "then the text's";
 }
 
 // The label format conversions run one at a time: a DF download waits for

@@ -146,6 +146,7 @@ TEST(Storage, FullFilenamePrefersTheCommonFolder)
         {"PIC.BMP", 7, nullptr, root.Mac(2, "PIC.BMP")},
         {"SALE01XYZ", 6, ".TSF", root.Common("SALE01.TSF")},
         {"2:SALE01XYZ", 8, ".TSF", root.Common("SALE01.TSF")},
+        {"LABEL.", 6, ".TSF", root.Mac(2, "LABEL.TSF")},
     };
     for (auto &c : cases) {
         EXPECT_GT(TQSGetFullFilename(out, sizeof out, c.req, c.len, dir.c_str(), c.ext, 2, &flag, 1), 0) << c.req;
@@ -160,6 +161,8 @@ TEST(Storage, FullFilenameRefusesEverythingButABareName)
     const char *names[] = {
         "..\\..\\Windows\\win.ini", "0:..\\x", "1:..", "C:\\Windows\\win.ini", "\\\\host\\s\\x",
         "sub\\x", "a/b", "CON", "0:NUL", "com1", "*", "a?", "", "0:", longName.c_str(),
+        // The system would drop the end: another file than the text names.
+        "SALES.hdt.", "SALES.hdt ", "1:LABEL.FMT. .", "表.",
     };
     char out[MAX_PATH];
     for (auto n : names) {

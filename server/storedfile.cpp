@@ -1,0 +1,95 @@
+/* Turns and identities of stored files. */
+#include "storedfile.h"
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <vector>
+
+/* A turn is a mutex named after the file: a thread that ends while it holds
+ * one leaves it to the next waiter, and a thread may take its own again.
+ * The name carries the process, so that turns stay within this server, and
+ * a hash of the full path in capitals. */
+static bool TurnName(const char *path, char *out, size_t size)
+{
+    char full[MAX_PATH * 2];
+    DWORD n = GetFullPathNameA(path, sizeof full, full, NULL);
+    if (n == 0 || n >= sizeof full) return false;
+    int wide = MultiByteToWideChar(CP_ACP, 0, full, (int)n, NULL, 0);
+    if (wide <= 0) return false;
+    std::vector<WCHAR> text((size_t)wide);
+    MultiByteToWideChar(CP_ACP, 0, full, (int)n, text.data(), wide);
+    CharUpperBuffW(text.data(), (DWORD)wide);
+    uint64_t hash = 14695981039346656037ull;
+    for (WCHAR c : text) {
+        hash ^= (uint64_t)c;
+        hash *= 1099511628211ull;
+    }
+    int m = snprintf(out, size, "ZoServerStoredFile-%08lx-%016llx", (unsigned long)GetCurrentProcessId(),
+                     (unsigned long long)hash);
+    return m > 0 && (size_t)m < size;
+}
+
+HANDLE LockStoredFile(const char *path)
+{
+    DWORD keep = GetLastError();
+    char name[64];
+    HANDLE turn = path && TurnName(path, name, sizeof name) ? CreateMutexA(NULL, FALSE, name) : NULL;
+    if (turn) {
+        for (;;) {
+            DWORD r = MsgWaitForMultipleObjects(1, &turn, FALSE, INFINITE, QS_SENDMESSAGE);
+            if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0) break;
+            if (r != WAIT_OBJECT_0 + 1) {
+                CloseHandle(turn);
+                turn = NULL;
+                break;
+            }
+            MSG msg;
+            PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+    SetLastError(keep);
+    return turn;
+}
+
+void UnlockStoredFile(HANDLE turn)
+{
+    if (!turn) return;
+    DWORD keep = GetLastError();
+    ReleaseMutex(turn);
+    CloseHandle(turn);
+    SetLastError(keep);
+}
+
+void IdentifyStoredFile(const char *path, StoredFileIdSt *id)
+{
+    memset(id, 0, sizeof *id);
+    DWORD keep = GetLastError();
+    WIN32_FILE_ATTRIBUTE_DATA fa;
+    if (path && GetFileAttributesExA(path, GetFileExInfoStandard, &fa)) {
+        id->bExists = TRUE;
+        id->dwSizeHigh = fa.nFileSizeHigh;
+        id->dwSizeLow = fa.nFileSizeLow;
+        id->ftWritten = fa.ftLastWriteTime;
+        /* Opened for its attributes only, which no reader or writer of the
+         * file keeps out. */
+        HANDLE h = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (h != INVALID_HANDLE_VALUE) {
+            if (GetFileInformationByHandle(h, &info)) {
+                id->dwVolume = info.dwVolumeSerialNumber;
+                id->dwIndexHigh = info.nFileIndexHigh;
+                id->dwIndexLow = info.nFileIndexLow;
+            }
+            CloseHandle(h);
+        }
+    }
+    SetLastError(keep);
+}
+
+BOOL SameStoredFile(const StoredFileIdSt *a, const StoredFileIdSt *b)
+{
+    return a->bExists == b->bExists && a->dwVolume == b->dwVolume && a->dwIndexHigh == b->dwIndexHigh &&
+           a->dwIndexLow == b->dwIndexLow && a->dwSizeHigh == b->dwSizeHigh && a->dwSizeLow == b->dwSizeLow &&
+           CompareFileTime(&a->ftWritten, &b->ftWritten) == 0;
+}

@@ -1,0 +1,43 @@
+/* The writers of one stored file take turns, and a writer that worked on a
+ * copy for a while can tell whether the file is still the one it read.
+ *
+ * A session stores an upload, and a drop-folder import replaces the
+ * database it read seconds earlier: each takes the file's turn around what
+ * it writes. Turns are keyed by the file's full path, without regard to
+ * case; one thread may take a turn it already holds. */
+#pragma once
+#include <windows.h>
+
+/* Waits for the turn of the file at path and returns it (NULL when no turn
+ * could be made; the caller goes on without). A thread that waits lets the
+ * messages other threads send to its windows through. The last error is
+ * kept. */
+HANDLE LockStoredFile(const char *path);
+/* Gives a turn back (NULL: nothing). The last error is kept. */
+void UnlockStoredFile(HANDLE turn);
+
+/* Holds the turn of a stored file for a scope. */
+class StoredFileTurn {
+public:
+    explicit StoredFileTurn(const char *path) : turn_(LockStoredFile(path)) {}
+    ~StoredFileTurn() { UnlockStoredFile(turn_); }
+    StoredFileTurn(const StoredFileTurn &) = delete;
+    StoredFileTurn &operator=(const StoredFileTurn &) = delete;
+
+private:
+    HANDLE turn_;
+};
+
+/* What tells one state of a stored file from another: whether it exists,
+ * the file it is (a file moved over it is another), its size and its last
+ * write. */
+struct StoredFileIdSt {
+    BOOL     bExists;
+    DWORD    dwVolume;
+    DWORD    dwIndexHigh, dwIndexLow;
+    DWORD    dwSizeHigh, dwSizeLow;
+    FILETIME ftWritten;
+};
+
+void IdentifyStoredFile(const char *path, StoredFileIdSt *id);
+BOOL SameStoredFile(const StoredFileIdSt *a, const StoredFileIdSt *b);
