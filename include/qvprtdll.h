@@ -159,7 +159,9 @@ enum VbNotifyEventE { VBN_EVENT_TABLE(VBN_EVENT_ENUM_ENTRY) };
 #define VBCMD_SEND_SIZES     9   /* send labeller a's label sizes to the driver */
 
 /* Registers a window of a kind; always 1. A null window unregisters the
- * notify and auxiliary windows and gives their procedures back. */
+ * notify and auxiliary windows and gives their procedures back; a null
+ * notify window also shuts down and releases the driver command 6 bound,
+ * which holds the engine loaded until then. */
 QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind);
 /* Copies at most size bytes of slot into buffer and fills the rest of that
  * length with NULs (a text of size bytes or more is not terminated); 1, or

@@ -16,10 +16,15 @@
 //                 of that notice ("inside"), or destroy it there
 //                 ("destroyed"), the handler running messages while the
 //                 labeller reports again, and free the engine; "unregistered"
-//                 binds without a notify window and only frees the engine.
-//                 Exit code 0 when both libraries went, the labeller was told
-//                 of the shutdown (unless only freed), its status link closed,
-//                 and its later reports reached nothing, else 4
+//                 binds without a notify window and gives back the one it
+//                 never registered before the free. Exit code 0 when both
+//                 libraries went, the labeller was told of the shutdown, its
+//                 status link closed, and its later reports reached nothing,
+//                 else 4
+//   bound freed   once: bind without a notify window, print, and free the
+//                 engine without giving the window back; exit code 0 when the
+//                 bound driver kept both libraries loaded and the labeller's
+//                 next report was still handled, else 4
 // As a program the driver runs:
 //   hidden N      exit code N when it was started with its window hidden, else 3
 #include <winsock2.h>
@@ -146,7 +151,7 @@ bool Loaded(const char *name) { return GetModuleHandleA(name) != nullptr; }
 
 int BoundRound(LabellerSim &sim, int round)
 {
-    const bool registered = !BoundHow("unregistered");
+    const bool registered = !BoundHow("unregistered") && !BoundHow("freed");
     s_bound.texts.clear();
     s_bound.left = false;
     sim.ClearRecords();
@@ -180,10 +185,21 @@ int BoundRound(LabellerSim &sim, int round)
         return Fail("the report was not handled", round);
 
     // The host leaves; the labeller goes on reporting.
-    if (BoundHow("outside")) {
+    if (BoundHow("outside") || BoundHow("unregistered")) {
         s_bound.setWindow(nullptr, VBW_NOTIFY);
         sim.SendStatus(s_bound.report);
         Pump(300);
+    }
+    if (BoundHow("freed")) {
+        // The driver holds the engine: nothing of either goes, and the
+        // labeller's reports are still handled by code that is there.
+        FreeLibrary(engine);
+        sim.SendStatus(s_bound.report);
+        if (!PumpUntil([&] { return sim.Acks().size() == 2; }, 5000))
+            return Fail("a report after the free was not handled", round);
+        if (!Loaded("QvPrtDll.dll") || !Loaded("QVPRVTR.dll"))
+            return Fail("the bound driver did not keep the engine loaded", round);
+        return 0;
     }
     FreeLibrary(engine);
     sim.SendStatus(s_bound.report);
@@ -192,7 +208,7 @@ int BoundRound(LabellerSim &sim, int round)
         return Fail(Loaded("QvPrtDll.dll") ? "the engine stayed loaded" : "the driver stayed loaded", round);
     if (!sim.WaitStatusClosed(3000)) return Fail("the status link stayed", round);
     const std::vector<std::string> codes = sim.RequestCodes();
-    if (registered && (codes.empty() || codes.back() != "0019"))
+    if (codes.empty() || codes.back() != "0019")
         return Fail("the labeller was not told of the shutdown", round);
     if (FindWindowA("STATUSPORT123", nullptr)) return Fail("the status window stayed", round);
     if (sim.Acks().size() != 1) return Fail("a later report was acknowledged", round);
@@ -217,7 +233,7 @@ int BoundRounds(const char *how)
     s_bound.how = how;
     s_bound.sim = &sim;
     s_bound.report = LabellerFrame(0, "2029", "0100320");
-    for (int round = 0; round < 2; round++) {
+    for (int round = 0; round < (BoundHow("freed") ? 1 : 2); round++) {
         int rc = BoundRound(sim, round);
         if (rc) return rc;
     }

@@ -160,10 +160,12 @@ TEST(Process, UnloadingTheEngineEndsTheStatusLink)
 // reported; then the host leaves, whichever way its notify window goes: the
 // driver is shut down and released, both libraries go with the engine's
 // FreeLibrary, what the labeller reports afterwards reaches nothing, and
-// the next load binds the driver and prints again on fresh links.
+// the next load binds the driver and prints again on fresh links. A host
+// that frees the engine without giving the window back leaves both loaded,
+// the driver's reports still handled.
 TEST(Process, LeavingTheEngineTakesTheDriverItBound)
 {
-    for (const char *how : {"outside", "inside", "destroyed", "unregistered"}) {
+    for (const char *how : {"outside", "inside", "destroyed", "unregistered", "freed"}) {
         std::string out;
         EXPECT_EQ(RunChildHost(SuiteBinFolder() + "QvPrtDll.dll", (std::string("bound ") + how).c_str(), &out), 0)
             << how << "\n" << out;

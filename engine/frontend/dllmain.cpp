@@ -1,7 +1,8 @@
 // Entry of QvPrtDll.dll. The loader lock is held here: attach and detach
 // keep to bookkeeping (settings text, the lock, pointers taken back from the
-// libraries, the reference on a driver still bound) and touch no window,
-// wait on nothing and load no library. A continuous-print thread holds the
+// libraries) and touch no window, wait on nothing and load or free no
+// library. A bound driver holds the library until the notify window is
+// given back, so none is bound here. A continuous-print thread holds the
 // library while it runs, so none runs here but the one that may be ending
 // on this very call; a host closes it with VB_CloseContinousPrintFnV (or
 // gives its notify window back) before it frees the library. At process

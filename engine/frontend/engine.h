@@ -114,5 +114,8 @@ void SubclassedWindowEndsFnV(HWND window);
 // stack are released only once the outermost one has returned.
 void EnterNotifyProcFnV();
 void LeaveNotifyProcFnV();
+// After command 6: while a driver is bound the library holds a reference on
+// itself, given back when the notify window is (the driver shut down).
+void HoldLibraryForDriverFnV();
 // Gives a message to the host's own procedure of the window it came to.
 LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);

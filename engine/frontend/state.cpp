@@ -66,13 +66,6 @@ void EngineDetachFnV(bool processExit)
     // engine's code and takes the print-state lock: it has ended by now (or
     // is ending on this very call), and only its handle is left.
     EndContinuousPrintOnUnloadFnV();
-    // A driver still bound (none is once the notify window is given back)
-    // would outlive the library on the engine's reference, calling DoReply1
-    // where nothing is mapped: the reference goes. That waits on nothing and
-    // loads nothing; when it was the last, the loader runs the driver's own
-    // detach once this one has returned, which closes its links and hands
-    // its status window to the system.
-    UnbindPrinterDriverFnBL(&g_Driver);
     // No host window carries NotifyWndProc here: each one that does holds
     // the library loaded until it is given back (VB_SetWindow). The utility
     // library must not keep writing into our message slots, nor the

@@ -137,6 +137,38 @@ static void GiveDriverBackFnV(HMODULE driver)
     s_PendingDriverCount++;
 }
 
+// While a driver is bound this library holds a reference on itself: the
+// driver hands its reports to DoReply1 and sends its events to the notify
+// window, so a host that frees the library without giving the notify window
+// back (one it never registered too) leaves both loaded rather than the
+// driver calling code that is gone. Giving the notify window back shuts the
+// driver down and gives this reference back after the driver's: at once
+// outside the window procedure (the host calling us holds the library),
+// after its outermost frame inside it.
+static HMODULE s_DriverHold;
+
+static void GiveDriverHoldBackFnV()
+{
+    HMODULE hold = s_DriverHold;
+    s_DriverHold = nullptr;
+    if (!hold)
+        return;
+    if (s_ProcDepth == 0) {
+        FreeLibrary(hold);
+        return;
+    }
+    s_PendingModule = hold;
+    s_PendingCount++;
+}
+
+void HoldLibraryForDriverFnV()
+{
+    if (g_Driver.module && !s_DriverHold)
+        s_DriverHold = HoldLibraryFnH();
+    else if (!g_Driver.module)
+        GiveDriverHoldBackFnV();
+}
+
 // The two kinds of window the engine subclasses.
 struct SubclassedKind {
     HWND *window;
@@ -193,6 +225,7 @@ static void SetNotifyWindowFnV(HWND window, HMODULE *late = nullptr)
     if (!window) {
         StopContinuousPrintFnV();
         GiveDriverBackFnV(ShutDownPrinterDriverFnH(&g_Driver));
+        GiveDriverHoldBackFnV();
     }
     if (ReplaceSubclassedWindowFnB(NotifyKind, AuxKind, window, late)) {
         SetVBWndFnV(g_Engine.NotifyWindow, nullptr);

@@ -164,6 +164,7 @@ int BindDriverCommandFnI(int printerType, int labeller)
         UnbindPrinterDriverFnBL(&g_Driver);
     if (!g_Driver.module)
         FindPrinterDriverFnBL((uint32_t)printerType, &g_Driver);
+    HoldLibraryForDriverFnV();
     if (g_Driver.module) {
         // The driver checks no labeller range: one outside 0 to 3 is not
         // set up at all.
