@@ -91,14 +91,81 @@ endfunction()
 # Every test suite of the program (the first name of TEST, TEST_F, TEST_P and
 # TYPED_TEST, read from the sources when CMake configures) is a ctest entry
 # of its own, named program.Suite, that runs only that suite: a hang fails
-# that entry at its time-out and names it. TIMEOUT (seconds, default 300) is
-# each entry's limit; SUITE_TIMEOUTS lists Suite=seconds for suites that need
-# another. Tests whose suite name the sources do not spell out (made by a
-# macro of their own) run in one more entry, program.Others. The entries of
-# one program never run side by side; LOCKS are further RESOURCE_LOCKs that
-# they hold; SERIAL runs each entry with no other test beside it.
+# that entry at its time-out and names it. A suite whose every test is
+# DISABLED_ (run only as a child by another test) has no entry. TIMEOUT
+# (seconds, default 300) is each entry's limit; SUITE_TIMEOUTS lists
+# Suite=seconds for suites that need another. APART lists Name=filter for
+# tests that need something the run may not have (a database server): they
+# run in an entry of their own, program.Name, and no other entry runs them,
+# so that their skip is not hidden among the passes of their suite. When the
+# sources use a test macro the scan cannot read (a suite named by a macro of
+# their own), the tests of no entry run in one more, program.Others. The
+# entries of one program never run side by side; LOCKS are further
+# RESOURCE_LOCKs that they hold; SERIAL runs each entry with no other test
+# beside it.
+#
+# DEFINES lists NAME=value for the switches the program's sources test in
+# #if lines around tests (IS_QVLIB=1): tests that a switch leaves out of the
+# program get no entry. An #if on anything else counts as taken either way.
+#
+# An entry whose every test skipped, or that found no test to run, ends
+# with SUITE_SKIPPED_CODE (testsupport/main.cpp), and ctest reports it
+# skipped, not passed.
+set(SUITE_SKIPPED_CODE 77)
+
+# The value of a preprocessor condition made of the switches in DEFINES
+# (NAME=value), numbers, !, &&, || and parentheses: 1 or 0, or ? for any
+# other condition.
+function(suite_condition_value condition defines out)
+    string(REGEX REPLACE "/[/*].*$" "" condition "${condition}")
+    if(NOT condition MATCHES "^[A-Za-z0-9_ \t!&|()]+$")
+        set(${out} "?" PARENT_SCOPE)
+        return()
+    endif()
+    string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*|[0-9]+|&&|\\|\\||!|\\(|\\)" tokens "${condition}")
+    set(words)
+    foreach(t ${tokens})
+        if(t STREQUAL "&&")
+            list(APPEND words AND)
+        elseif(t STREQUAL "||")
+            list(APPEND words OR)
+        elseif(t STREQUAL "!")
+            list(APPEND words NOT)
+        elseif(t STREQUAL "(" OR t STREQUAL ")")
+            list(APPEND words ${t})
+        elseif(t MATCHES "^[0-9]+$")
+            if(t EQUAL 0)
+                list(APPEND words 0)
+            else()
+                list(APPEND words 1)
+            endif()
+        else()
+            set(value "")
+            foreach(d ${defines})
+                if(d MATCHES "^${t}=(.*)$")
+                    set(value ${CMAKE_MATCH_1})
+                endif()
+            endforeach()
+            if(NOT value MATCHES "^[0-9]+$")
+                set(${out} "?" PARENT_SCOPE)
+                return()
+            endif()
+            if(value EQUAL 0)
+                list(APPEND words 0)
+            else()
+                list(APPEND words 1)
+            endif()
+        endif()
+    endforeach()
+    if(${words})
+        set(${out} 1 PARENT_SCOPE)
+    else()
+        set(${out} 0 PARENT_SCOPE)
+    endif()
+endfunction()
+
 function(suite_add_gtest name)
-    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LOCKS;SUITE_TIMEOUTS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LOCKS;SUITE_TIMEOUTS;APART;DEFINES" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
@@ -107,42 +174,119 @@ function(suite_add_gtest name)
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport gtest)
 
-    set(suites)
+    set(suites)        # every suite named in the sources
+    set(running)       # those with a test that is not DISABLED_
+    set(unread FALSE)  # a test macro used in a form the scan cannot read
+    set(macro "(^|[^A-Za-z0-9_])(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
     foreach(src ${T_SOURCES})
         if(NOT src MATCHES "\\.(cpp|cc|cxx)$")
             continue()
         endif()
         get_filename_component(src ${src} ABSOLUTE)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
-        file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)[ \t]*\\(")
+        file(STRINGS ${src} lines REGEX "${macro}|^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif)([^A-Za-z0-9_]|$)")
+        # The open #if blocks, innermost last, each as branch:taken, either
+        # being 1, 0 or ? (unknown); a test counts unless a block's branch
+        # is 0.
+        set(blocks)
+        set(out FALSE)
         foreach(line ${lines})
-            if(line MATCHES "^[ \t]*[A-Z_]+[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*,")
-                list(APPEND suites ${CMAKE_MATCH_1})
+            if(line MATCHES "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif)(.*)$")
+                set(directive ${CMAKE_MATCH_1})
+                set(condition "${CMAKE_MATCH_2}")
+                if(directive STREQUAL "if")
+                    suite_condition_value("${condition}" "${T_DEFINES}" v)
+                    list(APPEND blocks "${v}:${v}")
+                elseif(directive STREQUAL "ifdef" OR directive STREQUAL "ifndef")
+                    list(APPEND blocks "?:?")
+                elseif(blocks)
+                    list(POP_BACK blocks top)
+                    string(REPLACE ":" ";" top "${top}")
+                    list(GET top 1 taken)
+                    if(directive STREQUAL "elif")
+                        if(taken STREQUAL "1")
+                            list(APPEND blocks "0:1")
+                        else()
+                            suite_condition_value("${condition}" "${T_DEFINES}" v)
+                            if(taken STREQUAL "?" AND NOT v STREQUAL "0")
+                                set(v "?")
+                            endif()
+                            list(APPEND blocks "${v}:${v}")
+                        endif()
+                    elseif(directive STREQUAL "else")
+                        if(taken STREQUAL "1")
+                            list(APPEND blocks "0:1")
+                        elseif(taken STREQUAL "0")
+                            list(APPEND blocks "1:1")
+                        else()
+                            list(APPEND blocks "?:?")
+                        endif()
+                    endif()
+                endif()
+                set(out FALSE)
+                foreach(b ${blocks})
+                    if(b MATCHES "^0:")
+                        set(out TRUE)
+                    endif()
+                endforeach()
+                continue()
+            endif()
+            if(out)
+                continue()
+            endif()
+            if(line MATCHES "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*,[ \t]*([A-Za-z0-9_]*)")
+                set(suite ${CMAKE_MATCH_2})
+                list(APPEND suites ${suite})
+                if(NOT CMAKE_MATCH_3 MATCHES "^DISABLED_" AND NOT suite MATCHES "^DISABLED_")
+                    list(APPEND running ${suite})
+                endif()
+            else()
+                set(unread TRUE)
             endif()
         endforeach()
     endforeach()
     list(REMOVE_DUPLICATES suites)
-    list(SORT suites)
+    list(REMOVE_DUPLICATES running)
+    list(SORT running)
 
-    set(others)
-    foreach(suite ${suites})
+    set(apart)
+    foreach(entry ${T_APART})
+        if(NOT entry MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=(.+)$")
+            message(FATAL_ERROR "suite_add_gtest(${name}): APART ${entry} is not Name=filter")
+        endif()
+        string(APPEND apart ":${CMAKE_MATCH_2}")
+        suite_gtest_entry(${name} ${name}.${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${T_TIMEOUT})
+    endforeach()
+    set(without "")
+    if(apart)
+        string(SUBSTRING "${apart}" 1 -1 apart)
+        set(without "-${apart}")
+    endif()
+
+    foreach(suite ${running})
         # Plain and typed suites, and the instantiations of a value-
         # parameterised one (Prefix/Suite.Test/N).
         set(filter "${suite}.*:${suite}/*:*/${suite}.*")
-        string(APPEND others ":${filter}")
         set(timeout ${T_TIMEOUT})
         foreach(st ${T_SUITE_TIMEOUTS})
             if(st MATCHES "^${suite}=([0-9]+)$")
                 set(timeout ${CMAKE_MATCH_1})
             endif()
         endforeach()
-        suite_gtest_entry(${name} ${name}.${suite} ${filter} ${timeout})
+        suite_gtest_entry(${name} ${name}.${suite} "${filter}${without}" ${timeout})
     endforeach()
-    if(others)
+    if(NOT suites)
+        suite_gtest_entry(${name} ${name} "*${without}" ${T_TIMEOUT})
+    elseif(unread)
+        set(others)
+        foreach(suite ${suites})
+            string(APPEND others ":${suite}.*:${suite}/*:*/${suite}.*")
+        endforeach()
+        if(apart)
+            string(APPEND others ":${apart}")
+        endif()
         string(SUBSTRING "${others}" 1 -1 others)
         suite_gtest_entry(${name} ${name}.Others "-${others}" ${T_TIMEOUT})
-    else()
-        suite_gtest_entry(${name} ${name} "*" ${T_TIMEOUT})
     endif()
 endfunction()
 
@@ -187,7 +331,7 @@ function(suite_gtest_entry program test filter timeout)
     # The entries of one program share its folder (settings file, scratch
     # files), so they take turns, as the program's tests would in one run.
     set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout} LABELS ${program}
-                         RESOURCE_LOCK "${program};${T_LOCKS}")
+                         RESOURCE_LOCK "${program};${T_LOCKS}" SKIP_RETURN_CODE ${SUITE_SKIPPED_CODE})
     if(T_SERIAL)
         set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
     endif()

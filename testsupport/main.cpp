@@ -2,6 +2,7 @@
 // under Wine can show.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <stdio.h>
 
 int main(int argc, char **argv)
 {
@@ -9,5 +10,22 @@ int main(int argc, char **argv)
     // behind a box nobody sees.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    // A run in which no test did its work passed nothing: it ends with the
+    // code that the ctest entries report as skipped (a child run that was
+    // to run a test fails its parent's check of a clean end).
+    const testing::UnitTest &run = *testing::UnitTest::GetInstance();
+    if (result == 0 && !GTEST_FLAG_GET(list_tests)) {
+        if (run.test_to_run_count() == 0) {
+            printf("No test matched the filter: nothing ran.\n");
+            fflush(stdout);
+            return SUITE_SKIPPED_CODE;
+        }
+        if (run.skipped_test_count() == run.test_to_run_count()) {
+            printf("Every test of the run skipped: nothing was checked.\n");
+            fflush(stdout);
+            return SUITE_SKIPPED_CODE;
+        }
+    }
+    return result;
 }

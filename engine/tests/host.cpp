@@ -10,6 +10,17 @@
 
 // The thread whose next allocation fails; 0 for none.
 static std::atomic<DWORD> s_FailAllocationOf{0};
+// Above 0 while this thread runs the test program's own recorders (the
+// windows that stand in for the front end), whose allocations are not the
+// engine's and never fail.
+static thread_local int t_Recording;
+
+namespace {
+struct RecordingSt {
+    RecordingSt() { ++t_Recording; }
+    ~RecordingSt() { --t_Recording; }
+};
+}  // namespace
 
 void FailNextAllocationFnV()
 {
@@ -26,7 +37,8 @@ bool AllocationFailedFnB()
 void *operator new(size_t size)
 {
     DWORD failing = s_FailAllocationOf;
-    if (failing && failing == GetCurrentThreadId() && s_FailAllocationOf.compare_exchange_strong(failing, 0))
+    if (failing && !t_Recording && failing == GetCurrentThreadId() &&
+        s_FailAllocationOf.compare_exchange_strong(failing, 0))
         throw std::bad_alloc();
     void *p = malloc(size ? size : 1);
     if (!p)
@@ -91,6 +103,7 @@ LRESULT CALLBACK FrontWindow::OwnProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     auto *self = (FrontWindow *)GetWindowLongPtrA(w, GWLP_USERDATA);
     if (!self)
         return DefWindowProcA(w, msg, wp, lp);
+    RecordingSt recording;
     switch (msg) {
     case WM_SETTEXT:
         self->reached.push_back({msg, 0, 0, (const char *)lp});
@@ -133,6 +146,7 @@ PrintRequestSpy::~PrintRequestSpy()
 LRESULT CALLBACK PrintRequestSpy::Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_EX_PRINT) {
+        RecordingSt recording;
         s_spy->seen.push_back({msg, wp, lp, ""});
         return 1;
     }

@@ -160,7 +160,9 @@ private:
     WNDPROC next_;
 };
 
-// The next allocation (operator new) of this thread throws std::bad_alloc.
+// The next allocation (operator new) of this thread throws std::bad_alloc;
+// not one of the front-end windows' records (FrontWindow, PrintRequestSpy),
+// which are the test's and not the engine's.
 void FailNextAllocationFnV();
 // Whether it did since; the failure is no longer pending either way.
 bool AllocationFailedFnB();

@@ -175,7 +175,7 @@ def main():
                PUSH_PEER_ADDRESS=PRINTER_ADDRESS,
                PUSH_PEER_UDP=str(udp_port),
                PUSH_PEER_FROM=ANNOUNCE_FROM)
-    child = subprocess.Popen([wine_run, exe, "--gtest_filter=PushPeer.*"], env=env)
+    child = subprocess.Popen([wine_run, exe, "--gtest_also_run_disabled_tests", "--gtest_filter=PushPeer.*"], env=env)
     try:
         if push_over.wait(timeout=600):
             announce(udp_port, time.time() + 120)

@@ -1,7 +1,8 @@
 // The Windows half of the push and registration check with a printer on the
 // Linux side: push_peer.py listens as the printer, starts this test with its
 // ports and addresses in the environment, checks every request frame, and
-// announces itself once the push is over. Run alone, the test is skipped.
+// announces itself once the push is over. The test is disabled so that
+// only push_peer.py runs it; run without it, the test skips.
 #include "serverfixture.h"
 #include "pushsim.h"
 #include "boxwatch.h"
@@ -27,7 +28,7 @@ void Put(const char *section, const char *key, const char *value)
 
 } // namespace
 
-TEST(PushPeer, PushAndRegistrationWithALinuxPrinter)
+TEST(PushPeer, DISABLED_PushAndRegistrationWithALinuxPrinter)
 {
     const std::string port = Env("PUSH_PEER_PORT"), address = Env("PUSH_PEER_ADDRESS");
     const std::string udp = Env("PUSH_PEER_UDP"), from = Env("PUSH_PEER_FROM");

@@ -406,7 +406,10 @@ TEST(HistoryConversion, PrepareWritesTheLayoutOnly)
 }
 
 // A conversion stopped at random moments (the process killed): the stored
-// history is always either the old one or the complete new one.
+// history is always either the old one or the complete new one. The child
+// says when its conversion starts and when it has ended: the stops are
+// timed from its start, within the time a whole conversion takes, and at
+// least one must land before its end.
 TEST(HistoryConversion, KilledConversionLeavesOldOrCompleteHistory)
 {
     ScratchDir dir("kill");
@@ -420,37 +423,64 @@ TEST(HistoryConversion, KilledConversionLeavesOldOrCompleteHistory)
     TqhBytes big = ShortHistory();
     for (unsigned long i = 0; i < records; i++) big.Row("N" + std::to_string(i), (unsigned)i, 26, 1, 1, 0, 0, 0);
     ASSERT_TRUE(WriteBytes(src, big.Bytes()));
-    const std::string child = "\"" + ProgramFolder() + "histchild.exe\" \"" + src + "\" \"" + pc + "\"";
+    const std::string tag = "histchild" + std::to_string(GetCurrentProcessId());
+    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, (tag + "_started").c_str());
+    HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, (tag + "_ended").c_str());
+    ASSERT_TRUE(started && ended);
+    const std::string child = "\"" + ProgramFolder() + "histchild.exe\" \"" + src + "\" \"" + pc + "\" " + tag +
+                              "_started " + tag + "_ended";
+    // Starts the child and waits until its conversion starts.
+    auto start = [&](PROCESS_INFORMATION *pi) {
+        ResetEvent(started);
+        ResetEvent(ended);
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        std::vector<char> cmd(child.begin(), child.end());
+        cmd.push_back('\0');
+        *pi = PROCESS_INFORMATION{};
+        if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si, pi))
+            return false;
+        return WaitForSingleObject(started, 120000) == WAIT_OBJECT_0;
+    };
+    auto finish = [](PROCESS_INFORMATION &pi) {
+        WaitForSingleObject(pi.hProcess, 30000);
+        DWORD code = 1;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return code;
+    };
 
-    // The complete new history, and how long a whole run takes.
-    DWORD start = GetTickCount();
-    ASSERT_EQ(RunProcess(child, 120000), 0);
-    DWORD whole = GetTickCount() - start;
+    // The complete new history, and how long the conversion takes.
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(start(&pi));
+    DWORD begun = GetTickCount();
+    EXPECT_EQ(WaitForSingleObject(ended, 120000), WAIT_OBJECT_0);
+    DWORD whole = GetTickCount() - begun;
+    ASSERT_EQ(finish(pi), 0u);
     const std::string complete = Bytes(pc);
     ASSERT_EQ(ReadPc(pc).recordCount(), 2 + records);
     ASSERT_EQ(complete.substr(0, 4), old.substr(0, 4));
 
     unsigned seed = 12345;
-    for (int round = 0; round < 4; round++) {
+    int cutShort = 0;
+    for (int round = 0; round < 8; round++) {
         ASSERT_TRUE(WriteBytes(pc, old));
         seed = seed * 1103515245u + 12345u;
         DWORD delay = (DWORD)((seed >> 8) % (whole + 1));
-        SCOPED_TRACE("killed after " + std::to_string(delay) + " of " + std::to_string(whole) + " ms");
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi = {};
-        std::vector<char> cmd(child.begin(), child.end());
-        cmd.push_back('\0');
-        ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                                   &si, &pi));
+        SCOPED_TRACE("killed " + std::to_string(delay) + " ms into a conversion of " + std::to_string(whole) + " ms");
+        ASSERT_TRUE(start(&pi));
         Sleep(delay);
         TerminateProcess(pi.hProcess, 99);
-        WaitForSingleObject(pi.hProcess, 30000);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+        finish(pi);
+        if (WaitForSingleObject(ended, 0) == WAIT_TIMEOUT)
+            cutShort++;
         const std::string now = Bytes(pc);
         EXPECT_TRUE(now == old || now == complete) << "a history of " << now.size() << " bytes";
     }
+    EXPECT_GT(cutShort, 0) << "every conversion had ended before it was killed";
+    CloseHandle(started);
+    CloseHandle(ended);
 }
 
 // A history for the outside check (outside\out): its text export in the

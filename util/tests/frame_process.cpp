@@ -3,7 +3,10 @@
 // side. This program does not load the library itself.
 #include "testutil.h"
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -147,14 +150,33 @@ TEST_P(FrameProcess, FirstProcessResetsStatusAndLastRemovesTempFolder)
     EXPECT_EQ(ReadStatus(ini), "1234");
 }
 
+// The status holds a process id in hexadecimal; the library writes it in
+// capitals, and an unload clears its own in either case. Probes are
+// started until one's id holds a letter (process ids are handed out in
+// steps, a run of them all digits), whose status is then written in small
+// letters.
 TEST_P(FrameProcess, UnloadClearsItsOwnStatusInAnyCase)
 {
     const Build &b = GetParam();
     ScratchDir dir("status");
     std::string exe = PlaceProbe(dir, b);
     std::string ini = dir.file(b.ini);
-    RunProbe(exe, "status self");
-    EXPECT_EQ(ReadStatus(ini), "0");
+    std::unique_ptr<WaitingProbe> probe;
+    char id[16] = "";
+    for (int i = 0; i < 48 && !probe; i++) {
+        probe = std::make_unique<WaitingProbe>(exe, "frame_status_" + std::to_string(i) + b.probe);
+        snprintf(id, sizeof id, "%lx", probe->pi.dwProcessId);
+        if (!strpbrk(id, "abcdef")) {
+            EXPECT_EQ(probe->Finish(), 0u);
+            probe.reset();
+        }
+    }
+    ASSERT_TRUE(probe) << "no probe's process id held a letter";
+    EXPECT_TRUE(WritePrivateProfileStringA("Print Condition", "Status", id, ini.c_str()));
+    EXPECT_EQ(probe->Finish(), 0u);
+    EXPECT_EQ(ReadStatus(ini), "0") << "the status of process " << id;
+
+    // Another process's status stays.
     RunProbe(exe, "status 12ab");
     EXPECT_EQ(ReadStatus(ini), "12ab");
 }

@@ -79,24 +79,34 @@ TEST(BufferPool, AdjustOfUnknownBlockFails)
 
 TEST(BufferPool, ManyThreadsNeverShareAnEntry)
 {
-    // Eight threads take and give back blocks as fast as they can; every
-    // block a thread gets must be its own (it writes its id into it and
-    // finds it unchanged). No thread takes more than one block, so the pool
+    // Eight threads take, grow and give back blocks as fast as they can.
+    // Every block a thread gets must be its own entry of the pool: it
+    // writes its id into it, and a resize (which finds the block by its
+    // entry) keeps the bytes whole. Two threads that took the same free
+    // entry at once would leave one block without an entry, and its
+    // resize would fail. No thread takes more than one block, so the pool
     // never runs dry and no box is shown.
+    BoxWatch watch;
+    watch.WatchOtherThreads();
     std::vector<std::thread> threads;
-    std::atomic<int> clashes{0};
+    std::atomic<int> clashes{0}, lost{0};
     for (int t = 0; t < 8; t++) {
-        threads.emplace_back([t, &clashes] {
+        threads.emplace_back([t, &clashes, &lost] {
             for (int i = 0; i < 300; i++) {
-                BYTE *p = (BYTE *)GetTmpBufFnPV(16);
-                if (!p) { clashes++; continue; }
-                memset(p, t + 1, 16);
+                void *v = GetTmpBufFnPV(16);
+                if (!v) { clashes++; continue; }
+                memset(v, t + 1, 16);
+                if (AdjustBufSizeFnSW(&v, 32) != SW_OK) { lost++; continue; }
+                const BYTE *p = (const BYTE *)v;
                 for (int k = 0; k < 16; k++)
                     if (p[k] != t + 1) clashes++;
-                FreeTmpBufFnV(p);
+                FreeTmpBufFnV(v);
             }
         });
     }
     for (auto &th : threads) th.join();
     EXPECT_EQ(clashes.load(), 0);
+    EXPECT_EQ(lost.load(), 0) << "blocks the pool had no entry for";
+    std::vector<SeenBox> boxes = watch.Seen();
+    EXPECT_TRUE(boxes.empty()) << boxes.size() << " boxes, the first: " << boxes[0].text;
 }

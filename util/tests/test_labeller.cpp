@@ -531,17 +531,35 @@ TEST(LabellerEngine, MessagesReachTheFirstSlotWhole)
 
 TEST(LabellerEngine, PassThroughsAndSettings)
 {
-    EXPECT_EQ(VBLoadIniStrFnI(42, 1, 2, 3), 42);
-    // What the engine hands over is kept without side effects.
-    SetVBWndFnV(nullptr, nullptr);
-    SetVBErrorTypeFnV(1);
-    SetErrorMessageTypeFnV(1);
+    // The first of the four values comes back, whatever the others are.
+    struct { int a, b, c, d; } values[] = {{42, 1, 2, 3}, {0, 7, 7, 7}, {-5, 9, 0, 0}, {0x7FFFFFFF, -1, -1, -1}};
+    for (auto &v : values)
+        EXPECT_EQ(VBLoadIniStrFnI(v.a, v.b, v.c, v.d), v.a) << v.a << "," << v.b << "," << v.c << "," << v.d;
+
+    // What the engine hands over, as it does at load, when it registers
+    // its windows and around its messages, is kept without side effects:
+    // no box, nothing written to the settings file. The system log keeps
+    // the caller's last error.
+    std::string ini = ZOLGetIniFileName(), before, after;
+    ASSERT_TRUE(ReadBytes(ini, &before));
+    HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    BoxWatch watch;
     IfChangePathFnV(1);
+    SetErrorMessageTypeFnV(1);
+    SetVBWndFnV(window, nullptr);
+    SetVBWndFnV(nullptr, window);
+    SetVBErrorTypeFnV(0);
+    SetVBErrorTypeFnV(1);
+    SetVBWndFnV(nullptr, nullptr);
     SetErrorMessageTypeFnV(0);
-    DWORD before = 1234;
-    SetLastError(before);
+    DWORD error = 1234;
+    SetLastError(error);
     SysLogMainEx("E", 60155, "labeller 1: reader error", "P");
-    EXPECT_EQ(GetLastError(), before);
+    EXPECT_EQ(GetLastError(), error);
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    ASSERT_TRUE(ReadBytes(ini, &after));
+    EXPECT_EQ(after, before);
+    DestroyWindow(window);
 }
 
 TEST(LabellerResources, TextsComeFromTheResourceLibrary)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include "driver.h"
 #include "engine.h"
+#include "engineres.h"
 #include "fmtfile.h"
 #include "macrec.h"
 #include "testutil.h"
@@ -188,10 +189,19 @@ TEST_F(DriverBinding, CommandNineSendsTheLabelSizes)
     }
 }
 
+// The driver's report reaches the loaded library's DoReply1: labeller 1's
+// labels near their end are told to the front end (LL120) with the text
+// of its message slot.
 TEST_F(DriverBinding, TheDriverReachesDoReply1)
 {
-    PrintedInfoSt info = {'0', '0', '0', {'0', '1', '2', '0'}, 1};
+    notify.reached.clear();
+    PrintedInfoSt info = {'0', '1', '0', {'0', '1', '2', '0'}, 1};
     EXPECT_EQ(fake.CallDoReply1(&info), 1);
+    EXPECT_EQ(notify.Texts(), std::vector<std::string>{"01120"});
+    char text[VB_MESSAGE_SLOT_SIZE] = "", want[VB_MESSAGE_SLOT_SIZE] = "";
+    ASSERT_GT(LoadStringFnI(IDS_QVE_NEAR_END, want, sizeof want), 0);
+    EXPECT_EQ(dll.Get<int(WINAPI *)(int, char *, int)>("VB_GetMessageString")(VB_SLOT_NEAR_END, text, sizeof text), 1);
+    EXPECT_STREQ(text, want);
 }
 
 // ---- the engine's inner operations ----------------------------------------

@@ -351,18 +351,37 @@ TEST_F(ContinuousPrint, TheResourceStopEndsTheThreadAndAnOpenStartsANewOne)
     VB_CloseContinousPrintFnV();
 }
 
-// A window on a thread of its own that answers nothing until go is set.
+// A window on a thread of its own whose print requests are answered only
+// once go is set; asked is set as the first one arrives.
 struct DeafOwnerSt {
     HANDLE go;
-    HWND window;
+    HANDLE asked;
     HANDLE made;
+    HWND window;
+    WNDPROC next;
 };
+LRESULT CALLBACK DeafProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    auto *d = (DeafOwnerSt *)GetWindowLongPtrA(w, GWLP_USERDATA);
+    if (msg == WM_EX_PRINT) {
+        SetEvent(d->asked);
+        WaitForSingleObject(d->go, INFINITE);
+    }
+    return CallWindowProcA(d->next, w, msg, wp, lp);
+}
 DWORD WINAPI DeafOwnerProc(void *param)
 {
     auto *d = (DeafOwnerSt *)param;
     d->window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(d->window, GWLP_USERDATA, (LONG_PTR)d);
+    d->next = (WNDPROC)SetWindowLongPtrA(d->window, GWLP_WNDPROC, (LONG_PTR)DeafProc);
     SetEvent(d->made);
-    WaitForSingleObject(d->go, INFINITE);
+    // Requests sent to the window are taken (and held) as they come.
+    while (MsgWaitForMultipleObjects(1, &d->go, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    }
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&m);
@@ -371,10 +390,12 @@ DWORD WINAPI DeafOwnerProc(void *param)
 }
 
 // The engine's notify window is, while it lives, one on a thread that
-// answers nothing until Answer; two labels are to be printed.
+// holds a print request unanswered until Answer; two labels are to be
+// printed.
 struct DeafNotifyWindow {
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    DeafOwnerSt deaf = {go, nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    DeafOwnerSt deaf = {go, CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                        nullptr, nullptr};
     HANDLE owner = CreateThread(nullptr, 0, DeafOwnerProc, &deaf, 0, nullptr);
     bool made = WaitForSingleObject(deaf.made, 5000) == WAIT_OBJECT_0;
     HWND notifyWindow = g_Engine.NotifyWindow;
@@ -385,13 +406,15 @@ struct DeafNotifyWindow {
         SetPrintCountFnV(2, 0);
         g_Engine.NotifyWindow = deaf.window;
     }
+    // Whether the continuous thread is inside its request (bounded wait).
+    bool Asked() { return WaitForSingleObject(deaf.asked, 10000) == WAIT_OBJECT_0; }
     void Answer() { SetEvent(go); }
     ~DeafNotifyWindow()
     {
         g_Engine.NotifyWindow = notifyWindow;
         Answer();
         WaitForSingleObject(owner, 5000);
-        for (HANDLE h : {owner, go, deaf.made})
+        for (HANDLE h : {owner, go, deaf.asked, deaf.made})
             CloseHandle(h);
     }
 };
@@ -406,7 +429,7 @@ TEST_F(ContinuousPrint, TheCloseWaitsASecondAtMost)
     ASSERT_TRUE(deaf.made);
     HANDLE thread = Own(VB_OpenContinousPrintFnV());
     VB_BeginContinousPrintFnV();
-    Sleep(600);   // the thread is inside its request by now
+    ASSERT_TRUE(deaf.Asked()) << "the thread sent no request";
     DWORD start = GetTickCount();
     VB_CloseContinousPrintFnV();
     DWORD took = GetTickCount() - start;
@@ -419,13 +442,16 @@ TEST_F(ContinuousPrint, TheCloseWaitsASecondAtMost)
     CloseHandle(thread);
 }
 
-// Holds PrintStateLock on a thread of its own until release is set.
+// Takes PrintStateLock on a thread of its own once start is set, holds it
+// until release is set.
 struct LockHolderSt {
-    HANDLE taken, release;
+    HANDLE start, taken, release;
 };
 DWORD WINAPI HoldTheLock(void *param)
 {
     auto *h = (LockHolderSt *)param;
+    if (WaitForSingleObject(h->start, 10000) != WAIT_OBJECT_0)
+        return 1;
     EnterCriticalSection(&PrintStateLock);
     SetEvent(h->taken);
     WaitForSingleObject(h->release, 10000);
@@ -433,9 +459,36 @@ DWORD WINAPI HoldTheLock(void *param)
     return 0;
 }
 
-DWORD WINAPI CloseContinuous(void *)
+// The close, on a thread with a window of its own. The close answers the
+// messages sent to its thread while it waits for the continuous thread,
+// and only then: a message answered there shows that the close has taken
+// the thread and is waiting its second. Answering it, the window has the
+// lock taken (start, then taken).
+const UINT WM_TAKE_THE_LOCK = WM_APP + 1;
+struct CloserSt {
+    HANDLE made;
+    HWND window;
+    WNDPROC next;
+};
+LRESULT CALLBACK CloserProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
+    auto *c = (CloserSt *)GetWindowLongPtrA(w, GWLP_USERDATA);
+    if (msg == WM_TAKE_THE_LOCK) {
+        auto *holder = (LockHolderSt *)lp;
+        SetEvent(holder->start);
+        return WaitForSingleObject(holder->taken, 5000) == WAIT_OBJECT_0;
+    }
+    return CallWindowProcA(c->next, w, msg, wp, lp);
+}
+DWORD WINAPI CloseContinuous(void *param)
+{
+    auto *c = (CloserSt *)param;
+    c->window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(c->window, GWLP_USERDATA, (LONG_PTR)c);
+    c->next = (WNDPROC)SetWindowLongPtrA(c->window, GWLP_WNDPROC, (LONG_PTR)CloserProc);
+    SetEvent(c->made);
     VB_CloseContinousPrintFnV();
+    DestroyWindow(c->window);
     return 0;
 }
 
@@ -449,14 +502,19 @@ TEST_F(ContinuousPrint, TheCloseEndsNoThreadWhileTheLockIsTaken)
     ASSERT_TRUE(deaf.made);
     HANDLE thread = Own(VB_OpenContinousPrintFnV());
     VB_BeginContinousPrintFnV();
-    Sleep(600);   // the thread is inside its request by now
-    // The close has taken the thread and waits its second when the lock
-    // is taken.
-    HANDLE closer = CreateThread(nullptr, 0, CloseContinuous, nullptr, 0, nullptr);
-    Sleep(300);
-    LockHolderSt holder = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ASSERT_TRUE(deaf.Asked()) << "the thread sent no request";
+    LockHolderSt holder = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                           CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     HANDLE holding = CreateThread(nullptr, 0, HoldTheLock, &holder, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(holder.taken, 5000), WAIT_OBJECT_0);
+    CloserSt closing = {CreateEventA(nullptr, TRUE, FALSE, nullptr), nullptr, nullptr};
+    HANDLE closer = CreateThread(nullptr, 0, CloseContinuous, &closing, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(closing.made, 5000), WAIT_OBJECT_0);
+    // Answered only inside the close's wait: the lock is taken while the
+    // close waits its second.
+    DWORD_PTR taken = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(closing.window, WM_TAKE_THE_LOCK, 0, (LPARAM)&holder, SMTO_NORMAL, 10000, &taken))
+        << "the close never waited";
+    ASSERT_EQ(taken, 1u);
     EXPECT_EQ(WaitForSingleObject(closer, 5000), WAIT_OBJECT_0) << "the close waits for the lock";
     EXPECT_EQ(WaitForSingleObject(thread, 0), (DWORD)WAIT_TIMEOUT) << "terminated while the lock was taken";
     SetEvent(holder.release);
@@ -467,7 +525,7 @@ TEST_F(ContinuousPrint, TheCloseEndsNoThreadWhileTheLockIsTaken)
     DWORD code = 1;
     GetExitCodeThread(thread, &code);
     EXPECT_EQ(code, 0u);
-    for (HANDLE h : {thread, closer, holding, holder.taken, holder.release})
+    for (HANDLE h : {thread, closer, holding, holder.start, holder.taken, holder.release, closing.made})
         CloseHandle(h);
 }
 

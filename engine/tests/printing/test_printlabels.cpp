@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "batch.h"
 #include "boxwatch.h"
 #include "bytes.h"
 #include "counters.h"
@@ -203,42 +204,111 @@ TEST_F(PrintedLabels, EachPrintShowsTheNextLabelAndAResetRollsBack)
     EXPECT_TRUE(FileExists(g_MacRecords[0].PreviewFile));
 }
 
-// Four labels of a job in partial mode after the whole label reached the
-// labeller with a head-check print: the labeller's image after each print
-// is kept with the values its barcodes must read.
 // Memory that cannot be had inside an export that draws, writes or tells:
 // the export catches it, shows the message of no memory and returns its
-// failure result; nothing reaches the host.
+// failure result; nothing reaches the host. Of the sixteen exports with
+// such a catch, six meet an allocation here; the other ten allocate
+// nothing (fixed buffers, and calls of the utility library and the
+// driver): with the failure pending they do their usual work, and their
+// row fails once they allocate, to become a failure row.
 TEST_F(PrintedLabels, ExportsCatchAnAllocationThatFails)
 {
     char noMemory[256] = "";
     LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
+    // A batch printing its one job, of which nothing is left: whether
+    // printing goes on is asked of the batch's rows. Its format is the one
+    // open on labeller 0, whose path is too long for a string to hold
+    // without the heap.
+    auto batchPrinting = [this] {
+        DbsBytes b;
+        b.Add("Item", 20).Add("Qty", 8, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+        b.Values({"item0", "5", "1"});
+        std::string bytes = b.Bytes(), format = g_MacRecords[0].FmtPath;
+        ASSERT_GT(format.size(), 16u);
+        ASSERT_LT(format.size(), (size_t)BATCH_NAME_SIZE);
+        PutText(bytes, 156, format);
+        std::string path = dir.file("jobs.bth");
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        ASSERT_TRUE(OpenBatchFileFnBL(path.c_str()));
+        g_Batch.Printing = TRUE;
+        SetPrintCountFnV(0, 0);
+    };
     struct {
         const char *name;
-        std::function<int()> call;
-        int failure;
+        std::function<int()> call;   // allocates nothing of the test's own
+        int result;                  // the failure result; the usual one when nothing is allocated
+        bool allocates;
+        std::function<void()> before, after;
     } cases[] = {
-        {"VB_ClearFlag", [] { return VB_ClearFlag(1, 0, nullptr, 0); }, 0},
-        {"VB_CheckIsInPrinting", [] { g_Engine.InPrinting = TRUE; return (int)VB_CheckIsInPrinting(1); }, TRUE},
-        {"VB_ChangeBMPAngleFnBL", [] { return (int)VB_ChangeBMPAngleFnBL(0, 1, 0); }, FALSE},
-        {"VB_ChangeViewZoomFnV", [] { VB_ChangeViewZoomFnV(0); return 0; }, 0},
-        {"VB_DisableMacFnSW", [] { return VB_DisableMacFnSW(0, 0, 0); }, 0},
+        {"VB_ClearFlag", [] { return VB_ClearFlag(1, 0, nullptr, 0); }, 0, true, nullptr, nullptr},
+        // While a job prints, the clear it makes meets the failure and
+        // reports it; the answer stays that a job prints.
+        {"VB_CheckIsInPrinting", [] { return (int)VB_CheckIsInPrinting(1); }, TRUE, true,
+         [] { g_Engine.InPrinting = TRUE; }, [] { g_Engine.InPrinting = FALSE; }},
+        {"VB_ChangeBMPAngleFnBL", [] { return (int)VB_ChangeBMPAngleFnBL(0, 1, 0); }, FALSE, true, nullptr, nullptr},
+        {"VB_ChangeViewZoomFnV", [] { VB_ChangeViewZoomFnV(0); return 0; }, 0, true, nullptr, nullptr},
+        // The same clear, made before a labeller is switched: refused.
+        {"VB_DisableMacFnSW", [] { return VB_DisableMacFnSW(0, 0, 0); }, 0, true, [] { g_Engine.InPrinting = TRUE; },
+         [] { g_Engine.InPrinting = FALSE; }},
+        {"VB_CheckNonstopPrintFnBL", [] { return (int)VB_CheckNonstopPrintFnBL(); }, FALSE, true, batchPrinting,
+         [] {
+             EXPECT_TRUE(VB_CheckNonstopPrintFnBL()) << "the batch's job goes on";
+             CloseBatchFileFnV();
+         }},
+        // The preview file's path and size handed over whole.
+        {"VB_GetPreviewFile",
+         [] {
+             char path[sizeof g_MacRecords[0].PreviewFile] = "";
+             uint16_t width = 0, height = 0;
+             return VB_GetPreviewFile(0, path, &width, &height) == 1 &&
+                    !strcmp(path, g_MacRecords[0].PreviewFile) && width > 0 && height > 0;
+         },
+         1, false, nullptr, nullptr},
+        // The preview box's new width, in format units.
+        {"VB_SetPreviewSize", [] { VB_SetPreviewSize(0, 320, 240); return (int)g_MacRecords[0].PreviewBoxWidth; },
+         DotToUnitFnSW(320), false, nullptr, nullptr},
+        {"VB_ConveySpeedFnV", [] { VB_ConveySpeedFnV(1); return 0; }, 0, false, [this] { fake.ClearCalls(); },
+         [this] { EXPECT_EQ(fake.CallsOf("QvPrSendPasteSetting(0,").size(), 1u) << "the speed sent"; }},
+        // A labeller that locks on a fault, whose message is kept.
+        {"VB_PrtHeadCheckFnBL", [] { char text[VB_HEAD_CHECK_TEXT]; return (int)VB_PrtHeadCheckFnBL(0, text); }, TRUE,
+         false, [this] { fake.SetResult("QvPrThermalHeadCheck.lock", 1); },
+         [this] { fake.SetResult("QvPrThermalHeadCheck.lock", 0); }},
+        {"VB_ClearThermalCheckError", [] { return VB_ClearThermalCheckError(0); }, 1, false, nullptr, nullptr},
+        {"VB_SetPackCountWithMode", [] { return VB_SetPackCountWithMode(3); }, 1, false, nullptr, nullptr},
+        {"VB_SetPackCountMode", [] { return VB_SetPackCountMode(); }, 1, false, nullptr, nullptr},
+        {"VB_RefreshCounter", [] { VB_RefreshCounter(); return 0; }, 0, false, nullptr, nullptr},
+        {"SendStartTimerFnV", [] { return SendStartTimerFnV(0); }, 1, false, nullptr, nullptr},
+        {"VB_CheckPrintConditionFnBL", [] { return (int)VB_CheckPrintConditionFnBL(); }, TRUE, false, nullptr,
+         nullptr},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.before)
+            c.before();
         watch.seen.clear();
         int result = -1;
         FailNextAllocationFnV();
         EXPECT_NO_THROW(result = c.call());
-        ASSERT_TRUE(AllocationFailedFnB()) << "no allocation in the call";
-        EXPECT_EQ(result, c.failure);
-        ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
-        EXPECT_EQ(watch.seen[0].text, noMemory);
+        bool failed = AllocationFailedFnB();
+        EXPECT_EQ(result, c.result);
+        std::vector<SeenBox> boxes = watch.seen;
+        watch.seen.clear();
+        if (c.after)
+            c.after();
+        ASSERT_EQ(failed, c.allocates)
+            << (c.allocates ? "no allocation in the call" : "the call allocates: its failure is to be expected");
+        if (c.allocates) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, noMemory);
+        } else {
+            EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+        }
     }
-    watch.seen.clear();
-    g_Engine.InPrinting = FALSE;
 }
 
+// Four labels of a job in partial mode after the whole label reached the
+// labeller with a head-check print: the labeller's image after each print
+// is kept with the values its barcodes must read.
 TEST_F(PrintedLabels, PartialModeImagesForTheOutsideCheck)
 {
     std::string folder = ProgramFolder() + "printed";
