@@ -97,7 +97,9 @@ endfunction()
 # Suite=seconds for suites that need another. APART lists Name=filter for
 # tests that need something the run may not have (a database server): they
 # run in an entry of their own, program.Name, and no other entry runs them,
-# so that their skip is not hidden among the passes of their suite. When the
+# so that their skip is not hidden among the passes of their suite; a suite
+# whose every test runs apart (one row a server) is named in APART_SUITES and
+# gets no entry of its own, which would run nothing. When the
 # sources use a test macro the scan cannot read (a suite named by a macro of
 # their own), the tests of no entry run in one more, program.Others. The
 # entries of one program never run side by side; LOCKS are further
@@ -165,7 +167,7 @@ function(suite_condition_value condition defines out)
 endfunction()
 
 function(suite_add_gtest name)
-    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LOCKS;SUITE_TIMEOUTS;APART;DEFINES" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LOCKS;SUITE_TIMEOUTS;APART;APART_SUITES;DEFINES" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
@@ -247,6 +249,9 @@ function(suite_add_gtest name)
     endforeach()
     list(REMOVE_DUPLICATES suites)
     list(REMOVE_DUPLICATES running)
+    if(T_APART_SUITES)
+        list(REMOVE_ITEM running ${T_APART_SUITES})
+    endif()
     list(SORT running)
 
     set(apart)

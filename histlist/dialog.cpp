@@ -211,7 +211,7 @@ static void OnCommand(HWND dlg, int id, int code, HWND ctl)
     }
 }
 
-static INT_PTR CALLBACK ListDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+static INT_PTR ListDialogMessage(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -242,6 +242,11 @@ static INT_PTR CALLBACK ListDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     return FALSE;
 }
 
+static INT_PTR CALLBACK ListDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+    return ListGuard([&] { return ListDialogMessage(dlg, msg, wp, lp); }, [] { return (INT_PTR)FALSE; });
+}
+
 INT_PTR ListRunDialog(void)
 {
     return DialogBoxParamA(g_list.res, "DIALOG_LIST_HISTORY", g_list.owner, ListDialogProc, 0);
@@ -249,7 +254,7 @@ INT_PTR ListRunDialog(void)
 
 /* ---- the sort dialog ---- */
 
-static INT_PTR CALLBACK SortDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+static INT_PTR SortDialogMessage(HWND dlg, UINT msg, WPARAM wp)
 {
     switch (msg) {
     case WM_INITDIALOG: {
@@ -303,6 +308,11 @@ static INT_PTR CALLBACK SortDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
         break;
     }
     return FALSE;
+}
+
+static INT_PTR CALLBACK SortDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+{
+    return ListGuard([&] { return SortDialogMessage(dlg, msg, wp); }, [] { return (INT_PTR)FALSE; });
 }
 
 void ListSortDialogFnV(void)

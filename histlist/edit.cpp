@@ -5,14 +5,11 @@
 #include "tqzoodbc.h"
 #include <string.h>
 
-std::string HistSqlLiteral(const std::string &text)
+bool HistSqlValueIsSound(const std::string &text)
 {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
+    std::vector<char> literal(2 * text.size() + 3);
+    return literal.size() <= 0xFFFF &&
+           WriteSqlLiteralFnI(text.c_str(), FALSE, literal.data(), (WORD)literal.size()) >= 0;
 }
 
 std::string HistSqlName(const std::string &name, WORD kind, char quote)
@@ -36,23 +33,18 @@ static std::string FieldName(const char (&name)[32])
 }
 
 bool HistBuildUpdate(const DbsHeaderSt &header, const DbsFieldSt &edited, const DbsFieldSt &keyField,
-                     const std::string &value, const std::string &key, const std::string &tempName, char quote,
-                     std::string *command, std::string *sql)
+                     const std::string &value, const std::string &key, char quote, std::string *sql,
+                     std::vector<std::string> *values)
 {
-    std::string params[] = {tempName, Block(header.szDataSource), Block(header.szUserId), Block(header.szPassword),
-                            Block(header.u.szTable)};
-    /* The command's parameters are written between double quotes that the
-     * library does not escape. */
-    for (auto &p : params)
-        if (p.find('"') != std::string::npos) return false;
-    std::string table = HistSqlName(params[4], SQL_NAME_TABLE, quote);
+    if (!HistSqlValueIsSound(value) || !HistSqlValueIsSound(key)) return false;
+    std::string table = HistSqlName(Block(header.u.szTable), SQL_NAME_TABLE, quote);
     std::string column = HistSqlName(FieldName(edited.szSourceColumn), SQL_NAME_COLUMN, quote);
     std::string keyColumn = HistSqlName(FieldName(keyField.szSourceColumn), SQL_NAME_COLUMN, quote);
     if (table.empty() || column.empty() || keyColumn.empty()) return false;
-    *command = "7";
-    for (auto &p : params) *command += " \"" + p + "\"";
-    *sql = "UPDATE " + table + " SET " + column + " = " + HistSqlLiteral(value) + " WHERE " + keyColumn + " = " +
-           HistSqlLiteral(key);
+    /* The values are bound to the markers: whatever a session reads in a
+     * literal, they can never become part of the statement. */
+    *sql = "UPDATE " + table + " SET " + column + " = ? WHERE " + keyColumn + " = ?";
+    *values = {value, key};
     return true;
 }
 
@@ -84,33 +76,30 @@ static bool UpdateSource(const HistTable &work, int field, int keyField, const s
     const DbsHeaderSt &h = work.header;
     if (!h.szDataSource[0] || !h.u.szTable[0]) return true;
     if (!work.fields[(size_t)field].szSourceColumn[0]) return true; /* not a column of the source */
-    char temp[MAX_PATH + 16] = "";
-    GetTempFileNameFnPUB(temp);
-    std::string command, sql;
-    bool ok;
     /* The statement is written in the identifier quote of the source, which
      * the ODBC library tells once connected; the update runs on the same
-     * connection. */
+     * connection, committed there (rolled back when it fails). */
     std::string dsn = Block(h.szDataSource), uid = Block(h.szUserId), pwd = Block(h.szPassword);
-    /* Parameters that the command string cannot pass are refused below
-     * before anything is connected. */
-    bool passable = (dsn + uid + pwd).find('"') == std::string::npos;
-    int slot = passable ? QvConnectOdbc(dsn.c_str(), uid.c_str(), pwd.c_str()) : 0;
+    int slot = QvConnectOdbc(dsn.c_str(), uid.c_str(), pwd.c_str());
     if (!pwd.empty()) SecureZeroMemory(&pwd[0], pwd.size());
-    int quote = !passable ? '"' : slot < 0 ? -1 : QvGetIdentifierQuote(slot);
+    int quote = slot < 0 ? -1 : QvGetIdentifierQuote(slot);
     if (quote < 0) {
         ShowODBCErrorFnBL();
-        ok = false;
-    } else if (!HistBuildUpdate(h, work.fields[(size_t)field], work.fields[(size_t)keyField], text, key, temp,
-                                (char)quote, &command, &sql)) {
-        ErrorMessageFnV(GetFocus(), IDS_HL_CELL_SOURCE, NULL);
-        ok = false;
-    } else {
-        ok = ODBCMain(command.c_str(), sql.c_str()) != -1;
-        if (!ok) ShowODBCErrorFnBL();
+        return false;
     }
-    if (temp[0]) DeleteFileA(temp);
-    return ok;
+    std::string sql;
+    std::vector<std::string> values;
+    if (!HistBuildUpdate(h, work.fields[(size_t)field], work.fields[(size_t)keyField], text, key, (char)quote, &sql,
+                         &values)) {
+        ErrorMessageFnV(GetFocus(), IDS_HL_CELL_SOURCE, NULL);
+        return false;
+    }
+    const char *bound[] = {values[0].c_str(), values[1].c_str()};
+    if (QvExecSqlParams(slot, sql.c_str(), bound, 2, NULL, 0) == -1) {
+        ShowODBCErrorFnBL();
+        return false;
+    }
+    return true;
 }
 
 bool HistCommitEdit(HistTable *work, HistRows *rows, long row, int field, const std::string &typed)

@@ -261,8 +261,12 @@ LRESULT CALLBACK ListKeyHookProc(int code, WPARAM wp, LPARAM lp)
 {
     bool down = (lp & 0x80000000) == 0;
     if (code == HC_ACTION && down && wp >= VK_LEFT && wp <= VK_DOWN && g_list.grid && GetFocus() == g_list.grid) {
-        GridKey(g_list.grid, wp);
-        return 1;
+        return ListGuard(
+            [&] {
+                GridKey(g_list.grid, wp);
+                return (LRESULT)1;
+            },
+            [] { return (LRESULT)1; });
     }
     return CallNextHookEx(g_list.hook, code, wp, lp);
 }
@@ -421,7 +425,7 @@ static void Scroll(HWND wnd, int bar, int request)
     InvalidateRect(wnd, NULL, FALSE);
 }
 
-LRESULT CALLBACK ListGridWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT GridProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_CREATE:
@@ -478,6 +482,14 @@ LRESULT CALLBACK ListGridWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+/* A message whose handling failed is left to the system's handling (a
+ * paint that failed is validated there, and not asked for again). */
+LRESULT CALLBACK ListGridWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    return ListGuard([&] { return GridProc(wnd, msg, wp, lp); },
+                     [&] { return DefWindowProcA(wnd, msg, wp, lp); });
 }
 
 void ListSortByColumnFnV(int field, long *current)

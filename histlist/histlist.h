@@ -162,21 +162,25 @@ bool HistSortByColumn(HistRows *rows, int field, BYTE flags, long *current);
 
 /* ---- cell edits ---- */
 
-/* 'text' with every inner single quote doubled. */
-std::string HistSqlLiteral(const std::string &text);
+/* Whether text can go to the data source as a value: whole Shift-JIS
+ * characters (told in code page 932), as the one literal writer
+ * (WriteSqlLiteralFnI) takes a text. */
+bool HistSqlValueIsSound(const std::string &text);
 /* A table ("owner.table", each part on its own) or column name (kind
  * SQL_NAME_TABLE or SQL_NAME_COLUMN) for a statement, always in the
  * source's identifier quote, 0 for a source that takes none
  * (WriteSqlNameFnI). "" when it cannot be written safely. */
 std::string HistSqlName(const std::string &name, WORD kind, char quote);
-/* The ODBC command and UPDATE statement of an edit for a source whose
- * identifier quote is quote; the table and columns are the source's own
- * (stored by the export from its lists) and always quoted. false when a
- * connection parameter cannot be passed safely or a name cannot be
- * written. */
+/* The UPDATE statement of an edit for a source whose identifier quote is
+ * quote, setting the edited column where the key column equals the key:
+ * both values are parameter markers (?), their texts in *values (the value,
+ * then the key) to be bound (QvExecSqlParams). The table and columns are
+ * the source's own (stored by the export from its lists) and always quoted.
+ * false when a name cannot be written or a value is not sound
+ * (HistSqlValueIsSound). */
 bool HistBuildUpdate(const DbsHeaderSt &header, const DbsFieldSt &edited, const DbsFieldSt &keyField,
-                     const std::string &value, const std::string &key, const std::string &tempName, char quote,
-                     std::string *command, std::string *sql);
+                     const std::string &value, const std::string &key, char quote, std::string *sql,
+                     std::vector<std::string> *values);
 /* Keeps only the characters an edit of this column may hold. */
 std::string HistFilterEditText(const std::string &text, bool numberColumn, bool numeric);
 /* The field whose ODBC column is the history key column, -1 when none. */

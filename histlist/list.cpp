@@ -41,6 +41,17 @@ static void UnregisterGridClass(void)
     g_list.classRegistered = false;
 }
 
+void ListTellFailure(void)
+{
+    /* A procedure that fails again while the message shows (a paint under
+     * it) is not told twice. */
+    static bool telling = false;
+    if (telling) return;
+    telling = true;
+    ErrorMessageFnV(g_list.dialog ? g_list.dialog : g_list.owner, MSG_HL_NO_MEMORY, NULL);
+    telling = false;
+}
+
 QVLIST_API BOOL WINAPI IsListWndinShowingFnBL(void)
 {
     return g_list.grid != NULL;
@@ -76,11 +87,19 @@ static void RemoveTemporaries(void)
     g_list.rows = HistRows();
 }
 
-QVLIST_API LONG WINAPI ListHistoryItemFnSL(const char *path, HWND owner, LONG)
+/* Everything a list leaves behind it, on every way out. */
+static void EndList(void)
 {
-    /* One list at a time. */
-    if (g_list.grid || g_list.dialog) return -1;
-    if (!path || !path[0]) return -1;
+    if (g_list.hook) UnhookWindowsHookEx(g_list.hook);
+    g_list.hook = NULL;
+    UnregisterGridClass();
+    RemoveTemporaries();
+    g_list.dialog = NULL;
+    g_list.grid = NULL;
+}
+
+static LONG ShowList(const char *path, HWND owner)
+{
     ResetState(path, owner);
 
     HistTable history;
@@ -105,8 +124,18 @@ QVLIST_API LONG WINAPI ListHistoryItemFnSL(const char *path, HWND owner, LONG)
     } else {
         ErrorMessageFnV(owner, MSG_HL_NO_TEMP_FILE, NULL);
     }
-    RemoveTemporaries();
-    g_list.dialog = NULL;
-    g_list.grid = NULL;
+    EndList();
     return result;
+}
+
+QVLIST_API LONG WINAPI ListHistoryItemFnSL(const char *path, HWND owner, LONG)
+{
+    /* One list at a time. */
+    if (g_list.grid || g_list.dialog) return -1;
+    if (!path || !path[0]) return -1;
+    return ListGuard([&] { return ShowList(path, owner); },
+                     [] {
+                         EndList();
+                         return (LONG)-1;
+                     });
 }

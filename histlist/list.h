@@ -3,6 +3,7 @@
  * thread, inside one modal dialog at a time. */
 #pragma once
 #include "histlist.h"
+#include <exception>
 
 struct ListSt {
     HINSTANCE self = nullptr;
@@ -38,6 +39,24 @@ struct ListSt {
 };
 
 extern ListSt g_list;
+
+/* Tells a failure that ended an operation of the list part-way (a buffer
+ * that could not be had): the no-memory message, one at a time. */
+void ListTellFailure(void);
+/* Runs the body of an export or of a window, dialog or hook procedure of
+ * the list. A C++ exception cannot pass the system's frames between the
+ * list and its host (it would end the host): none leaves the body. It is
+ * told (ListTellFailure) and the answer is failed()'s. */
+template <typename F, typename G>
+auto ListGuard(F body, G failed) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const std::exception &) {
+        ListTellFailure();
+    }
+    return failed();
+}
 
 #define LIST_GRID_CLASS "HstDllListClass"
 

@@ -27,13 +27,18 @@
 
 #define SQL_NAME_RESERVED_CHECK_MAX 100 /* longer names are no keyword */
 
+/* The code page in which double-byte characters of statement text are
+ * told: the one the ODBC library reads every statement in, whatever the
+ * code page of the process. */
+#define SQL_TEXT_CODE_PAGE 932
+
 /* Length of the character at s (at most left bytes): 2 for a double-byte
  * character, 1 for any other byte, 0 for a lead byte without its second
  * byte. */
 inline size_t SqlNameCharLength(const char *s, size_t left)
 {
     unsigned char c = (unsigned char)s[0];
-    if (!IsDBCSLeadByteEx(932, c)) return 1;
+    if (!IsDBCSLeadByteEx(SQL_TEXT_CODE_PAGE, c)) return 1;
     if (left < 2) return 0;
     unsigned char t = (unsigned char)s[1];
     return ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)) ? 2 : 0;

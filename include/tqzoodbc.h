@@ -45,6 +45,19 @@ ODBCLIB_API int WINAPI ODBCMain(const char *commandString, const char *sql);
 ODBCLIB_API int WINAPI QvConnectOdbc(const char *dsn, const char *uid, const char *pwd);
 ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionString);
 ODBCLIB_API int WINAPI QvExecSqlCommand(int slot, const char *sql, const char *path, int mode, int unused);
+/* QvExecSqlCommand for a statement with parameter markers (?, outside
+ * quoted names and literals): the count Shift-JIS texts of values, one a
+ * marker in marker order, are bound as parameters, so that no value can
+ * end a literal early or change the statement, whatever the session reads
+ * in a literal (a backslash, once a session has been made anew). On a
+ * MySQL or MariaDB server, whose drivers take bound text apart wrongly,
+ * each value is written in the marker's place as its UTF-8 bytes in hex
+ * (_utf8mb4 X'...'), which every SQL mode reads alike. A value that is no
+ * Shift-JIS text (a lead byte without its second byte) is refused with
+ * "QVODBC parameter <n> error!", n its number from 1, before anything
+ * runs. */
+ODBCLIB_API int WINAPI QvExecSqlParams(int slot, const char *sql, const char *const *values, int count,
+                                       const char *path, int mode);
 ODBCLIB_API int WINAPI QvGetTableList(int slot, char *pathOrBuffer, int mode, int bufferSize);
 ODBCLIB_API char *WINAPI QvGetOdbcError(char *buf);
 /* The identifier quote of the data source of a numbered connection, as its

@@ -167,7 +167,7 @@ int OdbcCmdListColumns(const OdbcParamsSt &p)
     return out.Finish() ? 0 : -1;
 }
 
-ODBCLIB_API int WINAPI ODBCMain(const char *commandString, const char *sql)
+static int RunCommand(const char *commandString, const char *sql)
 {
     OdbcParamsSt &p = s_params;
     bool bad = false;
@@ -213,4 +213,9 @@ ODBCLIB_API int WINAPI ODBCMain(const char *commandString, const char *sql)
         return p.count;
     }
     return (short)result;
+}
+
+ODBCLIB_API int WINAPI ODBCMain(const char *commandString, const char *sql)
+{
+    return OdbcGuard(-1, [&] { return RunCommand(commandString, sql); });
 }

@@ -4,11 +4,11 @@
 #include "internal.h"
 #include <string.h>
 
-int OdbcExecAndCommit(HDBC dbc, const char *sql)
+int OdbcExecAndCommit(HDBC dbc, const char *sql, const OdbcValuesSt &values)
 {
     {
         OdbcStmt st;
-        if (!st.Exec(dbc, sql)) {
+        if (!st.Exec(dbc, sql, values)) {
             /* The statement's own text stays the last error. */
             SQLTransact(g_Odbc.hEnv, dbc, SQL_ROLLBACK);
             return -1;
@@ -39,19 +39,31 @@ static bool ReadRecordWidths(OdbcFile &out, size_t columns, bool wide, std::vect
     return true;
 }
 
-ODBCLIB_API int WINAPI QvExecSqlCommand(int slot, const char *sql, const char *path, int mode, int unused)
+/* A statement on a numbered connection, run as a command or with its rows
+ * written to a file (QvExecSqlCommand). */
+static int ExecOnSlot(int slot, const char *sql, const OdbcValuesSt &given, const char *path, int mode)
 {
-    (void)unused;
     HDBC dbc = OdbcSlotConnection(slot);
     if (!dbc) return -1;
-    if (!path || !*path) return OdbcExecAndCommit(dbc, sql);
+    if (!sql) sql = "";
+    /* Values are bound to their markers, except on a source whose drivers
+     * take bound text apart wrongly: there they are written into the
+     * statement in a form that no session setting reads otherwise. */
+    OdbcValuesSt values = given;
+    std::string inlined;
+    if (values.count > 0 && g_Odbc.conn[slot].bHexValues) {
+        if (!OdbcInlineValues(sql, values, &inlined)) return -1;
+        sql = inlined.c_str();
+        values = OdbcValuesSt();
+    }
+    if (!path || !*path) return OdbcExecAndCommit(dbc, sql, values);
 
     const bool records = mode == SQLOUT_RECORDS || mode == SQLOUT_RECORDS32;
     OdbcFile out;
     if (records ? !out.OpenExisting(path) : !out.Create(path)) return -1;
     OdbcStmt st;
     std::vector<OdbcColumnSt> cols;
-    if (!st.Exec(dbc, sql) || !st.Columns(&cols)) return -1;
+    if (!st.Exec(dbc, sql, values) || !st.Columns(&cols)) return -1;
 
     const size_t n = cols.size();
     std::vector<size_t> widths(n, 0);
@@ -121,7 +133,22 @@ ODBCLIB_API int WINAPI QvExecSqlCommand(int slot, const char *sql, const char *p
     return out.Finish() ? rows : -1;
 }
 
-ODBCLIB_API int WINAPI QvGetTableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
+ODBCLIB_API int WINAPI QvExecSqlCommand(int slot, const char *sql, const char *path, int mode, int unused)
+{
+    (void)unused;
+    return OdbcGuard(-1, [&] { return ExecOnSlot(slot, sql, OdbcValuesSt(), path, mode); });
+}
+
+ODBCLIB_API int WINAPI QvExecSqlParams(int slot, const char *sql, const char *const *values, int count,
+                                       const char *path, int mode)
+{
+    OdbcValuesSt bound;
+    bound.value = values;
+    bound.count = count;
+    return OdbcGuard(-1, [&] { return ExecOnSlot(slot, sql, bound, path, mode); });
+}
+
+static int TableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
 {
     HDBC dbc = OdbcSlotConnection(slot);
     if (!dbc) return -1;
@@ -172,4 +199,9 @@ ODBCLIB_API int WINAPI QvGetTableList(int slot, char *pathOrBuffer, int mode, in
         return count;
     }
     return out.Finish() ? count : -1;
+}
+
+ODBCLIB_API int WINAPI QvGetTableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
+{
+    return OdbcGuard(-1, [&] { return TableList(slot, pathOrBuffer, mode, bufferSize); });
 }

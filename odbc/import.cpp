@@ -3,6 +3,7 @@
  * write a temporary file that replaces the output only when it is complete,
  * so that a failure leaves the earlier file as it was. */
 #include "internal.h"
+#include "dbsvalid.h"
 #include <new>
 #include <string.h>
 
@@ -145,7 +146,10 @@ int OdbcCmdImport(const OdbcParamsSt &p)
     return out.Commit() ? 0 : -1;
 }
 
-/* Reads and checks the header and field table of a linked record file. */
+/* Reads and checks the header and field table of a linked record file:
+ * nothing is sized from a header that the record-file test (dbsvalid.h,
+ * with the file's own size) does not pass, whose fields do not lie inside
+ * its record. */
 static bool ReadLinkedFile(const char *path, DbsHeaderSt *h, std::vector<DbsFieldSt> *fields)
 {
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
@@ -156,12 +160,13 @@ static bool ReadLinkedFile(const char *path, DbsHeaderSt *h, std::vector<DbsFiel
     }
     const char *problem = NULL;
     DWORD got = 0;
+    LARGE_INTEGER size;
     if (!ReadFile(f, h, sizeof *h, &got, NULL) || got != sizeof *h) {
         problem = ODBC_TXT_STRUCTURE;
     } else if (h->cVersion == '1' || h->cVersion == '2') {
         problem = ODBC_TXT_OLD_VERSION;
-    } else if (h->cSign != DBS_SIGN_CHAR || h->cVersion != DBS_SIGN || h->lRecordCount < 0 || h->lRecordSize < 0 ||
-               h->lFileSize != DbsFileSizeFnLL(h)) {
+    } else if (h->cSign != DBS_SIGN_CHAR || h->cVersion != DBS_SIGN || !GetFileSizeEx(f, &size) ||
+               !DbsHeaderIsSoundFnB(h, size.QuadPart)) {
         problem = ODBC_TXT_STRUCTURE;
     } else {
         try {
@@ -172,12 +177,7 @@ static bool ReadLinkedFile(const char *path, DbsHeaderSt *h, std::vector<DbsFiel
         DWORD want = (DWORD)h->wFieldCount * DBS_FIELD_SIZE;
         if (!problem && want && (!ReadFile(f, fields->data(), want, &got, NULL) || got != want))
             problem = ODBC_TXT_STRUCTURE;
-        /* Every value must lie inside the record. */
-        for (size_t i = 0; !problem && i < fields->size(); ++i) {
-            const DbsFieldSt &d = (*fields)[i];
-            if (d.lLength < 0 || d.lOffset < 0 || (int64_t)d.lOffset + d.lLength > h->lRecordSize)
-                problem = ODBC_TXT_STRUCTURE;
-        }
+        if (!problem && !DbsFieldsAreSoundFnB(h, fields->data())) problem = ODBC_TXT_STRUCTURE;
     }
     CloseHandle(f);
     if (problem) OdbcSetError("%s", problem);

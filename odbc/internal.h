@@ -10,6 +10,8 @@
 #include <sqlext.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,7 @@ struct OdbcConnSt {
     char szUserName[20];     /* SQL_USER_NAME as the driver reports it */
     char szPassword[24];
     char cQuote;             /* the source's identifier quote, 0: none */
+    bool bHexValues;         /* values go in as hex literals (OdbcInlineValues) */
 };
 
 /* Process-wide state. The library serves one operation at a time: callers
@@ -62,6 +65,26 @@ extern OdbcStateSt g_Odbc;
 
 /* ---- errors (state.cpp) ---- */
 void OdbcSetError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+/* Runs the body of an export. No C++ exception leaves the library, whose
+ * callers are not C++ (and a throw could not pass their frames anyway): a
+ * buffer that could not be had (or that was asked too large for the
+ * process) fails the call as any shortage of memory does, anything else as
+ * an internal error; the text is set and failed is the answer. */
+template <typename R, typename F>
+R OdbcGuard(R failed, F body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        OdbcSetError("%s", ODBC_TXT_NO_MEMORY);
+    } catch (const std::length_error &) {
+        OdbcSetError("%s", ODBC_TXT_NO_MEMORY);
+    } catch (const std::exception &) {
+        OdbcSetError("%s", ODBC_TXT_INTERNAL);
+    }
+    return failed;
+}
 /* The first diagnostic of the handle given (statement, else connection,
  * else environment) becomes the last-error text. */
 void OdbcSetDriverError(HENV env, HDBC dbc, HSTMT stmt);
@@ -71,6 +94,14 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd);
 /* The connection of a slot, or NULL with "The given handle is not exist!". */
 HDBC OdbcSlotConnection(int slot);
 inline bool OdbcOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+/* Values of a statement's parameter markers (?), in marker order:
+ * Shift-JIS texts, bound as parameters, so that no value is ever read as
+ * part of the statement, whatever a session reads in a literal. */
+struct OdbcValuesSt {
+    const char *const *value = nullptr;
+    int count = 0;
+};
 
 /* ---- Shift-JIS text (text.cpp) ---- */
 bool SjisLeadByte(unsigned char b);
@@ -82,6 +113,10 @@ size_t SjisCutLength(const char *s, size_t len, size_t max);
 size_t SjisCopy(char *dst, size_t size, const char *s);
 std::wstring SjisToWide(const char *s, size_t len);
 inline std::wstring SjisToWide(const std::string &s) { return SjisToWide(s.data(), s.size()); }
+/* The same for a value that must arrive as it is: false when s holds a
+ * byte sequence that is no character of the code page (a lead byte without
+ * its second byte), which a conversion would replace. */
+bool SjisToWideExact(const char *s, size_t len, std::wstring *w);
 std::string WideToSjis(const WCHAR *w, size_t len);
 /* Converts n UTF-16 units into out, at most max bytes, cut on a character
  * boundary; scratch is working memory the caller keeps. Returns the bytes. */
@@ -96,6 +131,20 @@ char OdbcIdentifierQuote(HDBC dbc);
  * with the driver's error set, when such a source would not turn it off:
  * its literals could be ended early by a backslash, so it is not used. */
 bool OdbcStandardLiterals(HDBC dbc);
+/* A MySQL or MariaDB server, by the name its driver reports. */
+bool OdbcIsMySqlFamily(HDBC dbc);
+/* The statement with each parameter marker (a ? outside quoted names and
+ * literals) replaced by its value written as a text literal that every
+ * session of a MySQL or MariaDB server reads alike, whatever its SQL mode:
+ * the value's UTF-8 bytes in hex, introduced as utf8mb4 (_utf8mb4 X'...'),
+ * which holds no quote or backslash of its own and converts to the
+ * character set of the column it meets. The drivers of those servers take
+ * bound text apart wrongly (a character whose UTF-16 code ends in D8 to DB,
+ * such as ヘ, ベ, ホ, is taken for half of a pair, and the value gains the
+ * unit after it). false with the parameter-error text (its number from 1)
+ * when a value is no Shift-JIS text or the markers do not match the values
+ * in number (0 for the count). */
+bool OdbcInlineValues(const char *sql, const OdbcValuesSt &values, std::string *out);
 /* Appends a name of the kind given (sqlname.h) as the source of the slot
  * quotes it; false with the parameter-error text for parameter param when it
  * cannot be written safely there. */
@@ -113,6 +162,7 @@ struct OdbcColumnSt {
 long OdbcColumnWidth(SWORD sqlType, SQLULEN size);
 bool OdbcIsNumericType(SWORD sqlType);
 
+
 /* One statement handle, freed with the object. */
 class OdbcStmt {
 public:
@@ -121,9 +171,11 @@ public:
     OdbcStmt(const OdbcStmt &) = delete;
     OdbcStmt &operator=(const OdbcStmt &) = delete;
 
-    /* Allocates the handle and executes sql; on failure the driver's text
-     * is set and false returned. */
-    bool Exec(HDBC dbc, const char *sql);
+    /* Allocates the handle and executes sql with the values bound to its
+     * markers; on failure the driver's text (or for a value that is no
+     * Shift-JIS text, the parameter-error text with its number from 1) is
+     * set and false returned. */
+    bool Exec(HDBC dbc, const char *sql, const OdbcValuesSt &values = OdbcValuesSt());
     bool Exec(HDBC dbc, const std::string &sql) { return Exec(dbc, sql.c_str()); }
     /* Allocates the handle only (catalog functions). */
     bool Alloc(HDBC dbc);
@@ -148,9 +200,15 @@ private:
         size_t chars = 0;
         SQLLEN ind = SQL_NULL_DATA;
     };
+    bool BindValues(const OdbcValuesSt &values);
+
     HDBC dbc_ = SQL_NULL_HDBC;
     HSTMT stmt_ = SQL_NULL_HSTMT;
     std::vector<BoundSt> bound_;
+    /* The bound values as UTF-16 and their lengths: they must stay put
+     * until the statement has run. */
+    std::vector<std::wstring> params_;
+    std::vector<SQLLEN> paramLen_;
     std::vector<char> scratch_;
 };
 
@@ -221,5 +279,6 @@ int OdbcCmdListTables(const OdbcParamsSt &p);
 int OdbcCmdListColumns(const OdbcParamsSt &p);
 int OdbcCmdImport(const OdbcParamsSt &p);
 int OdbcCmdRefresh(const OdbcParamsSt &p, const char *sql);
-/* Runs sql on a connection: commits on success, rolls back on failure. */
-int OdbcExecAndCommit(HDBC dbc, const char *sql);
+/* Runs sql (with the values bound to its markers) on a connection: commits
+ * on success, rolls back on failure. */
+int OdbcExecAndCommit(HDBC dbc, const char *sql, const OdbcValuesSt &values = OdbcValuesSt());

@@ -43,9 +43,35 @@ bool OdbcStmt::Alloc(HDBC dbc)
     return true;
 }
 
-bool OdbcStmt::Exec(HDBC dbc, const char *sql)
+bool OdbcStmt::BindValues(const OdbcValuesSt &values)
+{
+    const size_t n = values.count > 0 && values.value ? (size_t)values.count : 0;
+    params_.assign(n, std::wstring());
+    paramLen_.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const char *v = values.value[i] ? values.value[i] : "";
+        if (!SjisToWideExact(v, strlen(v), &params_[i])) {
+            OdbcSetError(ODBC_TXT_PARAMETER, (int)(i + 1));
+            return false;
+        }
+        const std::wstring &w = params_[i];
+        paramLen_[i] = (SQLLEN)(w.size() * sizeof(WCHAR));
+        /* A text of its own length (an empty one is a text of one character
+         * to drivers that take no size of 0). */
+        SQLULEN size = w.empty() ? 1 : w.size();
+        if (!OdbcOk(SQLBindParameter(stmt_, (SQLUSMALLINT)(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, size, 0,
+                                     (SQLPOINTER)w.c_str(), paramLen_[i], &paramLen_[i]))) {
+            OdbcSetDriverError(g_Odbc.hEnv, dbc_, stmt_);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OdbcStmt::Exec(HDBC dbc, const char *sql, const OdbcValuesSt &values)
 {
     if (!Alloc(dbc)) return false;
+    if (!BindValues(values)) return false;
     std::wstring w = SjisToWide(sql ? sql : "", sql ? strlen(sql) : 0);
     SQLRETURN rc = SQLExecDirectW(stmt_, (SQLWCHAR *)w.c_str(), SQL_NTS);
     if (OdbcOk(rc) || rc == SQL_NO_DATA) return true;

@@ -136,6 +136,7 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
     SjisCopy(c.szUserId, sizeof c.szUserId, uid);
     SjisCopy(c.szPassword, sizeof c.szPassword, pwd);
     c.cQuote = OdbcIdentifierQuote(dbc);
+    c.bHexValues = OdbcIsMySqlFamily(dbc);
     SQLWCHAR user[64] = {0};
     SQLSMALLINT len = 0;
     if (OdbcOk(SQLGetInfoW(dbc, SQL_USER_NAME, user, sizeof user - sizeof user[0], &len))) {
@@ -157,10 +158,10 @@ HDBC OdbcSlotConnection(int slot)
 
 ODBCLIB_API int WINAPI QvConnectOdbc(const char *dsn, const char *uid, const char *pwd)
 {
-    return OdbcConnect(dsn, uid, pwd);
+    return OdbcGuard(-1, [&] { return OdbcConnect(dsn, uid, pwd); });
 }
 
-ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionString)
+static int DriverConnect(HWND owner, const char *connectionString)
 {
     int slot = FreeSlot();
     if (slot < 0) return -1;
@@ -181,7 +182,13 @@ ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionStr
     memset(&g_Odbc.conn[slot], 0, sizeof g_Odbc.conn[slot]);
     g_Odbc.conn[slot].hDbc = dbc;
     g_Odbc.conn[slot].cQuote = OdbcIdentifierQuote(dbc);
+    g_Odbc.conn[slot].bHexValues = OdbcIsMySqlFamily(dbc);
     return slot;
+}
+
+ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionString)
+{
+    return OdbcGuard(-1, [&] { return DriverConnect(owner, connectionString); });
 }
 
 ODBCLIB_API int WINAPI QvGetIdentifierQuote(int slot)

@@ -56,6 +56,16 @@ std::wstring SjisToWide(const char *s, size_t len)
     return w;
 }
 
+bool SjisToWideExact(const char *s, size_t len, std::wstring *w)
+{
+    w->clear();
+    if (!len) return true;
+    int n = MultiByteToWideChar(ODBC_CODE_PAGE, MB_ERR_INVALID_CHARS, s, (int)len, NULL, 0);
+    if (n <= 0) return false;
+    w->resize((size_t)n);
+    return MultiByteToWideChar(ODBC_CODE_PAGE, MB_ERR_INVALID_CHARS, s, (int)len, &(*w)[0], n) == n;
+}
+
 std::string WideToSjis(const WCHAR *w, size_t len)
 {
     std::string s;
@@ -98,15 +108,84 @@ char OdbcIdentifierQuote(HDBC dbc)
     return quote[0] < 0x80 ? (char)quote[0] : '"';
 }
 
-bool OdbcStandardLiterals(HDBC dbc)
+bool OdbcIsMySqlFamily(HDBC dbc)
 {
     WCHAR name[64] = {0};
     SQLSMALLINT len = 0;
-    if (!OdbcOk(SQLGetInfoW(dbc, SQL_DBMS_NAME, name, sizeof name - sizeof name[0], &len))) return true;
+    if (!OdbcOk(SQLGetInfoW(dbc, SQL_DBMS_NAME, name, sizeof name - sizeof name[0], &len))) return false;
     std::wstring dbms(name);
     for (WCHAR &ch : dbms)
         if (ch >= L'A' && ch <= L'Z') ch = (WCHAR)(ch - L'A' + L'a');
-    if (dbms.find(L"mysql") == std::wstring::npos && dbms.find(L"mariadb") == std::wstring::npos) return true;
+    return dbms.find(L"mysql") != std::wstring::npos || dbms.find(L"mariadb") != std::wstring::npos;
+}
+
+bool OdbcInlineValues(const char *sql, const OdbcValuesSt &values, std::string *out)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const size_t count = values.count > 0 && values.value ? (size_t)values.count : 0;
+    const size_t len = strlen(sql);
+    out->clear();
+    size_t used = 0;
+    char quote = 0;
+    for (size_t i = 0; i < len;) {
+        const unsigned char c = (unsigned char)sql[i];
+        if (SjisLeadByte(c) && i + 1 < len) {
+            out->append(sql + i, 2);
+            i += 2;
+            continue;
+        }
+        if (quote) {
+            if (c == (unsigned char)quote) {
+                if (i + 1 < len && sql[i + 1] == quote) {
+                    /* A doubled quote stays inside. */
+                    out->append(sql + i, 2);
+                    i += 2;
+                    continue;
+                }
+                quote = 0;
+            }
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = (char)c;
+        } else if (c == '?') {
+            if (used == count) {
+                OdbcSetError(ODBC_TXT_PARAMETER, 0);
+                return false;
+            }
+            const char *v = values.value[used] ? values.value[used] : "";
+            std::wstring w;
+            if (!SjisToWideExact(v, strlen(v), &w)) {
+                OdbcSetError(ODBC_TXT_PARAMETER, (int)(used + 1));
+                return false;
+            }
+            std::string utf8;
+            if (!w.empty()) {
+                int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), NULL, 0, NULL, NULL);
+                utf8.resize(n > 0 ? (size_t)n : 0);
+                if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), &utf8[0], n, NULL, NULL);
+            }
+            *out += "_utf8mb4 X'";
+            for (unsigned char b : utf8) {
+                *out += kHex[b >> 4];
+                *out += kHex[b & 15];
+            }
+            *out += '\'';
+            ++used;
+            ++i;
+            continue;
+        }
+        out->push_back((char)c);
+        ++i;
+    }
+    if (used != count) {
+        OdbcSetError(ODBC_TXT_PARAMETER, 0);
+        return false;
+    }
+    return true;
+}
+
+bool OdbcStandardLiterals(HDBC dbc)
+{
+    if (!OdbcIsMySqlFamily(dbc)) return true;
     HSTMT st = SQL_NULL_HSTMT;
     if (!OdbcOk(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
         OdbcSetDriverError(g_Odbc.hEnv, dbc, SQL_NULL_HSTMT);

@@ -256,21 +256,21 @@ DataSourceList &DataSourceList::Sqlite(const std::string &name, const std::strin
     return *this;
 }
 
-DataSourceList &DataSourceList::Postgres(const std::string &name)
+DataSourceList &DataSourceList::Postgres(const std::string &name, const std::string &extra)
 {
     if (Cluster().port)
         text += "[" + name + "]\nDescription=suite test data on PostgreSQL\nDriver=PostgreSQL Unicode\n"
                 "Servername=127.0.0.1\nPort=" + std::to_string(Cluster().port) +
-                "\nDatabase=suite\nUsername=suite\nPassword=\n";
+                "\nDatabase=suite\nUsername=suite\nPassword=\n" + extra;
     return *this;
 }
 
-DataSourceList &DataSourceList::MariaDb(const std::string &name)
+DataSourceList &DataSourceList::MariaDb(const std::string &name, const std::string &extra)
 {
     if (MariaServer().port)
         text += "[" + name + "]\nDescription=suite test data on MariaDB\nDriver=MariaDB Unicode\n"
                 "SERVER=127.0.0.1\nPORT=" + std::to_string(MariaServer().port) +
-                "\nDATABASE=suite\nUSER=suite\nPASSWORD=\nCHARSET=utf8mb4\n";
+                "\nDATABASE=suite\nUSER=suite\nPASSWORD=\nCHARSET=utf8mb4\n" + extra;
     return *this;
 }
 

@@ -59,15 +59,15 @@ std::string MariaDbUnavailable();
 bool MariaDb(const std::string &script, SqlRows *rows = nullptr, std::string *error = nullptr);
 
 // The program's data-source list: SQLite data sources on databases of the
-// data folder, with further "key=value\n" lines, the database "suite" of
-// the run's PostgreSQL cluster and of its MariaDB server (each left out
-// when there is none), and whole sections given as text. Writing it
-// replaces the list.
+// data folder, the database "suite" of the run's PostgreSQL cluster and of
+// its MariaDB server (each left out when there is none), each with further
+// "key=value\n" lines of its driver's settings, and whole sections given as
+// text. Writing it replaces the list.
 struct DataSourceList {
     std::string text;
     DataSourceList &Sqlite(const std::string &name, const std::string &db, const std::string &extra = "");
-    DataSourceList &Postgres(const std::string &name);
-    DataSourceList &MariaDb(const std::string &name);
+    DataSourceList &Postgres(const std::string &name, const std::string &extra = "");
+    DataSourceList &MariaDb(const std::string &name, const std::string &extra = "");
     DataSourceList &Section(const std::string &section) { text += section; return *this; }
     bool Write() const;
 };

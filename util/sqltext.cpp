@@ -1,6 +1,9 @@
 /* SQL text for statements built from names and conditions that users type.
- * Names are Shift-JIS: the bytes looked at here are all below 0x80 and are
- * only taken as such outside double-byte characters. */
+ * Names and values are Shift-JIS: the bytes looked at here are all below
+ * 0x80 and are only taken as such outside double-byte characters, which are
+ * told in code page 932 (sqlname.h) whatever the process's own code page
+ * is: the ODBC library reads every statement in 932, so a writer that took
+ * a character apart otherwise could let a quote end a name or a literal. */
 #include "internal.h"
 #include <string.h>
 #include <string>
@@ -18,18 +21,12 @@ static bool IsPlainNameByte(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
 
-static bool IsTrailByte(unsigned char c)
+/* Length of the character at s (at most left bytes, s[left] being its
+ * terminator): 2 for a double-byte character, 1 for any other byte, 0 for a
+ * lead byte without its second byte. */
+static size_t CharLength(const char *s, size_t left)
 {
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
-}
-
-/* Length of the character at s: 2 for a double-byte character, 1 for any
- * other byte, 0 for a lead byte without its second byte. */
-static size_t CharLength(const char *s)
-{
-    unsigned char c = (unsigned char)s[0];
-    if (!IsDBCSLeadByte(c)) return 1;
-    return IsTrailByte((unsigned char)s[1]) ? 2 : 0;
+    return SqlNameCharLength(s, left);
 }
 
 TQLIB_API int WINAPI CheckSqlNameFnV(char *name, WORD size)
@@ -44,7 +41,7 @@ TQLIB_API int WINAPI CheckSqlNameFnV(char *name, WORD size)
     bool special = false;
     size_t quotes = 0;
     for (size_t i = 0; i < len;) {
-        size_t n = CharLength(name + i);
+        size_t n = CharLength(name + i, len - i);
         if (n == 1 && !IsPlainNameByte((unsigned char)name[i]) && (unsigned char)name[i] < 0x80) special = true;
         if (n == 0) special = true;
         if (name[i] == '"') ++quotes;
@@ -63,7 +60,7 @@ TQLIB_API int WINAPI CheckSqlNameFnV(char *name, WORD size)
     size_t q = 0;
     quoted[q++] = '"';
     for (size_t i = 0; i < len;) {
-        size_t n = CharLength(name + i);
+        size_t n = CharLength(name + i, len - i);
         if (n == 0) {
             quoted[q++] = '?';
             i += 1;
@@ -127,7 +124,7 @@ TQLIB_API int WINAPI WriteSqlLiteralFnI(const char *value, BOOL numeric, char *o
     } else {
         text += '\'';
         for (size_t i = 0; i < len;) {
-            size_t n = i + 1 < len ? CharLength(value + i) : (IsDBCSLeadByte((unsigned char)value[i]) ? 0 : 1);
+            size_t n = CharLength(value + i, len - i);
             /* A lead byte without its second byte would take the closing
              * quote (or the byte after it) for its own. */
             if (!n) return -1;
@@ -170,7 +167,7 @@ TQLIB_API int WINAPI GetColumnNameFnV(char *caption)
             caption[i] = '\0';
             break;
         }
-        if (IsDBCSLeadByte((unsigned char)caption[i]) && caption[i + 1]) ++i;
+        if (IsDBCSLeadByteEx(SQL_TEXT_CODE_PAGE, (BYTE)caption[i]) && caption[i + 1]) ++i;
     }
     return (int)len;
 }

@@ -216,9 +216,10 @@ int32_t QueryDbItemRowFnI(MacRecSt *r, HFILE file, int i, DbsHeaderSt *header, c
         terms.push_back({columns[k], values[k]});
     int quote = SourceIdentifierQuoteFnI(header);
     std::string sql;
-    if (quote < 0 || !BuildPerKeyStatementFnBL(header, fields, terms, (char)quote, &sql))
+    std::vector<std::string> bound;
+    if (quote < 0 || !BuildPerKeyStatementFnBL(header, fields, terms, (char)quote, &sql, &bound))
         return -1;
-    return RunPerKeyQueryFnI(file, header, fields, sql, INT32_MAX) > 0 ? 0 : -1;
+    return RunPerKeyQueryFnI(file, header, fields, sql, bound, INT32_MAX) > 0 ? 0 : -1;
 }
 
 int32_t FindDbItemRowFnI(MacRecSt *r, HFILE file, int i, DbsHeaderSt *header, const DbsFieldSt *fields)

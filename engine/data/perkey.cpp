@@ -272,11 +272,13 @@ int SourceIdentifierQuoteFnI(const DbsHeaderSt *header)
 }
 
 BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *fields,
-                              const std::vector<PerKeyTermSt> &terms, char quote, std::string *sql)
+                              const std::vector<PerKeyTermSt> &terms, char quote, std::string *sql,
+                              std::vector<std::string> *values)
 {
     // The column list fits in 1000 bytes; no name or list is ever cut.
     const size_t kColumnListMax = 1000;
     sql->clear();
+    values->clear();
     if (!header || !fields || !header->wFieldCount || terms.empty())
         return FALSE;
     char name[2 * sizeof(DbsFieldSt::szSourceColumn) + 8];
@@ -298,7 +300,15 @@ BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *field
     std::vector<char> quoted(2 * table.size() + 8);
     if (WriteSqlNameFnI(table.c_str(), SQL_NAME_TABLE, quote, quoted.data(), (WORD)quoted.size()) <= 0)
         return FALSE;
+    // A key is taken only as the literal writer takes it (a plain number
+    // for a numeric column, whole characters for any other). A number goes
+    // in as that literal: digits read the same in every session and compare
+    // as a number with a numeric column of any server. A text goes in as a
+    // bound value (a marker in the statement), which nothing a session
+    // reads in a literal (a backslash, once a session has been made anew)
+    // can make part of the statement.
     std::string where;
+    std::vector<std::string> bound;
     for (const PerKeyTermSt &t : terms) {
         if (t.field < 0 || t.field >= header->wFieldCount || t.value.empty() || !columnName(t.field))
             return FALSE;
@@ -306,14 +316,17 @@ BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *field
         BOOL numeric = (fields[t.field].wFlags & DBS_FF_NUMERIC) != 0;
         if (WriteSqlLiteralFnI(t.value.c_str(), numeric, literal.data(), (WORD)literal.size()) <= 0)
             return FALSE;
-        where += (where.empty() ? " where " : " and ") + std::string(name) + " = " + literal.data();
+        where += (where.empty() ? " where " : " and ") + std::string(name) + " = " + (numeric ? literal.data() : "?");
+        if (!numeric)
+            bound.push_back(t.value);
     }
     *sql = "select " + list + " from " + quoted.data() + where;
+    *values = bound;
     return TRUE;
 }
 
 int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fields, const std::string &sql,
-                          int32_t maxRows)
+                          const std::vector<std::string> &values, int32_t maxRows)
 {
     if (file == HFILE_ERROR || !header || !fields || !header->wFieldCount || !header->szDataSource[0] ||
         sql.empty() || maxRows < 1)
@@ -353,7 +366,10 @@ int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fie
         if (!ok)
             return -1;
     }
-    if (QvExecSqlCommand(slot, sql.c_str(), temp.name, SQLOUT_RECORDS32, 1) == -1) {
+    std::vector<const char *> bound;
+    for (const std::string &v : values)
+        bound.push_back(v.c_str());
+    if (QvExecSqlParams(slot, sql.c_str(), bound.data(), (int)bound.size(), temp.name, SQLOUT_RECORDS32) == -1) {
         ShowODBCErrorFnBL();
         return -1;
     }
@@ -417,7 +433,8 @@ int32_t QueryOdbcRowFnI(HFILE file, const char *key, DbsHeaderSt *header, const 
         return -1;
     int quote = SourceIdentifierQuoteFnI(header);
     std::string sql;
-    if (quote < 0 || !BuildPerKeyStatementFnBL(header, fields, {{(int)code - 1, key}}, (char)quote, &sql))
+    std::vector<std::string> values;
+    if (quote < 0 || !BuildPerKeyStatementFnBL(header, fields, {{(int)code - 1, key}}, (char)quote, &sql, &values))
         return -1;
-    return RunPerKeyQueryFnI(file, header, fields, sql, 1) > 0 ? 0 : -1;
+    return RunPerKeyQueryFnI(file, header, fields, sql, values, 1) > 0 ? 0 : -1;
 }

@@ -52,16 +52,19 @@ struct PerKeyTermSt {
 int SourceIdentifierQuoteFnI(const DbsHeaderSt *header);
 // The statement of a query per key: every field's source column in field
 // order, from the header's table, where each term's column equals its
-// value (a number for a numeric column, else a quoted text). The names are
-// the source's own (its table and column lists): always in its identifier
-// quote (0: none). FALSE when a name or value cannot be written whole and
-// safely.
+// value: a number written as it is for a numeric column, else a parameter
+// marker (?) whose text is appended to *values, in marker order, to be
+// bound. The names are the source's own (its table and column lists):
+// always in its identifier quote (0: none). FALSE when a name or value
+// cannot be written whole and safely (WriteSqlNameFnI, WriteSqlLiteralFnI).
 BOOL BuildPerKeyStatementFnBL(const DbsHeaderSt *header, const DbsFieldSt *fields,
-                              const std::vector<PerKeyTermSt> &terms, char quote, std::string *sql);
-// Runs the statement on the header's data source and writes the result rows
-// (at most maxRows) into the copy as its records, with its header and size.
-// The number of rows written, or -1 with the copy unchanged (no row, a
-// connection or statement that fails, fields that do not follow each other
-// in field order, a result whose rows do not fill its bytes).
+                              const std::vector<PerKeyTermSt> &terms, char quote, std::string *sql,
+                              std::vector<std::string> *values);
+// Runs the statement with the values bound to its markers on the header's
+// data source and writes the result rows (at most maxRows) into the copy as
+// its records, with its header and size. The number of rows written, or -1
+// with the copy unchanged (no row, a connection or statement that fails,
+// fields that do not follow each other in field order, a result whose rows
+// do not fill its bytes).
 int32_t RunPerKeyQueryFnI(HFILE file, DbsHeaderSt *header, const DbsFieldSt *fields, const std::string &sql,
-                          int32_t maxRows);
+                          const std::vector<std::string> &values, int32_t maxRows);

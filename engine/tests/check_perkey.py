@@ -5,8 +5,8 @@ the copy's source columns from its table, where the source of the key's
 field equals the key (bound as a parameter, never written into the text).
 The rows it answers (at most the query's limit) must be the copy's records,
 every value as the record holds it, Shift-JIS cut on a character boundary
-at the field's width and padded with NULs; and the engine's own statement
-must choose the same rows."""
+at the field's width and padded with NULs; and the engine's own statement,
+with the values it binds, must choose the same rows."""
 import os
 import sqlite3
 import struct
@@ -53,9 +53,10 @@ def own_query(data, field):
 with open(os.path.join(folder, "perkey_queries.txt"), encoding="ascii") as f:
     lines = [line.rstrip("\n") for line in f if line.strip()]
 for line in lines:
-    db, copy, limit, field, hexkey, hexsql = line.split("\t")
+    db, copy, limit, field, hexkey, hexsql, hexvalues = line.split("\t")
     key = bytes.fromhex(hexkey.replace(" ", "")).decode("cp932")
     sql = bytes.fromhex(hexsql.replace(" ", "")).decode("cp932")
+    values = [bytes.fromhex(v.replace(" ", "")).decode("cp932") for v in hexvalues.split(";") if v]
     with open(os.path.join(folder, copy), "rb") as f:
         data = f.read()
     mine = own_query(data, int(field))
@@ -64,7 +65,7 @@ for line in lines:
         continue
     connection = sqlite3.connect(db)
     rows = connection.execute(mine, (key,)).fetchall()[: int(limit)]
-    engine_rows = connection.execute(sql).fetchall()[: int(limit)]
+    engine_rows = connection.execute(sql, values).fetchall()[: int(limit)]
     connection.close()
     if engine_rows != rows:
         fails.append(f"{copy}: the engine's statement chose {engine_rows!r}, the key {key!r} chooses {rows!r}")

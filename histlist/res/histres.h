@@ -50,7 +50,7 @@
 #define IDS_HL_KEY_COLUMN      30133 /* ODBC column that keys history rows */
 #define IDS_HL_VIEW_FILTER     30135
 #define IDS_HL_TEXT_FILTER     30136
-#define IDS_HL_CELL_SOURCE     30137 /* a connection parameter holds a double quote */
+#define IDS_HL_CELL_SOURCE     30137 /* a value or name the update cannot take */
 
 #define MSG_HL_NO_MEMORY       40003
 #define MSG_HL_WRITE_FAILED    40016

@@ -11,17 +11,8 @@
 
 namespace {
 
-TEST(CellEdits, ValuesGoInOnlyAsQuotedLiterals)
+TEST(CellEdits, ValuesGoInOnlyAsBoundValues)
 {
-    struct { const char *value, *literal; } cases[] = {
-        {"plain", "'plain'"},
-        {"O'Brien", "'O''Brien'"},
-        {"x'; DROP TABLE Printed; --", "'x''; DROP TABLE Printed; --'"},
-        {"''", "''''''"},
-        {"", "''"},
-    };
-    for (auto c : cases) EXPECT_EQ(HistSqlLiteral(c.value), c.literal) << c.value;
-
     DbsHeaderSt h;
     memset(&h, 0, sizeof h);
     strcpy(h.szDataSource, "HistSource");
@@ -33,10 +24,32 @@ TEST(CellEdits, ValuesGoInOnlyAsQuotedLiterals)
     memset(&key, 0, sizeof key);
     strcpy(edited.szSourceColumn, "Lot No");
     strcpy(key.szSourceColumn, "Prt_Index");
-    std::string command, sql;
-    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "it's", "7", "C:\\t\\x.tmp", '"', &command, &sql));
-    EXPECT_EQ(command, "7 \"C:\\t\\x.tmp\" \"HistSource\" \"me\" \"secret\" \"main.Printed\"");
-    EXPECT_EQ(sql, "UPDATE \"main\".\"Printed\" SET \"Lot No\" = 'it''s' WHERE \"Prt_Index\" = '7'");
+    std::string sql;
+    std::vector<std::string> values;
+
+    // The value and the key are bound to the two markers as they are,
+    // whatever they hold; a text that is no Shift-JIS (a lead byte of code
+    // page 932 without its second byte, which would take the quote after
+    // it for one) is refused.
+    struct {
+        const char *value, *key;
+        bool sound;
+    } cases[] = {
+        {"it's", "7", true},
+        {"x'; DROP TABLE Printed; --", "\\' OR 1=1 -- ", true},
+        {"ソ表\\", "", true},
+        {"v", "\x83'or 1=1--", false},
+        {"\x83'or 1=1--", "1", false},
+        {"v", "1\x82", false},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " / " + c.key);
+        EXPECT_EQ(HistSqlValueIsSound(c.value) && HistSqlValueIsSound(c.key), c.sound);
+        ASSERT_EQ(HistBuildUpdate(h, edited, key, c.value, c.key, '"', &sql, &values), c.sound);
+        if (!c.sound) continue;
+        EXPECT_EQ(sql, "UPDATE \"main\".\"Printed\" SET \"Lot No\" = ? WHERE \"Prt_Index\" = ?");
+        EXPECT_EQ(values, (std::vector<std::string>{c.value, c.key}));
+    }
 
     // Every name from the file is quoted (owner and table each), inner
     // quotes doubled: a server folds bare names to one case and reads a
@@ -49,34 +62,25 @@ TEST(CellEdits, ValuesGoInOnlyAsQuotedLiterals)
     };
     for (auto c : columns) {
         strcpy(edited.szSourceColumn, c.column);
-        ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", '"', &command, &sql)) << c.column;
-        EXPECT_EQ(sql, std::string("UPDATE \"main\".\"Printed\" SET ") + c.set + " = 'v' WHERE \"Prt_Index\" = '1'");
+        ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", '"', &sql, &values)) << c.column;
+        EXPECT_EQ(sql, std::string("UPDATE \"main\".\"Printed\" SET ") + c.set + " = ? WHERE \"Prt_Index\" = ?");
     }
     // A source that quotes with a back-quote has its own quote; one that
     // takes none gets bare names, and a name it would misread is refused.
     strcpy(edited.szSourceColumn, "Lot No");
-    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", '`', &command, &sql));
-    EXPECT_EQ(sql, "UPDATE `main`.`Printed` SET `Lot No` = 'v' WHERE `Prt_Index` = '1'");
-    EXPECT_FALSE(HistBuildUpdate(h, edited, key, "v", "1", "t", 0, &command, &sql));
+    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", '`', &sql, &values));
+    EXPECT_EQ(sql, "UPDATE `main`.`Printed` SET `Lot No` = ? WHERE `Prt_Index` = ?");
+    EXPECT_FALSE(HistBuildUpdate(h, edited, key, "v", "1", 0, &sql, &values));
     strcpy(edited.szSourceColumn, "LotNo");
-    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", "t", 0, &command, &sql));
-    EXPECT_EQ(sql, "UPDATE main.Printed SET LotNo = 'v' WHERE Prt_Index = '1'");
+    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", 0, &sql, &values));
+    EXPECT_EQ(sql, "UPDATE main.Printed SET LotNo = ? WHERE Prt_Index = ?");
     strcpy(edited.szSourceColumn, "x\x82");  // a lead byte without its second byte
-    EXPECT_FALSE(HistBuildUpdate(h, edited, key, "v", "1", "t", '"', &command, &sql));
+    EXPECT_FALSE(HistBuildUpdate(h, edited, key, "v", "1", '"', &sql, &values));
     strcpy(edited.szSourceColumn, "Lot No");
-
-    // Command parameters are quoted without escapes: a '"' in any of them
-    // is refused.
-    const char *spoiled[] = {"szDataSource", "szUserId", "szPassword", "szTable"};
-    for (const char *which : spoiled) {
-        DbsHeaderSt bad = h;
-        char *p = !strcmp(which, "szDataSource") ? bad.szDataSource
-                  : !strcmp(which, "szUserId")   ? bad.szUserId
-                  : !strcmp(which, "szPassword") ? bad.szPassword
-                                                 : bad.u.szTable;
-        strcpy(p, "x\" \"y");
-        EXPECT_FALSE(HistBuildUpdate(bad, edited, key, "v", "1", "t", '"', &command, &sql)) << which;
-    }
+    // A table name holding a quote is quoted like any other.
+    strcpy(h.u.szTable, "main.x\" \"y");
+    ASSERT_TRUE(HistBuildUpdate(h, edited, key, "v", "1", '"', &sql, &values));
+    EXPECT_EQ(sql, "UPDATE \"main\".\"x\"\" \"\"y\" SET \"Lot No\" = ? WHERE \"Prt_Index\" = ?");
 }
 
 TEST(CellEdits, TextRulesAndTheCommitOnTheRows)
@@ -150,6 +154,69 @@ TEST(CellEdits, UpdateReachesASourceThatQuotesWithABackQuote)
     EXPECT_EQ(got, (SqlRows{{"1", "a", "it's"}, {"2", "ラベル用紙", "y"}}));
     QvDisconnectOdbc();
 }
+
+// An edit of a row whose history key holds a lead byte of code page 932
+// before a quote (83 27) and then "or 1=1--": written into a literal, the
+// ODBC library (which reads statements in 932) would take the two bytes for
+// one character and the rest of the key for SQL, and the update would
+// change every row of the source. It is refused with the cell-source
+// message; the source and the working copy keep their rows.
+struct EditSourceSt {
+    const char *name;
+    bool maria;
+};
+
+class CellEditRefused : public testing::TestWithParam<EditSourceSt> {
+protected:
+    bool Run(const std::string &sql, SqlRows *rows = nullptr)
+    {
+        std::string error;
+        bool ok = GetParam().maria ? MariaDb(sql, rows, &error) : Sqlite("hist_refused.db", sql, rows, &error);
+        EXPECT_TRUE(ok) << sql << "\n" << error;
+        return ok;
+    }
+};
+
+TEST_P(CellEditRefused, KeyThatIsNoShiftJisChangesNoRow)
+{
+    const bool maria = GetParam().maria;
+    if (maria && !MariaDbUnavailable().empty()) GTEST_SKIP() << MariaDbUnavailable();
+    const char *dsn = maria ? "HistRefusedMaria" : "HistRefusedLite";
+    ASSERT_TRUE((maria ? DataSourceList().MariaDb(dsn) : DataSourceList().Sqlite(dsn, "hist_refused.db")).Write());
+    ASSERT_TRUE(Run("DROP TABLE IF EXISTS Refused;\n"
+                    "CREATE TABLE Refused(Prt_Index varchar(12), Lot varchar(8));\n"
+                    "INSERT INTO Refused VALUES('1', 'a');\n"
+                    "INSERT INTO Refused VALUES('2', 'b');\n"));
+    const std::string hostile = "\x83'or 1=1--";
+    HistBytes b;
+    b.dataSource = dsn;
+    b.table = "Refused";
+    b.Add({"Lot", 8, 1, 0, 1, 0, 0, "Lot"});
+    b.Add({"Idx", 12, 1, 0, 2, 0, 0, "Prt_Index"});
+    b.Row({"a", "1"}).Row({"h", hostile});
+    ScratchDir dir("hlrefused");
+    HistTable work = Working(dir, b);
+    HistRows rows;
+    HistBuildRows(HistView(), work, &rows);
+    long row = -1;
+    for (long r = 0; r < rows.table.Count(); r++)
+        if (HistFieldValue(rows.table.fields[1], rows.table.Record(r)) == hostile) row = r;
+    ASSERT_GE(row, 0);
+    BoxWatch watch;
+    EXPECT_FALSE(HistCommitEdit(&work, &rows, row, 0, "X"));
+    ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+    EXPECT_EQ(watch.seen[0].text, Text(IDS_HL_CELL_SOURCE));
+    EXPECT_EQ(Column(work, 0), (std::vector<std::string>{"a", "h"}));
+    EXPECT_EQ(HistFieldValue(rows.table.fields[0], rows.table.Record(row)), "h");
+    SqlRows got;
+    ASSERT_TRUE(Run("SELECT Prt_Index, Lot FROM Refused ORDER BY Prt_Index;", &got));
+    EXPECT_EQ(got, (SqlRows{{"1", "a"}, {"2", "b"}}));
+    QvDisconnectOdbc();
+}
+
+const EditSourceSt kEditSources[] = {{"SQLite", false}, {"MariaDB", true}};
+INSTANTIATE_TEST_SUITE_P(Sources, CellEditRefused, testing::ValuesIn(kEditSources),
+                         [](const testing::TestParamInfo<EditSourceSt> &info) { return std::string(info.param.name); });
 
 // Fields: a fixed code column, a name holding quotes and a date.
 struct ExportFixture {

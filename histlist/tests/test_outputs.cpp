@@ -206,7 +206,7 @@ bool WriteDataSource()
                                DataFolderUnix() + "/edits.db\n");
 }
 
-TEST(ListOutputs, EditsReachTheDataSourceAsLiteralsOnly)
+TEST(ListOutputs, EditsReachTheDataSourceAsValuesOnly)
 {
     if (!WriteDataSource()) GTEST_SKIP() << "ODBCINI is not set: run the test through tools/wine-run";
     ScratchDir dir("ho");
@@ -242,9 +242,9 @@ TEST(ListOutputs, EditsReachTheDataSourceAsLiteralsOnly)
     ASSERT_TRUE(ReadBytes(path, &after));
     EXPECT_TRUE(after == bytes) << "the history file changed";
 
-    // A failing update (no such table) shows the ODBC error and keeps the
-    // row; a data source name with a double quote is refused before the
-    // ODBC library sees it.
+    // A failing update (no such table) and a data source that cannot be
+    // connected (a name with a double quote, which the list does not hold)
+    // each show the ODBC error and keep the row.
     for (auto spoiled : {Shipments("HistEdits", "NoSuchTable"), Shipments("Hist\"Edits", "Printed")}) {
         ASSERT_TRUE(WriteBytes(path, spoiled.Bytes()));
         ListDriver e;

@@ -12,6 +12,7 @@ void WriteDataSources()
     list.Sqlite(DSN_BOTH_SQLITE, "both.db");
     list.Postgres(DSN_BOTH_PG);
     list.MariaDb(DSN_MARIADB);
+    list.Postgres(DSN_PG_ESCAPES, "ConnSettings=SET standard_conforming_strings = off\n");
     list.Write();
 }
 

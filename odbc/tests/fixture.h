@@ -22,6 +22,9 @@
 #define DSN_BOTH_PG     "SuitePg"   // database suite of the run's PostgreSQL cluster
 // Database suite of the run's MariaDB server (test_mariadb.cpp).
 #define DSN_MARIADB     "SuiteMaria"
+// The database suite of the run's PostgreSQL cluster in sessions that read
+// a backslash in a literal as an escape (standard_conforming_strings off).
+#define DSN_PG_ESCAPES  "SuitePgEscapes"
 
 typedef SqlRows Rows;
 

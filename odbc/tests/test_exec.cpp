@@ -161,7 +161,8 @@ TEST_F(OdbcExec, SourceTableAndColumnLists)
                                       "SuiteExtra1 [SQLite3]\r\nSuiteExtra2 [SQLite3]\r\nSuiteExtra3 [SQLite3]\r\n"
                                       "SuiteExtra4 [SQLite3]\r\nSuiteLite [SQLite3]\r\n") +
                               (PostgresUnavailable().empty() ? "SuitePg [PostgreSQL Unicode]\r\n" : "") +
-              (MariaDbUnavailable().empty() ? "SuiteMaria [MariaDB Unicode]\r\n" : ""));
+                              (MariaDbUnavailable().empty() ? "SuiteMaria [MariaDB Unicode]\r\n" : "") +
+                              (PostgresUnavailable().empty() ? "SuitePgEscapes [PostgreSQL Unicode]\r\n" : ""));
 
     // Tables and views; the driver has no owners.
     ASSERT_EQ(ODBCMain(Command('1', {out, DSN_ITEMS, "", ""}).c_str(), nullptr), 5) << OdbcError();

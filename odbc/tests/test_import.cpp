@@ -248,6 +248,15 @@ TEST_F(OdbcImport, RefreshWithTheCallersSelect)
     }
 }
 
+// A file of no records whose records would be size bytes each.
+void NoRecordsOf(DbsImage &image, int32_t size)
+{
+    image.records.clear();
+    image.header.lRecordCount = 0;
+    image.header.lRecordSize = size;
+    image.header.lFileSize = DBS_HEADER_SIZE + DBS_FIELD_SIZE * (int32_t)image.fields.size();
+}
+
 TEST_F(OdbcImport, RefreshRefusesBrokenFiles)
 {
     const std::string source = DataPath("source.dbs");
@@ -268,6 +277,12 @@ TEST_F(OdbcImport, RefreshRefusesBrokenFiles)
         {"field outside the record", [](DbsImage &i) { i.fields[1].lOffset = i.header.lRecordSize; },
          "File structure error!"},
         {"negative length", [](DbsImage &i) { i.fields[0].lLength = -1; }, "File structure error!"},
+        // No records: the sizes add up whatever the record size says, and
+        // nothing may be sized from it (one of 0x7FFFFFFF is past any
+        // buffer of the process, and asking for it ended the host).
+        {"record size 0x7FFFFFFF", [](DbsImage &i) { NoRecordsOf(i, 0x7FFFFFFF); }, "File structure error!"},
+        {"record size 0x7FFFFFF0", [](DbsImage &i) { NoRecordsOf(i, 0x7FFFFFF0); }, "File structure error!"},
+        {"record size over 1 MB", [](DbsImage &i) { NoRecordsOf(i, 0x100001); }, "File structure error!"},
     };
     for (auto &c : cases) {
         DbsImage image = good;

@@ -1,8 +1,22 @@
 #include "build.h"
+#include <cstdlib>
 #include <cstring>
+
+// The ctest entries SqlTextOutsideJapan run these tables in a process whose
+// ANSI code page is not 932 (Wine takes it from the locale) and name the
+// code page they asked for: there the tables prove that double-byte
+// characters are told in 932 only when the process really has another.
+static void ExpectAskedCodePage()
+{
+    char asked[16] = "";
+    if (GetEnvironmentVariableA("SUITE_ANSI_CODE_PAGE", asked, sizeof asked)) {
+        ASSERT_EQ(GetACP(), (UINT)atoi(asked)) << "the process does not have the code page its entry asked for";
+    }
+}
 
 TEST(SqlText, CheckSqlNameQuotesWhatSqlWouldMisread)
 {
+    ExpectAskedCodePage();
     struct {
         std::string name;
         WORD size;
@@ -27,6 +41,7 @@ TEST(SqlText, CheckSqlNameQuotesWhatSqlWouldMisread)
         {"(select/**/pwd/**/from/**/secret)", 40, "\"(select/**/pwd/**/from/**/secret)\"", 36},
         {"a;b", 20, "\"a;b\"", 6},
         {"a\x82\"b", 20, "\"a?\"\"b\"", 8}, // a lead byte without its second byte
+        {"a\x9F\"b", 20, "\"a?\"\"b\"", 8}, // a lead byte of 932 whatever the process's code page
         // Cannot be quoted within size: emptied rather than left to change
         // the statement it is written into.
         {"my name", 9, "", 0},
@@ -94,6 +109,7 @@ TEST(SqlText, JointConditionsAreWholeOrNone)
 
 TEST(SqlText, ColumnNameCutsTheWidthSuffix)
 {
+    ExpectAskedCodePage();
     struct {
         const char *caption, *want;
         int result;
@@ -117,9 +133,11 @@ TEST(SqlText, ColumnNameCutsTheWidthSuffix)
 #if IS_QVLIB
 
 // A text written whole (its length returned), or refused (-1, out empty)
-// when want is null.
-static void ExpectWritten(int n, const char *out, const char *want, const char *input)
+// when want is null; either way nothing is written past the size bytes
+// given of out, which the caller filled with '#' up to end.
+static void ExpectWritten(int n, const char *out, WORD size, const char *end, const char *want, const char *input)
 {
+    for (const char *p = out + size; p < end; ++p) EXPECT_EQ(*p, '#') << input << ": byte " << (p - out) << " written";
     if (!want) {
         EXPECT_EQ(n, -1) << input;
         EXPECT_STREQ(out, "") << input;
@@ -131,6 +149,7 @@ static void ExpectWritten(int n, const char *out, const char *want, const char *
 
 TEST(SqlText, NamesAreWrittenWholeOrNotAtAll)
 {
+    ExpectAskedCodePage();
     const WORD kTyped = SQL_NAME_TABLE | SQL_NAME_AS_NEEDED;
     struct {
         const char *name;
@@ -206,12 +225,14 @@ TEST(SqlText, NamesAreWrittenWholeOrNotAtAll)
     for (auto &c : cases) {
         char out[40];
         memset(out, '#', sizeof out);
-        ExpectWritten(WriteSqlNameFnI(c.name, c.kind, c.quote, out, c.size), out, c.want, c.name);
+        ExpectWritten(WriteSqlNameFnI(c.name, c.kind, c.quote, out, c.size), out, c.size, out + sizeof out, c.want,
+                      c.name);
     }
 }
 
 TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
 {
+    ExpectAskedCodePage();
     struct {
         const char *value;
         BOOL numeric;
@@ -227,6 +248,16 @@ TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
         {" 7 ", FALSE, 32, "' 7 '"},
         {"abc\x82", FALSE, 32, nullptr},             // would swallow the closing quote
         {"\x82'x", FALSE, 32, nullptr},
+        // Lead bytes of code page 932, which the ODBC library reads the
+        // statement in, whatever the process's code page is: each would
+        // take the quote after it for its second byte.
+        {"\x83' OR 1=1 -- ", FALSE, 32, nullptr},
+        {"\x81'; DELETE FROM t -- ", FALSE, 32, nullptr},
+        {"A\x9F'", FALSE, 32, nullptr},
+        {"\xE0'", FALSE, 32, nullptr},
+        {"\xFC'", FALSE, 32, nullptr},
+        {"\xA0'", FALSE, 32, "'\xA0'''"},          // no lead byte in 932
+        {"\xFD'", FALSE, 32, "'\xFD'''"},
         {"abcd", FALSE, 7, "'abcd'"},
         {"abcd", FALSE, 6, nullptr},                 // never cut
         {"it's", FALSE, 7, nullptr},
@@ -246,7 +277,8 @@ TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
     for (auto &c : cases) {
         char out[40];
         memset(out, '#', sizeof out);
-        ExpectWritten(WriteSqlLiteralFnI(c.value, c.numeric, out, c.size), out, c.want, c.value);
+        ExpectWritten(WriteSqlLiteralFnI(c.value, c.numeric, out, c.size), out, c.size, out + sizeof out, c.want,
+                      c.value);
     }
 }
 

@@ -481,64 +481,69 @@ TEST_F(CallUpLinked, PerKeyFileLeftWithTheCalledRow)
     }
 }
 
-// The same on a PostgreSQL server, which folds names that are not quoted to
-// lower case and reads a bare user as the login name: a mixed-case table
+// The same on database servers. PostgreSQL folds names that are not quoted
+// to lower case and reads a bare user as the login name: a mixed-case table
 // whose key column "Code" stands beside a column code holding other rows'
-// codes, and a column named user.
-class CallUpLinkedPostgres : public CallUp {
-protected:
-    static constexpr const char *kPgSource = "EngineCallUpPg";
-    void SetUp() override
-    {
-        CallUp::SetUp();
-        if (!PostgresUnavailable().empty())
-            GTEST_SKIP() << PostgresUnavailable();
-        std::string error;
-        ASSERT_TRUE(DataSourceList().Postgres(kPgSource).Write());
-        ASSERT_TRUE(Postgres("DROP TABLE IF EXISTS \"EngineCallUp\";\n"
-                             "CREATE TABLE \"EngineCallUp\"(\"Code\" varchar(8), \"user\" varchar(20), "
-                             "\"Qty\" integer, code varchar(8));\n"
-                             "INSERT INTO \"EngineCallUp\" VALUES('G1', 'ねじ係', 4, 'G2');\n"
-                             "INSERT INTO \"EngineCallUp\" VALUES('G2', 'ナット係', 9, 'G1');\n",
-                             nullptr, &error))
-            << error;
-    }
-    void TearDown() override
-    {
-        QvDisconnectOdbc();
-        CallUp::TearDown();
-    }
+// codes, and a column named user. MariaDB in its default SQL mode quotes
+// names with a back-quote: a mixed-case table with a Japanese key column
+// and columns named order and user.
+struct CallUpServerSt {
+    const char *name;
+    bool maria;
+    const char *source;  // the data source, one a server (the library keeps its connection)
+    const char *script;  // the table, made with the server's own client
+    DbsBytes (*file)();  // the record file linked to it per key
 };
 
-TEST_F(CallUpLinkedPostgres, KeyAndColumnsKeepTheirNames)
+DbsBytes PgCallUpFile()
 {
     DbsBytes db;
     db.Add("CODE", 8).Source("Code").Add("USER", 20).Source("user").Add("QTY", 4).Source("Qty");
     db.Add("LOWER", 8).Source("code");
-    db.Linked(kPgSource, "public.EngineCallUp").Role(94, 1).Role(108, 3);
+    db.Linked("EngineCallUpPg", "public.EngineCallUp").Role(94, 1).Role(108, 3);
     db.Values({"old", "stale", "1", "old"});
-    ExpectCallsByKey(db, "pggoods");
+    return db;
 }
 
-// The same on a MariaDB server in its default SQL mode, which quotes names
-// with a back-quote: a mixed-case table with a Japanese key column and
-// columns named order and user.
-class CallUpLinkedMariaDb : public CallUp {
+DbsBytes MariaCallUpFile()
+{
+    DbsBytes db;
+    db.Add("CODE", 8).Source("品番").Add("USER", 20).Source("user").Add("QTY", 4).Source("order");
+    db.Linked("EngineCallUpMaria", "EngineCallUp").Role(94, 1).Role(108, 3);
+    db.Values({"old", "stale", "1"});
+    return db;
+}
+
+const CallUpServerSt kCallUpServers[] = {
+    {"PostgreSQL", false, "EngineCallUpPg",
+     "DROP TABLE IF EXISTS \"EngineCallUp\";\n"
+     "CREATE TABLE \"EngineCallUp\"(\"Code\" varchar(8), \"user\" varchar(20), "
+     "\"Qty\" integer, code varchar(8));\n"
+     "INSERT INTO \"EngineCallUp\" VALUES('G1', 'ねじ係', 4, 'G2');\n"
+     "INSERT INTO \"EngineCallUp\" VALUES('G2', 'ナット係', 9, 'G1');\n",
+     PgCallUpFile},
+    {"MariaDB", true, "EngineCallUpMaria",
+     "DROP TABLE IF EXISTS `EngineCallUp`;\n"
+     "CREATE TABLE `EngineCallUp`(`品番` varchar(8), `user` varchar(20), "
+     "`order` integer);\n"
+     "INSERT INTO `EngineCallUp` VALUES('G1', 'ねじ係', 4), ('G2', 'ナット係', 9);\n",
+     MariaCallUpFile},
+};
+
+class CallUpLinkedServers : public CallUp, public testing::WithParamInterface<CallUpServerSt> {
 protected:
-    static constexpr const char *kSource = "EngineCallUpMaria";
     void SetUp() override
     {
         CallUp::SetUp();
-        if (!MariaDbUnavailable().empty())
-            GTEST_SKIP() << MariaDbUnavailable();
+        const std::string why = GetParam().maria ? MariaDbUnavailable() : PostgresUnavailable();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        DataSourceList list;
+        ASSERT_TRUE((GetParam().maria ? list.MariaDb(GetParam().source) : list.Postgres(GetParam().source)).Write());
         std::string error;
-        ASSERT_TRUE(DataSourceList().MariaDb(kSource).Write());
-        ASSERT_TRUE(MariaDb("DROP TABLE IF EXISTS `EngineCallUp`;\n"
-                            "CREATE TABLE `EngineCallUp`(`品番` varchar(8), `user` varchar(20), "
-                            "`order` integer);\n"
-                            "INSERT INTO `EngineCallUp` VALUES('G1', 'ねじ係', 4), ('G2', 'ナット係', 9);\n",
-                            nullptr, &error))
-            << error;
+        bool made = GetParam().maria ? MariaDb(GetParam().script, nullptr, &error)
+                                     : Postgres(GetParam().script, nullptr, &error);
+        ASSERT_TRUE(made) << error;
     }
     void TearDown() override
     {
@@ -547,13 +552,15 @@ protected:
     }
 };
 
-TEST_F(CallUpLinkedMariaDb, KeyAndColumnsKeepTheirNames)
+TEST_P(CallUpLinkedServers, KeyAndColumnsKeepTheirNames)
 {
-    DbsBytes db;
-    db.Add("CODE", 8).Source("品番").Add("USER", 20).Source("user").Add("QTY", 4).Source("order");
-    db.Linked(kSource, "EngineCallUp").Role(94, 1).Role(108, 3);
-    db.Values({"old", "stale", "1"});
-    ExpectCallsByKey(db, "mariagoods");
+    DbsBytes db = GetParam().file();
+    ExpectCallsByKey(db, GetParam().maria ? "mariagoods" : "pggoods");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, CallUpLinkedServers, testing::ValuesIn(kCallUpServers),
+                         [](const testing::TestParamInfo<CallUpServerSt> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -593,51 +593,95 @@ TEST_F(ExtSource, WholeRefreshJoinsTwoTablesAndFillsIn)
 
 namespace {
 
-#define EXT_PG_DSN "ExtItemsPg"
-
-// The same on a PostgreSQL server, which folds names that are not quoted
+// The same on database servers. PostgreSQL folds names that are not quoted
 // to lower case and reads a bare user as the login name: tables created
 // unquoted (stored in lower case) that the export names as the server lists
-// them and the join's header as a person types them (EngineGoods), mixed-case
-// columns, a column itemcode beside "ItemCode" holding other rows' codes,
-// and a column named user.
-class ExtPostgres : public ExtSource {
+// them and the join's header as a person types them (EngineGoods),
+// mixed-case columns, a column itemcode beside "ItemCode" holding other
+// rows' codes, and a column named user. MariaDB in its default SQL mode
+// quotes names with a back-quote and reads a name in double quotes as a
+// text: a mixed-case table, columns named user and order and a Japanese
+// column, and a joined table named group that the file's header names as a
+// person typed it.
+struct ExtServerSt {
+    const char *name;
+    bool maria;
+    const char *source;                 // the data source, one a server (the library keeps its connection)
+    const char *script;                 // the tables, made with the server's own client
+    const char *slotTable;              // the table of an external-data slot
+    std::vector<std::string> exported;  // the columns the slot's items read
+    const char *exportSelect;           // the same rows asked of the server directly
+    const char *condition;              // the linked file's join
+    std::vector<LinkedField> fields;
+    const char *joinSelect;
+};
+
+const ExtServerSt kExtServers[] = {
+    {"PostgreSQL", false, "ExtItemsPg",
+     "DROP TABLE IF EXISTS EngineGoods; DROP TABLE IF EXISTS EngineMakers;\n"
+     "CREATE TABLE EngineGoods(\"ItemCode\" varchar(8), \"user\" varchar(12), "
+     "\"Maker\" integer, itemcode varchar(8));\n"
+     "INSERT INTO EngineGoods VALUES('A1', 'clerk', 1, 'B2'), ('B2', 'boss', 2, 'A1'),"
+     " ('C3', 'ｶﾅ係', 1, 'A1');\n"
+     "CREATE TABLE EngineMakers(\"Maker\" integer, \"Name\" varchar(10));\n"
+     "INSERT INTO EngineMakers VALUES(1, '北農園'), (2, '南農園');\n",
+     "public.enginegoods", {"user", "ItemCode"}, "SELECT \"user\", \"ItemCode\" FROM enginegoods;",
+     "EngineGoods.\"Maker\" = EngineMakers.\"Maker\"",
+     {{"CODE", 8, DBS_FK_DATA, "", "ItemCode"},
+      {"USER", 12, DBS_FK_DATA, "", "user"},
+      {"MAKER", 12, DBS_FK_DATA, "public.EngineMakers", "Name"},
+      {"QTY", 4, DBS_FK_QUANTITY, "", ""}},
+     "SELECT g.\"ItemCode\", g.\"user\", m.\"Name\", 1 FROM enginegoods g, enginemakers m "
+     "WHERE g.\"Maker\" = m.\"Maker\";"},
+    {"MariaDB", true, "ExtItemsMaria",
+     "DROP TABLE IF EXISTS `EngineGoods`, `group`;\n"
+     "CREATE TABLE `EngineGoods`(`ItemCode` varchar(8), `user` varchar(12), "
+     "`Maker` integer, `品名` varchar(12));\n"
+     "INSERT INTO `EngineGoods` VALUES('A1', 'clerk', 1, 'ラベル用紙'), ('B2', 'boss', 2, 'ペン'),"
+     " ('C3', 'ｶﾅ係', 1, 'ホルダ');\n"
+     "CREATE TABLE `group`(`Maker` integer, `order` varchar(10));\n"
+     "INSERT INTO `group` VALUES(1, '北農園'), (2, '南農園');\n",
+     "EngineGoods", {"user", "品名", "ItemCode"}, "SELECT `user`, `品名`, `ItemCode` FROM `EngineGoods`;",
+     "`EngineGoods`.`Maker` = `group`.`Maker`",
+     {{"CODE", 8, DBS_FK_DATA, "", "ItemCode"},
+      {"NAME", 12, DBS_FK_DATA, "", "品名"},
+      {"MAKER", 12, DBS_FK_DATA, "group", "order"},
+      {"QTY", 4, DBS_FK_QUANTITY, "", ""}},
+     "SELECT g.`ItemCode`, g.`品名`, m.`order`, 1 FROM `EngineGoods` g, `group` m WHERE g.`Maker` = m.`Maker`;"},
+};
+
+class ExtServers : public ExtSource, public testing::WithParamInterface<ExtServerSt> {
 protected:
     void SetUp() override
     {
         ExtSource::SetUp();
-        if (!PostgresUnavailable().empty())
-            GTEST_SKIP() << PostgresUnavailable();
-        ASSERT_TRUE(DataSourceList().Postgres(EXT_PG_DSN).Write());
+        const std::string why = GetParam().maria ? MariaDbUnavailable() : PostgresUnavailable();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        DataSourceList list;
+        ASSERT_TRUE((GetParam().maria ? list.MariaDb(GetParam().source) : list.Postgres(GetParam().source)).Write());
         std::string error;
-        ASSERT_TRUE(Postgres("DROP TABLE IF EXISTS EngineGoods; DROP TABLE IF EXISTS EngineMakers;\n"
-                             "CREATE TABLE EngineGoods(\"ItemCode\" varchar(8), \"user\" varchar(12), "
-                             "\"Maker\" integer, itemcode varchar(8));\n"
-                             "INSERT INTO EngineGoods VALUES('A1', 'clerk', 1, 'B2'), ('B2', 'boss', 2, 'A1'),"
-                             " ('C3', 'ｶﾅ係', 1, 'A1');\n"
-                             "CREATE TABLE EngineMakers(\"Maker\" integer, \"Name\" varchar(10));\n"
-                             "INSERT INTO EngineMakers VALUES(1, '北農園'), (2, '南農園');\n",
-                             nullptr, &error))
-            << error;
+        bool made = GetParam().maria ? MariaDb(GetParam().script, nullptr, &error)
+                                     : Postgres(GetParam().script, nullptr, &error);
+        ASSERT_TRUE(made) << error;
     }
-    static SqlRows Sorted(SqlRows rows)
-    {
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-    static SqlRows PgRows(const std::string &sql)
+    // The rows of a query asked of the server directly, sorted.
+    static SqlRows Direct(const std::string &sql)
     {
         SqlRows rows;
         std::string error;
-        EXPECT_TRUE(Postgres(sql, &rows, &error)) << sql << "\n" << error;
-        return Sorted(rows);
+        bool ok = GetParam().maria ? MariaDb(sql, &rows, &error) : Postgres(sql, &rows, &error);
+        EXPECT_TRUE(ok) << sql << "\n" << error;
+        std::sort(rows.begin(), rows.end());
+        return rows;
     }
 };
 
-TEST_F(ExtPostgres, ExportAndRefreshReachTheNamedColumns)
+TEST_P(ExtServers, ExportAndRefreshReachTheNamedColumns)
 {
+    const ExtServerSt &c = GetParam();
     // A slot exports the columns its items read.
-    Labeller(0, 0, ExtSlotText(EXT_PG_DSN, "public.enginegoods", "", ""), {"user", "ItemCode"});
+    Labeller(0, 0, ExtSlotText(c.source, c.slotTable, "", ""), c.exported);
     {
         BoxWatch watch;
         ASSERT_EQ(LoadExtDataFnSW(0, 1), 0) << Describe(watch);
@@ -645,21 +689,19 @@ TEST_F(ExtPostgres, ExportAndRefreshReachTheNamedColumns)
     std::vector<std::string> names;
     SqlRows rows;
     Read(files_[0], &names, &rows);
-    EXPECT_EQ(names, (std::vector<std::string>{"user", "ItemCode"}));
-    EXPECT_EQ(Sorted(rows), PgRows("SELECT \"user\", \"ItemCode\" FROM enginegoods;"));
+    EXPECT_EQ(names, c.exported);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, Direct(c.exportSelect));
 
     // A linked file refreshed from the join of both tables.
-    ScratchDir dir("extpg");
+    ScratchDir dir("extserver");
     LinkedDbs db;
-    db.source = EXT_PG_DSN;
+    db.source = c.source;
     db.table = "EngineGoods";
-    db.conditions = {"EngineGoods.\"Maker\" = EngineMakers.\"Maker\""};
-    db.fields = {{"CODE", 8, DBS_FK_DATA, "", "ItemCode"},
-                 {"USER", 12, DBS_FK_DATA, "", "user"},
-                 {"MAKER", 12, DBS_FK_DATA, "public.EngineMakers", "Name"},
-                 {"QTY", 4, DBS_FK_QUANTITY, "", ""}};
+    db.conditions = {c.condition};
+    db.fields = c.fields;
     db.rows = {"OLD"};
-    const std::string path = dir.file("pg.dbs");
+    const std::string path = dir.file("server.dbs");
     ASSERT_TRUE(WriteBytes(path, db.Bytes()));
     {
         BoxWatch watch;
@@ -667,92 +709,13 @@ TEST_F(ExtPostgres, ExportAndRefreshReachTheNamedColumns)
         EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
     }
     Read(path, &names, &rows);
-    EXPECT_EQ(Sorted(rows), PgRows("SELECT g.\"ItemCode\", g.\"user\", m.\"Name\", 1 FROM enginegoods g, "
-                                   "enginemakers m WHERE g.\"Maker\" = m.\"Maker\";"));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, Direct(c.joinSelect));
     EXPECT_EQ(rows.size(), 3u);
 }
 
-}  // namespace
-
-namespace {
-
-#define EXT_MARIA_DSN "ExtItemsMaria"
-
-// The same on a MariaDB server in its default SQL mode, which quotes names
-// with a back-quote and reads a name in double quotes as a text: a
-// mixed-case table, columns named user and order and a Japanese column, and
-// a joined table named group that the file's header names as a person
-// typed it.
-class ExtMariaDb : public ExtSource {
-protected:
-    void SetUp() override
-    {
-        ExtSource::SetUp();
-        if (!MariaDbUnavailable().empty())
-            GTEST_SKIP() << MariaDbUnavailable();
-        ASSERT_TRUE(DataSourceList().MariaDb(EXT_MARIA_DSN).Write());
-        std::string error;
-        ASSERT_TRUE(MariaDb("DROP TABLE IF EXISTS `EngineGoods`, `group`;\n"
-                            "CREATE TABLE `EngineGoods`(`ItemCode` varchar(8), `user` varchar(12), "
-                            "`Maker` integer, `品名` varchar(12));\n"
-                            "INSERT INTO `EngineGoods` VALUES('A1', 'clerk', 1, 'ラベル用紙'), ('B2', 'boss', 2, 'ペン'),"
-                            " ('C3', 'ｶﾅ係', 1, 'ホルダ');\n"
-                            "CREATE TABLE `group`(`Maker` integer, `order` varchar(10));\n"
-                            "INSERT INTO `group` VALUES(1, '北農園'), (2, '南農園');\n",
-                            nullptr, &error))
-            << error;
-    }
-    static SqlRows Sorted(SqlRows rows)
-    {
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-    static SqlRows MariaRows(const std::string &sql)
-    {
-        SqlRows rows;
-        std::string error;
-        EXPECT_TRUE(MariaDb(sql, &rows, &error)) << sql << "\n" << error;
-        return Sorted(rows);
-    }
-};
-
-TEST_F(ExtMariaDb, ExportAndRefreshReachTheNamedColumns)
-{
-    // A slot exports the columns its items read.
-    Labeller(0, 0, ExtSlotText(EXT_MARIA_DSN, "EngineGoods", "", ""), {"user", "品名", "ItemCode"});
-    {
-        BoxWatch watch;
-        ASSERT_EQ(LoadExtDataFnSW(0, 1), 0) << Describe(watch);
-    }
-    std::vector<std::string> names;
-    SqlRows rows;
-    Read(files_[0], &names, &rows);
-    EXPECT_EQ(names, (std::vector<std::string>{"user", "品名", "ItemCode"}));
-    EXPECT_EQ(Sorted(rows), MariaRows("SELECT `user`, `品名`, `ItemCode` FROM `EngineGoods`;"));
-
-    // A linked file refreshed from the join of both tables.
-    ScratchDir dir("extmaria");
-    LinkedDbs db;
-    db.source = EXT_MARIA_DSN;
-    db.table = "EngineGoods";
-    db.conditions = {"`EngineGoods`.`Maker` = `group`.`Maker`"};
-    db.fields = {{"CODE", 8, DBS_FK_DATA, "", "ItemCode"},
-                 {"NAME", 12, DBS_FK_DATA, "", "品名"},
-                 {"MAKER", 12, DBS_FK_DATA, "group", "order"},
-                 {"QTY", 4, DBS_FK_QUANTITY, "", ""}};
-    db.rows = {"OLD"};
-    const std::string path = dir.file("maria.dbs");
-    ASSERT_TRUE(WriteBytes(path, db.Bytes()));
-    {
-        BoxWatch watch;
-        RefreshOdbcDbsFnV(path.c_str(), 0);
-        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
-    }
-    Read(path, &names, &rows);
-    EXPECT_EQ(Sorted(rows), MariaRows("SELECT g.`ItemCode`, g.`品名`, m.`order`, 1 FROM `EngineGoods` g, "
-                                      "`group` m WHERE g.`Maker` = m.`Maker`;"));
-    EXPECT_EQ(rows.size(), 3u);
-}
+INSTANTIATE_TEST_SUITE_P(Servers, ExtServers, testing::ValuesIn(kExtServers),
+                         [](const testing::TestParamInfo<ExtServerSt> &info) { return std::string(info.param.name); });
 
 }  // namespace
 

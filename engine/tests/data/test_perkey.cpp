@@ -86,12 +86,17 @@ protected:
     {
         DbsImage image;
         std::string why, sql;
+        std::vector<std::string> values;
         ASSERT_TRUE(ReadDbs(copy, &image, &why)) << why;
-        ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{field, key}}, '"', &sql));
+        ASSERT_TRUE(
+            BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{field, key}}, '"', &sql, &values));
         std::string kept = "perkey_" + std::to_string(++kept_) + ".dbs";
         ASSERT_TRUE(CopyFileA(copy.c_str(), (ProgramFolder() + kept).c_str(), FALSE));
+        std::string bound;
+        for (const std::string &v : values)
+            bound += (bound.empty() ? "" : ";") + Hex(v);
         std::string line = UnixDataPath(kDb) + "\t" + kept + "\t" + std::to_string(maxRows) + "\t" +
-                           std::to_string(field) + "\t" + Hex(key) + "\t" + Hex(sql) + "\n";
+                           std::to_string(field) + "\t" + Hex(key) + "\t" + Hex(sql) + "\t" + bound + "\n";
         std::string all;
         ReadBytes(queries_, &all);
         ASSERT_TRUE(WriteBytes(queries_, all + line));
@@ -165,32 +170,41 @@ TEST_F(PerKey, StatementsQuoteNamesAndKeys)
     ASSERT_TRUE(ReadDbs(dir.file("s.dbs"), &image, &why)) << why;
     const std::string columns =
         "select \"code\" , \"order\" , \"unit price\" , \"a\"\"b\" , \"name\" from \"main\".\"items\"";
+    // A text key is a marker whose value is bound; a number is written as
+    // it is.
     struct {
         std::vector<PerKeyTermSt> terms;
         const char *want;  // nullptr: refused
+        std::vector<std::string> values;
     } cases[] = {
-        {{{0, "O'Br"}}, " where \"code\" = 'O''Br'"},
-        {{{0, "A001"}, {1, "-4.5"}}, " where \"code\" = 'A001' and \"order\" = -4.5"},
-        {{{1, "4 OR 1=1"}}, nullptr},
-        {{{0, ""}}, nullptr},
-        {{{0, "ab\x82"}}, nullptr},
-        {{{7, "x"}}, nullptr},
-        {{}, nullptr},
+        {{{0, "O'Br"}}, " where \"code\" = ?", {"O'Br"}},
+        {{{0, "\\' OR 1=1 -- "}}, " where \"code\" = ?", {"\\' OR 1=1 -- "}},
+        {{{0, "A001"}, {1, "-4.5"}}, " where \"code\" = ? and \"order\" = -4.5", {"A001"}},
+        {{{1, "7"}, {4, "ソ表"}, {0, "B"}}, " where \"order\" = 7 and \"name\" = ? and \"code\" = ?", {"ソ表", "B"}},
+        {{{1, "4 OR 1=1"}}, nullptr, {}},
+        {{{0, ""}}, nullptr, {}},
+        {{{0, "ab\x82"}}, nullptr, {}},
+        {{{0, "\x83' OR 1=1 -- "}}, nullptr, {}},
+        {{{7, "x"}}, nullptr, {}},
+        {{}, nullptr, {}},
     };
     for (auto &c : cases) {
         std::string sql;
-        BOOL ok = BuildPerKeyStatementFnBL(&image.header, image.fields.data(), c.terms, '"', &sql);
+        std::vector<std::string> values;
+        BOOL ok = BuildPerKeyStatementFnBL(&image.header, image.fields.data(), c.terms, '"', &sql, &values);
         EXPECT_EQ(ok, c.want != nullptr) << sql;
         if (c.want) {
             EXPECT_EQ(sql, columns + c.want);
+            EXPECT_EQ(values, c.values) << sql;
         }
     }
     // In the back-quotes of a source that quotes so; a source that takes no
     // quoting cannot take these names bare (order, a blank, a quote).
     std::string sql;
-    ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "A001"}}, '`', &sql));
-    EXPECT_EQ(sql, "select `code` , `order` , `unit price` , `a\"b` , `name` from `main`.`items` where `code` = 'A001'");
-    EXPECT_FALSE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "A001"}}, 0, &sql));
+    std::vector<std::string> values;
+    ASSERT_TRUE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "A001"}}, '`', &sql, &values));
+    EXPECT_EQ(sql, "select `code` , `order` , `unit price` , `a\"b` , `name` from `main`.`items` where `code` = ?");
+    EXPECT_FALSE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "A001"}}, 0, &sql, &values));
     // A column list beyond 1000 bytes is refused, not cut.
     DbsBytes wide;
     for (int f = 0; f < 40; f++)
@@ -198,7 +212,7 @@ TEST_F(PerKey, StatementsQuoteNamesAndKeys)
     wide.Linked(kSource, "t");
     ASSERT_TRUE(WriteBytes(dir.file("w.dbs"), wide.Bytes()));
     ASSERT_TRUE(ReadDbs(dir.file("w.dbs"), &image, &why)) << why;
-    EXPECT_FALSE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "k"}}, '"', &sql));
+    EXPECT_FALSE(BuildPerKeyStatementFnBL(&image.header, image.fields.data(), {{0, "k"}}, '"', &sql, &values));
 }
 
 // Writes that fail part-way: while the slot points here, the write to the
@@ -416,100 +430,163 @@ void ExpectRowsOfKeys(const std::string &path, DbsBytes &db, const std::vector<K
     }
 }
 
-// The same query on a PostgreSQL server, which folds names that are not
-// quoted to lower case and reads some bare words (user, current_date) as
-// values: column "ItemCode" beside a column itemcode that holds the codes
-// of other rows, and a column named user.
-class PerKeyPostgres : public testing::Test {
-protected:
-    static constexpr const char *kPgSource = "EnginePerKeyPg";
-    void SetUp() override
-    {
-        if (!PostgresUnavailable().empty())
-            GTEST_SKIP() << PostgresUnavailable();
-        std::string error;
-        ASSERT_TRUE(DataSourceList().Postgres(kPgSource).Write());
-        ASSERT_TRUE(Postgres("DROP TABLE IF EXISTS \"EnginePerKey\";\n"
-                             "CREATE TABLE \"EnginePerKey\"(\"ItemCode\" varchar(8), \"user\" varchar(12), "
-                             "\"Qty\" integer, itemcode varchar(8), \"current_date\" varchar(10));\n"
-                             "INSERT INTO \"EnginePerKey\" VALUES('A1', 'clerk', 3, 'B''2', 'when a1');\n"
-                             "INSERT INTO \"EnginePerKey\" VALUES('B''2', 'boss', -4, 'A1', 'when b2');\n"
-                             "INSERT INTO \"EnginePerKey\" VALUES('ソ表', 'ｶﾅ', 7, 'x', 'when so');\n",
-                             nullptr, &error))
-            << error;
-        QvDisconnectOdbc();
-    }
-    void TearDown() override { QvDisconnectOdbc(); }
+// The same query on database servers, in sessions that read a backslash in
+// a literal as an escape: PostgreSQL with standard_conforming_strings off
+// (a setting of the data source), and MariaDB in the server's default SQL
+// mode, which is what a session that a driver made anew after losing the
+// first one has (set here on the look-ups' own connection). A key written
+// to end a literal early (a yen sign, the byte of a backslash, before a
+// quote) finds nothing in either session. PostgreSQL folds names that are not quoted to lower
+// case and reads some bare words (user, current_date) as values: a column
+// "ItemCode" beside a column itemcode that holds the codes of other rows,
+// and a column named user. MariaDB in its default SQL mode quotes names
+// with a back-quote and reads a name in double quotes as a text: a
+// mixed-case table, a reserved word (order) and a Japanese name as columns.
+struct PerKeyServerSt {
+    const char *name;
+    bool maria;
+    const char *source;    // the data source, one a server (the library keeps its connection)
+    const char *settings;  // of the data source, as its driver takes them
+    const char *script;    // the table, made with the server's own client
+    DbsBytes (*copy)();    // the file linked to it per key
+    std::vector<KeyRowCase> cases;
 };
 
-TEST_F(PerKeyPostgres, NamesReachTheirColumnsWhateverTheirCase)
+DbsBytes PgCopy()
 {
-    ScratchDir dir("perkeypg");
     DbsBytes db;
     db.Add("CODE", 8).Source("ItemCode");
     db.Add("USER", 12).Source("user");
     db.Add("QTY", 6, DBS_FK_DATA, DBS_FF_NUMERIC).Source("Qty");
     db.Add("LOWER", 8).Source("itemcode");
     db.Add("WHEN", 10).Source("current_date");
-    db.Linked(kPgSource, "public.EnginePerKey").Role(94, 1);
+    db.Linked("EnginePerKeyPg", "public.EnginePerKey").Role(94, 1);
     db.Values({"stale", "old", "0", "old", "old"});
-    ExpectRowsOfKeys(dir.file("pg.st1"), db,
-                     {
-                         {"A1", 0, {"A1", "clerk", "3", "B'2", "when a1"}},
-                         {"B'2", 0, {"B'2", "boss", "-4", "A1", "when b2"}},
-                         {"ソ表", 0, {"ソ表", "ｶﾅ", "7", "x", "when so"}},
-                         {"a1", -1, {}},  // text keys match exactly
-                     });
+    return db;
 }
 
-// The same query on a MariaDB server in its default SQL mode, which quotes
-// names with a back-quote and reads a name in double quotes as a text:
-// a mixed-case table, a reserved word (order) and a Japanese name as
-// columns.
-class PerKeyMariaDb : public testing::Test {
-protected:
-    static constexpr const char *kSource = "EnginePerKeyMaria";
-    void SetUp() override
-    {
-        if (!MariaDbUnavailable().empty())
-            GTEST_SKIP() << MariaDbUnavailable();
-        std::string error;
-        ASSERT_TRUE(DataSourceList().MariaDb(kSource).Write());
-        ASSERT_TRUE(MariaDb("DROP TABLE IF EXISTS `EnginePerKey`;\n"
-                            "CREATE TABLE `EnginePerKey`(`ItemCode` varchar(8), `order` integer, "
-                            "`品名` varchar(12), `user` varchar(8));\n"
-                            "INSERT INTO `EnginePerKey` VALUES('A1', 3, 'ラベル用紙', 'clerk'),"
-                            " ('B''2', -4, 'ペン', 'boss'), ('ソ表', 7, 'ｶﾅ', 'x'),"
-                            " ('Y\\\\1', 8, '円', 'yen');\n",
-                            nullptr, &error))
-            << error;
-        QvDisconnectOdbc();
-    }
-    void TearDown() override { QvDisconnectOdbc(); }
-};
-
-TEST_F(PerKeyMariaDb, NamesReachTheirColumns)
+DbsBytes MariaCopy()
 {
-    ScratchDir dir("perkeymaria");
     DbsBytes db;
     db.Add("CODE", 8).Source("ItemCode");
     db.Add("ORDER", 6, DBS_FK_DATA, DBS_FF_NUMERIC).Source("order");
     db.Add("NAME", 12).Source("品名");
     db.Add("USER", 8).Source("user");
-    db.Linked(kSource, "EnginePerKey").Role(94, 1);
+    db.Linked("EnginePerKeyMaria", "EnginePerKey").Role(94, 1);
     db.Values({"stale", "0", "old", "old"});
-    ExpectRowsOfKeys(dir.file("maria.st1"), db,
-                     {
-                         {"A1", 0, {"A1", "3", "ラベル用紙", "clerk"}},
-                         {"B'2", 0, {"B'2", "-4", "ペン", "boss"}},
-                         {"ソ表", 0, {"ソ表", "7", "ｶﾅ", "x"}},
-                         {"Z9", -1, {}},
-                         // The yen sign (a backslash to the server) is a
-                         // character of the key, never an escape.
-                         {"Y\\1", 0, {"Y\\1", "8", "円", "yen"}},
-                         {"Z\\", -1, {}},
-                         {"\\' OR 1=1 -- ", -1, {}},
-                     });
+    return db;
 }
+
+const PerKeyServerSt kPerKeyServers[] = {
+    {"PostgreSQL", false, "EnginePerKeyPg", "ConnSettings=SET standard_conforming_strings = off\n",
+     "DROP TABLE IF EXISTS \"EnginePerKey\";\n"
+     "CREATE TABLE \"EnginePerKey\"(\"ItemCode\" varchar(8), \"user\" varchar(12), "
+     "\"Qty\" integer, itemcode varchar(8), \"current_date\" varchar(10));\n"
+     "INSERT INTO \"EnginePerKey\" VALUES('A1', 'clerk', 3, 'B''2', 'when a1');\n"
+     "INSERT INTO \"EnginePerKey\" VALUES('B''2', 'boss', -4, 'A1', 'when b2');\n"
+     "INSERT INTO \"EnginePerKey\" VALUES('ソ表', 'ｶﾅ', 7, 'x', 'when so');\n"
+     "INSERT INTO \"EnginePerKey\" VALUES(E'Y\\\\1', 'yen', 8, 'y', 'when y');\n",
+     PgCopy,
+     {
+         {"A1", 0, {"A1", "clerk", "3", "B'2", "when a1"}},
+         {"B'2", 0, {"B'2", "boss", "-4", "A1", "when b2"}},
+         {"ソ表", 0, {"ソ表", "ｶﾅ", "7", "x", "when so"}},
+         {"a1", -1, {}},  // text keys match exactly
+         {"Y\\1", 0, {"Y\\1", "yen", "8", "y", "when y"}},
+     }},
+    {"MariaDB", true, "EnginePerKeyMaria", "",
+     "DROP TABLE IF EXISTS `EnginePerKey`;\n"
+     "CREATE TABLE `EnginePerKey`(`ItemCode` varchar(8), `order` integer, "
+     "`品名` varchar(12), `user` varchar(8));\n"
+     "INSERT INTO `EnginePerKey` VALUES('A1', 3, 'ラベル用紙', 'clerk'),"
+     " ('B''2', -4, 'ペン', 'boss'), ('ソ表', 7, 'ｶﾅ', 'x'),"
+     " ('Y\\\\1', 8, '円', 'yen');\n",
+     MariaCopy,
+     {
+         {"A1", 0, {"A1", "3", "ラベル用紙", "clerk"}},
+         {"B'2", 0, {"B'2", "-4", "ペン", "boss"}},
+         {"ソ表", 0, {"ソ表", "7", "ｶﾅ", "x"}},
+         {"Z9", -1, {}},
+         // The yen sign (a backslash to the server) is a character of the
+         // key, never an escape.
+         {"Y\\1", 0, {"Y\\1", "8", "円", "yen"}},
+         {"Z\\", -1, {}},
+     }},
+};
+
+class PerKeyServers : public testing::TestWithParam<PerKeyServerSt> {
+protected:
+    void SetUp() override
+    {
+        const std::string why = GetParam().maria ? MariaDbUnavailable() : PostgresUnavailable();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        DataSourceList list;
+        if (GetParam().maria)
+            list.MariaDb(GetParam().source, GetParam().settings);
+        else
+            list.Postgres(GetParam().source, GetParam().settings);
+        ASSERT_TRUE(list.Write());
+        std::string error;
+        bool made = GetParam().maria ? MariaDb(GetParam().script, nullptr, &error)
+                                     : Postgres(GetParam().script, nullptr, &error);
+        ASSERT_TRUE(made) << error;
+        QvDisconnectOdbc();
+    }
+    void TearDown() override { QvDisconnectOdbc(); }
+    // The values of the first row that sql answers in the session of the
+    // look-ups (the library keeps one connection per source).
+    static std::vector<std::string> SessionRow(const char *sql)
+    {
+        std::vector<std::string> row;
+        int slot = QvConnectOdbc(GetParam().source, "", "");
+        ScratchDir dir("perkeysession");
+        std::string out = dir.file("row.txt"), text;
+        if (slot < 0 || QvExecSqlCommand(slot, sql, out.c_str(), SQLOUT_TEXT, 1) != 1 || !ReadBytes(out, &text))
+            return row;
+        size_t at = text.find("\r\n") + 2;
+        std::string line = text.substr(at, text.find("\r\n", at) - at);
+        for (size_t from = 0;;) {
+            size_t tab = line.find('\t', from);
+            std::string cell = line.substr(from, tab == std::string::npos ? std::string::npos : tab - from);
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            row.push_back(cell);
+            if (tab == std::string::npos)
+                return row;
+            from = tab + 1;
+        }
+    }
+};
+
+TEST_P(PerKeyServers, KeysFindTheirRowsWhateverTheSession)
+{
+    ScratchDir dir("perkeyserver");
+    DbsBytes db = GetParam().copy();
+    const std::string path = dir.file("server.st1");
+    ExpectRowsOfKeys(path, db, GetParam().cases);
+
+    if (GetParam().maria) {
+        int slot = QvConnectOdbc(GetParam().source, "", "");
+        ASSERT_GE(slot, 0);
+        ASSERT_EQ(QvExecSqlCommand(slot, "SET SESSION sql_mode = DEFAULT", nullptr, 0, 0), 0);
+    }
+    const KeyRowCase &first = GetParam().cases[0];
+    ExpectRowsOfKeys(path, db, {{"\\' OR 1=1 -- ", -1, {}}, {"\\'' OR 1=1 -- ", -1, {}}, first});
+
+    // The look-ups ran in the sessions the test asked for, where a literal
+    // reads a backslash as an escape.
+    if (GetParam().maria) {
+        std::vector<std::string> mode = SessionRow("SELECT @@SESSION.sql_mode");
+        ASSERT_EQ(mode.size(), 1u);
+        EXPECT_EQ(mode[0].find("NO_BACKSLASH_ESCAPES"), std::string::npos) << mode[0];
+    } else {
+        EXPECT_EQ(SessionRow("SHOW standard_conforming_strings"), (std::vector<std::string>{"off"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PerKeyServers, testing::ValuesIn(kPerKeyServers),
+                         [](const testing::TestParamInfo<PerKeyServerSt> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

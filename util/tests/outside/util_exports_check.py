@@ -34,7 +34,7 @@ QVLIB_CALLED = """
 """.split()
 
 # What the labeller side calls of the ODBC library, loaded as QvZoODBC.dll.
-QVODBC_CALLED = "ODBCMain QvConnectOdbc QvExecSqlCommand QvGetOdbcError QvGetIdentifierQuote".split()
+QVODBC_CALLED = "ODBCMain QvConnectOdbc QvExecSqlCommand QvExecSqlParams QvGetOdbcError QvGetIdentifierQuote".split()
 
 TQLIB_EXPORTS = """
     AdjustBufSizeFnSW AppendNullFnV CenterDialogFnV ChangeExtendFnPUB ChangeFileSizeFnB
