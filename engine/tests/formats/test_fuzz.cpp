@@ -17,7 +17,7 @@
 #include "bytes.h"
 #include "fmtfixture.h"
 #include "fuzzrun.h"
-#include "gdicount.h"
+#include "gdiwatch.h"
 #include "mutation.h"
 #include "openfixture.h"
 #include "testutil.h"
@@ -217,6 +217,9 @@ protected:
         const std::set<std::string> picturesBefore = TemporaryPictures();
         const DWORD limit = FuzzAnswerLimitMs();
         DWORD gdiBefore = 0;
+        // A count that does not follow a brush would pass every leak.
+        const testing::AssertionResult counted = GdiCountMoves();
+        if (!counted) report->Find(counted.message());
         FuzzRandom r(seed);
         for (long round = 0; round < rounds; round++) {
             if (round == 1) gdiBefore = GdiObjectCount();
