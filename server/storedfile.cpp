@@ -29,22 +29,28 @@ static bool TurnName(const char *path, char *out, size_t size)
     return m > 0 && (size_t)m < size;
 }
 
-HANDLE LockStoredFile(const char *path)
+HANDLE LockStoredFile(const char *path, HANDLE giveUp, BOOL *gaveUp)
 {
     DWORD keep = GetLastError();
+    if (gaveUp) *gaveUp = FALSE;
     char name[64];
     HANDLE turn = path && TurnName(path, name, sizeof name) ? CreateMutexA(NULL, FALSE, name) : NULL;
     if (turn) {
+        /* The turn first: when both are there, the turn is taken. */
+        HANDLE waits[2] = {turn, giveUp};
+        DWORD count = giveUp ? 2 : 1;
         for (;;) {
-            DWORD r = MsgWaitForMultipleObjects(1, &turn, FALSE, INFINITE, QS_SENDMESSAGE);
+            DWORD r = MsgWaitForMultipleObjects(count, waits, FALSE, INFINITE, QS_SENDMESSAGE);
             if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0) break;
-            if (r != WAIT_OBJECT_0 + 1) {
-                CloseHandle(turn);
-                turn = NULL;
-                break;
+            if (r == WAIT_OBJECT_0 + count) {
+                MSG msg;
+                PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+                continue;
             }
-            MSG msg;
-            PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            if (gaveUp && giveUp && r == WAIT_OBJECT_0 + 1) *gaveUp = TRUE;
+            CloseHandle(turn);
+            turn = NULL;
+            break;
         }
     }
     SetLastError(keep);

@@ -10,21 +10,25 @@
 
 /* Waits for the turn of the file at path and returns it (NULL when no turn
  * could be made; the caller goes on without). A thread that waits lets the
- * messages other threads send to its windows through. The last error is
- * kept. */
-HANDLE LockStoredFile(const char *path);
+ * messages other threads send to its windows through. When giveUp is an
+ * event and it is set before the turn comes, the wait ends without the
+ * turn: NULL, and *gaveUp TRUE. The last error is kept. */
+HANDLE LockStoredFile(const char *path, HANDLE giveUp = NULL, BOOL *gaveUp = NULL);
 /* Gives a turn back (NULL: nothing). The last error is kept. */
 void UnlockStoredFile(HANDLE turn);
 
 /* Holds the turn of a stored file for a scope. */
 class StoredFileTurn {
 public:
-    explicit StoredFileTurn(const char *path) : turn_(LockStoredFile(path)) {}
+    explicit StoredFileTurn(const char *path, HANDLE giveUp = NULL) : turn_(LockStoredFile(path, giveUp, &gaveUp_)) {}
     ~StoredFileTurn() { UnlockStoredFile(turn_); }
+    /* Whether the wait ended by the give-up event, without the turn. */
+    bool GaveUp() const { return gaveUp_ != FALSE; }
     StoredFileTurn(const StoredFileTurn &) = delete;
     StoredFileTurn &operator=(const StoredFileTurn &) = delete;
 
 private:
+    BOOL gaveUp_ = FALSE;
     HANDLE turn_;
 };
 

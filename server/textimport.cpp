@@ -891,9 +891,12 @@ int ImportTextToDatabase(const char *target, const char *textPath)
      * reading to the replacing, so that no other writer comes between. */
     for (int attempt = 1;; attempt++) {
         bool last = attempt == kImportTries;
-        HANDLE turn = last ? LockStoredFile(target) : NULL;
-        int r = ImportTextOnce(target, textPath, kind);
-        UnlockStoredFile(turn);
+        int r;
+        {
+            /* Given back however the import ends, also by an exception. */
+            StoredFileTurn turn(last ? target : NULL);
+            r = ImportTextOnce(target, textPath, kind);
+        }
         if (r != IMPORT_AGAIN) return r;
         TqsLog("Text import of %s: %s was replaced meanwhile\r\n", textPath, target);
         if (last) {

@@ -893,8 +893,15 @@ static bool StoreUpload(SessionWorkSt *w)
     WORD type = w->wPrinterType;
     const char *op = "";
     bool ok = false;
-    /* Other writers of the stored file (a drop-folder import) wait. */
-    StoredFileTurn turn(path);
+    /* Other writers of the stored file (a drop-folder import) wait. A
+     * stopping server does not wait for the turn: the upload is not
+     * stored, and the stored file stays as it was. */
+    StoredFileTurn turn(path, w->pServer->hQuitEvent);
+    if (turn.GaveUp()) {
+        w->pSession->status.nError = ERROR_OPERATION_ABORTED;
+        TqsLog("<92><ER>Post-processing given up: the server stops.\r\n");
+        return false;
+    }
     switch (w->wRequestWord) {
     case TQS_WORD_UD:
         op = "TqDbsToDbs";

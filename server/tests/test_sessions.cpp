@@ -13,6 +13,7 @@
 #include "msgids.h"
 #include "dbsroutines.h"
 #include "fmtfile.h"
+#include "storedfile.h"
 #include "textimport.h"
 #include "threadlog.h"
 #include "tqlib.h"
@@ -1424,6 +1425,54 @@ TEST_F(Sessions, DropImportAndUploadOfOneDatabase)
     EXPECT_EQ(GetU32(after, 76), 18000u);
     EXPECT_EQ(after.substr(records, 32), "UP000001UPLOAD1 UP000002UPLOAD2 ") << "the printer's records";
     EXPECT_EQ(after.substr(records + 32, 8), "T0000000") << "then the text's";
+}
+
+// A session that has the whole of an upload waits for the stored file's turn
+// while another writer (a drop-folder import) holds it. Stopping the server
+// does not wait for that turn: the session gives the upload up, the stored
+// file stays as it was, and the stop is over while the turn is still held.
+TEST_F(Sessions, StopDoesNotWaitForAStoredFilesTurn)
+{
+    const std::string target = Mac(0, "HELD.BIN");
+    ASSERT_TRUE(WriteBytes(target, "old file"));
+    HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+        HANDLE turn = LockStoredFile(target.c_str());
+        holding = turn != nullptr;
+        SetEvent(taken);
+        // Long past any stop that does not wait for the turn.
+        WaitForSingleObject(release, 30000);
+        holding = false;
+        UnlockStoredFile(turn);
+    });
+    EXPECT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(holding) << "no turn to hold";
+    EXPECT_TRUE(Start());
+
+    SimFrame final;
+    std::string error;
+    std::thread printer([&] {
+        Sim p;
+        if (p.Connect(SlotAddress(0).c_str(), port_)) p.UploadV2('0', 1, "HELD.BIN", "new file", &final, &error);
+    });
+    // The receive loop is done once the upload is whole; the session then
+    // stores it, and waits for the turn.
+    DWORD start = GetTickCount();
+    while (Slot(0)->status.byStep != STEP_COMPLETE && GetTickCount() - start < 20000) Sleep(5);
+    EXPECT_EQ(Slot(0)->status.byStep, STEP_COMPLETE) << "the upload never came whole";
+    Sleep(200);
+
+    EXPECT_EQ(StopTqServer(), 1);
+    EXPECT_TRUE(holding) << "the stop waited until the turn was given back";
+    SetEvent(release);
+    holder.join();
+    printer.join();
+    CloseHandle(taken);
+    CloseHandle(release);
+    EXPECT_EQ(final.word, "EX") << "the last reply: " << error;
+    EXPECT_EQ(Bytes(target), "old file");
+    ExpectNothingLeft();
 }
 
 // The label format conversions run one at a time: a DF download waits for

@@ -3,8 +3,13 @@
 #include "dbsroutines.h"
 #include "msgids.h"
 #include "storefixture.h"
+#include "storedfile.h"
+#include "importpatch.h"
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -393,6 +398,83 @@ TEST_F(TextImport, ATargetInUseIsReplacedOnceItIsFree)
     Db db;
     ASSERT_TRUE(ReadDb(dir_.file("r.DBS"), &db));
     EXPECT_EQ(db.hdr.lRecordCount, 3);
+}
+
+// GetTempFileNameA as the import calls it for the file that takes the
+// target's place. The first two calls replace the target meanwhile, as a
+// session's upload would, so that the import is done again; the third, on
+// the last try, which holds the target's turn, fails as an allocation can.
+static ImportPatch *g_tempNames;
+static std::string g_changedTarget;
+static int g_tempNameCalls;
+
+static UINT WINAPI TempNameWhileTheTargetChanges(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out)
+{
+    if (prefix && strcmp(prefix, "tqi") == 0) {
+        int call = ++g_tempNameCalls;
+        if (call >= 3) throw std::bad_alloc();
+        DbsBytes d = Products();
+        for (int i = 0; i < call; i++) {
+            std::string row(22, '\0');
+            row[0] = 'N';
+            row[1] = (char)('0' + i);
+            memcpy(&row[6], "new", 3);
+            row[14] = row[18] = '1';
+            row[21] = '0';
+            d.Row(row);
+        }
+        WriteBytes(g_changedTarget, d.Bytes());
+    }
+    return g_tempNames->original<decltype(&GetTempFileNameA)>()(folder, prefix, unique, out);
+}
+
+// An import that ends by an exception gives the target's turn back: a
+// session that stores an upload of the target afterwards gets the turn.
+TEST_F(TextImport, AnImportThatThrowsGivesTheTurnBack)
+{
+    SetKey("TextForm", "0100,0000");
+    const std::string target = dir_.file("t.DBS");
+    ASSERT_TRUE(WriteBytes(target, Products().Bytes()));
+    std::string text = Drop("C3,x\n");
+    std::set<std::string> tempBefore = FolderFiles(LibraryTemp());
+    g_changedTarget = target;
+    g_tempNameCalls = 0;
+    bool threw = false;
+    {
+        ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "GetTempFileNameA",
+                          (void *)TempNameWhileTheTargetChanges);
+        ASSERT_TRUE(patch.ok());
+        g_tempNames = &patch;
+        BoxWatch watch;
+        try {
+            ImportTextToDatabase(target.c_str(), text.c_str());
+        } catch (const std::bad_alloc &) {
+            threw = true;
+        }
+        g_tempNames = nullptr;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(g_tempNameCalls, 3) << "the import was not done again on the replaced target";
+    for (const std::string &n : FolderFiles(LibraryTemp()))
+        if (!tempBefore.count(n)) DeleteFileA((LibraryTemp() + "\\" + n).c_str());
+
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        HANDLE turn = LockStoredFile(target.c_str());
+        taken = turn != nullptr;
+        UnlockStoredFile(turn);
+        SetEvent(done);
+    });
+    bool ended = WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the target's turn stayed taken";
+    if (ended) {
+        other.join();
+        CloseHandle(done);
+        EXPECT_TRUE(taken);
+    } else {
+        other.detach();
+    }
 }
 
 TEST(TextImportRecords, LoadFailureIsNotACount)
