@@ -29,7 +29,7 @@ static bool TurnName(const char *path, char *out, size_t size)
     return m > 0 && (size_t)m < size;
 }
 
-HANDLE LockStoredFile(const char *path, HANDLE giveUp, BOOL *gaveUp)
+HANDLE LockStoredFile(const char *path, HANDLE giveUp, BOOL *gaveUp, DWORD limitMs)
 {
     DWORD keep = GetLastError();
     if (gaveUp) *gaveUp = FALSE;
@@ -39,15 +39,21 @@ HANDLE LockStoredFile(const char *path, HANDLE giveUp, BOOL *gaveUp)
         /* The turn first: when both are there, the turn is taken. */
         HANDLE waits[2] = {turn, giveUp};
         DWORD count = giveUp ? 2 : 1;
+        const DWORD start = GetTickCount();
         for (;;) {
-            DWORD r = MsgWaitForMultipleObjects(count, waits, FALSE, INFINITE, QS_SENDMESSAGE);
+            DWORD left = INFINITE;
+            if (limitMs != INFINITE) {
+                DWORD spent = GetTickCount() - start;
+                left = spent < limitMs ? limitMs - spent : 0;
+            }
+            DWORD r = MsgWaitForMultipleObjects(count, waits, FALSE, left, QS_SENDMESSAGE);
             if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0) break;
             if (r == WAIT_OBJECT_0 + count) {
                 MSG msg;
                 PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
                 continue;
             }
-            if (gaveUp && giveUp && r == WAIT_OBJECT_0 + 1) *gaveUp = TRUE;
+            if (gaveUp && ((giveUp && r == WAIT_OBJECT_0 + 1) || r == WAIT_TIMEOUT)) *gaveUp = TRUE;
             CloseHandle(turn);
             turn = NULL;
             break;

@@ -11,18 +11,21 @@
 /* Waits for the turn of the file at path and returns it (NULL when no turn
  * could be made; the caller goes on without). A thread that waits lets the
  * messages other threads send to its windows through. When giveUp is an
- * event and it is set before the turn comes, the wait ends without the
- * turn: NULL, and *gaveUp TRUE. The last error is kept. */
-HANDLE LockStoredFile(const char *path, HANDLE giveUp = NULL, BOOL *gaveUp = NULL);
+ * event and it is set before the turn comes, or limitMs passes first, the
+ * wait ends without the turn: NULL, and *gaveUp TRUE. The last error is
+ * kept. */
+HANDLE LockStoredFile(const char *path, HANDLE giveUp = NULL, BOOL *gaveUp = NULL, DWORD limitMs = INFINITE);
 /* Gives a turn back (NULL: nothing). The last error is kept. */
 void UnlockStoredFile(HANDLE turn);
 
 /* Holds the turn of a stored file for a scope. */
 class StoredFileTurn {
 public:
-    explicit StoredFileTurn(const char *path, HANDLE giveUp = NULL) : turn_(LockStoredFile(path, giveUp, &gaveUp_)) {}
+    explicit StoredFileTurn(const char *path, HANDLE giveUp = NULL, DWORD limitMs = INFINITE)
+        : turn_(LockStoredFile(path, giveUp, &gaveUp_, limitMs)) {}
     ~StoredFileTurn() { UnlockStoredFile(turn_); }
-    /* Whether the wait ended by the give-up event, without the turn. */
+    /* Whether the wait ended by the give-up event or the limit, without
+     * the turn. */
     bool GaveUp() const { return gaveUp_ != FALSE; }
     StoredFileTurn(const StoredFileTurn &) = delete;
     StoredFileTurn &operator=(const StoredFileTurn &) = delete;

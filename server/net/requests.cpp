@@ -894,12 +894,16 @@ static bool StoreUpload(SessionWorkSt *w)
     const char *op = "";
     bool ok = false;
     /* Other writers of the stored file (a drop-folder import) wait. A
-     * stopping server does not wait for the turn: the upload is not
+     * stopping server does not wait for the turn, and a printer never waits
+     * for it longer than g_StoredFileTurnWaitMs: the import that holds it
+     * may be showing the operator a message. The upload is then not
      * stored, and the stored file stays as it was. */
-    StoredFileTurn turn(path, w->pServer->hQuitEvent);
+    StoredFileTurn turn(path, w->pServer->hQuitEvent, g_StoredFileTurnWaitMs);
     if (turn.GaveUp()) {
-        w->pSession->status.nError = ERROR_OPERATION_ABORTED;
-        TqsLog("<92><ER>Post-processing given up: the server stops.\r\n");
+        const bool stopping = WaitForSingleObject(w->pServer->hQuitEvent, 0) == WAIT_OBJECT_0;
+        w->pSession->status.nError = stopping ? ERROR_OPERATION_ABORTED : ERROR_TIMEOUT;
+        TqsLog(stopping ? "<92><ER>Post-processing given up: the server stops.\r\n"
+                        : "<92><ER>Post-processing given up: another writer holds the file.\r\n");
         return false;
     }
     switch (w->wRequestWord) {

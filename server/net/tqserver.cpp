@@ -15,6 +15,7 @@
 ServerSt TqServer;
 DWORD SessionTlsIndex = TLS_OUT_OF_INDEXES;
 DWORD g_TqServerBindAddress = INADDR_ANY;
+DWORD g_StoredFileTurnWaitMs = 30000;
 
 static volatile LONG s_bRunning;
 

@@ -100,6 +100,10 @@ struct ServerSt {
 extern ServerSt TqServer;
 /* Address the listening socket binds to, host byte order (INADDR_ANY). */
 extern DWORD g_TqServerBindAddress;
+/* How long a session waits for the turn of a stored file that another
+ * writer holds (a drop-folder import, whose last try may show a message to
+ * the operator) before it answers EX and stores nothing, in ms. */
+extern DWORD g_StoredFileTurnWaitMs;
 
 /* A helper thread that writes into the session array (the push worker, the
  * registration daemon) holds it while it runs: the array of the running

@@ -1475,6 +1475,55 @@ TEST_F(Sessions, StopDoesNotWaitForAStoredFilesTurn)
     ExpectNothingLeft();
 }
 
+// A printer never waits long for a stored file's turn: a drop-folder import
+// holding it may be showing the operator a message. Past the wait the
+// upload is answered EX and not stored, and the server goes on serving.
+TEST_F(Sessions, AnUploadWaitsForAStoredFilesTurnOnlySoLong)
+{
+    const std::string target = Mac(0, "HELD.BIN");
+    ASSERT_TRUE(WriteBytes(target, "old file"));
+    HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+        HANDLE turn = LockStoredFile(target.c_str());
+        holding = turn != nullptr;
+        SetEvent(taken);
+        WaitForSingleObject(release, 60000);
+        holding = false;
+        UnlockStoredFile(turn);
+    });
+    EXPECT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(holding) << "no turn to hold";
+    const DWORD savedWait = g_StoredFileTurnWaitMs;
+    g_StoredFileTurnWaitMs = 1000;
+    EXPECT_TRUE(Start());
+    SimFrame final;
+    std::string error;
+    {
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        p.UploadV2('0', 1, "HELD.BIN", "new file", &final, &error);
+    }
+    EXPECT_TRUE(holding) << "the upload was answered only once the turn was given back";
+    EXPECT_EQ(final.word, "EX") << "the last reply: " << error;
+    EXPECT_EQ(Bytes(target), "old file");
+    Finish(0);
+    {
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        std::string got;
+        EXPECT_TRUE(p.DownloadV2('0', 1, "HELD.BIN", &got)) << "the server stopped serving";
+        EXPECT_EQ(got, "old file");
+        Finish(0);
+    }
+    SetEvent(release);
+    holder.join();
+    g_StoredFileTurnWaitMs = savedWait;
+    CloseHandle(taken);
+    CloseHandle(release);
+    ExpectNothingLeft();
+}
+
 // The label format conversions run one at a time: a DF download waits for
 // the converter lock before it classifies the format, and so does the
 // conversion of an uploaded format.
