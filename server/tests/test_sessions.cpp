@@ -19,6 +19,7 @@
 #include "tqlib.h"
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -1431,23 +1432,40 @@ TEST_F(Sessions, DropImportAndUploadOfOneDatabase)
 // while another writer (a drop-folder import) holds it. Stopping the server
 // does not wait for that turn: the session gives the upload up, the stored
 // file stays as it was, and the stop is over while the turn is still held.
+// Another writer of a stored file: a thread that takes the file's turn and
+// holds it until it is let go, or for a minute, long past any wait that
+// does not wait for it.
+struct TurnHolder {
+    explicit TurnHolder(const std::string &path)
+    {
+        thread = std::thread([this, path] {
+            HANDLE turn = LockStoredFile(path.c_str());
+            holding = turn != nullptr;
+            SetEvent(taken);
+            WaitForSingleObject(release, 60000);
+            holding = false;
+            UnlockStoredFile(turn);
+        });
+        EXPECT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
+        EXPECT_TRUE(holding) << "no turn to hold";
+    }
+    ~TurnHolder()
+    {
+        SetEvent(release);
+        thread.join();
+        CloseHandle(taken);
+        CloseHandle(release);
+    }
+    HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> holding{false};
+    std::thread thread;
+};
+
 TEST_F(Sessions, StopDoesNotWaitForAStoredFilesTurn)
 {
     const std::string target = Mac(0, "HELD.BIN");
     ASSERT_TRUE(WriteBytes(target, "old file"));
-    HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<bool> holding{false};
-    std::thread holder([&] {
-        HANDLE turn = LockStoredFile(target.c_str());
-        holding = turn != nullptr;
-        SetEvent(taken);
-        // Long past any stop that does not wait for the turn.
-        WaitForSingleObject(release, 30000);
-        holding = false;
-        UnlockStoredFile(turn);
-    });
-    EXPECT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
-    EXPECT_TRUE(holding) << "no turn to hold";
+    auto held = std::make_unique<TurnHolder>(target);
     EXPECT_TRUE(Start());
 
     SimFrame final;
@@ -1464,12 +1482,9 @@ TEST_F(Sessions, StopDoesNotWaitForAStoredFilesTurn)
     Sleep(200);
 
     EXPECT_EQ(StopTqServer(), 1);
-    EXPECT_TRUE(holding) << "the stop waited until the turn was given back";
-    SetEvent(release);
-    holder.join();
+    EXPECT_TRUE(held->holding) << "the stop waited until the turn was given back";
+    held.reset();
     printer.join();
-    CloseHandle(taken);
-    CloseHandle(release);
     EXPECT_EQ(final.word, "EX") << "the last reply: " << error;
     EXPECT_EQ(Bytes(target), "old file");
     ExpectNothingLeft();
@@ -1482,18 +1497,7 @@ TEST_F(Sessions, AnUploadWaitsForAStoredFilesTurnOnlySoLong)
 {
     const std::string target = Mac(0, "HELD.BIN");
     ASSERT_TRUE(WriteBytes(target, "old file"));
-    HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<bool> holding{false};
-    std::thread holder([&] {
-        HANDLE turn = LockStoredFile(target.c_str());
-        holding = turn != nullptr;
-        SetEvent(taken);
-        WaitForSingleObject(release, 60000);
-        holding = false;
-        UnlockStoredFile(turn);
-    });
-    EXPECT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
-    EXPECT_TRUE(holding) << "no turn to hold";
+    auto held = std::make_unique<TurnHolder>(target);
     const DWORD savedWait = g_StoredFileTurnWaitMs;
     g_StoredFileTurnWaitMs = 1000;
     EXPECT_TRUE(Start());
@@ -1504,7 +1508,7 @@ TEST_F(Sessions, AnUploadWaitsForAStoredFilesTurnOnlySoLong)
         ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
         p.UploadV2('0', 1, "HELD.BIN", "new file", &final, &error);
     }
-    EXPECT_TRUE(holding) << "the upload was answered only once the turn was given back";
+    EXPECT_TRUE(held->holding) << "the upload was answered only once the turn was given back";
     EXPECT_EQ(final.word, "EX") << "the last reply: " << error;
     EXPECT_EQ(Bytes(target), "old file");
     Finish(0);
@@ -1516,11 +1520,8 @@ TEST_F(Sessions, AnUploadWaitsForAStoredFilesTurnOnlySoLong)
         EXPECT_EQ(got, "old file");
         Finish(0);
     }
-    SetEvent(release);
-    holder.join();
+    held.reset();
     g_StoredFileTurnWaitMs = savedWait;
-    CloseHandle(taken);
-    CloseHandle(release);
     ExpectNothingLeft();
 }
 
