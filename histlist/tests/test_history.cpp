@@ -1,6 +1,7 @@
 // Reading histories, the working copy, the column layout and the grid's
 // measures.
 #include "boxwatch.h"
+#include "failalloc.h"
 #include "histfixture.h"
 #include "histlist.h"
 #include "testutil.h"
@@ -97,6 +98,47 @@ TEST(HistoryFiles, WorkingCopyWidensSummedFieldsOnly)
     HistTable back;
     ASSERT_TRUE(HistReadTable(dir.file("w.hdt").c_str(), &back));
     EXPECT_EQ(back.records, out.records);
+}
+
+// A history read or a working copy written while memory runs out (a large
+// history in a 32-bit host): the list's calls are guarded, so the host goes
+// on, and the file must be closed again on the way out, or the host would
+// hold the history (no rename, no delete) and the list's working copy
+// could not be removed. Every allocation of each call fails in turn.
+TEST(HistoryFiles, FilesAreClosedWhenMemoryRunsOut)
+{
+    ScratchDir dir("hl");
+    HistTable in = Read(dir, EngineHistory());
+    const std::string path = dir.file("mem.hdt");
+    struct {
+        const char *name;
+        bool (*call)(const std::string &path, const HistTable &table);
+    } cases[] = {
+        {"read", [](const std::string &p, const HistTable &) {
+             HistTable t;
+             return HistReadTable(p.c_str(), &t);
+         }},
+        {"write", [](const std::string &p, const HistTable &t) { return HistWriteTable(p.c_str(), t); }},
+    };
+    for (auto &c : cases) {
+        for (int n = 1;; n++) {
+            SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(n));
+            ASSERT_TRUE(HistWriteTable(path.c_str(), in));
+            bool done = false;
+            FailAllocationNumber(n);
+            try {
+                done = c.call(path, in);
+            } catch (const std::bad_alloc &) {
+            }
+            const bool failed = AllocationFailed();
+            EXPECT_TRUE(DeleteFileA(path.c_str())) << "the file is still open";
+            if (!failed) {
+                EXPECT_TRUE(done);
+                break;
+            }
+            ASSERT_LT(n, 20);
+        }
+    }
 }
 
 TEST(HistoryFiles, TemporaryNamesAreFreshAndLeaveNothingBehind)
