@@ -2,8 +2,10 @@
 // measures.
 #include "boxwatch.h"
 #include "failalloc.h"
+#include "gdicount.h"
 #include "histfixture.h"
 #include "histlist.h"
+#include "list.h"
 #include "testutil.h"
 #include <gtest/gtest.h>
 
@@ -239,6 +241,50 @@ TEST(Grid, ColumnWidthsLinesAndCellPieces)
         for (auto &s : lines) sizes.push_back(s.size());
         EXPECT_EQ(sizes, c.sizes) << c.text.size();
     }
+}
+
+// A paint of the grid that fails part-way (a buffer that cannot be had) is
+// told and left to the system's handling; the device context and the
+// brushes and pen it took are given back all the same. Every allocation of
+// a paint fails in turn, and the process's GDI objects stay as many as
+// before.
+TEST(Grid, APaintThatFailsGivesBackWhatItTook)
+{
+    ScratchDir dir("hl");
+    g_list = ListSt();
+    g_list.self = GetModuleHandleA(NULL);
+    HistWidenSummed(Read(dir, EngineHistory()), &g_list.work);
+    HistBuildRows(HistView(), g_list.work, &g_list.rows);
+    g_list.layout = HistBuildLayout(g_list.work.fields);
+    ASSERT_TRUE(ListRegisterClass());
+    HWND grid = CreateWindowA(LIST_GRID_CLASS, "", WS_POPUP, 0, 0, 600, 300, NULL, NULL, g_list.self, NULL);
+    ASSERT_TRUE(grid != NULL);
+    BoxWatch watch;
+    auto paint = [&](int failing) {
+        InvalidateRect(grid, NULL, FALSE);
+        FailAllocationNumber(failing);
+        SendMessageA(grid, WM_PAINT, 0, 0);
+        return AllocationFailed();
+    };
+    // The first failure's message box brings the system's own objects.
+    ASSERT_TRUE(paint(1));
+    const DWORD before = GdiObjectCount();
+    ASSERT_GT(before, 0u) << "the GDI objects cannot be counted here";
+    int n = 1;
+    for (; paint(n); n++) {
+        EXPECT_EQ(GdiObjectCount(), before) << "allocation " << n;
+        ASSERT_LT(n, 500);
+    }
+    EXPECT_GT(n, 1);
+    EXPECT_EQ(GdiObjectCount(), before);
+    // Each failure told once, as a shortage of memory.
+    char told[256] = "";
+    LoadStringFnI(MSG_HL_NO_MEMORY, told, sizeof told);
+    EXPECT_EQ(watch.Seen().size(), (size_t)n);
+    for (const SeenBox &box : watch.Seen()) EXPECT_EQ(box.text, told);
+    DestroyWindow(grid);
+    UnregisterClassA(LIST_GRID_CLASS, g_list.self);
+    g_list = ListSt();
 }
 
 TEST(Grid, RowLabelsSelectionAndScrollSteps)
