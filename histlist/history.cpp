@@ -34,14 +34,6 @@ static bool WriteAll(HANDLE h, const void *buf, DWORD n)
     return true;
 }
 
-/* Closes a file on every way out of the function that opened it, a buffer
- * that cannot be had included: a history left open could be neither
- * renamed nor deleted while the host runs. */
-struct FileCloser {
-    HANDLE h;
-    ~FileCloser() { CloseHandle(h); }
-};
-
 bool HistReadTable(const char *path, HistTable *table)
 {
     /* The loaders check the header against the file's size and every field
@@ -49,7 +41,7 @@ bool HistReadTable(const char *path, HistTable *table)
     HFILE hf = LoadDbsInfoFnHF(path, &table->header, TQ_OPEN_READ);
     if (hf == HFILE_ERROR) return false;
     HANDLE h = (HANDLE)(INT_PTR)hf;
-    FileCloser closer{h};
+    HistFileCloser closer{h};
     bool ok = table->header.wFieldCount <= HIST_MAX_FIELDS && table->header.lRecordSize > 0;
     if (!ok) ErrorMessageFnV(GetFocus(), HIST_MSG_READ_FAILED, path);
     if (ok) {

@@ -102,11 +102,11 @@ TEST(HistoryFiles, WorkingCopyWidensSummedFieldsOnly)
     EXPECT_EQ(back.records, out.records);
 }
 
-// A history read or a working copy written while memory runs out (a large
-// history in a 32-bit host): the list's calls are guarded, so the host goes
-// on, and the file must be closed again on the way out, or the host would
-// hold the history (no rename, no delete) and the list's working copy
-// could not be removed. Every allocation of each call fails in turn.
+// A history read, a working copy written or sorted while memory runs out (a
+// large history in a 32-bit host): the list's calls are guarded, so the
+// host goes on, and the file must be closed again on the way out, or the
+// host would hold the history (no rename, no delete) and the list's working
+// files could not be removed. Every allocation of each call fails in turn.
 TEST(HistoryFiles, FilesAreClosedWhenMemoryRunsOut)
 {
     ScratchDir dir("hl");
@@ -121,6 +121,12 @@ TEST(HistoryFiles, FilesAreClosedWhenMemoryRunsOut)
              return HistReadTable(p.c_str(), &t);
          }},
         {"write", [](const std::string &p, const HistTable &t) { return HistWriteTable(p.c_str(), t); }},
+        {"sort", [](const std::string &p, const HistTable &) {
+             const INT32 keys[HIST_SORT_KEYS] = {2, -1, -1, -1, -1};
+             const BYTE flags[HIST_SORT_KEYS] = {};
+             HistSortFile(p.c_str(), keys, flags);
+             return true;
+         }},
     };
     for (auto &c : cases) {
         for (int n = 1;; n++) {
