@@ -144,18 +144,48 @@ static UINT AlignOf(const DbsFieldSt &f)
     }
 }
 
+/* The paint's device context and the brushes and pen it draws with, given
+ * back however the paint ends (one that fails part-way included). */
+struct GridPaint {
+    HWND wnd;
+    PAINTSTRUCT ps;
+    HDC dc;
+    HBRUSH navy, grey, header;
+    HPEN pen;
+    HFONT oldFont;
+    HPEN oldPen;
+    explicit GridPaint(HWND w) : wnd(w)
+    {
+        dc = BeginPaint(wnd, &ps);
+        navy = CreateSolidBrush(COLOUR_NAVY);
+        grey = CreateSolidBrush(COLOUR_SUBTOTAL);
+        header = CreateSolidBrush(COLOUR_HEADER);
+        pen = CreatePen(PS_SOLID, 1, COLOUR_LINE);
+        oldFont = (HFONT)SelectObject(dc, s_font);
+        oldPen = (HPEN)SelectObject(dc, pen);
+    }
+    ~GridPaint()
+    {
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+        DeleteObject(navy);
+        DeleteObject(grey);
+        DeleteObject(header);
+        EndPaint(wnd, &ps);
+    }
+    GridPaint(const GridPaint &) = delete;
+    GridPaint &operator=(const GridPaint &) = delete;
+};
+
 static void Paint(HWND wnd)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd, &ps);
+    GridPaint p(wnd);
+    HDC dc = p.dc;
+    HBRUSH navy = p.navy, grey = p.grey, header = p.header;
     RECT client;
     GetClientRect(wnd, &client);
-    HBRUSH navy = CreateSolidBrush(COLOUR_NAVY), grey = CreateSolidBrush(COLOUR_SUBTOTAL),
-           header = CreateSolidBrush(COLOUR_HEADER);
-    HPEN pen = CreatePen(PS_SOLID, 1, COLOUR_LINE);
     FillRect(dc, &client, navy);
-    HFONT oldFont = (HFONT)SelectObject(dc, s_font);
-    HPEN oldPen = (HPEN)SelectObject(dc, pen);
 
     std::vector<int> cols = Columns(), lefts = ColumnLefts();
     int right = s_m.numberWidth;
@@ -212,13 +242,6 @@ static void Paint(HWND wnd)
         MoveToEx(dc, x - 1, s_m.headerHeight, NULL);
         LineTo(dc, x - 1, std::min<int>(bottom, client.bottom));
     }
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-    DeleteObject(navy);
-    DeleteObject(grey);
-    DeleteObject(header);
-    EndPaint(wnd, &ps);
 }
 
 /* Brings the current row into view by whole scroll positions. */

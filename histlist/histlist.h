@@ -40,6 +40,15 @@
 
 /* ---- record files in memory ---- */
 
+/* Closes a file on every way out of the function that opened it, a buffer
+ * that cannot be had included: a file left open could be neither renamed
+ * nor deleted while the host runs (a history, or a working file that the
+ * list removes when it ends). */
+struct HistFileCloser {
+    HANDLE h;
+    ~HistFileCloser() { CloseHandle(h); }
+};
+
 struct HistTable {
     DbsHeaderSt header;
     std::vector<DbsFieldSt> fields;

@@ -41,6 +41,7 @@ bool HistReadTable(const char *path, HistTable *table)
     HFILE hf = LoadDbsInfoFnHF(path, &table->header, TQ_OPEN_READ);
     if (hf == HFILE_ERROR) return false;
     HANDLE h = (HANDLE)(INT_PTR)hf;
+    HistFileCloser closer{h};
     bool ok = table->header.wFieldCount <= HIST_MAX_FIELDS && table->header.lRecordSize > 0;
     if (!ok) ErrorMessageFnV(GetFocus(), HIST_MSG_READ_FAILED, path);
     if (ok) {
@@ -54,7 +55,6 @@ bool HistReadTable(const char *path, HistTable *table)
         at.QuadPart = DbsRecordsAtFnLL(&table->header);
         ok = SetFilePointerEx(h, at, NULL, FILE_BEGIN) && (bytes == 0 || ReadAll(h, table->records.data(), (DWORD)bytes));
     }
-    CloseHandle(h);
     if (!ok) {
         table->fields.clear();
         table->records.clear();
@@ -64,10 +64,12 @@ bool HistReadTable(const char *path, HistTable *table)
 
 bool HistWriteTable(const char *path, const HistTable &table)
 {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    /* The settled copy is made before the file is opened: a copy that
+     * cannot be had leaves the file as it was and nothing open. */
     HistTable t = table;
     t.Settle();
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return false;
     bool ok = WriteAll(h, &t.header, DBS_HEADER_SIZE) &&
               (t.fields.empty() || WriteAll(h, t.fields.data(), (DWORD)(t.fields.size() * DBS_FIELD_SIZE))) &&
               (t.records.empty() || WriteAll(h, t.records.data(), (DWORD)t.records.size()));

@@ -211,6 +211,7 @@ void HistSortFile(const char *path, const INT32 *keys, const BYTE *flags)
     DbsHeaderSt header;
     HFILE hf = LoadDbsInfoFnHF(path, &header, 2);
     if (hf == HFILE_ERROR) return;
+    HistFileCloser closer{(HANDLE)(INT_PTR)hf};
     std::vector<DbsFieldSt> fields(header.wFieldCount);
     if (LoadDbsListFnV(hf, &header, fields.data()) > 0) {
         INT32 k[HIST_SORT_SLOTS];
@@ -224,7 +225,6 @@ void HistSortFile(const char *path, const INT32 *keys, const BYTE *flags)
         HstSortMultiColumnFnV(hf, header, fields.data(), (INT32)DbsRecordsAtFnLL(&header), k,
                               fl);
     }
-    CloseHandle((HANDLE)(INT_PTR)hf);
 }
 
 short HistApplyConditions(HistView *view, const char *workPath, const char *shownPath, HistRows *rows)

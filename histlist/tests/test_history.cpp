@@ -1,8 +1,11 @@
 // Reading histories, the working copy, the column layout and the grid's
 // measures.
 #include "boxwatch.h"
+#include "failalloc.h"
+#include "gdicount.h"
 #include "histfixture.h"
 #include "histlist.h"
+#include "list.h"
 #include "testutil.h"
 #include <gtest/gtest.h>
 
@@ -97,6 +100,53 @@ TEST(HistoryFiles, WorkingCopyWidensSummedFieldsOnly)
     HistTable back;
     ASSERT_TRUE(HistReadTable(dir.file("w.hdt").c_str(), &back));
     EXPECT_EQ(back.records, out.records);
+}
+
+// A history read, a working copy written or sorted while memory runs out (a
+// large history in a 32-bit host): the list's calls are guarded, so the
+// host goes on, and the file must be closed again on the way out, or the
+// host would hold the history (no rename, no delete) and the list's working
+// files could not be removed. Every allocation of each call fails in turn.
+TEST(HistoryFiles, FilesAreClosedWhenMemoryRunsOut)
+{
+    ScratchDir dir("hl");
+    HistTable in = Read(dir, EngineHistory());
+    const std::string path = dir.file("mem.hdt");
+    struct {
+        const char *name;
+        bool (*call)(const std::string &path, const HistTable &table);
+    } cases[] = {
+        {"read", [](const std::string &p, const HistTable &) {
+             HistTable t;
+             return HistReadTable(p.c_str(), &t);
+         }},
+        {"write", [](const std::string &p, const HistTable &t) { return HistWriteTable(p.c_str(), t); }},
+        {"sort", [](const std::string &p, const HistTable &) {
+             const INT32 keys[HIST_SORT_KEYS] = {2, -1, -1, -1, -1};
+             const BYTE flags[HIST_SORT_KEYS] = {};
+             HistSortFile(p.c_str(), keys, flags);
+             return true;
+         }},
+    };
+    for (auto &c : cases) {
+        for (int n = 1;; n++) {
+            SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(n));
+            ASSERT_TRUE(HistWriteTable(path.c_str(), in));
+            bool done = false;
+            FailAllocationNumber(n);
+            try {
+                done = c.call(path, in);
+            } catch (const std::bad_alloc &) {
+            }
+            const bool failed = AllocationFailed();
+            EXPECT_TRUE(DeleteFileA(path.c_str())) << "the file is still open";
+            if (!failed) {
+                EXPECT_TRUE(done);
+                break;
+            }
+            ASSERT_LT(n, 20);
+        }
+    }
 }
 
 TEST(HistoryFiles, TemporaryNamesAreFreshAndLeaveNothingBehind)
@@ -197,6 +247,50 @@ TEST(Grid, ColumnWidthsLinesAndCellPieces)
         for (auto &s : lines) sizes.push_back(s.size());
         EXPECT_EQ(sizes, c.sizes) << c.text.size();
     }
+}
+
+// A paint of the grid that fails part-way (a buffer that cannot be had) is
+// told and left to the system's handling; the device context and the
+// brushes and pen it took are given back all the same. Every allocation of
+// a paint fails in turn, and the process's GDI objects stay as many as
+// before.
+TEST(Grid, APaintThatFailsGivesBackWhatItTook)
+{
+    ScratchDir dir("hl");
+    g_list = ListSt();
+    g_list.self = GetModuleHandleA(NULL);
+    HistWidenSummed(Read(dir, EngineHistory()), &g_list.work);
+    HistBuildRows(HistView(), g_list.work, &g_list.rows);
+    g_list.layout = HistBuildLayout(g_list.work.fields);
+    ASSERT_TRUE(ListRegisterClass());
+    HWND grid = CreateWindowA(LIST_GRID_CLASS, "", WS_POPUP, 0, 0, 600, 300, NULL, NULL, g_list.self, NULL);
+    ASSERT_TRUE(grid != NULL);
+    BoxWatch watch;
+    auto paint = [&](int failing) {
+        InvalidateRect(grid, NULL, FALSE);
+        FailAllocationNumber(failing);
+        SendMessageA(grid, WM_PAINT, 0, 0);
+        return AllocationFailed();
+    };
+    // The first failure's message box brings the system's own objects.
+    ASSERT_TRUE(paint(1));
+    const DWORD before = GdiObjectCount();
+    ASSERT_GT(before, 0u) << "the GDI objects cannot be counted here";
+    int n = 1;
+    for (; paint(n); n++) {
+        EXPECT_EQ(GdiObjectCount(), before) << "allocation " << n;
+        ASSERT_LT(n, 500);
+    }
+    EXPECT_GT(n, 1);
+    EXPECT_EQ(GdiObjectCount(), before);
+    // Each failure told once, as a shortage of memory.
+    char told[256] = "";
+    LoadStringFnI(MSG_HL_NO_MEMORY, told, sizeof told);
+    EXPECT_EQ(watch.Seen().size(), (size_t)n);
+    for (const SeenBox &box : watch.Seen()) EXPECT_EQ(box.text, told);
+    DestroyWindow(grid);
+    UnregisterClassA(LIST_GRID_CLASS, g_list.self);
+    g_list = ListSt();
 }
 
 TEST(Grid, RowLabelsSelectionAndScrollSteps)

@@ -153,6 +153,23 @@ TEST_F(OdbcExec, StatementsCommitOrFail)
     EXPECT_FALSE(FileExists("out.tmp"));
 }
 
+// A count of values that no buffer of the process can hold (a caller's
+// slip) throws inside the library while the values are bound: the call
+// fails with the shortage text instead of ending the host, and the
+// connection serves the next call.
+TEST_F(OdbcExec, ACountOfValuesPastAnyBufferFailsTheCallOnly)
+{
+    const char *values[] = {"A001"};
+    const std::string out = DataPath("values.txt");
+    EXPECT_EQ(QvExecSqlParams(slot, "SELECT name FROM items WHERE code = ?", values, 0x7FFFFFFF, out.c_str(),
+                              SQLOUT_TEXT),
+              -1);
+    EXPECT_EQ(OdbcError(), "No enough memory!");
+    EXPECT_EQ(QvExecSqlParams(slot, "SELECT name FROM items WHERE code = ?", values, 1, out.c_str(), SQLOUT_TEXT), 1)
+        << OdbcError();
+    EXPECT_EQ(Bytes(out), "name\r\n" + FixedWidth("りんご", 20, ' ') + "\r\n");
+}
+
 TEST_F(OdbcExec, SourceTableAndColumnLists)
 {
     const std::string out = DataPath("list.txt");
