@@ -82,14 +82,23 @@ template <typename Done> bool PumpUntil(Done done, DWORD ms)
     return true;
 }
 
+// The one simulated labeller of a run, at 127.0.0.11: started on a free
+// command port, the driver's listening port free too, and the settings
+// naming both written; false without a free port.
+const char kLabellerAddress[] = "127.0.0.11";
+bool StartLabeller(LabellerSim &sim)
+{
+    const uint16_t cmdPort = FreeLoopbackPort({kLabellerAddress}), listenPort = FreeLoopbackPort({"0.0.0.0"});
+    sim.SetDriver("127.0.0.1", listenPort);
+    if (!cmdPort || !listenPort || !sim.Start(cmdPort)) return false;
+    WriteSettings(kLabellerAddress, cmdPort, listenPort);
+    return true;
+}
+
 int UnloadRounds()
 {
-    const char *address = "127.0.0.11";
-    const uint16_t cmdPort = FreeLoopbackPort({address}), listenPort = FreeLoopbackPort({"0.0.0.0"});
-    LabellerSim sim(0, address);
-    sim.SetDriver("127.0.0.1", listenPort);
-    if (!cmdPort || !listenPort || !sim.Start(cmdPort)) return Fail("no loopback port");
-    WriteSettings(address, cmdPort, listenPort);
+    LabellerSim sim(0, kLabellerAddress);
+    if (!StartLabeller(sim)) return Fail("no loopback port");
     for (int round = 0; round < 2; round++) {
         HMODULE engine = LoadLibraryA("QvPrtDll.dll");
         HMODULE driver = LoadLibraryA("QVPRVTR.dll");
@@ -220,12 +229,8 @@ int BoundRound(LabellerSim &sim, int round)
 
 int BoundRounds(const char *how)
 {
-    const char *address = "127.0.0.11";
-    const uint16_t cmdPort = FreeLoopbackPort({address}), listenPort = FreeLoopbackPort({"0.0.0.0"});
-    LabellerSim sim(0, address);
-    sim.SetDriver("127.0.0.1", listenPort);
-    if (!cmdPort || !listenPort || !sim.Start(cmdPort)) return Fail("no loopback port");
-    WriteSettings(address, cmdPort, listenPort);
+    LabellerSim sim(0, kLabellerAddress);
+    if (!StartLabeller(sim)) return Fail("no loopback port");
     WNDCLASSA wc = {};
     wc.lpfnWndProc = BoundNotifyProc;
     wc.lpszClassName = "BoundHost";

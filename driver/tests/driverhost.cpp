@@ -281,3 +281,21 @@ std::string RecordFile(const std::vector<std::pair<const char *, int>> &fields)
     for (auto &f : fields) file.Add(f.first, f.second, DBS_FK_DATA);
     return file.Bytes();
 }
+
+HBITMAP MonoDibSection(int w, int h, void **bits)
+{
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } info = {};
+    info.h.biSize = sizeof info.h;
+    info.h.biWidth = w;
+    info.h.biHeight = h;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 1;
+    info.colours[1] = {255, 255, 255, 0};
+    void *rows = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, (BITMAPINFO *)&info, DIB_RGB_COLORS, &rows, nullptr, 0);
+    if (bits) *bits = rows;
+    return bmp;
+}

@@ -88,6 +88,11 @@ std::string GetKey(const char *key, const char *section = "Print Condition");
 // An empty record file with the named fields and widths, in the order given.
 std::string RecordFile(const std::vector<std::pair<const char *, int>> &fields);
 
+// A 1-bit DIB section of w x h dots (index 0 black, 1 white), its rows
+// bottom up in 32-bit words at *bits when bits is given; NULL when it
+// cannot be made.
+HBITMAP MonoDibSection(int w, int h, void **bits = nullptr);
+
 // "C:\PRVTR.LOG": emptied, and read back.
 void ClearDriverLog();
 std::string DriverLog();

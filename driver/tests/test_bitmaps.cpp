@@ -34,18 +34,8 @@ HBITMAP Picture(int w, int h)
 // 32-bit words, while GetBitmapBits gives them top down in 16-bit words.
 HBITMAP DibPicture(int w, int h)
 {
-    struct {
-        BITMAPINFOHEADER h;
-        RGBQUAD colours[2];
-    } info = {};
-    info.h.biSize = sizeof info.h;
-    info.h.biWidth = w;
-    info.h.biHeight = h;
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 1;
-    info.colours[1] = {255, 255, 255, 0};
     void *bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, (BITMAPINFO *)&info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp = MonoDibSection(w, h, &bits);
     if (!bmp) return nullptr;
     const int stride = (w + 31) / 32 * 4;
     uint8_t *rows = (uint8_t *)bits;

@@ -27,18 +27,7 @@ std::string WindowText(HWND w)
 // text, drawn by GDI into a 1-bit DIB section.
 HBITMAP DrawLabel(int w, int h)
 {
-    struct {
-        BITMAPINFOHEADER h;
-        RGBQUAD colours[2];
-    } info = {};
-    info.h.biSize = sizeof info.h;
-    info.h.biWidth = w;
-    info.h.biHeight = h;
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 1;
-    info.colours[1] = {255, 255, 255, 0};
-    void *bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, (BITMAPINFO *)&info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp = MonoDibSection(w, h);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bmp);
     PatBlt(dc, 0, 0, w, h, WHITENESS);

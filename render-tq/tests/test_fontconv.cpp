@@ -32,6 +32,36 @@ std::string Face(const TextItemSt &pc)
     return f;
 }
 
+// Ten characters of the printer's roman font at 100 % with a pitch of 12
+// dots, converted to the PC: the item with the block the conversion
+// measured written into it.
+TqTextHeadSt MeasuredRoman(BYTE font, const FmtHeaderSt &head, BYTE options = 0)
+{
+    TqTextHeadSt p = {};
+    p.bFont = font;
+    p.bOptions = options;
+    p.wCharWidth = 100;
+    p.wCharHeight = 100;
+    p.nCharPitch = 12;
+    p.wLength = 10;
+    TextItemSt pc = {};
+    TransferRmFontTQ3KToPCMc(&p, &pc, 1, &head, 8, 120);
+    return p;
+}
+
+// The standard roman fonts with a "W" 19 dots wide in font 2 (advance
+// 1 + 19).
+std::vector<RmFixtureFont> WideRomanFonts()
+{
+    std::vector<RmFixtureFont> wide = StandardRomanFonts(false);
+    for (RmFixtureGlyph &g : wide[2].glyphs) {
+        if (g.code != 'W') continue;
+        g.width = 19;
+        g.bits = FixtureBitmap(g.width, g.height, 7);
+    }
+    return wide;
+}
+
 } // namespace
 
 class FontConversions : public FontTest {
@@ -366,15 +396,7 @@ TEST_F(FontConversions, Tq3kRomanBothWays)
         {2, 0x02, 10 * 14 + 9 * 12, 22},
     };
     for (const Measure &m : measures) {
-        TqTextHeadSt p = {};
-        p.bFont = m.font;
-        p.bOptions = m.options;
-        p.wCharWidth = 100;
-        p.wCharHeight = 100;
-        p.nCharPitch = 12;
-        p.wLength = 10;
-        TextItemSt pc = {};
-        TransferRmFontTQ3KToPCMc(&p, &pc, 1, &head, 8, 120);
+        TqTextHeadSt p = MeasuredRoman(m.font, head, m.options);
         EXPECT_EQ(p.nBlockWidth, m.width) << (int)m.options;
         EXPECT_EQ(p.nBlockHeight, m.height) << (int)m.options;
     }
@@ -413,13 +435,8 @@ TEST_F(FontConversions, Tq3kRomanMeasuresInTheFileOfTheLatestLoad)
     // A second TQ5000.FNT whose font 2 has a wider "W" and a taller cell.
     std::string other = dir_.path() + "\\other\\", missing = dir_.path() + "\\nowhere\\";
     CreateDirectoryA(other.c_str(), nullptr);
-    std::vector<RmFixtureFont> wide = StandardRomanFonts(false);
+    std::vector<RmFixtureFont> wide = WideRomanFonts();
     wide[2].h1 = 30;
-    for (RmFixtureGlyph &g : wide[2].glyphs) {
-        if (g.code != 'W') continue;
-        g.width = 19;
-        g.bits = FixtureBitmap(g.width, g.height, 7);
-    }
     ASSERT_TRUE(WriteFontFile(other + "TQ5000.FNT", BuildRmFontFile(wide), false));
     std::string log = StartTrace();
     FmtHeaderSt head = Header(1000);
@@ -437,14 +454,7 @@ TEST_F(FontConversions, Tq3kRomanMeasuresInTheFileOfTheLatestLoad)
         GetFontFamiliesFnV(8);
         for (int item = 1; item <= 2; item++) {
             SCOPED_TRACE(*s.folder + ", item " + std::to_string(item));
-            TqTextHeadSt p = {};
-            p.bFont = 2;
-            p.wCharWidth = 100;
-            p.wCharHeight = 100;
-            p.nCharPitch = 12;
-            p.wLength = 10;
-            TextItemSt pc = {};
-            TransferRmFontTQ3KToPCMc(&p, &pc, 1, &head, 8, 120);
+            TqTextHeadSt p = MeasuredRoman(2, head);
             EXPECT_EQ(p.nBlockWidth, s.width);
             EXPECT_EQ(p.nBlockHeight, s.height);
         }
@@ -460,25 +470,10 @@ TEST_F(FontConversions, Tq3kRomanMeasuresInTheFileOfTheLatestLoad)
 TEST_F(FontConversions, Tq3kRomanHoldsNoFontFileOpenOnceConverted)
 {
     // The same fonts with a wider "W" in font 2 (advance 1 + 19).
-    std::vector<RmFixtureFont> wide = StandardRomanFonts(false);
-    for (RmFixtureGlyph &g : wide[2].glyphs) {
-        if (g.code != 'W') continue;
-        g.width = 19;
-        g.bits = FixtureBitmap(g.width, g.height, 7);
-    }
+    std::vector<RmFixtureFont> wide = WideRomanFonts();
     const std::string file = fonts_ + "TQ5000.FNT", staged = dir_.path() + "\\TQ5000.NEW";
     FmtHeaderSt head = Header(1000);
-    auto measure = [&]() {
-        TqTextHeadSt p = {};
-        p.bFont = 2;
-        p.wCharWidth = 100;
-        p.wCharHeight = 100;
-        p.nCharPitch = 12;
-        p.wLength = 10;
-        TextItemSt pc = {};
-        TransferRmFontTQ3KToPCMc(&p, &pc, 1, &head, 8, 120);
-        return p.nBlockWidth;
-    };
+    auto measure = [&]() { return MeasuredRoman(2, head).nBlockWidth; };
     // A file that has settled is measured from the kept bytes, one written
     // just now through a handle: after the conversion neither holds the
     // file, so an installer can move a new font file over it and delete it.

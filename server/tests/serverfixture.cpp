@@ -1,4 +1,5 @@
 #include "serverfixture.h"
+#include "storefixture.h"
 #include "threadlog.h"
 #include "tqlib.h"
 
@@ -137,4 +138,75 @@ bool ServerFixture::WaitSlotFree(int slot, DWORD timeoutMs)
         Sleep(10);
     }
     return true;
+}
+
+void SessionFixture::SetUp()
+{
+    ServerFixture::SetUp();
+    UsePassThroughFile("");  // the real request handling
+    CreateDirectoryA(Common().c_str(), nullptr);
+    for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) CreateDirectoryA(Mac(slot).c_str(), nullptr);
+    PutSetting("SYSTEM DATA", "Directory", store_.path().c_str());
+    tempBefore_ = FilesIn(GetTempPathFnPUB());
+}
+
+std::string SessionFixture::Mac(int slot, const std::string &name) const
+{
+    char sub[16];
+    snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
+    return storeDir_ + sub + name;
+}
+
+void SessionFixture::Finish(int slot)
+{
+    ASSERT_TRUE(shell_.WaitEnded(++ended_, endMs_)) << "the session did not end";
+    ASSERT_TRUE(WaitSlotFree(slot));
+}
+
+SimFrame SessionFixture::OneRequest(bool v2, const std::string &request, DWORD replyMs)
+{
+    PrinterSim p;
+    SimFrame f;
+    EXPECT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+    if (v2) {
+        EXPECT_TRUE(p.SendRaw(PrinterSim::V1("CP", "001", "02")));
+        EXPECT_TRUE(p.Read(1, &f));
+        f = SimFrame();
+    }
+    EXPECT_TRUE(p.SendRaw(request));
+    EXPECT_TRUE(p.ReadAny(&f, replyMs)) << "no reply within " << replyMs << " ms";
+    EXPECT_TRUE(p.WaitClosed());
+    Finish(0);
+    return f;
+}
+
+void SessionFixture::ExpectNoTempFileLeft()
+{
+    EXPECT_EQ(FilesIn(GetTempPathFnPUB()), tempBefore_) << "temporary files left";
+}
+
+void SessionFixture::ExpectNothingLeft()
+{
+    ExpectNoTempFileLeft();
+    std::set<std::string> staging = FilesIn(Common(), "*.tmp");
+    for (int slot = 0; slot < SERVER_SLOT_MAX; slot++)
+        for (auto &n : FilesIn(Mac(slot), "*.tmp")) staging.insert(n);
+    EXPECT_TRUE(staging.empty()) << "staging files left: " << *staging.begin();
+}
+
+static const char kNextPrintersFile[] = "the next printer's file";
+
+bool SessionFixture::PutNextPrintersFile()
+{
+    return WriteBytes(Mac(1, "NEXT.BIN"), kNextPrintersFile);
+}
+
+void SessionFixture::NextPrinterServed()
+{
+    PrinterSim p;
+    std::string got, error;
+    ASSERT_TRUE(p.Connect(SlotAddress(1).c_str(), port_));
+    EXPECT_TRUE(p.DownloadV2('0', 2, "NEXT.BIN", &got, &error)) << error;
+    EXPECT_EQ(got, kNextPrintersFile);
+    Finish(1);
 }

@@ -8,6 +8,7 @@
 #include "testutil.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -64,3 +65,33 @@ protected:
     std::vector<std::pair<std::string, std::string>> keys_;
 };
 
+// The server running the real request handling over a storage folder of
+// COMMON and a folder of each slot (MAC01 to MAC15), and what the library's
+// temp folder held before the test.
+class SessionFixture : public ServerFixture {
+protected:
+    void SetUp() override;
+
+    std::string Common(const std::string &name = "") const { return storeDir_ + "COMMON\\" + name; }
+    std::string Mac(int slot, const std::string &name = "") const;
+    // Waits until the session of the slot has reported its end.
+    void Finish(int slot);
+    bool Failed(int slot) { return (Slot(slot)->status.wFlags & STATUS_FLAG_FAILED) != 0; }
+    // One request on a fresh connection of slot 0 (in version 2 after the
+    // version exchange): the server's one reply, after which it hangs up
+    // and the session ends.
+    SimFrame OneRequest(bool v2, const std::string &request, DWORD replyMs = 3000);
+    // No temporary file of a session stays in the library's temp folder.
+    void ExpectNoTempFileLeft();
+    // Nothing of any session stays behind: no temporary file in the
+    // library's temp folder, no half-made file in a storage folder.
+    void ExpectNothingLeft();
+    // A file of slot 1's folder, NEXT.BIN, for NextPrinterServed.
+    bool PutNextPrintersFile();
+    // The printer of slot 1 fetches NEXT.BIN, whole.
+    void NextPrinterServed();
+
+    std::set<std::string> tempBefore_;
+    long ended_ = 0;        // sessions that have reported their end
+    DWORD endMs_ = 10000;   // how long Finish waits for the next
+};

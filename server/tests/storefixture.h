@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 #include "boxwatch.h"
@@ -42,19 +43,28 @@ inline FmtBytes TextAndFrameFormat(unsigned type, char version = '3')
     return f;
 }
 
-// The names of the files of a folder (with its trailing backslash) that
-// match a pattern, sorted.
-inline std::vector<std::string> FileNames(const std::string &folder, const char *pattern = "*")
+// The whole of a file; empty when it cannot be read.
+inline std::string Bytes(const std::string &path)
 {
-    std::vector<std::string> names;
+    std::string s;
+    ReadBytes(path, &s);
+    return s;
+}
+
+// The names of the files of a folder (with or without its trailing
+// backslash) that match a pattern.
+inline std::set<std::string> FilesIn(const std::string &folder, const char *pattern = "*")
+{
+    std::set<std::string> names;
+    std::string spec = folder;
+    if (!spec.empty() && spec.back() != '\\') spec += '\\';
     WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileA((folder + pattern).c_str(), &fd);
+    HANDLE f = FindFirstFileA((spec + pattern).c_str(), &fd);
     if (f == INVALID_HANDLE_VALUE) return names;
     do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);
     } while (FindNextFileA(f, &fd));
     FindClose(f);
-    std::sort(names.begin(), names.end());
     return names;
 }
 

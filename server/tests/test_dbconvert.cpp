@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string Bytes(const std::string &path)
-{
-    std::string s;
-    ReadBytes(path, &s);
-    return s;
-}
-
 // A database with a field of every kind that the printer form knows, and
 // a value of each kind of conversion.
 PcFile EveryKind()

@@ -15,13 +15,6 @@ using Sim = PrinterSim;
 
 namespace {
 
-std::string Bytes(const std::string &path)
-{
-    std::string s;
-    ReadBytes(path, &s);
-    return s;
-}
-
 PcFile Preset()
 {
     PcFile p;

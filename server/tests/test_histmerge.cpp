@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string Bytes(const std::string &path)
-{
-    std::string s;
-    ReadBytes(path, &s);
-    return s;
-}
-
 // Sets the flags of field i of a DbsFile.
 std::string WithFlags(std::string dbs, unsigned i, unsigned flags)
 {
@@ -247,7 +240,7 @@ TEST_F(HistoryMerge, MergeThatCannotCopyEveryRecordChangesNothing)
     ASSERT_TRUE(WriteBytes(Common("SALES.HST"), History().Bytes()));
     ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"FMT001"})));
     const std::string before = Bytes(Common("SALES.HST"));
-    const std::vector<std::string> files = FileNames(root_ + "COMMON\\");
+    const std::set<std::string> files = FilesIn(root_ + "COMMON");
     std::string shortUpload = Upload().Bytes();
     PutU32(shortUpload, 76, 3);  // three records counted, two there
 
@@ -279,7 +272,7 @@ TEST_F(HistoryMerge, MergeThatCannotCopyEveryRecordChangesNothing)
         g_pfnHistoryStagingWrite = write;
         g_pfnHistoryStagingOpen = open;
         EXPECT_EQ(Bytes(Common("SALES.HST")), before);
-        EXPECT_EQ(FileNames(root_ + "COMMON\\"), files) << "no staging file is left";
+        EXPECT_EQ(FilesIn(root_ + "COMMON"), files) << "no staging file is left";
     }
     ASSERT_TRUE(WriteBytes(upload_, Upload().Bytes()));
     EXPECT_EQ(Merge("FMT001", 1), 1) << "the same merge with every write through";

@@ -18,26 +18,6 @@ using Sim = PrinterSim;
 
 namespace {
 
-std::string Bytes(const std::string &path)
-{
-    std::string s;
-    ReadBytes(path, &s);
-    return s;
-}
-
-std::set<std::string> FilesIn(const std::string &folder, const char *pattern)
-{
-    std::set<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileA((folder + "\\" + pattern).c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);
-    } while (FindNextFileA(f, &fd));
-    FindClose(f);
-    return names;
-}
-
 // The printer history of the tests: a code and a work date.
 TqhBytes History(bool longForm, std::vector<std::string> codes, unsigned qty = 1)
 {
@@ -64,37 +44,9 @@ unsigned long CountOf(const std::string &path)
 
 } // namespace
 
-class HistorySessions : public ServerFixture {
+class HistorySessions : public SessionFixture {
 protected:
-    void SetUp() override
-    {
-        ServerFixture::SetUp();
-        UsePassThroughFile("");
-        CreateDirectoryA(Common().c_str(), nullptr);
-        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) CreateDirectoryA(Mac(slot).c_str(), nullptr);
-        PutSetting("SYSTEM DATA", "Directory", store_.path().c_str());
-        tempBefore_ = FilesIn(GetTempPathFnPUB(), "*");
-    }
-    std::string Common(const std::string &name = "") const { return storeDir_ + "COMMON\\" + name; }
-    std::string Mac(int slot, const std::string &name = "") const
-    {
-        char sub[16];
-        snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
-        return storeDir_ + sub + name;
-    }
-    void Finish(int slot)
-    {
-        ASSERT_TRUE(shell_.WaitEnded(++ended_, 20000)) << "the session did not end";
-        ASSERT_TRUE(WaitSlotFree(slot));
-    }
-    void ExpectNothingLeft()
-    {
-        EXPECT_EQ(FilesIn(GetTempPathFnPUB(), "*"), tempBefore_) << "temporary files left";
-        std::set<std::string> staging = FilesIn(Common(), "*.tmp");
-        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++)
-            for (auto &n : FilesIn(Mac(slot), "*.tmp")) staging.insert(n);
-        EXPECT_TRUE(staging.empty()) << "staging files left: " << *staging.begin();
-    }
+    HistorySessions() { endMs_ = 20000; }
     // A PC history of the test's columns made from a printer history.
     void PutPcHistory(const std::string &path, std::vector<std::string> codes, bool longForm = false)
     {
@@ -115,9 +67,6 @@ protected:
         Finish(slot);
         return final.raw;
     }
-
-    std::set<std::string> tempBefore_;
-    long ended_ = 0;
 };
 
 // UH with every HstCondition: the upload is stored (appended, or replacing

@@ -17,26 +17,6 @@ using Sim = PrinterSim;
 
 namespace {
 
-std::string Bytes(const std::string &path)
-{
-    std::string s;
-    ReadBytes(path, &s);
-    return s;
-}
-
-std::set<std::string> FilesIn(const std::string &folder, const char *pattern)
-{
-    std::set<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileA((folder + "\\" + pattern).c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);
-    } while (FindNextFileA(f, &fd));
-    FindClose(f);
-    return names;
-}
-
 // One format-name field of one byte (the column the history merge
 // searches), records "A" and "B".
 DbsBytes Sound()
@@ -79,67 +59,9 @@ std::vector<Lie> Lies()
 
 } // namespace
 
-class LyingRecords : public ServerFixture {
+class LyingRecords : public SessionFixture {
 protected:
-    void SetUp() override
-    {
-        ServerFixture::SetUp();
-        UsePassThroughFile("");
-        CreateDirectoryA(Common().c_str(), nullptr);
-        for (int slot = 0; slot < 2; slot++) CreateDirectoryA(Mac(slot).c_str(), nullptr);
-        PutSetting("SYSTEM DATA", "Directory", store_.path().c_str());
-        tempBefore_ = FilesIn(GetTempPathFnPUB(), "*");
-    }
-    std::string Common(const std::string &name = "") const { return storeDir_ + "COMMON\\" + name; }
-    std::string Mac(int slot, const std::string &name = "") const
-    {
-        char sub[16];
-        snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
-        return storeDir_ + sub + name;
-    }
-    void Finish(int slot)
-    {
-        ASSERT_TRUE(shell_.WaitEnded(++ended_, 20000)) << "the session did not end";
-        ASSERT_TRUE(WaitSlotFree(slot));
-    }
-    // One request of slot 0's printer: the server's one reply.
-    SimFrame OneRequest(bool v2, const std::string &request)
-    {
-        Sim p;
-        SimFrame f;
-        EXPECT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
-        if (v2) {
-            EXPECT_TRUE(p.SendRaw(Sim::V1("CP", "001", "02")));
-            EXPECT_TRUE(p.Read(1, &f));
-            f = SimFrame();
-        }
-        EXPECT_TRUE(p.SendRaw(request));
-        EXPECT_TRUE(p.ReadAny(&f, 10000)) << "no reply";
-        EXPECT_TRUE(p.WaitClosed());
-        Finish(0);
-        return f;
-    }
-    // The printer of slot 1 fetches a file of its own, whole.
-    void NextPrinterServed()
-    {
-        Sim p;
-        std::string got, error;
-        ASSERT_TRUE(p.Connect(SlotAddress(1).c_str(), port_));
-        EXPECT_TRUE(p.DownloadV2('0', 2, "NEXT.BIN", &got, &error)) << error;
-        EXPECT_EQ(got, "the next printer's file");
-        Finish(1);
-    }
-    void ExpectNothingLeft()
-    {
-        EXPECT_EQ(FilesIn(GetTempPathFnPUB(), "*"), tempBefore_) << "temporary files left";
-        std::set<std::string> staging;
-        for (const std::string &folder : {Common(), Mac(0), Mac(1)})
-            for (auto &n : FilesIn(folder, "*.tmp")) staging.insert(n);
-        EXPECT_TRUE(staging.empty()) << "staging files left: " << *staging.begin();
-    }
-
-    std::set<std::string> tempBefore_;
-    long ended_ = 0;
+    LyingRecords() { endMs_ = 20000; }
 };
 
 // Every lying file on every route: refused (the download's EX, the upload's
@@ -147,7 +69,7 @@ protected:
 // stored files byte for byte as they were, and the next printer served.
 TEST_F(LyingRecords, RefusedOnEveryRouteWhileTheServerServes)
 {
-    ASSERT_TRUE(WriteBytes(Mac(1, "NEXT.BIN"), "the next printer's file"));
+    ASSERT_TRUE(PutNextPrintersFile());
     TqhBytes history;
     history.Add("CODE", 13, 6).Row("NEW001", 1, 26, 1, 2, 3, 4, 5);
     {
@@ -169,7 +91,7 @@ TEST_F(LyingRecords, RefusedOnEveryRouteWhileTheServerServes)
     };
     auto download = [&](bool v2, std::string request, std::string reply) {
         return [=](const std::string &) {
-            SimFrame f = OneRequest(v2, request);
+            SimFrame f = OneRequest(v2, request, 10000);
             EXPECT_EQ(f.raw, reply) << DescribeFrame(f);
         };
     };

@@ -69,29 +69,7 @@ std::vector<std::string> ListNames(const std::string &list)
 
 } // namespace
 
-class Type9Migration : public ServerFixture {
-protected:
-    void SetUp() override
-    {
-        ServerFixture::SetUp();
-        UsePassThroughFile("");
-        CreateDirectoryA((storeDir_ + "COMMON").c_str(), nullptr);
-        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) CreateDirectoryA(Mac(slot).c_str(), nullptr);
-        PutSetting("SYSTEM DATA", "Directory", store_.path().c_str());
-    }
-    std::string Mac(int slot, const std::string &name = "") const
-    {
-        char sub[16];
-        snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
-        return storeDir_ + sub + name;
-    }
-    void Finish(int slot)
-    {
-        ASSERT_TRUE(shell_.WaitEnded(++ended_, 10000)) << "the session did not end";
-        ASSERT_TRUE(WaitSlotFree(slot));
-    }
-    long ended_ = 0;
-};
+class Type9Migration : public SessionFixture {};
 
 TEST_F(Type9Migration, ListedDownloadedAndUploadedByATypeNinePrinter)
 {

@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string Bytes(const std::string &path)
-{
-    std::string s;
-    ReadBytes(path, &s);
-    return s;
-}
-
 const char *const PC_NAMES[9] = {"プリセットキー名", "ﾌｫﾝﾄｻｲｽﾞ", "ﾎﾞﾀﾝ色", "文字色", "横位置",
                                  "縦位置", "横ﾏｽ数", "縦ﾏｽ数", "頁番号"};
 

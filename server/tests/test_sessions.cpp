@@ -30,13 +30,6 @@ using Sim = PrinterSim;
 
 namespace {
 
-std::string Bytes(const std::string &path)
-{
-    std::string s;
-    ReadBytes(path, &s);
-    return s;
-}
-
 // A run of bytes of every value.
 std::string Pattern(size_t n, unsigned seed = 1)
 {
@@ -94,19 +87,6 @@ std::string DownloadPayload(const std::string &name, unsigned long size)
     return p;
 }
 
-std::set<std::string> FilesIn(const std::string &folder, const char *pattern)
-{
-    std::set<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileA((folder + "\\" + pattern).c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);
-    } while (FindNextFileA(f, &fd));
-    FindClose(f);
-    return names;
-}
-
 // The entries of a listing after its three head bytes.
 std::vector<std::string> ListEntries(const std::string &list)
 {
@@ -123,70 +103,15 @@ std::vector<std::string> ListEntries(const std::string &list)
 
 } // namespace
 
-class Sessions : public ServerFixture {
+class Sessions : public SessionFixture {
 protected:
-    void SetUp() override
-    {
-        ServerFixture::SetUp();
-        UsePassThroughFile("");  // the real request handling
-        CreateDirectoryA(Common().c_str(), nullptr);
-        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) CreateDirectoryA(Mac(slot).c_str(), nullptr);
-        PutSetting("SYSTEM DATA", "Directory", store_.path().c_str());
-        tempBefore_ = FilesIn(GetTempPathFnPUB(), "*");
-    }
     void TearDown() override
     {
         SetSessionRequestProcs(nullptr, nullptr);
-        ServerFixture::TearDown();
+        SessionFixture::TearDown();
     }
 
-    std::string Common(const std::string &name = "") const { return storeDir_ + "COMMON\\" + name; }
-    std::string Mac(int slot, const std::string &name = "") const
-    {
-        char sub[16];
-        snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
-        return storeDir_ + sub + name;
-    }
     std::string Machine1(char kind, int slot) const { return Machine(kind, slot); }
-
-    // Waits until the session of the slot has reported its end.
-    void Finish(int slot)
-    {
-        ASSERT_TRUE(shell_.WaitEnded(++ended_, 10000)) << "the session did not end";
-        ASSERT_TRUE(WaitSlotFree(slot));
-    }
-    bool Failed(int slot) { return (Slot(slot)->status.wFlags & STATUS_FLAG_FAILED) != 0; }
-
-    // One request on a fresh connection of slot 0 (in version 2 after the
-    // version exchange): the server's one reply, after which it hangs up
-    // and the session ends.
-    SimFrame OneRequest(bool v2, const std::string &request)
-    {
-        Sim p;
-        SimFrame f;
-        EXPECT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
-        if (v2) {
-            EXPECT_TRUE(p.SendRaw(Sim::V1("CP", "001", "02")));
-            EXPECT_TRUE(p.Read(1, &f));
-            f = SimFrame();
-        }
-        EXPECT_TRUE(p.SendRaw(request));
-        EXPECT_TRUE(p.ReadAny(&f, 3000)) << "no prompt reply";
-        EXPECT_TRUE(p.WaitClosed());
-        Finish(0);
-        return f;
-    }
-
-    // Nothing of any session stays behind: no temporary file in the
-    // library's temp folder, no half-made file in a storage folder.
-    void ExpectNothingLeft()
-    {
-        EXPECT_EQ(FilesIn(GetTempPathFnPUB(), "*"), tempBefore_) << "temporary files left";
-        std::set<std::string> staging = FilesIn(Common(), "*.tmp");
-        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++)
-            for (auto &n : FilesIn(Mac(slot), "*.tmp")) staging.insert(n);
-        EXPECT_TRUE(staging.empty()) << "staging files left: " << *staging.begin();
-    }
 
     std::string TransferEntry(int slot, const char *section, const char *key)
     {
@@ -206,9 +131,6 @@ protected:
     }
     std::string SessionLog(int slot) { return Bytes(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG")); }
     void ClearSessionLog(int slot) { DeleteFileA(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG").c_str()); }
-
-    std::set<std::string> tempBefore_;
-    long ended_ = 0;
 };
 
 // ---- downloads ----
@@ -1590,15 +1512,7 @@ TEST_F(Sessions, AnExceptionEndsOnlyItsSession)
 {
     PutSetting("System Data", "Log", "1");
     ASSERT_TRUE(WriteBytes(Mac(0, "KEEP.BIN"), "stored"));
-    ASSERT_TRUE(WriteBytes(Mac(1, "NEXT.BIN"), "the next printer's file"));
-    auto nextPrinterServed = [&] {
-        Sim p;
-        std::string got, error;
-        ASSERT_TRUE(p.Connect(SlotAddress(1).c_str(), port_));
-        EXPECT_TRUE(p.DownloadV2('0', 2, "NEXT.BIN", &got, &error)) << error;
-        EXPECT_EQ(got, "the next printer's file");
-        Finish(1);
-    };
+    ASSERT_TRUE(PutNextPrintersFile());
     const std::string m = Machine('C', 0);
 
     // Thrown while slot 0's request is served.
@@ -1613,7 +1527,7 @@ TEST_F(Sessions, AnExceptionEndsOnlyItsSession)
     EXPECT_EQ(f.raw, V1Ex(m)) << DescribeFrame(f);
     EXPECT_TRUE(Failed(0));
     EXPECT_NE(SessionLog(0).find("<ER>Request stopped: std::bad_alloc"), std::string::npos) << SessionLog(0);
-    nextPrinterServed();
+    NextPrinterServed();
     StopTqServer();
 
     // Thrown where an upload that reached its end is stored.
@@ -1635,7 +1549,7 @@ TEST_F(Sessions, AnExceptionEndsOnlyItsSession)
     EXPECT_TRUE(Failed(0));
     EXPECT_NE(SessionLog(0).find("<ER>Post-processing stopped: no room"), std::string::npos) << SessionLog(0);
     EXPECT_EQ(Bytes(Mac(0, "KEEP.BIN")), "stored");
-    nextPrinterServed();
+    NextPrinterServed();
     ExpectNothingLeft();
 }
 

@@ -15,19 +15,6 @@ using Sim = PrinterSim;
 
 namespace {
 
-std::set<std::string> FilesIn(const std::string &folder)
-{
-    std::set<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);
-    } while (FindNextFileA(f, &fd));
-    FindClose(f);
-    return names;
-}
-
 // Where the received files wait for the outside check.
 std::string CheckFolder()
 {
@@ -170,33 +157,12 @@ const unsigned kKinds[] = {0x23, 0x23, 0x23, 0x23, 0x23, 0x23, 0x00, 0x24, 0x06,
 
 } // namespace
 
-class Tq3KSessions : public ServerFixture {
+class Tq3KSessions : public SessionFixture {
 protected:
     void SetUp() override
     {
-        ServerFixture::SetUp();
-        UsePassThroughFile("");
-        CreateDirectoryA((storeDir_ + "COMMON").c_str(), nullptr);
-        for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) CreateDirectoryA(Mac(slot).c_str(), nullptr);
-        PutSetting("SYSTEM DATA", "Directory", store_.path().c_str());
+        SessionFixture::SetUp();
         PutSetting("System Data", "Log", "1");
-        tempBefore_ = FilesIn(GetTempPathFnPUB());
-    }
-    std::string Mac(int slot, const std::string &name = "") const
-    {
-        char sub[16];
-        snprintf(sub, sizeof sub, "MAC%02d\\", slot + 1);
-        return storeDir_ + sub + name;
-    }
-    void Finish(int slot)
-    {
-        ASSERT_TRUE(shell_.WaitEnded(++ended_, 10000)) << "the session did not end";
-        ASSERT_TRUE(WaitSlotFree(slot));
-    }
-    bool Failed(int slot) { return (Slot(slot)->status.wFlags & STATUS_FLAG_FAILED) != 0; }
-    void ExpectNothingLeft()
-    {
-        EXPECT_EQ(FilesIn(GetTempPathFnPUB()), tempBefore_) << "temporary files left";
     }
     std::string SessionLog(int slot)
     {
@@ -204,9 +170,6 @@ protected:
         ReadBytes(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG"), &s);
         return s;
     }
-
-    std::set<std::string> tempBefore_;
-    long ended_ = 0;
 };
 
 // TQ3K (type 8) and TQ7K (type 9) printers take version '4' formats in the
@@ -281,7 +244,7 @@ TEST_F(Tq3KSessions, DownloadsInTheTq3KForm)
     ASSERT_TRUE(p.DownloadV2('0', 1, "LABEL.FMT", &got, &error)) << error;
     Finish(0);
     EXPECT_EQ(got, expectedV2);
-    ExpectNothingLeft();
+    ExpectNoTempFileLeft();
 }
 
 // A format that cannot become a printer file: the printer is answered with
@@ -310,7 +273,7 @@ TEST_F(Tq3KSessions, RefusedFormatIsAnsweredWithEx)
     Bytes stored;
     ASSERT_TRUE(ReadBytes(Mac(0, "MANY.TSF"), &stored));
     EXPECT_EQ(stored, fmt);
-    ExpectNothingLeft();
+    ExpectNoTempFileLeft();
 }
 
 namespace {
@@ -432,7 +395,7 @@ TEST_F(Tq3KSessions, UploadsComeBackAsDesignerFormats)
     Bytes stored;
     ASSERT_TRUE(ReadBytes(Mac(0, "LABEL.TSF"), &stored));
     EXPECT_EQ(stored, fmt);
-    ExpectNothingLeft();
+    ExpectNoTempFileLeft();
 }
 
 // The writer on a format of every kind in both forms, behind a prefix and
@@ -477,5 +440,5 @@ TEST_F(Tq3KSessions, WriterRefusalIsLoggedNotShown)
     Bytes stored;
     ASSERT_TRUE(ReadBytes(Mac(0, "BROKEN.TSF"), &stored));
     EXPECT_EQ(stored, fmt);
-    ExpectNothingLeft();
+    ExpectNoTempFileLeft();
 }

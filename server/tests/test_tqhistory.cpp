@@ -13,26 +13,6 @@
 
 namespace {
 
-std::string Bytes(const std::string &path)
-{
-    std::string s;
-    ReadBytes(path, &s);
-    return s;
-}
-
-std::set<std::string> FilesIn(const std::string &folder)
-{
-    std::set<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);
-    } while (FindNextFileA(f, &fd));
-    FindClose(f);
-    return names;
-}
-
 // One PC column entry as the conversion writes it.
 std::string PcField(unsigned kind, unsigned flags, unsigned long length, unsigned long offset,
                     const std::string &name, unsigned seq)

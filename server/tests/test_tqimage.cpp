@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string Bytes(const std::string &path)
-{
-    std::string s;
-    ReadBytes(path, &s);
-    return s;
-}
-
 // A BMP built field by field: file header, 40-byte information header,
 // palette (B, G, R, 0), a gap, rows bottom first padded to 4 bytes.
 struct BmpBytes {

@@ -147,7 +147,9 @@ std::string BitmapFault(const std::string &b)
     return "";
 }
 
-std::string Bytes(const std::string &path)
+// The whole of a file, or "<none>" when there is none to read: a file that
+// went away differs from one left empty.
+std::string BytesOrNone(const std::string &path)
 {
     std::string s;
     if (!ReadBytes(path, &s)) s = "<none>";
@@ -384,10 +386,10 @@ void UploadFuzz::OneUpload(const Kind &k, const std::string &content, const std:
     auto finding = [&](const std::string &what) {
         report->findings.push_back(k.name + ", " + mutation + ": " + what);
     };
-    const std::string before = Bytes(k.stored);
-    const std::string mergedBefore = k.mergedInto.empty() ? "" : Bytes(k.mergedInto);
+    const std::string before = BytesOrNone(k.stored);
+    const std::string mergedBefore = k.mergedInto.empty() ? "" : BytesOrNone(k.mergedInto);
     const std::string tempDir = GetTempPathFnPUB();
-    const std::vector<std::string> tempBefore = FileNames(tempDir, "*");
+    const std::set<std::string> tempBefore = FilesIn(tempDir);
 
     std::string word, why;
     bool answered = Upload(k, content, true, &word, &why);
@@ -398,7 +400,7 @@ void UploadFuzz::OneUpload(const Kind &k, const std::string &content, const std:
         finding("not answered: " + why);
         return;
     }
-    const std::string now = Bytes(k.stored);
+    const std::string now = BytesOrNone(k.stored);
     if (word == "OK") {
         report->answeredOk++;
         counts.second++;
@@ -409,18 +411,19 @@ void UploadFuzz::OneUpload(const Kind &k, const std::string &content, const std:
                                                       : "not stored as sent";
         if (!fault.empty()) finding("taken, but the stored file is broken: " + fault);
         if (!k.mergedInto.empty()) {
-            std::string merged = DatabaseFault(Bytes(k.mergedInto));
+            std::string merged = DatabaseFault(BytesOrNone(k.mergedInto));
             if (!merged.empty()) finding("the history merged into is broken: " + merged);
         }
     } else {
         report->answeredEx++;
         if (word != "EX") finding("answered " + word);
         if (now != before) finding("refused, but the stored file changed");
-        if (!k.mergedInto.empty() && Bytes(k.mergedInto) != mergedBefore) finding("refused, but the merge happened");
+        if (!k.mergedInto.empty() && BytesOrNone(k.mergedInto) != mergedBefore)
+            finding("refused, but the merge happened");
     }
-    if (FileNames(tempDir, "*") != tempBefore) finding("a temporary file stayed behind");
+    if (FilesIn(tempDir) != tempBefore) finding("a temporary file stayed behind");
     for (const std::string &folder : {store_ + "COMMON\\", store_ + "MAC01\\"})
-        for (const std::string &left : FileNames(folder, "*.tmp")) {
+        for (const std::string &left : FilesIn(folder, "*.tmp")) {
             finding("a staging file stayed behind: " + left);
             DeleteFileA((folder + left).c_str());
         }

@@ -351,6 +351,17 @@ TEST_F(ContinuousPrint, TheResourceStopEndsTheThreadAndAnOpenStartsANewOne)
     VB_CloseContinousPrintFnV();
 }
 
+// A message-only window of the calling thread whose messages go to proc
+// first, data in its user data; the procedure proc passes them on to in
+// *next.
+HWND SubclassedWindow(void *data, WNDPROC proc, WNDPROC *next)
+{
+    HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)data);
+    *next = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)proc);
+    return window;
+}
+
 // A window on a thread of its own whose print requests are answered only
 // once go is set; asked is set as the first one arrives.
 struct DeafOwnerSt {
@@ -372,9 +383,7 @@ LRESULT CALLBACK DeafProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 DWORD WINAPI DeafOwnerProc(void *param)
 {
     auto *d = (DeafOwnerSt *)param;
-    d->window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    SetWindowLongPtrA(d->window, GWLP_USERDATA, (LONG_PTR)d);
-    d->next = (WNDPROC)SetWindowLongPtrA(d->window, GWLP_WNDPROC, (LONG_PTR)DeafProc);
+    d->window = SubclassedWindow(d, DeafProc, &d->next);
     SetEvent(d->made);
     // Requests sent to the window are taken (and held) as they come.
     while (MsgWaitForMultipleObjects(1, &d->go, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
@@ -483,9 +492,7 @@ LRESULT CALLBACK CloserProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 DWORD WINAPI CloseContinuous(void *param)
 {
     auto *c = (CloserSt *)param;
-    c->window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    SetWindowLongPtrA(c->window, GWLP_USERDATA, (LONG_PTR)c);
-    c->next = (WNDPROC)SetWindowLongPtrA(c->window, GWLP_WNDPROC, (LONG_PTR)CloserProc);
+    c->window = SubclassedWindow(c, CloserProc, &c->next);
     SetEvent(c->made);
     VB_CloseContinousPrintFnV();
     DestroyWindow(c->window);
