@@ -55,7 +55,8 @@ ODBCLIB_API int WINAPI QvExecSqlCommand(int slot, const char *sql, const char *p
  * (_utf8mb4 X'...'), which every SQL mode reads alike. A value that is no
  * Shift-JIS text (a lead byte without its second byte) is refused with
  * "QVODBC parameter <n> error!", n its number from 1, before anything
- * runs. */
+ * runs; a count of values other than the count of markers (a ? outside
+ * quotes) is refused so too, with n 0. */
 ODBCLIB_API int WINAPI QvExecSqlParams(int slot, const char *sql, const char *const *values, int count,
                                        const char *path, int mode);
 ODBCLIB_API int WINAPI QvGetTableList(int slot, char *pathOrBuffer, int mode, int bufferSize);

@@ -145,7 +145,14 @@ ODBCLIB_API int WINAPI QvExecSqlParams(int slot, const char *sql, const char *co
     OdbcValuesSt bound;
     bound.value = values;
     bound.count = count;
-    return OdbcGuard(-1, [&] { return ExecOnSlot(slot, sql, bound, path, mode); });
+    return OdbcGuard(-1, [&] {
+        /* Every source is held to one value a marker, each of them text,
+         * before anything runs: drivers differ on values left over or
+         * missing (some ignore them, some bind NULL). */
+        std::string scanned;
+        if (!OdbcInlineValues(sql ? sql : "", bound, &scanned)) return -1;
+        return ExecOnSlot(slot, sql, bound, path, mode);
+    });
 }
 
 static int TableList(int slot, char *pathOrBuffer, int mode, int bufferSize)

@@ -153,10 +153,9 @@ TEST_F(OdbcExec, StatementsCommitOrFail)
     EXPECT_FALSE(FileExists("out.tmp"));
 }
 
-// A count of values that no buffer of the process can hold (a caller's
-// slip) throws inside the library while the values are bound: the call
-// fails with the shortage text instead of ending the host, and the
-// connection serves the next call.
+// A count of values that no buffer of the process could hold (a caller's
+// slip) is refused as a count that is not the statement's before anything
+// is sized from it, and the connection serves the next call.
 TEST_F(OdbcExec, ACountOfValuesPastAnyBufferFailsTheCallOnly)
 {
     const char *values[] = {"A001"};
@@ -164,7 +163,7 @@ TEST_F(OdbcExec, ACountOfValuesPastAnyBufferFailsTheCallOnly)
     EXPECT_EQ(QvExecSqlParams(slot, "SELECT name FROM items WHERE code = ?", values, 0x7FFFFFFF, out.c_str(),
                               SQLOUT_TEXT),
               -1);
-    EXPECT_EQ(OdbcError(), "No enough memory!");
+    EXPECT_EQ(OdbcError(), "QVODBC parameter <0> error!");
     EXPECT_EQ(QvExecSqlParams(slot, "SELECT name FROM items WHERE code = ?", values, 1, out.c_str(), SQLOUT_TEXT), 1)
         << OdbcError();
     EXPECT_EQ(Bytes(out), "name\r\n" + FixedWidth("りんご", 20, ' ') + "\r\n");

@@ -5,8 +5,8 @@
 // makes it after the first session was lost (set here on the library's own
 // connection). Values with quotes, backslashes and yen signs (the same byte
 // in Shift-JIS) arrive as they are, a key written to end a literal early
-// finds nothing, and a text that is no Shift-JIS is refused before
-// anything runs.
+// finds nothing, and a text that is no Shift-JIS or a count of values that
+// is not the count of markers is refused before anything runs.
 #include "fixture.h"
 #include <cstring>
 
@@ -116,6 +116,17 @@ TEST_P(OdbcBoundValues, ValuesNeverBecomeStatementText)
     std::vector<const char *> broken = {"N99", "\x83'or 1=1--"};
     EXPECT_EQ(QvExecSqlParams(slot, "INSERT INTO Vals(k, v) VALUES(?, ?)", broken.data(), 2, nullptr, 0), -1);
     EXPECT_EQ(OdbcError(), "QVODBC parameter <2> error!");
+    ASSERT_TRUE(Client("SELECT count(*) FROM Vals;", &got));
+    EXPECT_EQ(got, (Rows{{std::to_string(want.size())}}));
+
+    // As many values as markers, or the statement is refused before it
+    // runs, on every source alike.
+    const char *three[] = {"N98", "extra", "more"};
+    for (int count : {0, 1, 3}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(QvExecSqlParams(slot, "INSERT INTO Vals(k, v) VALUES(?, ?)", three, count, nullptr, 0), -1);
+        EXPECT_EQ(OdbcError(), "QVODBC parameter <0> error!");
+    }
     ASSERT_TRUE(Client("SELECT count(*) FROM Vals;", &got));
     EXPECT_EQ(got, (Rows{{std::to_string(want.size())}}));
 
