@@ -1350,10 +1350,6 @@ TEST_F(Sessions, DropImportAndUploadOfOneDatabase)
     EXPECT_EQ(after.substr(records + 32, 8), "T0000000") << "then the text's";
 }
 
-// A session that has the whole of an upload waits for the stored file's turn
-// while another writer (a drop-folder import) holds it. Stopping the server
-// does not wait for that turn: the session gives the upload up, the stored
-// file stays as it was, and the stop is over while the turn is still held.
 // Another writer of a stored file: a thread that takes the file's turn and
 // holds it until it is let go, or for a minute, long past any wait that
 // does not wait for it.
@@ -1383,10 +1379,25 @@ struct TurnHolder {
     std::thread thread;
 };
 
+// How long a session waits for a stored file's turn, for the scope of a
+// test.
+struct TurnWaitFor {
+    explicit TurnWaitFor(DWORD ms) : saved(g_StoredFileTurnWaitMs) { g_StoredFileTurnWaitMs = ms; }
+    ~TurnWaitFor() { g_StoredFileTurnWaitMs = saved; }
+    DWORD saved;
+};
+
+// A session that has the whole of an upload waits for the stored file's turn
+// while another writer (a drop-folder import) holds it. Stopping the server
+// does not wait for that turn: the session gives the upload up, the stored
+// file stays as it was, and the stop is over while the turn is still held.
+// The session would wait for the turn without end here, so that only the
+// stop can end its wait.
 TEST_F(Sessions, StopDoesNotWaitForAStoredFilesTurn)
 {
     const std::string target = Mac(0, "HELD.BIN");
     ASSERT_TRUE(WriteBytes(target, "old file"));
+    TurnWaitFor endless(INFINITE);
     auto held = std::make_unique<TurnHolder>(target);
     EXPECT_TRUE(Start());
 
@@ -1419,9 +1430,8 @@ TEST_F(Sessions, AnUploadWaitsForAStoredFilesTurnOnlySoLong)
 {
     const std::string target = Mac(0, "HELD.BIN");
     ASSERT_TRUE(WriteBytes(target, "old file"));
+    TurnWaitFor shortWait(1000);
     auto held = std::make_unique<TurnHolder>(target);
-    const DWORD savedWait = g_StoredFileTurnWaitMs;
-    g_StoredFileTurnWaitMs = 1000;
     EXPECT_TRUE(Start());
     SimFrame final;
     std::string error;
@@ -1443,7 +1453,6 @@ TEST_F(Sessions, AnUploadWaitsForAStoredFilesTurnOnlySoLong)
         Finish(0);
     }
     held.reset();
-    g_StoredFileTurnWaitMs = savedWait;
     ExpectNothingLeft();
 }
 
