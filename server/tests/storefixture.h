@@ -56,10 +56,10 @@ inline std::string Bytes(const std::string &path)
 inline std::set<std::string> FilesIn(const std::string &folder, const char *pattern = "*")
 {
     std::set<std::string> names;
-    std::string spec = folder;
-    if (!spec.empty() && spec.back() != '\\') spec += '\\';
+    std::string where = folder;
+    if (!where.empty() && where.back() != '\\') where += '\\';
     WIN32_FIND_DATAA fd;
-    HANDLE f = FindFirstFileA((spec + pattern).c_str(), &fd);
+    HANDLE f = FindFirstFileA((where + pattern).c_str(), &fd);
     if (f == INVALID_HANDLE_VALUE) return names;
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);

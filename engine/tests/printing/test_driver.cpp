@@ -146,14 +146,18 @@ TEST_F(DriverBinding, TheTypeChoosesTheOptionCharacterAndThePlugIn)
 TEST_F(DriverBinding, TypesNoDriverOffersLeaveNothingBound)
 {
     ASSERT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
-    // 0x303 is offered only by the library without a driver spec, 0x304
-    // only by the one without a printer spec.
+    // 0x303 is offered only by the library without QvPrGetDriverSpec,
+    // 0x304 only by the one without QvPrGetPrinterSpec: asking which types
+    // a library offers is all that happens.
     for (int type : {0x303, 0x304, 5}) {
         fake.ClearCalls();
         EXPECT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, type, 0), 1) << type;
         EXPECT_TRUE(MainCalls().empty()) << type;
-        for (auto &c : fake.Calls())
-            EXPECT_TRUE(c.find("Spec") != std::string::npos) << type << ": " << c;
+        for (auto &c : fake.Calls()) {
+            const bool typeQuery = c.find("QvPrGetDriverSpec") != std::string::npos ||
+                                   c.find("QvPrGetPrinterSpec") != std::string::npos;
+            EXPECT_TRUE(typeQuery) << type << ": " << c;
+        }
     }
     // A driver reporting more types than it can sanely have offers none.
     fake.SetTypes("257", 1000);
