@@ -40,21 +40,27 @@ static bool ReadRecordWidths(OdbcFile &out, size_t columns, bool wide, std::vect
 }
 
 /* A statement on a numbered connection, run as a command or with its rows
- * written to a file (QvExecSqlCommand). */
-static int ExecOnSlot(int slot, const char *sql, const OdbcValuesSt &given, const char *path, int mode)
+ * written to a file (QvExecSqlCommand), with the values of its markers when
+ * given (QvExecSqlParams). */
+static int ExecOnSlot(int slot, const char *sql, const OdbcValuesSt *given, const char *path, int mode)
 {
     HDBC dbc = OdbcSlotConnection(slot);
     if (!dbc) return -1;
     if (!sql) sql = "";
-    /* Values are bound to their markers, except on a source whose drivers
-     * take bound text apart wrongly: there they are written into the
-     * statement in a form that no session setting reads otherwise. */
-    OdbcValuesSt values = given;
+    /* Given values are held to one a marker, each of them text, before
+     * anything runs on any source: drivers differ on values left over or
+     * missing (some ignore them, some bind NULL). They are bound to their
+     * markers, except on a source whose drivers take bound text apart
+     * wrongly: there they are written into the statement in a form that no
+     * session setting reads otherwise. */
+    OdbcValuesSt values;
     std::string inlined;
-    if (values.count > 0 && g_Odbc.conn[slot].bHexValues) {
-        if (!OdbcInlineValues(sql, values, &inlined)) return -1;
-        sql = inlined.c_str();
-        values = OdbcValuesSt();
+    if (given) {
+        if (!OdbcInlineValues(sql, *given, &inlined)) return -1;
+        if (g_Odbc.conn[slot].bHexValues)
+            sql = inlined.c_str();
+        else
+            values = *given;
     }
     if (!path || !*path) return OdbcExecAndCommit(dbc, sql, values);
 
@@ -136,7 +142,7 @@ static int ExecOnSlot(int slot, const char *sql, const OdbcValuesSt &given, cons
 ODBCLIB_API int WINAPI QvExecSqlCommand(int slot, const char *sql, const char *path, int mode, int unused)
 {
     (void)unused;
-    return OdbcGuard(-1, [&] { return ExecOnSlot(slot, sql, OdbcValuesSt(), path, mode); });
+    return OdbcGuard(-1, [&] { return ExecOnSlot(slot, sql, nullptr, path, mode); });
 }
 
 ODBCLIB_API int WINAPI QvExecSqlParams(int slot, const char *sql, const char *const *values, int count,
@@ -145,14 +151,7 @@ ODBCLIB_API int WINAPI QvExecSqlParams(int slot, const char *sql, const char *co
     OdbcValuesSt bound;
     bound.value = values;
     bound.count = count;
-    return OdbcGuard(-1, [&] {
-        /* Every source is held to one value a marker, each of them text,
-         * before anything runs: drivers differ on values left over or
-         * missing (some ignore them, some bind NULL). */
-        std::string scanned;
-        if (!OdbcInlineValues(sql ? sql : "", bound, &scanned)) return -1;
-        return ExecOnSlot(slot, sql, bound, path, mode);
-    });
+    return OdbcGuard(-1, [&] { return ExecOnSlot(slot, sql, &bound, path, mode); });
 }
 
 static int TableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
