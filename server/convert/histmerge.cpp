@@ -193,10 +193,7 @@ int FindKeyInLinkedDbs(const char *historyPath, const char *key, const SessionCt
 int AppendHistoryRecords(const char *source, const char *target)
 {
     if (!source || !target) return 0;
-    EnterHistoryLock();
-    struct Unlock {
-        ~Unlock() { LeaveHistoryLock(); }
-    } unlock;
+    HistoryLockHeld lock;
 
     DbsHeaderSt th, hh;
     std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), hf(DBS_MAX_FIELDS);

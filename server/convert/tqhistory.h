@@ -13,6 +13,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include "dbsfile.h"
+#include "lockheld.h"
 
 #define TQH_MAX_FIELDS   100
 #define TQH_MAX_RECORDS  18000
@@ -105,19 +106,7 @@ extern HANDLE (*g_pfnHistoryStagingOpen)(const char *path);
  * sessions. Re-entrant on one thread. */
 void EnterHistoryLock(void);
 void LeaveHistoryLock(void);
-/* The history lock held for a scope, whichever way the scope is left; the
- * system's last error passes the leave unchanged. */
-class HistoryLockHeld {
-public:
-    HistoryLockHeld() { EnterHistoryLock(); }
-    ~HistoryLockHeld()
-    {
-        DWORD ec = GetLastError();
-        LeaveHistoryLock();
-        SetLastError(ec);
-    }
-    HistoryLockHeld(const HistoryLockHeld &) = delete;
-    HistoryLockHeld &operator=(const HistoryLockHeld &) = delete;
-};
+/* The history lock held for a scope. */
+using HistoryLockHeld = LockHeld<EnterHistoryLock, LeaveHistoryLock>;
 /* True while the thread holds the history lock or waits for it. */
 BOOL IsHistoryLockHeldBy(DWORD threadId);

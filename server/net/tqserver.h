@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include "settings.h"
+#include "lockheld.h"
 
 /* Registration string of the message through which the server reports to
  * the main window; wParam tells what happened, lParam is the slot. The
@@ -156,20 +157,8 @@ BOOL ReleaseSessionSlot(UINT slot);
 void EnterConverterLock(void);
 void LeaveConverterLock(void);
 BOOL IsConverterLockHeldBy(DWORD threadId);
-/* The converter lock held for a scope, whichever way the scope is left; the
- * system's last error passes the leave unchanged. */
-class ConverterLockHeld {
-public:
-    ConverterLockHeld() { EnterConverterLock(); }
-    ~ConverterLockHeld()
-    {
-        DWORD ec = GetLastError();
-        LeaveConverterLock();
-        SetLastError(ec);
-    }
-    ConverterLockHeld(const ConverterLockHeld &) = delete;
-    ConverterLockHeld &operator=(const ConverterLockHeld &) = delete;
-};
+/* The converter lock held for a scope. */
+using ConverterLockHeld = LockHeld<EnterConverterLock, LeaveConverterLock>;
 
 /* Accept thread and session thread procedures. */
 DWORD WINAPI TQSDaemonProc(LPVOID param);
