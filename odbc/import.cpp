@@ -178,6 +178,10 @@ static bool ReadLinkedFile(const char *path, DbsHeaderSt *h, std::vector<DbsFiel
         if (!problem && want && (!ReadFile(f, fields->data(), want, &got, NULL) || got != want))
             problem = ODBC_TXT_STRUCTURE;
         if (!problem && !DbsFieldsAreSoundFnB(h, fields->data())) problem = ODBC_TXT_STRUCTURE;
+        /* Fields in records of no bytes: the rows would be records of no
+         * bytes, which no record file can hold (a count of them beside a
+         * record size of 0 is refused by every reader). */
+        if (!problem && h->wFieldCount && h->lRecordSize == 0) problem = ODBC_TXT_STRUCTURE;
     }
     CloseHandle(f);
     if (problem) OdbcSetError("%s", problem);

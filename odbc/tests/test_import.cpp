@@ -283,6 +283,15 @@ TEST_F(OdbcImport, RefreshRefusesBrokenFiles)
         {"record size 0x7FFFFFFF", [](DbsImage &i) { NoRecordsOf(i, 0x7FFFFFFF); }, "File structure error!"},
         {"record size 0x7FFFFFF0", [](DbsImage &i) { NoRecordsOf(i, 0x7FFFFFF0); }, "File structure error!"},
         {"record size over 1 MB", [](DbsImage &i) { NoRecordsOf(i, 0x100001); }, "File structure error!"},
+        // Fields of no bytes in records of none: every row of the source
+        // would be a record of no bytes, which no file can hold (a count of
+        // them beside a record size of 0 is refused by every reader).
+        {"records of no bytes",
+         [](DbsImage &i) {
+             NoRecordsOf(i, 0);
+             for (DbsFieldSt &f : i.fields) f.lOffset = f.lLength = 0;
+         },
+         "File structure error!"},
     };
     for (auto &c : cases) {
         DbsImage image = good;
