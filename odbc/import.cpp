@@ -180,10 +180,6 @@ static bool ReadLinkedFile(const char *path, DbsHeaderSt *h, std::vector<DbsFiel
         if (!problem && want && (!ReadFile(f, fields->data(), want, &got, NULL) || got != want))
             problem = ODBC_TXT_STRUCTURE;
         if (!problem && !DbsFieldsAreSoundFnB(h, fields->data())) problem = ODBC_TXT_STRUCTURE;
-        /* Fields in records of no bytes: the rows would be records of no
-         * bytes, which no record file can hold (a count of them beside a
-         * record size of 0 is refused by every reader). */
-        if (!problem && h->wFieldCount && h->lRecordSize == 0) problem = ODBC_TXT_STRUCTURE;
     }
     CloseHandle(f);
     if (problem) OdbcSetError("%s", problem);
@@ -258,7 +254,9 @@ int OdbcCmdRefresh(const OdbcParamsSt &p, const char *sql)
             int r = st.Next();
             if (r < 0) return -1;
             if (r == 0) break;
-            if (base + ((int64_t)rows + 1) * h.lRecordSize > kMaxFileSize) {
+            /* Fields in records of no bytes: a row would be a record of no
+             * bytes, which no record file can hold. */
+            if (h.lRecordSize == 0 || base + ((int64_t)rows + 1) * h.lRecordSize > kMaxFileSize) {
                 OdbcSetError(ODBC_TXT_FILE_WRITE, output);
                 return -1;
             }

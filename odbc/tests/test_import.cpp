@@ -292,15 +292,6 @@ TEST_F(OdbcImport, RefreshRefusesBrokenFiles)
         {"record size 0x7FFFFFFF", [](DbsImage &i) { NoRecordsOf(i, 0x7FFFFFFF); }, "File structure error!"},
         {"record size 0x7FFFFFF0", [](DbsImage &i) { NoRecordsOf(i, 0x7FFFFFF0); }, "File structure error!"},
         {"record size over 1 MB", [](DbsImage &i) { NoRecordsOf(i, 0x100001); }, "File structure error!"},
-        // Fields of no bytes in records of none: every row of the source
-        // would be a record of no bytes, which no file can hold (a count of
-        // them beside a record size of 0 is refused by every reader).
-        {"records of no bytes",
-         [](DbsImage &i) {
-             NoRecordsOf(i, 0);
-             for (DbsFieldSt &f : i.fields) f.lOffset = f.lLength = 0;
-         },
-         "File structure error!"},
     };
     for (auto &c : cases) {
         DbsImage image = good;
@@ -313,6 +304,20 @@ TEST_F(OdbcImport, RefreshRefusesBrokenFiles)
         ReadBytes(out, &bytes);
         EXPECT_EQ(bytes, "earlier contents") << c.what;
     }
+
+    // Fields of no bytes in records of none: each row of the source would
+    // be a record of no bytes, which no record file can hold (a count of
+    // them beside a record size of 0 is refused by every reader).
+    DbsImage empty = good;
+    NoRecordsOf(empty, 0);
+    for (DbsFieldSt &f : empty.fields) f.lOffset = f.lLength = 0;
+    ASSERT_TRUE(WriteDbs(source, empty));
+    ASSERT_TRUE(WriteBytes(out, "earlier contents"));
+    EXPECT_EQ(Refresh(out, source), -1);
+    EXPECT_EQ(OdbcError(), "Cannot write file <" + out + ">!");
+    std::string kept;
+    ReadBytes(out, &kept);
+    EXPECT_EQ(kept, "earlier contents");
 
     // A file cut short, and no file at all.
     std::string bytes;
