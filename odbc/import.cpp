@@ -118,7 +118,9 @@ int OdbcCmdImport(const OdbcParamsSt &p)
         int r = st.Next();
         if (r < 0) return -1;
         if (r == 0) break;
-        if (base + ((int64_t)rows + 1) * recordSize > kMaxFileSize) {
+        /* A row of columns without a width would be a record of no bytes,
+         * which no record file can hold. */
+        if (recordSize == 0 || base + ((int64_t)rows + 1) * recordSize > kMaxFileSize) {
             OdbcSetError(ODBC_TXT_FILE_WRITE, output);
             return -1;
         }
@@ -252,7 +254,9 @@ int OdbcCmdRefresh(const OdbcParamsSt &p, const char *sql)
             int r = st.Next();
             if (r < 0) return -1;
             if (r == 0) break;
-            if (base + ((int64_t)rows + 1) * h.lRecordSize > kMaxFileSize) {
+            /* Fields in records of no bytes: a row would be a record of no
+             * bytes, which no record file can hold. */
+            if (h.lRecordSize == 0 || base + ((int64_t)rows + 1) * h.lRecordSize > kMaxFileSize) {
                 OdbcSetError(ODBC_TXT_FILE_WRITE, output);
                 return -1;
             }

@@ -137,6 +137,14 @@ TEST_F(OdbcImport, FailuresLeaveTheEarlierFile)
 {
     const std::string out = DataPath("keep.dbs");
     const std::string missingFolder = DataPath("no-such-folder\\x.dbs");
+    // Columns that the driver reports without a width: their rows would be
+    // records of no bytes, which no record file can hold.
+    std::string made;
+    ASSERT_TRUE(Sqlite("items.db",
+                       "DROP TABLE IF EXISTS nowidth;\nCREATE TABLE nowidth(a varchar(0), b char(0));\n"
+                       "INSERT INTO nowidth VALUES('x', 'y');\nINSERT INTO nowidth VALUES('z', 'w');\n",
+                       nullptr, &made))
+        << made;
     struct {
         std::string command, errorPart;
     } cases[] = {
@@ -146,6 +154,7 @@ TEST_F(OdbcImport, FailuresLeaveTheEarlierFile)
         {Command('3', {out, DSN_ITEMS, "", std::string(20, 'p'), "items", "*"}), "too long"},
         {Command('3', {missingFolder, DSN_ITEMS, "", "", "items", "*"}),
          "Cannot create or open file <" + missingFolder + ">!"},
+        {Command('3', {out, DSN_ITEMS, "", "", "nowidth", "*"}), "Cannot write file <" + out + ">!"},
     };
     for (auto &c : cases) {
         ASSERT_TRUE(WriteBytes(out, "earlier contents"));
@@ -295,6 +304,20 @@ TEST_F(OdbcImport, RefreshRefusesBrokenFiles)
         ReadBytes(out, &bytes);
         EXPECT_EQ(bytes, "earlier contents") << c.what;
     }
+
+    // Fields of no bytes in records of none: each row of the source would
+    // be a record of no bytes, which no record file can hold (a count of
+    // them beside a record size of 0 is refused by every reader).
+    DbsImage empty = good;
+    NoRecordsOf(empty, 0);
+    for (DbsFieldSt &f : empty.fields) f.lOffset = f.lLength = 0;
+    ASSERT_TRUE(WriteDbs(source, empty));
+    ASSERT_TRUE(WriteBytes(out, "earlier contents"));
+    EXPECT_EQ(Refresh(out, source), -1);
+    EXPECT_EQ(OdbcError(), "Cannot write file <" + out + ">!");
+    std::string kept;
+    ReadBytes(out, &kept);
+    EXPECT_EQ(kept, "earlier contents");
 
     // A file cut short, and no file at all.
     std::string bytes;
