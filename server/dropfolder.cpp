@@ -3,6 +3,7 @@
 #include "dropfolder.h"
 #include "textimport.h"
 #include "dbsroutines.h"
+#include "fileio.h"
 #include "settings.h"
 #include "storage.h"
 #include "threadlog.h"
@@ -34,6 +35,9 @@ struct PassSettings {
     std::vector<std::string> patterns[DROP_KINDS];
     std::string targetExt[DROP_KINDS];
     std::string txtBak, dbsBak, hisExt;
+    /* Extensions of the files the storage keeps and the server writes
+     * there: never a drop, whatever the patterns say. */
+    std::vector<std::string> storedExt;
     std::vector<int> slots;   /* 0 = COMMON, i = MACii */
 };
 
@@ -68,6 +72,13 @@ PassSettings TakeSettings()
     p.txtBak = Or(s.pszTxtBak, ".ba~");
     p.dbsBak = Or(s.pszDbsBak, ".db~");
     p.hisExt = Or(s.pszHisExt, ".HST");
+    p.storedExt = {Or(s.pszDbExt, ".DBS"), Or(s.pszFmtExt, ".TSF"), Or(s.pszImgExt, ".BMP"),
+                   p.hisExt,                 Or(s.pszHdtExt, ".HDT"), Or(s.pszSchExt, ".BTH"),
+                   Or(s.pszPreExt, ".TSP"),  Or(s.pszLogExt, ".tql"), Or(s.pszBinExt, ".tqb"),
+                   /* a printer's format as a version 2 upload stores it */
+                   ".FMT",
+                   /* staging files of uploads, imports and merges */
+                   ".tmp"};
     if (s.dwCommonFlags & COMMON_EXT_POLLING) p.slots.push_back(0);
     for (DWORD i = 0; s.pMachines && i < s.dwSlotCount && i < SERVER_SLOT_MAX; i++)
         if (s.pMachines[i].dwExtFlags & MACHINE_EXT_POLLING) p.slots.push_back((int)i + 1);
@@ -152,6 +163,9 @@ bool Pass::IsMarker(const std::string &folder, const std::string &name, const st
         if (SameText(ext, m)) return true;
     for (const std::string &t : p_.targetExt)
         if (SameText(ext, t)) return true;
+    /* The settings may name an extension with or without its dot. */
+    for (const std::string &t : p_.storedExt)
+        if (SameText(ext, t[0] == '.' ? t : "." + t)) return true;
     /* The server's own text exports of histories: name.txt beside the
      * history file of that name (the default history folder is the slot's
      * drop folder), or the history file name with ".txt" added. */
@@ -319,11 +333,12 @@ bool MergeInto(const std::string &target, const std::string &source, const DbsHe
     lstrcpynA(folder, target.c_str(), sizeof folder);
     PathRemoveFileSpecA(folder);
     if (!GetTempFileNameA(folder, "tqh", 0, staging)) return false;
+    TempFileGuard guard(staging);
     bool ok = CopyFileA(target.c_str(), staging, FALSE) &&
               AppendDbsRecords(staging, source.c_str(), &th, tf.data(), &srcHdr, srcFields,
                                replace ? 1 : 0) == 0 &&
-              MoveFileExA(staging, target.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!ok) DeleteFileA(staging);
+              FlushFileAt(staging) && MoveFileExA(staging, target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (ok) guard.Keep();
     return ok;
 }
 

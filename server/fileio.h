@@ -38,3 +38,41 @@ static inline int64_t FileSizeOf(HANDLE h)
     LARGE_INTEGER li;
     return GetFileSizeEx(h, &li) ? li.QuadPart : -1;
 }
+
+/* Writes what the system still caches of the file at path to the disk. A
+ * file that is moved over a stored one is flushed first: after a power cut
+ * the stored file is then the old one or the new one whole, never one of
+ * full size whose data was not written. */
+static inline bool FlushFileAt(const char *path)
+{
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = FlushFileBuffers(h) != 0;
+    DWORD ec = GetLastError();
+    CloseHandle(h);
+    if (!ok) SetLastError(ec);
+    return ok;
+}
+
+/* Deletes a temporary file when the scope ends, however it ends (also by
+ * an exception), unless Keep was called: a file moved into place under
+ * another name is kept, since its temporary name may soon be another
+ * writer's. path is the caller's buffer; an empty one names no file yet.
+ * The last error is kept. */
+class TempFileGuard {
+public:
+    explicit TempFileGuard(const char *path) : path_(path) {}
+    ~TempFileGuard()
+    {
+        if (!path_ || !path_[0]) return;
+        DWORD ec = GetLastError();
+        DeleteFileA(path_);
+        SetLastError(ec);
+    }
+    void Keep() { path_ = NULL; }
+    TempFileGuard(const TempFileGuard &) = delete;
+    TempFileGuard &operator=(const TempFileGuard &) = delete;
+
+private:
+    const char *path_;
+};

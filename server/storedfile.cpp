@@ -14,6 +14,14 @@ static bool TurnName(const char *path, char *out, size_t size)
     char full[MAX_PATH * 2];
     DWORD n = GetFullPathNameA(path, sizeof full, full, NULL);
     if (n == 0 || n >= sizeof full) return false;
+    /* A file that exists is known by its long name: a writer that names it
+     * by its short (8.3) name takes the same turn. */
+    char longName[MAX_PATH * 2];
+    DWORD got = GetLongPathNameA(full, longName, sizeof longName);
+    if (got > 0 && got < sizeof longName) {
+        memcpy(full, longName, got + 1);
+        n = got;
+    }
     int wide = MultiByteToWideChar(CP_ACP, 0, full, (int)n, NULL, 0);
     if (wide <= 0) return false;
     std::vector<WCHAR> text((size_t)wide);

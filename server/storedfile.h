@@ -4,7 +4,8 @@
  * A session stores an upload, and a drop-folder import replaces the
  * database it read seconds earlier: each takes the file's turn around what
  * it writes. Turns are keyed by the file's full path, without regard to
- * case; one thread may take a turn it already holds. */
+ * case, and a file that exists by its long name, however it was named; one
+ * thread may take a turn it already holds. */
 #pragma once
 #include <windows.h>
 

@@ -749,10 +749,11 @@ TargetKind KindOf(const char *path)
     return TARGET_NONE;
 }
 
-/* Replaces target by the finished file; a session reading the target keeps
- * it for a moment. */
+/* Replaces target by the finished file, its data on the disk first; a
+ * session reading the target keeps it for a moment. */
 bool ReplaceTarget(const char *finished, const char *target)
 {
+    if (!FlushFileAt(finished)) return false;
     for (int i = 0; i < kReplaceTries; i++) {
         if (MoveFileExA(finished, target, MOVEFILE_REPLACE_EXISTING)) return true;
         DWORD e = GetLastError();
@@ -797,6 +798,10 @@ static int ImportTextOnce(const char *target, const char *textPath, TargetKind k
         TqsLog("<ER>Text import of %s: no temporary file\r\n", textPath);
         return 0;
     }
+    /* The temporary files go however the import ends. */
+    TempFileGuard recordsGuard(records);
+    char finished[MAX_PATH] = "";
+    TempFileGuard finishedGuard(finished);
     DbsHeaderSt hdr;
     std::vector<DbsFieldSt> fields(DBS_MAX_FIELDS);
     memset(&hdr, 0, sizeof hdr);
@@ -827,11 +832,12 @@ static int ImportTextOnce(const char *target, const char *textPath, TargetKind k
     {
         /* The new file is made beside the target and takes its place only
          * when it is whole. */
-        char folder[MAX_PATH], finished[MAX_PATH];
+        char folder[MAX_PATH];
         snprintf(folder, sizeof folder, "%s", target);
         PathRemoveFileSpecA(folder);
         if (!folder[0]) snprintf(folder, sizeof folder, ".");
         if (!GetTempFileNameA(folder, "tqi", 0, finished)) {
+            finished[0] = '\0';
             Fail(fail, ZS_MSG_CANNOT_OPEN, "no temporary file beside the target");
             goto failed;
         }
@@ -843,7 +849,6 @@ static int ImportTextOnce(const char *target, const char *textPath, TargetKind k
                        WriteDbs(finished, &hdr, fields.data(), (HFILE)(INT_PTR)in, mode) == 0;
         if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
         if (!written) {
-            DeleteFileA(finished);
             Fail(fail, ZS_MSG_SHORT_WRITE, "the new file cannot be written");
             goto failed;
         }
@@ -856,21 +861,16 @@ static int ImportTextOnce(const char *target, const char *textPath, TargetKind k
             IdentifyStoredFile(target, &now);
             replaced = !SameStoredFile(&seen, &now) ? IMPORT_AGAIN : ReplaceTarget(finished, target) ? 1 : 0;
         }
+        if (replaced == 1) finishedGuard.Keep();
+        if (replaced == IMPORT_AGAIN) return IMPORT_AGAIN;
         if (replaced != 1) {
-            DeleteFileA(finished);
-            if (replaced == IMPORT_AGAIN) {
-                DeleteFileA(records);
-                return IMPORT_AGAIN;
-            }
             Fail(fail, ZS_MSG_CANNOT_OPEN, "the target is in use and cannot be replaced");
             goto failed;
         }
     }
-    DeleteFileA(records);
     return 1;
 
 failed:
-    DeleteFileA(records);
     LogFailure(target, textPath, fail);
     QvSetLastError(fail.error);
     return 0;

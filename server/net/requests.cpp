@@ -778,27 +778,19 @@ int ServeSessionRequest(SessionWorkSt *w)
 /* ---- post-processing of uploads ---- */
 
 /* Writes a new file beside target with make(staging path) and moves it into
- * place only when make succeeded: a failed conversion or copy never leaves
- * the stored file half-written. */
+ * place, its data on the disk, only when make succeeded: a failed
+ * conversion or copy never leaves the stored file half-written, and the
+ * staging file goes however the store ends. */
 template <class Make> static bool ReplaceTarget(const char *target, Make make)
 {
     char folder[MAX_PATH], staging[MAX_PATH];
     lstrcpynA(folder, target, sizeof folder);
     if (!PathRemoveFileSpecA(folder) || !GetTempFileNameA(folder, "TQU", 0, staging)) return false;
-    bool ok;
-    try {
-        ok = make(staging);
-    } catch (...) {
-        DeleteFileA(staging);
-        throw;
-    }
-    if (ok && !MoveFileExA(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ok = false;
-    if (!ok) {
-        DWORD ec = GetLastError();
-        DeleteFileA(staging);
-        SetLastError(ec ? ec : ERROR_GEN_FAILURE);
-    }
+    TempFileGuard guard(staging);
+    bool ok = make(staging) && FlushFileAt(staging) &&
+              MoveFileExA(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (ok) guard.Keep();
+    else if (!GetLastError()) SetLastError(ERROR_GEN_FAILURE);
     return ok;
 }
 
@@ -829,6 +821,7 @@ static bool StoreHistory(SessionWorkSt *w)
         longForm ? ConvertHistoryToDbs2 : ConvertHistoryToDbs;
     char converted[MAX_PATH];
     if (!GetTempFileNameFnPUB(converted)) return false;
+    TempFileGuard guard(converted);
     HistoryLockHeld lock;
     bool ok = convert(w->szTempFile, converted, 0, NULL) == 1;
     if (ok) ok = convert(w->szTempFile, w->szPath, (s->dwHstCondition & HSTCOND_REPLACE) ? 0 : 1, NULL) == 1;
@@ -842,7 +835,6 @@ static bool StoreHistory(SessionWorkSt *w)
         if (!MergeUploadedHistory(converted, key, &w->ctx, 1, w->szPath))
             MergeUploadedHistory(converted, key, &w->ctx, 0, w->szPath);
     }
-    DeleteFileA(converted);
     SetLastError(ec);
     return ok;
 }

@@ -7,6 +7,7 @@
 #include "msgids.h"
 #include "tqlib.h"
 #include <ws2tcpip.h>
+#include <ctype.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -458,6 +459,49 @@ static BOOL CreateSessionArray(ServerSt *srv, const ServerSettingsSt *settings)
     return TRUE;
 }
 
+/* Whether name is one that GetTempFileNameA makes with prefix: the prefix,
+ * one to four hexadecimal digits, ".tmp". */
+static bool IsStagingName(const char *name, const char *prefix)
+{
+    size_t n = strlen(name), p = strlen(prefix);
+    if (n < p + 5 || n > p + 8 || _strnicmp(name, prefix, p) != 0 || _stricmp(name + n - 4, ".tmp") != 0)
+        return false;
+    for (size_t i = p; i < n - 4; i++)
+        if (!isxdigit((unsigned char)name[i])) return false;
+    return true;
+}
+
+/* Removes what a server that ended without its clean-up (a crash, a power
+ * cut) left of its staging files in the storage folders: those of uploads,
+ * drop imports and history merges, written before this process began.
+ * Younger ones may be in use by this process. */
+static void RemoveLeftStagingFiles(const char *directory)
+{
+    static const char *const prefixes[] = {"TQU", "TQI", "TQH", "TQM"};
+    FILETIME began, unused[3];
+    if (!directory || !directory[0] ||
+        !GetProcessTimes(GetCurrentProcess(), &began, &unused[0], &unused[1], &unused[2]))
+        return;
+    for (int slot = -1; slot < SERVER_SLOT_MAX; slot++) {
+        char folder[MAX_PATH], pattern[MAX_PATH + 16], path[MAX_PATH * 2];
+        if (!MachineFolderPath(folder, sizeof folder, directory, slot)) continue;
+        for (const char *prefix : prefixes) {
+            snprintf(pattern, sizeof pattern, "%s%s*.tmp", folder, prefix);
+            WIN32_FIND_DATAA fd;
+            HANDLE find = FindFirstFileA(pattern, &fd);
+            if (find == INVALID_HANDLE_VALUE) continue;
+            do {
+                if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStagingName(fd.cFileName, prefix) ||
+                    CompareFileTime(&fd.ftLastWriteTime, &began) >= 0)
+                    continue;
+                if (snprintf(path, sizeof path, "%s%s", folder, fd.cFileName) >= (int)sizeof path) continue;
+                if (DeleteFileA(path)) TqsLog("Left staging file %s removed.\r\n", path);
+            } while (FindNextFileA(find, &fd));
+            FindClose(find);
+        }
+    }
+}
+
 int StartTqServer(const ServerSettingsSt *settings, HWND mainWnd, UINT updateMsg)
 {
     if (s_bRunning) return 1;
@@ -502,6 +546,7 @@ int StartTqServer(const ServerSettingsSt *settings, HWND mainWnd, UINT updateMsg
     }
 
     srv->listenSock = ls;
+    RemoveLeftStagingFiles(srv->pszDirectory);
     srv->nQuit = 0;
     srv->hQuitEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
     if (!srv->hQuitEvent) goto fail;

@@ -202,21 +202,41 @@ TEST_F(DropFolders, AScheduleDropWaitsForItsSchedule)
 
 TEST_F(DropFolders, EveryFilePatternTakesOnlyDrops)
 {
-    // "*.*" would otherwise import targets into themselves, marker files
-    // and the server's own history exports.
+    // "*.*" would otherwise import targets into themselves, marker files,
+    // the server's own history exports and every other file the storage
+    // keeps. The stored files were written long ago, as drops are.
     SetStringSlot(&ServerSettings.pszAutoType, "*.*");
     SetStringSlot(&ServerSettings.pszAutoType1, "");
     SetStringSlot(&ServerSettings.pszAutoType2, "");
     std::string db = Schedule().Row("K1  a   ").Bytes();
     ASSERT_TRUE(WriteBytes(In("MAC01", "OLD.DBS"), db));
     ASSERT_TRUE(WriteBytes(In("MAC01", "H.HST"), db));
+    Stamp(In("MAC01", "OLD.DBS"), -60);
+    Stamp(In("MAC01", "H.HST"), -60);
+    // One name in every stored kind: a format, a picture, both histories,
+    // a printer's binary, log and format, and a staging file. Their bytes
+    // read as text, so that an import of them would succeed.
+    const char *stored[] = {"SALE.TSF", "SALE.BMP", "SALE.HST", "SALE.HDT", "SALE.tqb",
+                            "SALE.tql", "SALE.FMT", "TQU1F.tmp"};
+    std::string saleDb = Schedule().Row("S1  s   ").Bytes();
+    ASSERT_TRUE(WriteBytes(In("MAC01", "SALE.DBS"), saleDb));
+    Stamp(In("MAC01", "SALE.DBS"), -60);
+    for (const char *f : stored) Drop("MAC01", f, std::string("K9,") + f + "\n");
     const char *markers[] = {"m.tx~", "m.er~", "m.ba~", "m.db~", "m.BTH", "m.TSP", "H.txt", "OLD.HST.txt"};
     for (const char *m : markers) Drop("MAC01", m);
     Drop("MAC01", "NEW.dat");
-    EXPECT_EQ(Poll(), 1);
+    Drop("MAC01", "ADD.TXT");
+    EXPECT_EQ(Poll(), 2);
     EXPECT_EQ(RecordCount(In("MAC01", "NEW.DBS")), 2);
+    EXPECT_EQ(RecordCount(In("MAC01", "ADD.DBS")), 2);
     for (const char *m : markers) EXPECT_TRUE(FileExists(In("MAC01", m))) << m;
     std::string after;
+    for (const char *f : stored) {
+        EXPECT_TRUE(ReadBytes(In("MAC01", f), &after) && after == std::string("K9,") + f + "\n") << f;
+    }
+    EXPECT_FALSE(FileExists(In("MAC01", "SALE.tx~")));
+    ASSERT_TRUE(ReadBytes(In("MAC01", "SALE.DBS"), &after));
+    EXPECT_TRUE(after == saleDb);
     ASSERT_TRUE(ReadBytes(In("MAC01", "OLD.DBS"), &after));
     EXPECT_TRUE(after == db);
     EXPECT_FALSE(FileExists(In("MAC01", "H.DBS")));

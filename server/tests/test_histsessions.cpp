@@ -10,6 +10,8 @@
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
 #include "tqlib.h"
+#include "importpatch.h"
+#include <new>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -306,4 +308,66 @@ TEST_F(HistorySessions, StopWaitsForAHistoryWrite)
     stopper.join();
     printer.join();
     EXPECT_EQ(CountOf(Mac(slot, "STOPPED.HST")), 1u);
+}
+
+// Calls that throw, as an allocation can, once a store has made its
+// temporary file: the library's GetTempFileNameFnPUB while the calling
+// thread holds the history lock (the text export of an uploaded history),
+// or MoveFileExA of a file whose name begins with the prefix given.
+static ImportPatch *g_throwing;
+static const char *g_throwPrefix;
+
+static char *WINAPI LibraryTempNameThatThrows(char *name)
+{
+    if (IsHistoryLockHeldBy(GetCurrentThreadId())) throw std::bad_alloc();
+    return g_throwing->original<decltype(&GetTempFileNameFnPUB)>()(name);
+}
+
+static BOOL WINAPI MoveThatThrows(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    const char *name = from ? strrchr(from, '\\') : nullptr;
+    if (name && _strnicmp(name + 1, g_throwPrefix, strlen(g_throwPrefix)) == 0)
+        throw std::bad_alloc();
+    return g_throwing->original<decltype(&MoveFileExA)>()(from, to, flags);
+}
+
+// An exception in a store leaves none of its temporary files behind: the
+// converted history of UH (its text export throws, once the history is
+// stored), the staging file of a stored upload (its move throws, and the
+// stored file stays as it was).
+TEST_F(HistorySessions, AnExceptionInAStoreLeavesNoTemporaryFile)
+{
+    const int slot = 4;
+    machines_[slot].dwHstCondition = HSTCOND_TEXT_EXPORT;
+    lstrcpynA(machines_[slot].szHstDir, Mac(slot).c_str(), MAX_PATH);
+    PutPcHistory(Mac(slot, "KEPT.HST"), {"OLD1"});
+    ASSERT_TRUE(WriteBytes(Mac(slot, "KEPT.tqb"), "old binary"));
+    ASSERT_TRUE(Start());
+    struct Case {
+        const char *what, *library, *function, *word, *stored;
+        void *replacement;
+        std::string upload, before;
+    } cases[] = {
+        {"a history", "ZSLib.dll", "GetTempFileNameFnPUB", "UH", nullptr, (void *)LibraryTempNameThatThrows,
+         History(false, {"NEW1"}).Bytes(), ""},
+        {"a binary", "kernel32.dll", "MoveFileExA", "UB", "KEPT.tqb", (void *)MoveThatThrows, "new binary",
+         "old binary"},
+    };
+    g_throwPrefix = "TQU";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ImportPatch patch(GetModuleHandleA(nullptr), c.library, c.function, c.replacement);
+            ASSERT_TRUE(patch.ok());
+            g_throwing = &patch;
+            EXPECT_EQ(Upload(slot, '0', c.word, "0:KEPT", c.upload), Sim::V1("EX", Machine('0', slot), ""));
+            g_throwing = nullptr;
+        }
+        EXPECT_TRUE(Slot(slot)->status.wFlags & STATUS_FLAG_FAILED);
+        if (c.stored) {
+            EXPECT_TRUE(Bytes(Mac(slot, c.stored)) == c.before);
+        }
+        EXPECT_FALSE(FileExists(Mac(slot, "KEPT.txt")));
+        ExpectNothingLeft();
+    }
 }

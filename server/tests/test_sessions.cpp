@@ -17,13 +17,16 @@
 #include "textimport.h"
 #include "threadlog.h"
 #include "tqlib.h"
+#include "importpatch.h"
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using Sim = PrinterSim;
@@ -1454,6 +1457,210 @@ TEST_F(Sessions, AnUploadWaitsForAStoredFilesTurnOnlySoLong)
     }
     held.reset();
     ExpectNothingLeft();
+}
+
+// A stored file named by its short (8.3) name takes the turn of its long
+// name: an upload to SALESD~1.DBS and the drop import of SALESDATA.DBS wait
+// for each other.
+TEST_F(Sessions, AShortNameTakesTheTurnOfTheLongName)
+{
+    const std::string longPath = Mac(0, "SALESDATA.DBS");
+    ASSERT_TRUE(WriteBytes(longPath, "stored"));
+    char shortPath[MAX_PATH];
+    DWORD n = GetShortPathNameA(longPath.c_str(), shortPath, sizeof shortPath);
+    ASSERT_TRUE(n > 0 && n < sizeof shortPath);
+    const char *shortName = strrchr(shortPath, '\\') + 1;
+    ASSERT_STRNE(shortName, "SALESDATA.DBS") << "the system gives the file no short name";
+    ASSERT_TRUE(FileExists(shortPath)) << shortPath;
+    TurnHolder held(longPath);
+    BOOL gaveUp = FALSE;
+    HANDLE turn = LockStoredFile(shortPath, nullptr, &gaveUp, 500);
+    EXPECT_EQ(turn, nullptr) << shortName << " took a turn of its own";
+    EXPECT_TRUE(gaveUp);
+    UnlockStoredFile(turn);
+}
+
+// MoveFileExA as the drop import calls it to put its new file in the
+// target's place, held there until the test lets it go.
+static ImportPatch *g_importMoves;
+static HANDLE g_importInside, g_importGoOn;
+
+static BOOL WINAPI MoveHeldForImports(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    const char *name = from ? strrchr(from, '\\') : nullptr;
+    if (name && _strnicmp(name + 1, "tqi", 3) == 0) {
+        SetEvent(g_importInside);
+        WaitForSingleObject(g_importGoOn, 60000);
+    }
+    return g_importMoves->original<decltype(&MoveFileExA)>()(from, to, flags);
+}
+
+// A drop import's first try holds the target's turn from its last look at
+// the target until it has replaced it: an upload of the target that comes
+// whole meanwhile waits, and is stored after the import, so that the
+// printer's file is not lost under the import's.
+TEST_F(Sessions, AnUploadWaitsWhileADropImportReplacesItsTarget)
+{
+    PutSetting("System Data", "TextForm", "0100,0000");
+    DbsBytes d;
+    d.Add("CODE", 8).Add("NAME", 8).Row("OLD00001OLDNAME ");
+    const std::string target = Mac(0, "SALES.DBS"), before = d.Bytes(), upload = "the printer's file";
+    ASSERT_TRUE(WriteBytes(target, before));
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALES.TXT"), "T1,TEXT\n"));
+    ASSERT_TRUE(Start());
+    g_importInside = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_importGoOn = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> imported{-1};
+    std::atomic<bool> answered{false};
+    SimFrame final;
+    std::string error;
+    {
+        ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileExA", (void *)MoveHeldForImports);
+        ASSERT_TRUE(patch.ok());
+        g_importMoves = &patch;
+        std::thread import([&] { imported = ImportTextToDatabase(target.c_str(), Mac(0, "SALES.TXT").c_str()); });
+        EXPECT_EQ(WaitForSingleObject(g_importInside, 30000), WAIT_OBJECT_0) << "the import never replaced";
+        std::thread printer([&] {
+            Sim p;
+            if (p.Connect(SlotAddress(0).c_str(), port_)) p.UploadV2('0', 1, "SALES.DBS", upload, &final, &error);
+            answered = true;
+        });
+        DWORD start = GetTickCount();
+        while (Slot(0)->status.byStep != STEP_COMPLETE && GetTickCount() - start < 20000) Sleep(5);
+        EXPECT_EQ(Slot(0)->status.byStep, STEP_COMPLETE) << "the upload never came whole";
+        Sleep(1000);
+        EXPECT_FALSE(answered.load()) << "the upload was stored while the import replaced the file";
+        EXPECT_TRUE(Bytes(target) == before);
+        SetEvent(g_importGoOn);
+        import.join();
+        printer.join();
+        g_importMoves = nullptr;
+    }
+    CloseHandle(g_importInside);
+    CloseHandle(g_importGoOn);
+    Finish(0);
+    EXPECT_EQ(imported, 1);
+    EXPECT_EQ(final.word, "OK") << error;
+    EXPECT_EQ(Bytes(target), upload);
+    ExpectNothingLeft();
+}
+
+// What reached the disk before it was moved over a stored file: the files
+// FlushFileBuffers was called on, by volume and index, and for each move
+// over a file, where to and whether its source was flushed.
+typedef std::tuple<DWORD, DWORD, DWORD> FileKey;
+static std::mutex g_diskLock;
+static std::set<FileKey> g_flushed;
+static std::vector<std::pair<std::string, bool>> g_replaced;
+static ImportPatch *g_flushPatch, *g_movePatch;
+
+static bool KeyOf(HANDLE h, FileKey *key)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    *key = FileKey(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+    return true;
+}
+
+static BOOL WINAPI FlushWatched(HANDLE h)
+{
+    FileKey key;
+    if (KeyOf(h, &key)) {
+        std::lock_guard<std::mutex> lock(g_diskLock);
+        g_flushed.insert(key);
+    }
+    return g_flushPatch->original<decltype(&FlushFileBuffers)>()(h);
+}
+
+static BOOL WINAPI MoveWatched(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    if (from && to && GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES) {
+        HANDLE h = CreateFileA(from, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        FileKey key;
+        bool known = h != INVALID_HANDLE_VALUE && KeyOf(h, &key);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        std::lock_guard<std::mutex> lock(g_diskLock);
+        g_replaced.emplace_back(strrchr(to, '\\') ? strrchr(to, '\\') + 1 : to, known && g_flushed.count(key));
+    }
+    return g_movePatch->original<decltype(&MoveFileExA)>()(from, to, flags);
+}
+
+// A stored file is replaced only by a file whose data was written to the
+// disk: after a power cut it is the old file or the new one, whole. Both
+// an upload and a drop import flush their new file before they move it
+// over the stored one.
+TEST_F(Sessions, StoredFilesAreReplacedByFlushedFiles)
+{
+    PutSetting("System Data", "TextForm", "0100,0000");
+    DbsBytes d;
+    d.Add("CODE", 8).Add("NAME", 8).Row("OLD00001OLDNAME ");
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALES.DBS"), d.Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "SALES.TXT"), "T1,TEXT\n"));
+    ASSERT_TRUE(WriteBytes(Mac(0, "KEEP.BIN"), "old file"));
+    ASSERT_TRUE(Start());
+    g_flushed.clear();
+    g_replaced.clear();
+    {
+        ImportPatch flush(GetModuleHandleA(nullptr), "kernel32.dll", "FlushFileBuffers", (void *)FlushWatched);
+        ImportPatch move(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileExA", (void *)MoveWatched);
+        ASSERT_TRUE(flush.ok() && move.ok());
+        g_flushPatch = &flush;
+        g_movePatch = &move;
+        {
+            Sim p;
+            SimFrame final;
+            std::string error;
+            ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+            EXPECT_TRUE(p.UploadV2('0', 1, "KEEP.BIN", "new file", &final, &error)) << error;
+            EXPECT_EQ(final.word, "OK");
+            Finish(0);
+        }
+        EXPECT_EQ(ImportTextToDatabase(Mac(0, "SALES.DBS").c_str(), Mac(0, "SALES.TXT").c_str()), 1);
+        g_flushPatch = g_movePatch = nullptr;
+    }
+    EXPECT_EQ(Bytes(Mac(0, "KEEP.BIN")), "new file");
+    std::set<std::string> seen;
+    for (auto &r : g_replaced) {
+        seen.insert(r.first);
+        EXPECT_TRUE(r.second) << r.first << " was replaced by a file not flushed";
+    }
+    EXPECT_TRUE(seen.count("KEEP.BIN")) << "the upload's move was not seen";
+    EXPECT_TRUE(seen.count("SALES.DBS")) << "the import's move was not seen";
+}
+
+// Staging files that a server which ended without its clean-up left in the
+// storage folders are gone once the server starts. Files of other names
+// stay, and so does a staging file younger than the server, which may be
+// in use.
+TEST_F(Sessions, LeftStagingFilesGoWhenTheServerStarts)
+{
+    const std::string left[] = {Common("TQU1A2B.tmp"), Mac(0, "tqi3f.tmp"), Mac(3, "TQMFFFF.tmp"),
+                                Mac(14, "tqh12.tmp")};
+    const std::string kept[] = {Mac(0, "TQUNOTE.tmp"), Mac(0, "TQU1A2B.TXT"), Mac(0, "ABC12.tmp"),
+                                Mac(0, "TQU123456.tmp")};
+    FILETIME dayAgo;
+    GetSystemTimeAsFileTime(&dayAgo);
+    ULARGE_INTEGER t;
+    t.LowPart = dayAgo.dwLowDateTime;
+    t.HighPart = dayAgo.dwHighDateTime;
+    t.QuadPart -= 86400ull * 10000000;
+    dayAgo.dwLowDateTime = t.LowPart;
+    dayAgo.dwHighDateTime = t.HighPart;
+    for (const std::string *list : {left, kept})
+        for (size_t i = 0; i < 4; i++) {
+            ASSERT_TRUE(WriteBytes(list[i], "staged"));
+            HANDLE h = CreateFileA(list[i].c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            SetFileTime(h, nullptr, nullptr, &dayAgo);
+            CloseHandle(h);
+        }
+    const std::string young = Mac(1, "TQU77.tmp");
+    ASSERT_TRUE(WriteBytes(young, "in use"));
+    ASSERT_TRUE(Start());
+    for (const std::string &f : left) EXPECT_FALSE(FileExists(f)) << f;
+    for (const std::string &f : kept) EXPECT_TRUE(FileExists(f)) << f;
+    EXPECT_TRUE(FileExists(young));
 }
 
 // The label format conversions run one at a time: a DF download waits for

@@ -455,8 +455,7 @@ TEST_F(TextImport, AnImportThatThrowsGivesTheTurnBack)
     }
     EXPECT_TRUE(threw);
     EXPECT_EQ(g_tempNameCalls, 3) << "the import was not done again on the replaced target";
-    for (const std::string &n : FolderFiles(LibraryTemp()))
-        if (!tempBefore.count(n)) DeleteFileA((LibraryTemp() + "\\" + n).c_str());
+    EXPECT_EQ(FolderFiles(LibraryTemp()), tempBefore) << "the import's temporary files stayed";
 
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> taken{false};
@@ -475,6 +474,47 @@ TEST_F(TextImport, AnImportThatThrowsGivesTheTurnBack)
     } else {
         other.detach();
     }
+}
+
+static ImportPatch *g_moves;
+
+static BOOL WINAPI MoveThatThrows(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    const char *name = from ? strrchr(from, '\\') : nullptr;
+    if (name && _strnicmp(name + 1, "tqi", 3) == 0) throw std::bad_alloc();
+    return g_moves->original<decltype(&MoveFileExA)>()(from, to, flags);
+}
+
+// An import that ends by an exception once it has written the file that
+// was to take the target's place leaves none of its temporary files: not
+// that one, nor its records in the library's temp folder.
+TEST_F(TextImport, AnImportThatThrowsLeavesNoTemporaryFile)
+{
+    SetKey("TextForm", "0100,0000");
+    const std::string target = dir_.file("t.DBS");
+    const std::string before = Products().Bytes();
+    ASSERT_TRUE(WriteBytes(target, before));
+    std::string text = Drop("C3,x\n");
+    std::set<std::string> tempBefore = FolderFiles(LibraryTemp()), folderBefore = FolderFiles(dir_.path());
+    bool threw = false;
+    {
+        ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileExA", (void *)MoveThatThrows);
+        ASSERT_TRUE(patch.ok());
+        g_moves = &patch;
+        BoxWatch watch;
+        try {
+            ImportTextToDatabase(target.c_str(), text.c_str());
+        } catch (const std::bad_alloc &) {
+            threw = true;
+        }
+        g_moves = nullptr;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(FolderFiles(LibraryTemp()), tempBefore);
+    EXPECT_EQ(FolderFiles(dir_.path()), folderBefore);
+    std::string after;
+    ASSERT_TRUE(ReadBytes(target, &after));
+    EXPECT_TRUE(after == before);
 }
 
 TEST(TextImportRecords, LoadFailureIsNotACount)
