@@ -3,6 +3,7 @@
 #include "dbsvalid.h"
 #include "fileio.h"
 #include "msgids.h"
+#include "sessionctx.h"
 #include "storagelog.h"
 #include "tqlib.h"
 #include <shlwapi.h>
@@ -38,8 +39,8 @@ static DWORD RecordsPerChunk(int32_t recordSize)
 }
 
 /* Copies count records of size bytes from the current position of in to
- * out, stopping at the first short read or write. Returns the number of
- * whole records written. */
+ * out, stopping at the first short read or write, and between two chunks
+ * when the server stops. Returns the number of whole records written. */
 static int32_t CopyRecords(HANDLE in, HANDLE out, int32_t count, int32_t size)
 {
     DWORD per = RecordsPerChunk(size);
@@ -47,6 +48,7 @@ static int32_t CopyRecords(HANDLE in, HANDLE out, int32_t count, int32_t size)
     std::vector<BYTE> buf((size_t)per * (DWORD)size);
     int32_t done = 0;
     while (done < count) {
+        if (done > 0 && SessionQuitting()) break;
         DWORD want = (DWORD)(count - done) < per ? (DWORD)(count - done) : per;
         DWORD got = 0;
         if (!ReadFile(in, buf.data(), want * (DWORD)size, &got, NULL)) break;
@@ -100,8 +102,14 @@ HFILE OpenDbs(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char
             refusal = ZS_MSG_CANNOT_OPEN;
             goto refuse;
         }
-        CopyRecords(h, out, hdr->lRecordCount, hdr->lRecordSize);
+        int32_t copied = CopyRecords(h, out, hdr->lRecordCount, hdr->lRecordSize);
         CloseHandle(out);
+        /* A stopping server gives the copy up: the record file goes. */
+        if (copied < hdr->lRecordCount && SessionQuitting()) {
+            DeleteFileA(recordFile);
+            refusal = ERROR_OPERATION_ABORTED;
+            goto refuse;
+        }
         if (!SeekTo(h, RecordsStart(hdr)))
             goto refuse;
     }
@@ -179,6 +187,11 @@ short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFI
         std::vector<BYTE> buf((size_t)per * (DWORD)size);
         if (!SeekTo(in, 0)) failure = ZS_MSG_SHORT_READ;
         for (int32_t done = 0; !failure && done < hdr->lRecordCount;) {
+            /* A stopping server gives the write up between two chunks. */
+            if (done > 0 && SessionQuitting()) {
+                failure = ERROR_OPERATION_ABORTED;
+                break;
+            }
             DWORD n = (DWORD)(hdr->lRecordCount - done) < per ? (DWORD)(hdr->lRecordCount - done) : per;
             /* A record file shorter than the header says would leave a
              * database that claims records it does not hold. */
@@ -199,7 +212,10 @@ short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFI
     }
     CloseHandle(h);
     if (!failure) return 0;
-    ErrorMessageFnV(GetFocus(), failure, path);
+    /* A write given up for a stop is no fault to show; the file it began
+     * goes. */
+    if (failure == ERROR_OPERATION_ABORTED) DeleteFileA(path);
+    else ErrorMessageFnV(GetFocus(), failure, path);
     QvSetLastError(failure);
     return -1;
 }
@@ -249,6 +265,15 @@ short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtH
     if (SeekTo(s, RecordsStart(srcHdr)) &&
         SeekTo(t, DbsRowAtFnLL(tgtHdr, base)))
         copied = CopyRecords(s, t, srcHdr->lRecordCount, srcHdr->lRecordSize);
+    /* A copy given up for a stop appends nothing: the caller's target is
+     * then not taken. */
+    if (copied < srcHdr->lRecordCount && SessionQuitting()) {
+        CloseHandle(s);
+        CloseHandle(t);
+        QvSetLastError(ERROR_OPERATION_ABORTED);
+        SetLastError(ERROR_OPERATION_ABORTED);
+        return -1;
+    }
 
     tgtHdr->lRecordCount = base + copied;
     tgtHdr->lFileSize = (int32_t)DbsFileSizeFnLL(tgtHdr);

@@ -9,6 +9,7 @@
 #include "convert/tqhistory.h"
 #include "fileio.h"
 #include "msgids.h"
+#include "sessionctx.h"
 #include "tqlib.h"
 #include <shlwapi.h>
 #include <stdio.h>
@@ -275,12 +276,17 @@ bool CanAppendTo(HANDLE h, const PrinterHistory &ph, const DbsHeaderSt &fresh,
     return FileSizeOf(h) >= DbsFileSizeFnLL(hdr);
 }
 
-/* Copies n bytes from the start of in to the start of out. */
+/* Copies n bytes from the start of in to the start of out. A stopping
+ * server gives the copy up between two chunks. */
 bool CopyHead(HANDLE in, HANDLE out, int64_t n)
 {
     if (!SeekTo(in, 0) || !SeekTo(out, 0)) return false;
     std::vector<BYTE> buf(0x10000);
-    while (n > 0) {
+    for (bool first = true; n > 0; first = false) {
+        if (!first && SessionQuitting()) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            return false;
+        }
         DWORD part = n < (int64_t)buf.size() ? (DWORD)n : (DWORD)buf.size();
         if (!ReadWhole(in, buf.data(), part) || !WriteWhole(out, buf.data(), part)) return false;
         n -= part;
@@ -375,6 +381,14 @@ int ConvertHistory(const char *printerPath, const char *pcPath, int append, HstE
         CloseHandle(old);
         CloseHandle(in);
         return 1;
+    }
+    /* The header counts the file's size in 32 bits: an append that would
+     * grow the history past that is refused before anything is copied, and
+     * the stored history stays as it was. */
+    if (appending && DbsRowAtFnLL(&oldHdr, (int64_t)oldHdr.lRecordCount + ph.recordCount) > INT32_MAX) {
+        CloseHandle(old);
+        CloseHandle(in);
+        return Fail(ERROR_FILE_TOO_LARGE);
     }
 
     char folder[MAX_PATH], staging[MAX_PATH];

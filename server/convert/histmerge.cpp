@@ -9,6 +9,7 @@
 #include "dbsroutines.h"
 #include "fileio.h"
 #include "msgids.h"
+#include "sessionctx.h"
 #include "tqlib.h"
 #include <shlwapi.h>
 #include <stdio.h>
@@ -214,6 +215,14 @@ int AppendHistoryRecords(const char *source, const char *target)
         if (tf[i].lLength != hf[i].lLength || tf[i].lOffset != hf[i].lOffset) whole = false;
     }
 
+    /* The header counts the file's size in 32 bits: a merge that would grow
+     * the history past that is refused before anything is copied. */
+    if (DbsRowAtFnLL(&hh, (int64_t)hh.lRecordCount + th.lRecordCount) > INT32_MAX) {
+        CloseHandle(in);
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return 0;
+    }
+
     /* The new target is built beside the old one and moved over it once
      * complete. */
     HANDLE old = CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -243,7 +252,12 @@ int AppendHistoryRecords(const char *source, const char *target)
         std::vector<BYTE> buf(0x10000);
         int64_t left = end;
         ok = SeekTo(old, 0);
-        while (ok && left > 0) {
+        for (bool first = true; ok && left > 0; first = false) {
+            /* A stopping server gives the copy up between two chunks. */
+            if (!first && SessionQuitting()) {
+                ok = false;
+                break;
+            }
             DWORD part = left < (int64_t)buf.size() ? (DWORD)left : (DWORD)buf.size();
             ok = ReadWhole(old, buf.data(), part) && g_pfnHistoryStagingWrite(out, buf.data(), part);
             left -= part;

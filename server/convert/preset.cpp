@@ -8,6 +8,7 @@
 #include "dbsroutines.h"
 #include "fileio.h"
 #include "msgids.h"
+#include "sessionctx.h"
 #include "tqlib.h"
 #include <stdio.h>
 #include <stdlib.h>
@@ -252,6 +253,10 @@ short SaveTQPresetFnSW(const char *printerPath, const DbsHeaderSt *hdr, const Db
     }
     DWORD failure = WriteWhole(out, head.data(), (DWORD)head.size()) ? 0 : ZS_MSG_SHORT_WRITE;
     for (int32_t done = 0; !failure && done < hdr->lRecordCount;) {
+        if (SessionQuitting()) {
+            failure = ERROR_OPERATION_ABORTED;
+            break;
+        }
         DWORD n = (DWORD)(hdr->lRecordCount - done) < per ? (DWORD)(hdr->lRecordCount - done) : per;
         if (!ReadWhole(in, src.data(), n * (DWORD)srcSize)) {
             failure = ZS_MSG_SHORT_READ;

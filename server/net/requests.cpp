@@ -11,6 +11,7 @@
 #include "dbsroutines.h"
 #include "fileio.h"
 #include "msgids.h"
+#include "sessionctx.h"
 #include "storage.h"
 #include "storedfile.h"
 #include "threadlog.h"
@@ -195,9 +196,11 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
             *op = "ConvertZoltoTq3KFmtFnSW";
             r = ConvertZoltoTq3KFmtFnSW(path, tmp, 0);
             ok = r == 0;
-        } else if (HasFmtSignatureFnBL(path)) {
-            /* A designer format that fails its check is damaged; what
-             * follows its signature is no printer format to send. */
+        } else if (cls == FMTVER_NONE && HasFmtSignatureFnBL(path)) {
+            /* A designer format that fails its check, and that the probe
+             * takes for no printer format either, is damaged. A printer
+             * format whose preamble happens to begin with the signature is
+             * sent as it is. */
             *op = "TqFmtGetFileVer";
             r = cls;
             SetLastError(ZS_MSG_WRONG_KIND);
@@ -223,11 +226,16 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
         if (EndsWithNoCase(name, ".DBS")) {
             *op = "NormalizeDbs";
             r = NormalizeDbs(path, tmp);
-        } else {
+            ok = r == 0;
+        } else if (EndsWithNoCase(name, ".FMT")) {
             *op = "StripFmtImagePathFnSW";
             r = StripFmtImagePathFnSW(path, tmp);
+            ok = r == 0;
+        } else {
+            *op = "CopyFile";
+            ok = CopyFileA(path, tmp, FALSE) != 0;
+            r = ok;
         }
-        ok = r == 0;
         break;
     }
     DWORD ec = GetLastError();
@@ -294,34 +302,33 @@ static int StartDownload(SessionWorkSt *w)
     TqsLog("<15>TQSGetFullFilename(%s) ok.\r\n", w->szPath);
     CopyNameCut(s->status.szFileName, sizeof s->status.szFileName, TakeDrive(w, name.c_str()));
 
-    /* Every V1 word sends a converted copy; D2 converts databases and
-     * formats only and sends other files as they are. */
-    bool convert = !v2 || EndsWithNoCase(name.c_str(), ".DBS") || EndsWithNoCase(name.c_str(), ".FMT");
-    if (convert) {
-        if (!GetTempFileNameFnPUB(w->szTempFile)) {
-            s->status.nError = (INT32)GetLastError();
-            w->szTempFile[0] = '\0';
-            if (v2)
-                TqsLog("<18><ER>Pre-prosessing (%s) failed, ec=%08lX;  >>>>Send EX\r\n",
-                       "GetTempFileNameFnPUB", (unsigned long)s->status.nError);
-            else
-                TqsLog("<15><ER>TQSGetFullFilename(%s) failed, ec=%08lX;  >>>>Send EX.\r\n",
-                       name.c_str(), (unsigned long)s->status.nError);
-            SendPreparedEX(w);
-            return SESSION_END;
-        }
-        const char *op;
-        if (!PreProcess(w, word, name.c_str(), &op)) {
-            s->status.nError = (INT32)GetLastError();
-            TqsLog("<18><ER>Pre-prosessing (%s) failed, ec=%08lX;  >>>>Send EX\r\n", op,
-                   (unsigned long)s->status.nError);
-            SendPreparedEX(w);
-            return SESSION_END;
-        }
+    /* Every word sends a file of its own: V1 words a converted copy, D2
+     * converted databases and formats and a plain copy of other files. The
+     * printer sets the pace of the transfer, and the stored file must stay
+     * free for other printers' uploads and the drop import meanwhile. */
+    if (!GetTempFileNameFnPUB(w->szTempFile)) {
+        s->status.nError = (INT32)GetLastError();
+        w->szTempFile[0] = '\0';
+        if (v2)
+            TqsLog("<18><ER>Pre-prosessing (%s) failed, ec=%08lX;  >>>>Send EX\r\n",
+                   "GetTempFileNameFnPUB", (unsigned long)s->status.nError);
+        else
+            TqsLog("<15><ER>TQSGetFullFilename(%s) failed, ec=%08lX;  >>>>Send EX.\r\n",
+                   name.c_str(), (unsigned long)s->status.nError);
+        SendPreparedEX(w);
+        return SESSION_END;
+    }
+    const char *op;
+    if (!PreProcess(w, word, name.c_str(), &op)) {
+        s->status.nError = (INT32)GetLastError();
+        TqsLog("<18><ER>Pre-prosessing (%s) failed, ec=%08lX;  >>>>Send EX\r\n", op,
+               (unsigned long)s->status.nError);
+        SendPreparedEX(w);
+        return SESSION_END;
     }
 
     SetSessionStep(w, STEP_DOWNLOAD_OPEN);
-    const char *send = convert ? w->szTempFile : w->szPath;
+    const char *send = w->szTempFile;
     HANDLE h = CreateFileA(send, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) {
@@ -839,6 +846,39 @@ static bool StoreHistory(SessionWorkSt *w)
     return ok;
 }
 
+/* Copies the stored history at path into staging. A stopping server gives
+ * the copy up between two chunks. */
+static bool CopyStoredHistory(const char *path, const char *staging)
+{
+    HANDLE in = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    HANDLE out = CreateFileA(staging, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (out == INVALID_HANDLE_VALUE) {
+        DWORD ec = GetLastError();
+        CloseHandle(in);
+        SetLastError(ec);
+        return false;
+    }
+    std::vector<BYTE> buf(0x10000);
+    bool ok = true;
+    for (bool first = true; ok; first = false) {
+        if (!first && SessionQuitting()) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            ok = false;
+            break;
+        }
+        DWORD got = 0;
+        ok = ReadBytes(in, buf.data(), (DWORD)buf.size(), &got);
+        if (!ok || !got) break;
+        ok = WriteWhole(out, buf.data(), got);
+    }
+    DWORD ec = ok ? 0 : GetLastError();
+    CloseHandle(out);
+    CloseHandle(in);
+    if (!ok) SetLastError(ec);
+    return ok;
+}
+
 /* U2 of a labeller history (.hdt): added to the history of that name, or
  * stored as it is when there is none yet. Runs under the history lock. */
 static bool StoreLabellerHistoryLocked(SessionWorkSt *w)
@@ -853,8 +893,15 @@ static bool StoreLabellerHistoryLocked(SessionWorkSt *w)
         std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), sf(DBS_MAX_FIELDS);
         ok = ReadDbsHeader(path, &th, tf.data(), NULL) == 0 && ReadDbsHeader(temp, &sh, sf.data(), NULL) == 0;
         int replace = (s->dwHstCondition & HSTCOND_REPLACE) ? 1 : 0;
+        /* The header counts the file's size in 32 bits: an append that
+         * would grow the history past that is refused before the history
+         * is copied, and the stored history stays as it was. */
+        if (ok && DbsRowAtFnLL(&th, (int64_t)(replace ? 0 : th.lRecordCount) + sh.lRecordCount) > INT32_MAX) {
+            SetLastError(ERROR_FILE_TOO_LARGE);
+            ok = false;
+        }
         ok = ok && ReplaceTarget(path, [&](const char *staging) {
-                 return CopyFileA(path, staging, FALSE) &&
+                 return CopyStoredHistory(path, staging) &&
                         AppendDbsRecords(staging, temp, &th, tf.data(), &sh, sf.data(), replace) == 0;
              });
     }

@@ -796,11 +796,11 @@ int StopTqSessions(SessionSt *sessions, DWORD count)
     }
     /* Every session ends on its own: its waits for the printer watch the
      * server's quit event, and the long loops of its requests (listings
-     * against the transfer log, database and picture conversions) look at
-     * the quit flag. So none is cut short, which could leave a lock of the
-     * system (the heap's, the profile functions') held for good, or a
-     * stored file half-written; one that converts a format or writes a
-     * history finishes that first. */
+     * against the transfer log, database and picture conversions, the
+     * copies of history appends) look at the quit flag. So none is cut
+     * short, which could leave a lock of the system (the heap's, the
+     * profile functions') held for good, or a stored file half-written;
+     * one that converts a format finishes that first. */
     for (DWORD i = 0; i < count; i++) {
         HANDLE h = threads[i];
         if (!h) continue;

@@ -11,6 +11,8 @@
 #include <vector>
 #include "boxwatch.h"
 #include "bytes.h"
+#include "dbsfile.h"
+#include "sessionctx.h"
 #include "filebytes.h"
 #include "testutil.h"
 #include "tqlib.h"
@@ -50,6 +52,59 @@ inline std::string Bytes(const std::string &path)
     ReadBytes(path, &s);
     return s;
 }
+
+// The first n bytes of a file and its size; false when it cannot be read.
+inline bool HeadOf(const std::string &path, size_t n, std::string *head, int64_t *size)
+{
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    head->assign(n, '\0');
+    DWORD got = 0;
+    LARGE_INTEGER sz;
+    bool ok = ReadFile(f, &(*head)[0], (DWORD)n, &got, nullptr) && got == n && GetFileSizeEx(f, &sz);
+    CloseHandle(f);
+    if (ok) *size = sz.QuadPart;
+    return ok;
+}
+
+// Makes the DbsFile at path (its records of one size) count as many records
+// as fit below 2^31 bytes, less room records, in a sound header. The file
+// takes that size; past the bytes it had, it is a hole of the file system,
+// so that it takes little room on the disk.
+inline bool MakeNearlyFull(const std::string &path, int room)
+{
+    std::string b = Bytes(path);
+    DbsHeaderSt h;
+    if (b.size() < sizeof h) return false;
+    memcpy(&h, b.data(), sizeof h);
+    int64_t at = DbsRecordsAtFnLL(&h);
+    if (h.lRecordSize <= 0 || (int64_t)b.size() < at) return false;
+    h.lRecordCount = (int32_t)((INT32_MAX - at) / h.lRecordSize) - room;
+    h.lFileSize = (int32_t)DbsFileSizeFnLL(&h);
+    memcpy(&b[0], &h, sizeof h);
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = h.lFileSize;
+    bool ok = WriteFile(f, b.data(), (DWORD)b.size(), &put, nullptr) && put == b.size() &&
+              SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+    CloseHandle(f);
+    return ok;
+}
+
+// Makes the calling thread a session of a server whose quit flag is set
+// (or not) while the object lives.
+struct SessionStopping {
+    LONG quit;
+    SessionCtxSt ctx = {};
+    explicit SessionStopping(bool stopping) : quit(stopping ? 1 : 0)
+    {
+        ctx.pnQuit = &quit;
+        TlsSetValue(SessionTlsIndex, &ctx);
+    }
+    ~SessionStopping() { TlsSetValue(SessionTlsIndex, nullptr); }
+};
 
 // The names of the files of a folder (with or without its trailing
 // backslash) that match a pattern.

@@ -1,8 +1,12 @@
 #include "dbsroutines.h"
+#include "convert/conversions.h"
+#include "convert/tqhistory.h"
+#include "histfixture.h"
 #include "msgids.h"
 #include "storagelog.h"
 #include "storefixture.h"
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -459,4 +463,110 @@ TEST(ServerMessages, EveryNumberOfTheFileRoutinesHasAText)
                         ZS_MSG_WRONG_KIND, ZS_MSG_BAD_TSF, ZS_MSG_BAD_DBS, ZS_MSG_REF_NOT_FULLWIDTH,
                         ZS_MSG_PRINTER_NAME_LONG};
     for (UINT id : ids) EXPECT_FALSE(MessageText(id).empty()) << id;
+}
+
+// The long record work of a session gives up when the server stops, between
+// two chunks of its copy, and leaves nothing it began: the record copy of
+// OpenDbs (the first stage of every database download), the write of
+// WriteDbs, the appends of AppendDbsRecords, of a printer history to a
+// stored PC history and of the history merge. Each goes through when the
+// server does not stop, and a stored history stays as it was on a stop.
+TEST(DbsRoutines, LongRecordWorkGivesUpOnAStop)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    // 600 records of 1000 bytes: more than one chunk of each copy.
+    DbsBytes big;
+    big.Add("CODE", 6, 13).Add("TEXT", 994);
+    for (int i = 0; i < 600; i++) big.Row(std::to_string(100000 + i) + std::string(994, 'x'));
+    ASSERT_TRUE(WriteBytes(dir.file("big.dbs"), big.Bytes()));
+    ASSERT_TRUE(WriteBytes(dir.file("big.rec"), big.Records()));
+    // A PC history of 600 records of 240 bytes made from a printer
+    // history, and a printer history of one record to append to it.
+    auto printer = [](int records) {
+        TqhBytes t;
+        t.Add("CODE", 13, 6).Add("TEXT", 1, 200);
+        for (int i = 0; i < records; i++) t.Row(std::to_string(100000 + i), 1, 26, 12, 14, 10, 0, 0);
+        return t.Bytes();
+    };
+    ASSERT_TRUE(WriteBytes(dir.file("many.tqh"), printer(600)));
+    ASSERT_TRUE(WriteBytes(dir.file("one.tqh"), printer(1)));
+    ASSERT_EQ(ConvertHistoryToDbs(dir.file("many.tqh").c_str(), dir.file("hist.hst").c_str(), 0, nullptr), 1);
+    ASSERT_EQ(ConvertHistoryToDbs(dir.file("one.tqh").c_str(), dir.file("up.hst").c_str(), 0, nullptr), 1);
+    const std::string hist = Bytes(dir.file("hist.hst"));
+    ASSERT_TRUE(WriteBytes(dir.file("stored.hst"), hist));
+    ASSERT_TRUE(WriteBytes(dir.file("merged.hst"), hist));
+
+    DbsHeaderSt hdr;
+    std::vector<DbsFieldSt> fields(DBS_MAX_FIELDS);
+    struct {
+        const char *what;
+        std::function<bool()> run;   // true: the work went through
+        std::string left;            // a file that must not stay after a stop
+    } cases[] = {
+        {"the record copy of OpenDbs",
+         [&] {
+             HFILE hf = OpenDbs(dir.file("big.dbs").c_str(), &hdr, fields.data(), dir.file("copy.rec").c_str());
+             if (hf == HFILE_ERROR) return false;
+             CloseHandle((HANDLE)(INT_PTR)hf);
+             return Bytes(dir.file("copy.rec")) == big.Records();
+         },
+         dir.file("copy.rec")},
+        {"WriteDbs",
+         [&] {
+             EXPECT_EQ(ReadDbsHeader(dir.file("big.dbs").c_str(), &hdr, fields.data(), nullptr), 0);
+             HANDLE in = CreateFileA(dir.file("big.rec").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+             short r = WriteDbs(dir.file("out.dbs").c_str(), &hdr, fields.data(), (HFILE)(INT_PTR)in,
+                                WRITEDBS_DATABASE);
+             CloseHandle(in);
+             return r == 0;
+         },
+         dir.file("out.dbs")},
+        {"AppendDbsRecords",
+         [&] {
+             DbsHeaderSt th, sh;
+             std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), sf(DBS_MAX_FIELDS);
+             EXPECT_TRUE(WriteBytes(dir.file("target.dbs"), big.Bytes()));
+             EXPECT_EQ(ReadDbsHeader(dir.file("target.dbs").c_str(), &th, tf.data(), nullptr), 0);
+             EXPECT_EQ(ReadDbsHeader(dir.file("big.dbs").c_str(), &sh, sf.data(), nullptr), 0);
+             return AppendDbsRecords(dir.file("target.dbs").c_str(), dir.file("big.dbs").c_str(), &th, tf.data(),
+                                     &sh, sf.data(), 0) == 0 &&
+                    GetU32(Bytes(dir.file("target.dbs")), 76) == 1200;
+         },
+         ""},
+        {"a printer history appended to a stored history",
+         [&] {
+             EXPECT_TRUE(WriteBytes(dir.file("stored.hst"), hist));
+             return ConvertHistoryToDbs(dir.file("one.tqh").c_str(), dir.file("stored.hst").c_str(), 1, nullptr) == 1 &&
+                    GetU32(Bytes(dir.file("stored.hst")), 76) == 601;
+         },
+         ""},
+        {"the history merge",
+         [&] {
+             EXPECT_TRUE(WriteBytes(dir.file("merged.hst"), hist));
+             return AppendHistoryRecords(dir.file("up.hst").c_str(), dir.file("merged.hst").c_str()) == 1 &&
+                    GetU32(Bytes(dir.file("merged.hst")), 76) == 601;
+         },
+         ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SessionStopping running(false);
+            EXPECT_TRUE(c.run()) << "the work goes through without a stop";
+        }
+        if (!c.left.empty()) DeleteFileA(c.left.c_str());
+        {
+            SessionStopping stopping(true);
+            EXPECT_FALSE(c.run()) << "the work did not give up";
+        }
+        if (!c.left.empty()) {
+            EXPECT_FALSE(FileExists(c.left)) << "the file begun stays";
+        }
+        EXPECT_EQ(Bytes(dir.file("stored.hst")), hist);
+        EXPECT_EQ(Bytes(dir.file("merged.hst")), hist);
+        EXPECT_EQ(FilesIn(dir.path(), "*.tmp"), std::set<std::string>()) << "no staging file stays";
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }

@@ -278,3 +278,46 @@ TEST_F(HistoryMerge, MergeThatCannotCopyEveryRecordChangesNothing)
     EXPECT_EQ(Merge("FMT001", 1), 1) << "the same merge with every write through";
     EXPECT_EQ(GetU32(Bytes(Common("SALES.HST")), 76), 3u);
 }
+
+namespace {
+
+int g_stagingOpens = 0;
+
+HANDLE CountedOpen(const char *path)
+{
+    g_stagingOpens++;
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+// A merge that would grow the history past what its header's 32-bit size
+// can hold is refused before any staging file is made: the history keeps
+// its header and size. The same upload merges into a small history.
+TEST_F(HistoryMerge, MergePastWhatTheHeaderCanCountIsRefused)
+{
+    ASSERT_TRUE(WriteBytes(Common("BIG.HST"), History().Bytes()));
+    ASSERT_TRUE(MakeNearlyFull(Common("BIG.HST"), 1));
+    ASSERT_TRUE(WriteBytes(Common("SMALL.HST"), History().Bytes()));
+    std::string head;
+    int64_t size = 0;
+    ASSERT_TRUE(HeadOf(Common("BIG.HST"), 2272, &head, &size));
+    const std::set<std::string> files = FilesIn(root_ + "COMMON");
+
+    auto *const open = g_pfnHistoryStagingOpen;
+    g_pfnHistoryStagingOpen = CountedOpen;
+    g_stagingOpens = 0;
+    EXPECT_EQ(AppendHistoryRecords(upload_.c_str(), Common("BIG.HST").c_str()), 0);
+    EXPECT_EQ(g_stagingOpens, 0) << "the history was copied";
+    EXPECT_EQ(AppendHistoryRecords(upload_.c_str(), Common("SMALL.HST").c_str()), 1);
+    g_pfnHistoryStagingOpen = open;
+
+    std::string after;
+    int64_t sizeAfter = 0;
+    ASSERT_TRUE(HeadOf(Common("BIG.HST"), 2272, &after, &sizeAfter));
+    EXPECT_EQ(after, head);
+    EXPECT_EQ(sizeAfter, size);
+    EXPECT_EQ(FilesIn(root_ + "COMMON"), files);
+    EXPECT_EQ(GetU32(Bytes(Common("SMALL.HST")), 76), 3u);
+    DeleteFileA(Common("BIG.HST").c_str());
+}

@@ -187,6 +187,75 @@ TEST_F(HistorySessions, CorruptUploadsChangeNothing)
     ExpectNothingLeft();
 }
 
+// A history whose header counts records to just under 2 GB takes no append
+// that would grow it past what the header's 32-bit size can hold: a UH of
+// a server history and a U2 of a labeller history are answered with the
+// error reply before the history is copied, the stored file keeps its header
+// and size, and the next printer is served. The same uploads append to a
+// small history.
+TEST_F(HistorySessions, AppendsPastWhatTheHeaderCanCountAreRefused)
+{
+    const int slot = 5;
+    DbsBytes labeller;
+    labeller.Add("CODE", 4).Add("QTY", 4).Row("A001   1");
+    DbsBytes labellerUpload;
+    labellerUpload.Add("CODE", 4).Add("QTY", 4).Row("B001   1").Row("B002   2").Row("B003   3");
+    const std::string upload = History(false, {"N1", "N2", "N3"}).Bytes();
+    struct {
+        const char *what;
+        std::string file;
+        bool v2;
+    } cases[] = {
+        {"UH of a server history", "BIG.HST", false},
+        {"U2 of a labeller history", "BIG.hdt", true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string big = Mac(slot, c.file), small = Mac(slot + 1, c.file);
+        for (const std::string &path : {big, small}) {
+            if (c.v2) {
+                ASSERT_TRUE(WriteBytes(path, labeller.Bytes()));
+            } else {
+                PutPcHistory(path, {"OLD001"});
+            }
+        }
+        ASSERT_TRUE(MakeNearlyFull(big, 1));
+        std::string head;
+        int64_t size = 0;
+        ASSERT_TRUE(HeadOf(big, 2272, &head, &size));
+        ASSERT_GT(size, 0x7FFF0000);
+
+        ASSERT_TRUE(Start());
+        for (int s : {slot, slot + 1}) {
+            Sim p;
+            ASSERT_TRUE(p.Connect(SlotAddress(s).c_str(), port_));
+            SimFrame final;
+            std::string error;
+            bool sent = c.v2 ? p.UploadV2('0', s + 1, c.file, labellerUpload.Bytes(), &final, &error)
+                             : p.UploadV1("UH", Machine('0', s), "0:BIG", upload, &final, &error);
+            ASSERT_TRUE(sent) << error;
+            p.WaitClosed();
+            Finish(s);
+            if (s == slot) {
+                EXPECT_EQ(final.raw, c.v2 ? Sim::V2Word("EX") : Sim::V1("EX", Machine('0', s), ""));
+                EXPECT_EQ(Slot(s)->status.nError, ERROR_FILE_TOO_LARGE) << "refused before the copy";
+                std::string after;
+                int64_t sizeAfter = 0;
+                ASSERT_TRUE(HeadOf(big, 2272, &after, &sizeAfter));
+                EXPECT_EQ(after, head) << "the stored header is unchanged";
+                EXPECT_EQ(sizeAfter, size);
+            } else {
+                EXPECT_EQ(final.raw, c.v2 ? Sim::V1("OK", "007", "") : Sim::V1("OK", Machine('0', s), ""))
+                    << "the next printer is served";
+                EXPECT_EQ(CountOf(small), 4u);
+            }
+        }
+        StopTqServer();
+        DeleteFileA(big.c_str());
+        ExpectNothingLeft();
+    }
+}
+
 // Pictures for printer types 0 and 1: a download is the printer image of
 // the stored BMP, an upload is stored as the BMP of the printer image.
 TEST_F(HistorySessions, PicturesBothWays)

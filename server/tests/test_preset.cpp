@@ -186,3 +186,22 @@ TEST(Preset, RefusedPresets)
         EXPECT_FALSE(FileExists(dir.file("out.tsp")));
     }
 }
+
+// The preset writer gives up when the server stops; it goes through when
+// the server does not.
+TEST(Preset, WriterGivesUpOnAStop)
+{
+    ScratchDir dir;
+    PcFile p = PcPreset();
+    for (int i = 0; i < 2000; i++) p.Row({"A1", "B", "C", "X", "12", "3", "7", "1", "0", "3", "4", "2"});
+    ASSERT_TRUE(WriteBytes(dir.file("in.tsp"), p.Bytes()));
+    {
+        SessionStopping running(false);
+        EXPECT_EQ(ZolPre2TqPre(dir.file("in.tsp").c_str(), dir.file("out.tq").c_str(), 2, 4), 0);
+    }
+    {
+        SessionStopping stopping(true);
+        EXPECT_EQ(ZolPre2TqPre(dir.file("in.tsp").c_str(), dir.file("out.tq").c_str(), 2, 4), -1);
+        EXPECT_EQ(QvGetLastError(), (DWORD)ERROR_OPERATION_ABORTED);
+    }
+}

@@ -71,6 +71,17 @@ std::string Tq5WithPrefix(const std::string &main, const std::string &tqp, char 
     return prefix + main + block;
 }
 
+// A 32-byte preamble whose first two bytes are a designer format's
+// signature, followed by counts past the designer format's limits.
+std::string F3Preamble()
+{
+    std::string b = Pattern(32, 5);
+    b[0] = 'F';
+    b[1] = '3';
+    PutU16(b, 2, 0xFFFF);
+    return b;
+}
+
 std::string V1Ex(const std::string &machine) { return Sim::V1("EX", machine, ""); }
 
 // A file that a printer received, kept in tq3k_out beside the test program
@@ -157,6 +168,8 @@ TEST_F(Sessions, V1DownloadsByteForByte)
          Tq5WithPrefix(main, ""), main, "", true},
         {"DF of a TQ5 format with its TQP block", "DF", '1', "1:LABEL", "LABEL.TSF",
          Tq5WithPrefix(main, tqp), main, tqp, false},
+        {"DF of a TQ5 format behind a preamble that begins like a designer format", "DF", 'C', "0:LABEL",
+         "LABEL.TSF", F3Preamble() + main, main, "", false},
         {"DP of a picture for a type-8 printer", "DP", 'C', "1:LOGO", "LOGO.BMP", Pattern(700), Pattern(700), "", true},
         {"DP of an empty picture", "DP", 'D', "0:EMPTY", "EMPTY.BMP", "", "", "", false},
     };
@@ -255,6 +268,51 @@ TEST_F(Sessions, V2DownloadsByteForByte)
     }
 }
 
+// A printer that downloads a stored file slowly keeps no other printer from
+// storing it: while printer A takes its segments one by one, printer B's
+// upload of the file is answered OK and stored; A gets the bytes of one
+// version whole.
+TEST_F(Sessions, SlowDownloadLetsAnotherPrinterStore)
+{
+    const std::string oldBytes = Pattern(20000, 1), newBytes = Pattern(15000, 9);
+    ASSERT_TRUE(WriteBytes(Common("SHARED.BTH"), oldBytes));
+    ASSERT_TRUE(Start());
+    Sim a;
+    ASSERT_TRUE(a.Connect(SlotAddress(0).c_str(), port_));
+    ASSERT_TRUE(a.SendRaw(Sim::V1("CP", "001", "02")));
+    SimFrame f;
+    ASSERT_TRUE(a.Read(1, &f));
+    ASSERT_TRUE(a.SendRaw(Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "SHARED.BTH"))));
+    ASSERT_TRUE(a.Read(2, &f));
+    ASSERT_EQ(f.raw, Sim::V2Word("OK", DownloadPayload("SHARED.BTH", (unsigned long)oldBytes.size())));
+    std::string got;
+    auto next = [&] {
+        if (!a.SendRaw(Sim::V2Word("OK")) || !a.Read(2, &f)) return false;
+        if (f.packetType == '2') got += f.data;
+        return f.packetType == '2';
+    };
+    for (int i = 0; i < 3; i++) ASSERT_TRUE(next()) << DescribeFrame(f);
+
+    Sim b;
+    ASSERT_TRUE(b.Connect(SlotAddress(1).c_str(), port_));
+    SimFrame final;
+    std::string error;
+    ASSERT_TRUE(b.UploadV2('0', 2, "SHARED.BTH", newBytes, &final, &error)) << error;
+    EXPECT_EQ(final.raw, Sim::V1("OK", "002", "")) << "the upload waited for no download";
+    b.WaitClosed();
+    Finish(1);
+    EXPECT_EQ(Bytes(Common("SHARED.BTH")), newBytes);
+
+    for (int i = 0; i < 40 && next(); i++) {
+    }
+    EXPECT_EQ(f.raw, Sim::V2Word("ED"));
+    EXPECT_EQ(got, oldBytes) << "the download is one version whole";
+    a.WaitClosed();
+    Finish(0);
+    EXPECT_FALSE(Failed(0));
+    ExpectNothingLeft();
+}
+
 // Requests that cannot be served: the prepared V1 EX (also inside a V2
 // session, where the pre-processing fails), or the V2 EX where the name
 // cannot become a path. A damaged designer format is not sent as the
@@ -266,12 +324,15 @@ TEST_F(Sessions, DownloadRefusals)
     ASSERT_TRUE(WriteBytes(Mac(0, "SALE.DBS"), DbsBytes().Add("CODE", 4).Row("A001").Bytes()));
     ASSERT_TRUE(WriteBytes(Mac(0, "LOGO.BMP"), Pattern(300)));
     ASSERT_TRUE(WriteBytes(Mac(0, "BAD.DBS"), Pattern(300)));
-    // Designer formats past their limits, behind whose first 32 bytes a TQ5
-    // header seems to start.
+    // Designer formats past their limits, in which the probe finds no
+    // printer format either.
     std::string manyItems = FmtBytes('3', 0).Bytes(), bigData = FmtBytes('4', 8).Bytes();
     PutU16(manyItems, 2, 20001);
     PutU32(bigData, 32, 0x20001);
-    for (std::string *f : {&manyItems, &bigData}) (*f)[32 + 85] |= 0x10;
+    for (std::string *f : {&manyItems, &bigData}) {
+        (*f)[85] &= ~0x10;
+        (*f)[32 + 85] &= ~0x10;
+    }
     ASSERT_TRUE(WriteBytes(Mac(0, "ITEMS.TSF"), manyItems));
     ASSERT_TRUE(WriteBytes(Mac(0, "DATA.TSF"), bigData));
     // A 1-bit picture of one row, 65536 dots wide.
@@ -1048,6 +1109,7 @@ TEST_F(Sessions, StopEndsALongListingOnItsOwn)
         log += "G" + std::string(name + 1) + "=2000/01/01-00:00:00\r\n";
     }
     ASSERT_TRUE(WriteBytes(store_.file("TQ003.log"), log));
+    PutSetting("System Data", "Log", "1");
     ASSERT_TRUE(Start());
     Sim p;
     ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
@@ -1061,6 +1123,8 @@ TEST_F(Sessions, StopEndsALongListingOnItsOwn)
     EXPECT_EQ(StopTqServer(), 1);
     EXPECT_LT(GetTickCount() - start, 3000u) << "the stop waited for the whole listing";
     EXPECT_TRUE(shell_.WaitEnded(1, 5000)) << "the session did not end on its own";
+    EXPECT_NE(SessionLog(slot).find("TQSDirA() given up: the server stops"), std::string::npos)
+        << "the listing did not give up";
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::thread reader([done] {
         char value[8];
