@@ -445,6 +445,7 @@ static bool RefusedWhileBatchPrintsFnB()
 
 QVPRTDLL_API int WINAPI VB_CallDbsByData(int slot, const char *key)
 try {
+    EngineFrame frame;
     g_Engine.InPrinting = FALSE;
     if (RefusedWhileBatchPrintsFnB() || slot < 0 || slot >= CALLUP_SLOTS)
         return 0;
@@ -456,6 +457,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_CallDbsByItem(int row, int slot)
 try {
+    EngineFrame frame;
     g_Engine.InPrinting = FALSE;
     if (RefusedWhileBatchPrintsFnB() || slot < 0 || slot >= CALLUP_SLOTS)
         return 0;
@@ -467,6 +469,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_SetCallOutData(int n, int row)
 try {
+    EngineFrame frame;
     InputItemSt entry;
     if (!GetInputItemInfoFnBL(n, &entry))
         return 0;

@@ -359,6 +359,7 @@ int GetRowFmtNamesFnI(const DbsHeaderSt *header, const DbsFieldSt *fields, int r
 
 QVPRTDLL_API INT32 WINAPI VB_SearchData(int unused, const SearchDataSt *search)
 try {
+    EngineFrame frame;
     (void)unused;
     if (!IsEngineDbOpenFnBL() || !search)
         return -1;

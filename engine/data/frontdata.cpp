@@ -41,6 +41,7 @@ void FieldInfoFnV(const DbsFieldSt &f, FrontFieldInfoSt *out)
 
 QVPRTDLL_API int WINAPI VB_OpenFile(int slot, const char *path)
 try {
+    EngineFrame frame;
     CloseEngineDbFnV();
     if (slot >= 3)
         return -1;
@@ -84,6 +85,7 @@ QVPRTDLL_API int WINAPI VB_GetDbsDataInfo(int, int field, FrontFieldInfoSt *out)
 
 QVPRTDLL_API int WINAPI VB_GetDbsData(int, int record, int field, char *buffer, int size)
 try {
+    EngineFrame frame;
     if (!IsEngineDbOpenFnBL() || !buffer || size < 1)
         return -1;
     int32_t n = ReadEngineDbCellFnI(record, field, buffer, (uint32_t)size);
@@ -99,6 +101,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_GetDbsItems(int, int a, int b, char *buffer, int size)
 try {
+    EngineFrame frame;
     int32_t count = g_OpenDb.Header.lRecordCount;
     if (!IsEngineDbOpenFnBL() || (a >= count && b >= count))
         return -1;
@@ -136,6 +139,7 @@ try {
 
 QVPRTDLL_API void WINAPI VB_GetProductCodeFnV(int lab, char *buffer, int size, int)
 try {
+    EngineFrame frame;
     GetProductCodeFnI(lab, buffer, size);
 } catch (...) {
     ReportExportFailureFnV();
@@ -150,6 +154,7 @@ QVPRTDLL_API int WINAPI VB_GetInputItemNum(void)
 
 QVPRTDLL_API int WINAPI VB_GetInputItemInfo(int n, FrontInputInfoSt *out, int32_t *type)
 try {
+    EngineFrame frame;
     InputItemSt e;
     if (!GetInputItemInfoFnBL(n, &e))
         return 0;
@@ -181,6 +186,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_GetInputData(int n, BSTR *value)
 try {
+    EngineFrame frame;
     InputItemSt e;
     if (!value || !GetInputItemInfoFnBL(n, &e))
         return 0;
@@ -213,6 +219,7 @@ QVPRTDLL_API uint32_t WINAPI VB_IsChangedItem(int n)
 
 QVPRTDLL_API int WINAPI VB_SetInputData(int n, const char *text)
 try {
+    EngineFrame frame;
     if (n < 0 || n >= GetInputItemNumFnI())
         return 0;
     return SetInputDataFnBL(n, text, 0, 1);
@@ -223,6 +230,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_IsCallOutItem(int n, char *buffer, int size)
 try {
+    EngineFrame frame;
     InputItemSt e;
     if (!GetInputItemInfoFnBL(n, &e) || !(e.dwFlags & INPUT_KIND_CALLOUT))
         return 0;
@@ -265,6 +273,7 @@ int BthStatRangeFnI(int a, int b)
 
 QVPRTDLL_API int WINAPI VB_OpenBthFile(const char *path)
 try {
+    EngineFrame frame;
     for (int i = 0; i < 3; i++)
         VB_CloseFmtFile(i);
     if (!OpenBatchFileFnBL(path))
@@ -295,6 +304,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_CloseBthFile(void)
 try {
+    EngineFrame frame;
     if (IsBatchPrintingFnBL()) {
         SaveBatchProgressFnV();
         SetBatchSavedRowFnV(2);
@@ -310,6 +320,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_GetBthStructure(FrontStructureSt *out)
 try {
+    EngineFrame frame;
     DbsHeaderSt header;
     if (!out || GetBatchHeaderFnI(&header) < 0)
         return 0;
@@ -328,6 +339,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_GetBthDataInfo(int column, FrontFieldInfoSt *out)
 try {
+    EngineFrame frame;
     int f = BatchFieldOfColumnFnI(column);
     if (f < 0 || !out)
         return 0;
@@ -340,6 +352,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_GetBthData(int row, int column, char *buffer, int size)
 try {
+    EngineFrame frame;
     int f = BatchFieldOfColumnFnI(column);
     if (f < 0 || f >= (int)g_Batch.Fields.size())
         return 0;
@@ -356,6 +369,7 @@ QVPRTDLL_API int WINAPI VB_GetBthCurrentItemFnI(void)
 
 QVPRTDLL_API int WINAPI VB_GetBthItemStatusFnI(int row)
 try {
+    EngineFrame frame;
     return GetBatchRowStatusFnI(row);
 } catch (...) {
     ReportExportFailureFnV();
@@ -364,6 +378,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_SetBthItemStatusFnBL(int row)
 try {
+    EngineFrame frame;
     int now = GetBatchRowStatusFnI(row);
     char next = now == BTH_ROW_PENDING ? BTH_ROW_DONE : now == BTH_ROW_DONE ? BTH_ROW_SKIP : BTH_ROW_PENDING;
     return SetBatchRowStatusFnI(row, next);
@@ -374,6 +389,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_SetPrtMode(int on)
 try {
+    EngineFrame frame;
     SetBatchModeFnV(on == 1);
     return NotifyFnBL(VBN_SRC_ENGINE, VBN_FORMAT_SOURCE, 0);
 } catch (...) {
@@ -393,6 +409,7 @@ QVPRTDLL_API int WINAPI VB_GetBthStatNoFnI(void)
 
 QVPRTDLL_API void WINAPI VB_SaveBthPrintedNo(void)
 try {
+    EngineFrame frame;
     SaveBatchProgressFnV();
 } catch (...) {
     ReportExportFailureFnV();
@@ -402,6 +419,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_SetNetSetting(const char *commandLine)
 try {
+    EngineFrame frame;
     if (!commandLine)
         return 0;
     std::string line = commandLine;
@@ -423,6 +441,7 @@ try {
 
 QVPRTDLL_API void WINAPI VB_ClearHdtFile(void)
 try {
+    EngineFrame frame;
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(FRONT_CONFIG_FOLDER "\\*.hdt", &found);
     if (find == INVALID_HANDLE_VALUE)

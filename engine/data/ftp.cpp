@@ -260,6 +260,7 @@ BOOL FtpUploadFolderFnBL(const char *folder)
 
 QVPRTDLL_API int WINAPI VB_GetFTPFileNames(char *buffer)
 try {
+    EngineFrame frame;
     const char *list = FtpListProgramFilesFnP();
     size_t n = strlen(list) + 1;
     if (buffer)
@@ -272,6 +273,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_DownLoadFTPFile(int index)
 try {
+    EngineFrame frame;
     char name[FTP_LIST_SIZE];
     if (!FtpListEntryFnBL(index, name, sizeof name)) {
         FtpMessageFnV(kDownloadFailed);
@@ -285,6 +287,7 @@ try {
 
 QVPRTDLL_API BOOL WINAPI VB_UpLoadFTPFile(const char *folder)
 try {
+    EngineFrame frame;
     return FtpUploadFolderFnBL(folder);
 } catch (...) {
     ReportExportFailureFnV();

@@ -208,6 +208,7 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
 
 QVPRTDLL_API int WINAPI VB_OpenFmtFile(int labeller, const char *path)
 try {
+    EngineFrame frame;
     g_Engine.CondFlags &= ~COND_FORMAT_LIST;
     if (IsBatchOpenFnBL() && !CheckBatchNamesFnBL(path))
         return 0;
@@ -219,6 +220,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path)
 try {
+    EngineFrame frame;
     if (IsBatchOpenFnBL())
         CloseBatchFileFnV();
     NotifyFnV(VBN_SRC_ENGINE, VBN_FORMAT_SOURCE, 0);

@@ -109,11 +109,20 @@ LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
 // A window that carries NotifyWndProc is ending (WM_NCDESTROY): each kind
 // it is gives it back, as VB_SetWindow(NULL, kind) does.
 void SubclassedWindowEndsFnV(HWND window);
-// NotifyWndProc's frames on the calling thread: entered and left around
-// each message, so that references given back while a frame is on the
-// stack are released only once the outermost one has returned.
-void EnterNotifyProcFnV();
-void LeaveNotifyProcFnV();
+// The engine's frames on the calling thread: NotifyWndProc around each
+// message, DoReply1, and each export that can show a message box (a box's
+// modal loop dispatches the host's own messages, from which the host may
+// give its windows back and free the library). References given back while
+// a frame is on the stack are released only once the outermost one has
+// returned. An EngineFrame is entered for its lifetime.
+void EnterEngineFrameFnV();
+void LeaveEngineFrameFnV();
+struct EngineFrame {
+    EngineFrame() { EnterEngineFrameFnV(); }
+    ~EngineFrame() { LeaveEngineFrameFnV(); }
+    EngineFrame(const EngineFrame &) = delete;
+    EngineFrame &operator=(const EngineFrame &) = delete;
+};
 // After command 6: while a driver is bound the library holds a reference on
 // itself, given back when the notify window is (the driver shut down).
 void HoldLibraryForDriverFnV();

@@ -64,8 +64,6 @@ try {
 
 LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    EnterNotifyProcFnV();
-    LRESULT result = HandleNotifyMessageFnL(window, msg, wParam, lParam);
-    LeaveNotifyProcFnV();
-    return result;
+    EngineFrame frame;
+    return HandleNotifyMessageFnL(window, msg, wParam, lParam);
 }

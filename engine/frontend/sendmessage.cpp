@@ -10,6 +10,7 @@ static_assert(MAC_PATH_SIZE == VB_FORMAT_PATH_SIZE, "a format path fills the buf
 
 QVPRTDLL_API int WINAPI VB_SendMessage(int command, int a, LPARAM b)
 try {
+    EngineFrame frame;
     switch (command) {
     case VBCMD_PRINT:
         SendMessageA(g_Engine.NotifyWindow, WM_EX_PRINT, (WPARAM)a, b);

@@ -105,6 +105,8 @@ void SetMessageSlotResFnV(int slot, UINT id, int number)
 
 void ReportExportFailureFnV()
 {
+    // Its box is shown after the boundary's own frame has gone.
+    EngineFrame frame;
     UINT id = IDS_QVE_GENERAL;
     try {
         throw;

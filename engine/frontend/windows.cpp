@@ -5,6 +5,7 @@
 #include "printroad.h"
 #include "qvusb.h"
 #include "tqlib.h"
+#include <exception>
 #include <new>
 
 // Gives a window its procedure back.
@@ -28,18 +29,20 @@ static HMODULE HoldLibraryFnH()
 
 static HMODULE s_NotifyHold, s_AuxHold;
 
-// References given back from inside NotifyWndProc: this library's, as its
-// window ends, and a driver's shut down with the notify window, whose own
-// frames may lie under the procedure's (its status window hands a printed
-// label to DoReply1, whose notice reached the host's handler). One of them
-// may be the last: no library may go while any frame of its code is on the
-// window's thread's stack. They wait until the outermost frame of the
-// procedure on that thread returns (a host may give the window back from a
-// handler that a message through NotifyWndProc reached, and run a message
-// loop there before returning); then a thread of their own holds them
-// until the window's thread takes its messages again (it answers a message
-// sent to a plain window of the system's made on it), gives the driver's
-// back, and ends with FreeLibraryAndExitThread on this library.
+// References given back while a frame of the engine is on the calling
+// thread's stack: this library's, as a subclassed window ends or is given
+// back, and a driver's shut down with the notify window, whose own frames
+// may lie under the engine's (its status window hands a printed label to
+// DoReply1). One of them may be the last: no library may go while any frame
+// of its code is on the thread's stack. The frames are NotifyWndProc's,
+// DoReply1's and those of the exports that can show a message box, whose
+// modal loop dispatches the host's own messages: a host may give its
+// windows back and free the library from a handler that such a loop, or a
+// message through NotifyWndProc, reached. The references wait until the
+// outermost frame on that thread returns; then a thread of their own holds
+// them until the window's thread takes its messages again (it answers a
+// message sent to a plain window of the system's made on it), gives the
+// driver's back, and ends with FreeLibraryAndExitThread on this library.
 struct LateReleaseSt {
     HWND mark;
     HMODULE module;         // this library: count references, one of them the thread's
@@ -48,7 +51,7 @@ struct LateReleaseSt {
     unsigned driverCount;
 };
 
-static thread_local unsigned s_ProcDepth;
+static thread_local unsigned s_FrameDepth;
 static thread_local HMODULE s_PendingModule;
 static thread_local unsigned s_PendingCount;
 static thread_local HMODULE s_PendingDriver;
@@ -75,11 +78,12 @@ static DWORD WINAPI LateReleaseProc(void *param)
 }
 
 // Gives count references on this library (module) and driverCount on a
-// driver's back after the window procedure has returned; when that cannot
+// driver's back once the window's thread takes its messages again, after
+// the engine's outermost frame on it has returned; when that cannot
 // be arranged they stay, and the libraries with them. The thread that
 // gives them back runs this library's code: with none of its references
 // to give back, it takes one of its own.
-static void ReleaseAfterWindowProcFnV(HMODULE module, unsigned count, HMODULE driver, unsigned driverCount)
+static void ReleaseAfterFramesFnV(HMODULE module, unsigned count, HMODULE driver, unsigned driverCount)
 {
     if (!count && !driverCount)
         return;
@@ -103,31 +107,50 @@ static void ReleaseAfterWindowProcFnV(HMODULE module, unsigned count, HMODULE dr
     delete r;
 }
 
-void EnterNotifyProcFnV()
+void EnterEngineFrameFnV()
 {
-    s_ProcDepth++;
+    s_FrameDepth++;
 }
 
-void LeaveNotifyProcFnV()
+void LeaveEngineFrameFnV()
 {
-    if (--s_ProcDepth != 0 || (!s_PendingCount && !s_PendingDriverCount))
+    if (--s_FrameDepth != 0 || (!s_PendingCount && !s_PendingDriverCount))
+        return;
+    // An exported function left by an exception: its handler reports the
+    // failure in a box inside a frame of its own, which gives them back.
+    if (std::uncaught_exceptions() > 0)
         return;
     HMODULE module = s_PendingModule, driver = s_PendingDriver;
     unsigned count = s_PendingCount, driverCount = s_PendingDriverCount;
     s_PendingModule = s_PendingDriver = nullptr;
     s_PendingCount = s_PendingDriverCount = 0;
-    ReleaseAfterWindowProcFnV(module, count, driver, driverCount);
+    ReleaseAfterFramesFnV(module, count, driver, driverCount);
+}
+
+// A reference on this library given back: at once outside the engine's
+// frames (the host calling us holds the library too), after the outermost
+// one inside them.
+static void GiveHoldBackFnV(HMODULE hold)
+{
+    if (!hold)
+        return;
+    if (s_FrameDepth == 0) {
+        FreeLibrary(hold);
+        return;
+    }
+    s_PendingModule = hold;
+    s_PendingCount++;
 }
 
 // The reference on a driver's library, shut down with the notify window:
-// given back at once outside the window procedure, after it inside. A
+// given back at once outside the engine's frames, after them inside. A
 // second driver's, given back while one waits, stays, and its library with
 // it.
 static void GiveDriverBackFnV(HMODULE driver)
 {
     if (!driver)
         return;
-    if (s_ProcDepth == 0) {
+    if (s_FrameDepth == 0) {
         FreeLibrary(driver);
         return;
     }
@@ -143,22 +166,14 @@ static void GiveDriverBackFnV(HMODULE driver)
 // back (one it never registered too) leaves both loaded rather than the
 // driver calling code that is gone. Giving the notify window back shuts the
 // driver down and gives this reference back after the driver's: at once
-// outside the window procedure (the host calling us holds the library),
-// after its outermost frame inside it.
+// outside the engine's frames, after the outermost one inside them.
 static HMODULE s_DriverHold;
 
 static void GiveDriverHoldBackFnV()
 {
     HMODULE hold = s_DriverHold;
     s_DriverHold = nullptr;
-    if (!hold)
-        return;
-    if (s_ProcDepth == 0) {
-        FreeLibrary(hold);
-        return;
-    }
-    s_PendingModule = hold;
-    s_PendingCount++;
+    GiveHoldBackFnV(hold);
 }
 
 void HoldLibraryForDriverFnV()
@@ -204,15 +219,13 @@ static bool ReplaceSubclassedWindowFnB(const SubclassedKind &kind, const Subclas
         else
             *kind.saved = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)NotifyWndProc);
     }
-    // The new window's reference is taken before the old one's goes. The
-    // host calling this holds the library too, so the release never unloads
-    // it under our feet.
+    // The new window's reference is taken before the old one's goes.
     HMODULE released = *kind.hold;
     *kind.hold = *kind.saved ? HoldLibraryFnH() : nullptr;
     if (late)
         *late = released;
-    else if (released)
-        FreeLibrary(released);
+    else
+        GiveHoldBackFnV(released);
     return true;
 }
 
@@ -242,13 +255,10 @@ void SubclassedWindowEndsFnV(HWND window)
         SetNotifyWindowFnV(nullptr, &late[0]);
     if (window == g_Engine.AuxWindow)
         ReplaceSubclassedWindowFnB(AuxKind, NotifyKind, nullptr, &late[1]);
-    // Every hold is a reference on this one library.
-    for (HMODULE hold : late) {
-        if (!hold)
-            continue;
-        s_PendingModule = hold;
-        s_PendingCount++;
-    }
+    // Every hold is a reference on this one library; this runs inside
+    // NotifyWndProc, so they wait for its outermost frame.
+    for (HMODULE hold : late)
+        GiveHoldBackFnV(hold);
 }
 
 QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)

@@ -375,6 +375,7 @@ static double ZoomFactorFnD(int step)
 
 QVPRTDLL_API void WINAPI VB_ChangeViewZoomFnV(int n)
 try {
+    EngineFrame frame;
     double base = GetMacViewZoomFnDB(n);
     if (base == 0.0)
         return;
@@ -387,6 +388,7 @@ try {
 
 QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset)
 try {
+    EngineFrame frame;
     if (!IsMacActiveFnBL(n))
         return TRUE;
     MacRecSt *r = &g_MacRecords[n];
@@ -408,6 +410,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_CloseFmtFile(int n)
 try {
+    EngineFrame frame;
     if (!InRangeFnB(n))
         return 0;
     if (IsMacActiveFnBL(n)) {
@@ -443,6 +446,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_DisableMacFnSW(int n, int start, int ignored)
 try {
+    EngineFrame frame;
     (void)ignored;
     if (!InRangeFnB(n))
         return 0;
@@ -481,6 +485,7 @@ try {
 
 QVPRTDLL_API void WINAPI VB_ConveySpeedFnV(int level)
 try {
+    EngineFrame frame;
     long speed = SpeedLevelFnL((long)level + 1);
     for (int n = 0; n < ENGINE_LABELLERS; n++) {
         if (!IsMacActiveFnBL(n))
@@ -521,6 +526,7 @@ QVPRTDLL_API void WINAPI VB_SetBusyStatusFnV(int n, int on)
 
 QVPRTDLL_API BOOL WINAPI VB_PrtHeadCheckFnBL(int n, char *buffer)
 try {
+    EngineFrame frame;
     if (!InRangeFnB(n))
         return FALSE;
     HeadCheckSt request = {};
@@ -548,6 +554,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_ClearThermalCheckError(int n)
 try {
+    EngineFrame frame;
     if (!InRangeFnB(n))
         return 0;
     MacRecSt *r = &g_MacRecords[n];
@@ -603,6 +610,7 @@ QVPRTDLL_API void WINAPI VB_GetDbsNameFnV(int n, char *buffer, int size)
 
 QVPRTDLL_API int WINAPI VB_GetPreviewFile(int n, char *path, uint16_t *width, uint16_t *height)
 try {
+    EngineFrame frame;
     if (!InRangeFnB(n))
         return 0;
     MacRecSt *r = &g_MacRecords[n];
@@ -620,6 +628,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_SetPreviewSize(int n, int width, int height)
 try {
+    EngineFrame frame;
     if (InRangeFnB(n))
         SetPreviewSizeFnV(&g_MacRecords[n], width, height);
     return 0;

@@ -31,6 +31,7 @@ static int ReadModeCharFnI(const char *key, const char *fallback, char *text, DW
 
 QVPRTDLL_API int WINAPI VB_EnterPrintMode(void)
 try {
+    EngineFrame frame;
     if (!g_Engine.ControllerOffline) {
         char publicRecord[CONTROLLER_PUBLIC_SIZE];
         if (!QvVTSubGetSetting("Public", publicRecord, sizeof publicRecord))
@@ -77,6 +78,7 @@ static void CloseRunBatchFnV()
 
 QVPRTDLL_API int WINAPI VB_ExitPrintMode(void)
 try {
+    EngineFrame frame;
     if (!g_Engine.ControllerOffline) {
         QvVTSubEnablePakSensor(0);
         QvVTSubEnableCV(0);

@@ -10,6 +10,7 @@
 
 QVPRTDLL_API void WINAPI DoReply1(PrintedInfoSt *info)
 try {
+    EngineFrame frame;
     if (!info)
         return;
     int p = info->PrinterNo;

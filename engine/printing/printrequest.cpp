@@ -426,6 +426,7 @@ int StartPrintJobFnV(int labeller)
 
 QVPRTDLL_API int WINAPI SendStartTimerFnV(int labeller)
 try {
+    EngineFrame frame;
     RangeSt r = RangeOf(labeller);
     if (!AnyPrintableFnB(r))
         return 0;
@@ -467,6 +468,7 @@ try {
 
 QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void)
 try {
+    EngineFrame frame;
     if (g_Engine.MachineMode && g_Engine.FeedRequiredAll) {
         RefuseFnV(IDS_QVE_FEED_FIRST, 1);
         return FALSE;
@@ -494,6 +496,7 @@ try {
 
 QVPRTDLL_API BOOL WINAPI VB_CheckIsInPrinting(int reason)
 try {
+    EngineFrame frame;
     if (g_Engine.SpecialMode)
         return FALSE;
     if (g_Engine.InPrinting || QueuedLabelsFnI() > 0 || QvCheckSignalStatusFnBL() == 1) {

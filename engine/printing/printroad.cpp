@@ -230,6 +230,7 @@ QVPRTDLL_API int WINAPI VB_SetPrintNum(int n)
 
 QVPRTDLL_API int WINAPI VB_SetPackCountWithMode(int n)
 try {
+    EngineFrame frame;
     // The running job's row first: its count is about to go.
     WriteHistoryRowFnV(1);
     SetPrintCountFnV((uint32_t)n, 0);
@@ -241,6 +242,7 @@ try {
 
 QVPRTDLL_API int WINAPI VB_SetPackCountMode(void)
 try {
+    EngineFrame frame;
     SetPackCountModeFnV();
     return 1;
 } catch (...) {
@@ -250,6 +252,7 @@ try {
 
 QVPRTDLL_API void WINAPI VB_RefreshCounter(void)
 try {
+    EngineFrame frame;
     PublishPrintCountFnV();
 } catch (...) {
     ReportExportFailureFnV();
@@ -262,6 +265,7 @@ QVPRTDLL_API int WINAPI VB_RemainPrintNumFnI(void)
 
 QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBL(void)
 try {
+    EngineFrame frame;
     PrintCountSt c;
     GetPrintCountFnV(&c);
     if (c.countUp || c.remaining > 0)
@@ -274,6 +278,7 @@ try {
 
 QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void)
 {
+    EngineFrame frame;
     PrintCountSt c;
     GetPrintCountFnV(&c);
     if (!c.countUp)
@@ -329,6 +334,7 @@ static void SetDisableButtonFnV(const char *value)
 
 QVPRTDLL_API int WINAPI VB_ClearFlag(int reason, int kind, PrEventSt *event, int labeller)
 try {
+    EngineFrame frame;
     static const UINT kReasonText[] = {IDS_QVE_CLEAR_REASON1, IDS_QVE_CLEAR_REASON2, IDS_QVE_CLEAR_REASON3,
                                        IDS_QVE_CLEAR_REASON4};
     bool message = kind == 0 || ((kind == 2 || kind == 8) && event);

@@ -179,6 +179,7 @@ void RunTestPrtScriptFnV(const char *path, int deleteFlag)
 
 QVPRTDLL_API void WINAPI VB_FmtTestPrtProcFnV(const char *path, int deleteFlag)
 try {
+    EngineFrame frame;
     RunTestPrtScriptFnV(path, deleteFlag);
 } catch (...) {
     ReportExportFailureFnV();

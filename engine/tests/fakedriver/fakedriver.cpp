@@ -723,6 +723,27 @@ FAKEDRV_API void WINAPI FakeDrvReportPrints(int on)
 }
 #endif
 
+#if defined(FAKEDRV_OTHER)
+FAKEDRV_API void WINAPI FakeDrvSetResult(const char *entry, int value)
+{
+    if (entry)
+        s_results[entry] = value;
+}
+
+// A label-printed report made from this library's code, as the driver's
+// status window makes it, to the loaded engine's DoReply1.
+FAKEDRV_API int WINAPI FakeDrvCallDoReply1(const PrintedInfoSt *info)
+{
+    HMODULE engine = GetModuleHandleA("QvPrtDll.dll");
+    auto report = engine ? (DoReply1Fn)(void *)GetProcAddress(engine, "DoReply1") : nullptr;
+    if (!report || !info)
+        return 0;
+    PrintedInfoSt copy = *info;
+    report(&copy);
+    return 1;
+}
+#endif
+
 #if defined(FAKEDRV_MAIN) || defined(FAKEDRV_OTHER)
 // An event to the window the engine handed over, sent from this library's
 // code, as the driver sends its events.

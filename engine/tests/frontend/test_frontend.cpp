@@ -8,6 +8,7 @@
 #include "boxwatch.h"
 #include "engineres.h"
 #include "fmtfile.h"
+#include "fmtfixture.h"
 #include "prdriver.h"
 #include "testutil.h"
 #include "tqlib.h"
@@ -529,6 +530,154 @@ TEST(ContinuousHost, ClosedInsideARequestAndFreedAtOnce)
                           120000, &output, ProgramFolder().c_str());
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// A host that leaves from a message it posts to a window of its own, while
+// a message box of the engine is up: the box's modal loop dispatches that
+// message, whose handler gives the notify window back and frees the engine.
+// Each case runs in a child process of this program (LeavingHost.
+// DISABLED_Child), which would fall over if a library left under the box.
+const char kLeavingChild[] = "--leaving-host-child=";
+#define WM_TEST_LEAVE (WM_USER + 78)
+
+struct LeavingSt {
+    EngineDll *dll;
+    std::string awaited;   // the text the box the host leaves under begins with
+    bool left;
+};
+LeavingSt s_leaving;
+
+BOOL CALLBACK FindShownBox(HWND w, LPARAM found)
+{
+    char cls[16] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (strcmp(cls, "#32770") != 0 || !IsWindowVisible(w) || !GetDlgItem(w, 0xFFFF))
+        return TRUE;
+    *(HWND *)found = w;
+    return FALSE;
+}
+
+// The text of the message box up on this thread, or "" with none.
+std::string ShownBoxText()
+{
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindShownBox, (LPARAM)&box);
+    return box ? WindowText(GetDlgItem(box, 0xFFFF)) : "";
+}
+
+// The host's window: the message leaves under the awaited box, and waits
+// for it (posted again) while another is up.
+LRESULT CALLBACK LeavingHostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg != WM_TEST_LEAVE)
+        return DefWindowProcA(w, msg, wp, lp);
+    if (ShownBoxText().compare(0, s_leaving.awaited.size(), s_leaving.awaited) != 0) {
+        PostMessageA(w, WM_TEST_LEAVE, 0, 0);
+        return 0;
+    }
+    s_leaving.dll->Unload();
+    s_leaving.left = true;
+    return 0;
+}
+
+// The text of message id of QvRes.
+std::string ResText(UINT id)
+{
+    char text[512] = "";
+    LoadStringFnI(id, text, sizeof text);
+    return text;
+}
+
+TEST(LeavingHost, DISABLED_Child)
+{
+    const char *which = strstr(GetCommandLineA(), kLeavingChild);
+    if (!which)
+        GTEST_SKIP() << "run by LeavingHost.FromAPostedMessageWhileAnEngineBoxIsUp";
+    std::string name = which + strlen(kLeavingChild);
+    SetUnhandledExceptionFilter(EndTheChild);
+    ScratchDir dir("leaving");
+    FrontWindow notify;
+    HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(own, nullptr);
+    SetWindowLongPtrA(own, GWLP_WNDPROC, (LONG_PTR)LeavingHostProc);
+    auto dll = std::make_unique<EngineDll>();
+    ASSERT_TRUE(dll->Loaded());
+    BoxWatch watch;
+    s_leaving = {dll.get(), "", false};
+    dll->SetWindow(notify.hwnd, VBW_NOTIFY);
+    dll->SendMessage(VBCMD_SET_OPEN, 0, 1);
+    auto openFmt = dll->Get<int(WINAPI *)(int, const char *)>("VB_OpenFmtFile");
+    if (name == "export") {
+        // A format that is not there: its load is refused in a box.
+        s_leaving.awaited = ResText(IDS_QVE_FMT_LOAD_FAILED);
+        PostMessageA(own, WM_TEST_LEAVE, 0, 0);
+        EXPECT_EQ(openFmt(0, dir.file("MISSING.FHD").c_str()), 0);
+    } else {
+        ASSERT_EQ(name, "report");
+        // A job of one label printed on the driver of other printer types,
+        // which only the engine loads; the driver reports it from its own
+        // code, and the history file it ends the job in is read-only.
+        ASSERT_EQ(dll->SendMessage(VBCMD_BIND_DRIVER, 0x301, 0), 1);
+        HMODULE driver = GetModuleHandleA("QVPROTHR.dll");
+        ASSERT_NE(driver, nullptr);
+        auto report = (int(WINAPI *)(const PrintedInfoSt *))(void *)GetProcAddress(driver, "FakeDrvCallDoReply1");
+        auto setResult = (void(WINAPI *)(const char *, int))(void *)GetProcAddress(driver, "FakeDrvSetResult");
+        ASSERT_TRUE(report && setResult);
+        setResult("QvPrIoControl.char", '0');   // a labeller in production mode
+        DbsBytes d;
+        d.Add("Seq", 6, DBS_FK_SEQUENCE).Add("Qty", 6, DBS_FK_QUANTITY).Row("the definition's row");
+        std::string def = d.Bytes();
+        PutU32(def, 148, 0x38);
+        ASSERT_TRUE(WriteBytes(dir.file("HIST.DBS"), def));
+        WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", dir.file("HIST.DBS").c_str(),
+                                   ZOLGetIniFileName());
+        QvUsbHookSetSetting("Public", "P", 1);
+        int entered = dll->Get<int(WINAPI *)()>("VB_EnterPrintMode")();
+        WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", nullptr, ZOLGetIniFileName());
+        ASSERT_EQ(entered, 1);
+        ASSERT_TRUE(WriteBytes(dir.file("LABEL.FHD"), LoadableLabel().Bytes()));
+        ASSERT_EQ(openFmt(0, dir.file("LABEL.FHD").c_str()), 1) << Describe(watch);
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(dir.file("HIST*.hdt").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no history file";
+        FindClose(search);
+        std::string history = dir.file(found.cFileName);
+        ASSERT_TRUE(SetFileAttributesA(history.c_str(), FILE_ATTRIBUTE_READONLY));
+        ASSERT_EQ(dll->Get<int(WINAPI *)(int)>("VB_SetPackCountWithMode")(1), 1);
+        ASSERT_EQ(SendMessageA(notify.hwnd, WM_EX_PRINT, MAKEWPARAM(0, 0), 0), 1) << Describe(watch);
+        s_leaving.awaited = ResText(IDS_QVE_HISTORY_WRITE);
+        notify.onText = [&](const std::string &text) {
+            if (text == "06020")
+                PostMessageA(own, WM_TEST_LEAVE, 0, 0);
+        };
+        PrintedInfoSt info = {};
+        info.isNotCountPack = '0';
+        info.cNearEnd = '0';
+        info.PrinterNo = 0;
+        EXPECT_EQ(report(&info), 1);
+        SetFileAttributesA(history.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    ASSERT_FALSE(s_leaving.awaited.empty());
+    EXPECT_TRUE(s_leaving.left) << "the awaited box never came up; boxes:\n" << Describe(watch);
+    // The engine and the driver it bound leave once this thread takes its
+    // messages again.
+    PumpMessages(5000, [] { return !GetModuleHandleA("QvPrtDll.dll") && !GetModuleHandleA("QVPROTHR.dll"); });
+    EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
+    EXPECT_EQ(GetModuleHandleA("QVPROTHR.dll"), nullptr) << "the driver stayed loaded";
+    DestroyWindow(own);
+}
+
+TEST(LeavingHost, FromAPostedMessageWhileAnEngineBoxIsUp)
+{
+    for (const char *name : {"export", "report"}) {
+        SCOPED_TRACE(name);
+        std::string output;
+        int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
+                              "--gtest_filter=LeavingHost.DISABLED_Child " + kLeavingChild + name,
+                              120000, &output, ProgramFolder().c_str());
+        EXPECT_EQ(code, 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "host.h"
 #include <string.h>
 #include <fstream>
+#include "boxwatch.h"
 #include "driver.h"
 #include "engine.h"
 #include "engineres.h"
@@ -60,6 +61,11 @@ protected:
     void TearDown() override
     {
         dll.Unload();
+        // What the engine gave back inside one of its calls (a driver
+        // unbound by command 6) goes once this thread takes its messages
+        // again; the next test loads a fresh engine.
+        PumpMessages(5000, [] { return GetModuleHandleA("QvPrtDll.dll") == nullptr; });
+        EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
         ClearSettings();
         QvUsbHookReset();
     }
