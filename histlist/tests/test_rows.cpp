@@ -245,8 +245,10 @@ TEST(Sorting, HeaderSortsToggleAndKeepBadDatesLast)
 // A column of 33,294,433 one-byte records: its text keys (129 bytes each)
 // come to more than 4 GB, which a 32-bit size wraps to a few kilobytes.
 // The sort is refused with the list's message; the rows stay as they were.
-TEST(Sorting, KeysTheProcessCannotHoldRefuseTheSort)
+// Run in a child of the test below.
+TEST(Sorting, DISABLED_KeysTheProcessCannotHoldInChild)
 {
+    SetUnhandledExceptionFilter(EndChildOnFault);
     const long count = 33294433;
     HistRows rows;
     memset(&rows.table.header, 0, sizeof rows.table.header);
@@ -265,6 +267,13 @@ TEST(Sorting, KeysTheProcessCannotHoldRefuseTheSort)
     EXPECT_EQ(current, 0);
     EXPECT_EQ(rows.table.records[0], 'c');
     EXPECT_EQ(rows.table.records.size(), (size_t)count);
+}
+
+TEST(Sorting, KeysTheProcessCannotHoldRefuseTheSort)
+{
+    std::string out;
+    int rc = RunTestInChild("Sorting.DISABLED_KeysTheProcessCannotHoldInChild", &out);
+    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
 }
 
 } // namespace

@@ -295,6 +295,7 @@ std::string NoByteSums(long records)
 // bytes. The list refuses the file with its no-memory message and returns.
 TEST(ListWindow, DISABLED_AWorkingCopyTooLargeInChild)
 {
+    SetUnhandledExceptionFilter(EndChildOnFault);
     ScratchDir dir("hc");
     std::string path = dir.file("SUMS.hdt");
     ASSERT_TRUE(WriteBytes(path, NoByteSums(862271)));
@@ -308,12 +309,8 @@ TEST(ListWindow, DISABLED_AWorkingCopyTooLargeInChild)
 
 TEST(ListWindow, AWorkingCopyTooLargeIsRefused)
 {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
     std::string out;
-    int rc = RunProcess(std::string("\"") + self +
-                            "\" --gtest_also_run_disabled_tests --gtest_filter=ListWindow.DISABLED_AWorkingCopyTooLargeInChild",
-                        300000, &out);
+    int rc = RunTestInChild("ListWindow.DISABLED_AWorkingCopyTooLargeInChild", &out);
     EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
 
     // Five records of the same shape list.
