@@ -61,6 +61,11 @@ struct HistTable {
     void Settle();
 };
 
+/* The bytes of count rows of size bytes each in *bytes, the product taken
+ * in 64 bits (a file's counts can make one that a 32-bit size wraps).
+ * false when it is more than one buffer of the process can hold. */
+bool HistRowBytes(int64_t count, int64_t size, size_t *bytes);
+
 /* Reads a history file whole. Refuses (with the utility library's message
  * for what it checks itself) a header whose records run past the end of the
  * file, fields outside the record, and a field count of 0 or above 250. */
@@ -68,8 +73,10 @@ bool HistReadTable(const char *path, HistTable *table);
 /* Writes the table as a record file, replacing what the file held. */
 bool HistWriteTable(const char *path, const HistTable &table);
 /* The working copy: summed fields (role 6) shorter than 20 bytes widened to
- * 20, later offsets moved along, values copied and NUL-padded. */
-void HistWidenSummed(const HistTable &in, HistTable *out);
+ * 20, later offsets moved along, values copied and NUL-padded. false (out
+ * left empty) when the widened rows are more than the process can hold or
+ * than a record file can keep. */
+bool HistWidenSummed(const HistTable &in, HistTable *out);
 /* A name in the utility library's temp folder that ends in suffix
  * ("_temp.hdt") and did not exist; the file is made empty. "" on failure. */
 std::string HistMakeTempFile(const char *suffix);
@@ -166,7 +173,8 @@ void HistSortFile(const char *path, const INT32 *keys, const BYTE *flags);
  * direction turned when it is the column sorted last, else ascending. */
 BYTE HistNextSortFlags(int lastField, BYTE lastFlags, int field, const DbsFieldSt &f);
 /* One-column sort of the shown rows; the current row follows its record.
- * Dates that cannot be read sort last either way. false without memory. */
+ * Dates that cannot be read sort last either way. false, told with the
+ * list's no-memory message, when its keys cannot be held. */
 bool HistSortByColumn(HistRows *rows, int field, BYTE flags, long *current);
 
 /* ---- cell edits ---- */

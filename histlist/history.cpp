@@ -34,6 +34,17 @@ static bool WriteAll(HANDLE h, const void *buf, DWORD n)
     return true;
 }
 
+bool HistRowBytes(int64_t count, int64_t size, size_t *bytes)
+{
+    /* One buffer of a 32-bit process: at most what a pointer difference
+     * spans, which is also what a record file's 32-bit sizes allow. */
+    const uint64_t most = 0x7FFFFFFF;
+    if (count < 0 || size < 0) return false;
+    if (size && (uint64_t)count > most / (uint64_t)size) return false;
+    *bytes = (size_t)((uint64_t)count * (uint64_t)size);
+    return true;
+}
+
 bool HistReadTable(const char *path, HistTable *table)
 {
     /* The loaders check the header against the file's size and every field
@@ -48,8 +59,12 @@ bool HistReadTable(const char *path, HistTable *table)
         table->fields.assign(table->header.wFieldCount, DbsFieldSt());
         ok = LoadDbsListFnV(hf, &table->header, table->fields.data()) > 0;
     }
+    size_t bytes = 0;
+    if (ok && !HistRowBytes(table->header.lRecordCount, table->header.lRecordSize, &bytes)) {
+        ErrorMessageFnV(GetFocus(), MSG_HL_NO_MEMORY, NULL);
+        ok = false;
+    }
     if (ok) {
-        size_t bytes = (size_t)table->header.lRecordCount * (size_t)table->header.lRecordSize;
         table->records.assign(bytes, '\0');
         LARGE_INTEGER at;
         at.QuadPart = DbsRecordsAtFnLL(&table->header);
@@ -77,7 +92,7 @@ bool HistWriteTable(const char *path, const HistTable &table)
     return ok;
 }
 
-void HistWidenSummed(const HistTable &in, HistTable *out)
+bool HistWidenSummed(const HistTable &in, HistTable *out)
 {
     out->header = in.header;
     out->fields = in.fields;
@@ -101,7 +116,16 @@ void HistWidenSummed(const HistTable &in, HistTable *out)
     }
     out->header.lRecordSize = in.header.lRecordSize + total;
     long count = in.Count();
-    out->records.assign((size_t)count * out->header.lRecordSize, '\0');
+    /* The widened rows of a small file can be more than the process holds
+     * (many fields of no bytes widened in many records); the copy is
+     * written as a record file, whose size is a 32-bit count. */
+    size_t bytes = 0;
+    if (!HistRowBytes(count, out->header.lRecordSize, &bytes) ||
+        DbsFieldAtFnLL((unsigned)n) + (int64_t)bytes > 0x7FFFFFFF) {
+        *out = HistTable();
+        return false;
+    }
+    out->records.assign(bytes, '\0');
     for (long r = 0; r < count; r++) {
         const char *from = in.Record(r);
         char *to = out->Record(r);
@@ -109,6 +133,7 @@ void HistWidenSummed(const HistTable &in, HistTable *out)
             memcpy(to + out->fields[i].lOffset, from + in.fields[i].lOffset, (size_t)in.fields[i].lLength);
     }
     out->Settle();
+    return true;
 }
 
 std::string HistMakeTempFile(const char *suffix)

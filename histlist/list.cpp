@@ -109,8 +109,10 @@ static LONG ShowList(const char *path, HWND owner)
     long result = -1;
     if (!g_list.workPath.empty() && !g_list.shownPath.empty()) {
         HistTable work;
-        HistWidenSummed(history, &work);
-        if (HistWriteTable(g_list.workPath.c_str(), work) && HistReadTable(g_list.workPath.c_str(), &g_list.work)) {
+        bool widened = HistWidenSummed(history, &work);
+        if (!widened) ListTellFailure();
+        if (widened && HistWriteTable(g_list.workPath.c_str(), work) &&
+            HistReadTable(g_list.workPath.c_str(), &g_list.work)) {
             g_list.layout = HistBuildLayout(g_list.work.fields);
             if (ListRegisterClass()) {
                 g_list.hook = SetWindowsHookExA(WH_KEYBOARD, ListKeyHookProc, NULL, GetCurrentThreadId());

@@ -270,8 +270,13 @@ bool HistSortByColumn(HistRows *rows, int field, BYTE flags, long *current)
     UINT32 width = numeric ? (UINT32)sizeof(double) : (UINT32)std::max<long>(f.lLength, 128) + 1;
     std::vector<BYTE> slots;
     std::vector<INT32> index;
+    size_t slotBytes = 0;
+    if (!HistRowBytes(count, width, &slotBytes)) {
+        ErrorMessageFnV(GetFocus(), MSG_HL_NO_MEMORY, NULL);
+        return false;
+    }
     try {
-        slots.assign((size_t)count * width, 0);
+        slots.assign(slotBytes, 0);
         index.resize((size_t)count);
     } catch (...) {
         ErrorMessageFnV(GetFocus(), MSG_HL_NO_MEMORY, NULL);
@@ -297,7 +302,7 @@ bool HistSortByColumn(HistRows *rows, int field, BYTE flags, long *current)
         }
     }
     ShellSortFnV(index.data(), slots.data(), width, (UINT32)count, flags);
-    std::vector<char> sorted((size_t)count * t.header.lRecordSize);
+    std::vector<char> sorted(t.records.size());
     std::vector<BYTE> marks((size_t)count);
     long followed = current ? *current : -1;
     for (long r = 0; r < count; r++) {

@@ -6,6 +6,7 @@
  * a character apart otherwise could let a quote end a name or a literal. */
 #include "internal.h"
 #include <string.h>
+#include <exception>
 #include <string>
 #include "sqlname.h"
 
@@ -89,21 +90,30 @@ static bool PutWhole(char *out, size_t size, const std::string &text)
     return true;
 }
 
-TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char quote, char *out, WORD size)
+/* The writers build their text in a buffer of their own: one that cannot
+ * be had fails the call (out stays empty), since no exception may leave the
+ * library for callers that are not C++ or whose runtime is another. */
+static int WriteSqlName(const char *name, WORD kind, char quote, char *out, WORD size)
 {
-    if (!out || !size) return -1;
-    out[0] = '\0';
-    if (!name) return -1;
     std::string text;
     if (!AppendSqlName(&text, name, strlen(name), kind, quote) || !PutWhole(out, size, text)) return -1;
     return (int)text.size();
 }
 
-TQLIB_API int WINAPI WriteSqlLiteralFnI(const char *value, BOOL numeric, char *out, WORD size)
+TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char quote, char *out, WORD size)
 {
     if (!out || !size) return -1;
     out[0] = '\0';
-    if (!value) return -1;
+    if (!name) return -1;
+    try {
+        return WriteSqlName(name, kind, quote, out, size);
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+static int WriteSqlLiteral(const char *value, BOOL numeric, char *out, WORD size)
+{
     size_t len = strlen(value);
     std::string text;
     if (numeric) {
@@ -138,11 +148,20 @@ TQLIB_API int WINAPI WriteSqlLiteralFnI(const char *value, BOOL numeric, char *o
     return (int)text.size();
 }
 
-TQLIB_API void WINAPI GetJointConditionSqlStringFnV(const char *conditions, char *out, WORD size)
+TQLIB_API int WINAPI WriteSqlLiteralFnI(const char *value, BOOL numeric, char *out, WORD size)
 {
-    if (!out || !size) return;
-    memset(out, 0, size);
-    if (!conditions) return;
+    if (!out || !size) return -1;
+    out[0] = '\0';
+    if (!value) return -1;
+    try {
+        return WriteSqlLiteral(value, numeric, out, size);
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+static void JoinConditions(const char *conditions, char *out, WORD size)
+{
     std::string joined;
     for (int k = 0; k < SQL_CONDITION_COUNT; ++k) {
         const char *condition = conditions + (size_t)k * SQL_CONDITION_SIZE;
@@ -156,6 +175,18 @@ TQLIB_API void WINAPI GetJointConditionSqlStringFnV(const char *conditions, char
     /* A cut would leave a condition that means something else, or drop
      * one: what does not fit whole is not written at all. */
     PutWhole(out, size, joined);
+}
+
+TQLIB_API void WINAPI GetJointConditionSqlStringFnV(const char *conditions, char *out, WORD size)
+{
+    if (!out || !size) return;
+    memset(out, 0, size);
+    if (!conditions) return;
+    try {
+        JoinConditions(conditions, out, size);
+    } catch (const std::exception &) {
+        /* Nothing written: out stays empty. */
+    }
 }
 
 TQLIB_API int WINAPI GetColumnNameFnV(char *caption)

@@ -5,10 +5,35 @@
 #include <commdlg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <exception>
 #include <string>
 #include <vector>
 
 namespace {
+
+/* Runs the body of an export or of the set-up dialog's procedure. The
+ * library links its own runtime, so an exception cannot unwind into its
+ * caller's frames (another module's, or the system's around a dialog
+ * procedure): it would end the host. A buffer that cannot be had fails the
+ * call, whose answer is failed. */
+template <typename R, typename F>
+R PrintGuard(R failed, F body)
+{
+    try {
+        return body();
+    } catch (const std::exception &) {
+    }
+    return failed;
+}
+
+template <typename F>
+void PrintGuardV(F body)
+{
+    try {
+        body();
+    } catch (const std::exception &) {
+    }
+}
 
 struct PrintState {
     HINSTANCE self = nullptr;
@@ -70,19 +95,25 @@ void ChoosePrinter(HWND dlg)
     pd.hwndOwner = dlg;
     pd.Flags = PD_PRINTSETUP;
     if (!ShowPrintDialog(&pd)) return;
+    /* The name is taken out before the dialog's blocks are given back, and
+     * kept only after (keeping it can fail). */
+    char name[512] = "";
+    bool named = false;
     if (pd.hDevNames) {
         DEVNAMES *dn = (DEVNAMES *)GlobalLock(pd.hDevNames);
         if (dn) {
-            s_print.printer = (const char *)dn + dn->wDeviceOffset;
+            lstrcpynA(name, (const char *)dn + dn->wDeviceOffset, sizeof name);
+            named = true;
             GlobalUnlock(pd.hDevNames);
         }
         GlobalFree(pd.hDevNames);
     }
     if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (named) s_print.printer = name;
     SetDlgItemTextA(dlg, IDC_QP_PRINTER, s_print.printer.c_str());
 }
 
-INT_PTR CALLBACK SetupProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+INT_PTR SetupMessage(HWND dlg, UINT msg, WPARAM wp)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -114,6 +145,18 @@ INT_PTR CALLBACK SetupProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
         break;
     }
     return FALSE;
+}
+
+/* A set-up that fails part-way (its settings shown or taken only in part)
+ * ends as cancelled: the caller does not print with it. */
+INT_PTR CALLBACK SetupProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+{
+    try {
+        return SetupMessage(dlg, msg, wp);
+    } catch (const std::exception &) {
+        EndDialog(dlg, IDCANCEL);
+    }
+    return TRUE;
 }
 
 std::vector<std::string> Split(const std::string &line, char delimiter)
@@ -187,43 +230,59 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
     return TRUE;
 }
 
+/* Every text is read before any is kept: a load that fails for want of
+ * memory leaves the settings as they were. */
 QVPRINT_API void WINAPI LoadPrintConfigSFnV(const char *section, const char *settingsPath)
 {
     if (!section || !settingsPath) return;
-    s_print.printer = ReadKey(section, "Printer", "", settingsPath);
-    s_print.output = ReadKey(section, "Output", "", settingsPath);
-    s_print.fontName = ReadKey(section, "FontName", "ＭＳ ゴシック", settingsPath);
-    s_print.fontSize = GetPrivateProfileIntA(section, "FontSize", 10, settingsPath);
-    if (s_print.fontSize < 4 || s_print.fontSize > 72) s_print.fontSize = 10;
-    s_print.printIndex = GetPrivateProfileIntA(section, "PrintIndex", 1, settingsPath) != 0;
+    PrintGuardV([&] {
+        std::string printer = ReadKey(section, "Printer", "", settingsPath);
+        std::string output = ReadKey(section, "Output", "", settingsPath);
+        std::string fontName = ReadKey(section, "FontName", "ＭＳ ゴシック", settingsPath);
+        s_print.printer.swap(printer);
+        s_print.output.swap(output);
+        s_print.fontName.swap(fontName);
+        s_print.fontSize = GetPrivateProfileIntA(section, "FontSize", 10, settingsPath);
+        if (s_print.fontSize < 4 || s_print.fontSize > 72) s_print.fontSize = 10;
+        s_print.printIndex = GetPrivateProfileIntA(section, "PrintIndex", 1, settingsPath) != 0;
+    });
 }
 
 QVPRINT_API BOOL WINAPI SavePrintConfigSFnB(const char *section, const char *settingsPath)
 {
     if (!section || !settingsPath) return FALSE;
-    char size[16];
-    snprintf(size, sizeof size, "%d", s_print.fontSize);
-    return WritePrivateProfileStringA(section, "Printer", s_print.printer.c_str(), settingsPath) &&
-           WritePrivateProfileStringA(section, "FontName", s_print.fontName.c_str(), settingsPath) &&
-           WritePrivateProfileStringA(section, "FontSize", size, settingsPath) &&
-           WritePrivateProfileStringA(section, "PrintIndex", s_print.printIndex ? "1" : "0", settingsPath);
+    return PrintGuard(FALSE, [&] {
+        char size[16];
+        snprintf(size, sizeof size, "%d", s_print.fontSize);
+        return WritePrivateProfileStringA(section, "Printer", s_print.printer.c_str(), settingsPath) &&
+               WritePrivateProfileStringA(section, "FontName", s_print.fontName.c_str(), settingsPath) &&
+               WritePrivateProfileStringA(section, "FontSize", size, settingsPath) &&
+               WritePrivateProfileStringA(section, "PrintIndex", s_print.printIndex ? "1" : "0", settingsPath);
+    });
 }
 
+/* A title that cannot be kept leaves the one before. */
 QVPRINT_API void WINAPI SetTitleFnV(const char *title)
 {
-    s_print.title = title ? title : "";
-    s_print.titleChanged = false;
+    PrintGuardV([&] {
+        s_print.title = title ? title : "";
+        s_print.titleChanged = false;
+    });
 }
 
 QVPRINT_API BOOL WINAPI GetTitleFnV(char *buf, int size)
 {
-    if (buf && size > 0) lstrcpynA(buf, s_print.title.c_str(), size);
-    return s_print.titleChanged;
+    return PrintGuard(FALSE, [&] {
+        if (buf && size > 0) lstrcpynA(buf, s_print.title.c_str(), size);
+        return (BOOL)s_print.titleChanged;
+    });
 }
 
 QVPRINT_API BOOL WINAPI PrintDllSetupSFnB(HWND owner)
 {
-    return DialogBoxParamA(s_print.self, "DIALOG_QVPRINT_SETUP", owner, SetupProc, 0) == IDOK;
+    return PrintGuard(FALSE, [&] {
+        return (BOOL)(DialogBoxParamA(s_print.self, "DIALOG_QVPRINT_SETUP", owner, SetupProc, 0) == IDOK);
+    });
 }
 
 QVPRINT_API BOOL WINAPI GetPrintIndexFnB(void)
@@ -243,9 +302,8 @@ QVPRINT_API BYTE WINAPI SetDelimiterFnUB(BYTE delimiter)
     return old;
 }
 
-QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const int *aligns, int count)
+static BOOL PrintFile(const char *path, const int *widths, const int *aligns, int count)
 {
-    if (!path || !widths || !aligns || count <= 0) return FALSE;
     std::vector<std::string> text;
     if (!ReadLines(path, &text)) return FALSE;
     std::vector<std::vector<std::string>> lines;
@@ -257,6 +315,11 @@ QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const
     }
 
     std::string device = s_print.printer.empty() ? DefaultPrinter() : s_print.printer;
+    /* Every buffer of the job is had before the printer's device context:
+     * nothing from here on can fail with the context and its font left. */
+    Page p;
+    p.x.reserve((size_t)count);
+    p.width.reserve((size_t)count);
     HDC dc = CreateDCA(NULL, device.c_str(), NULL, NULL);
     if (!dc) return FALSE;
     int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
@@ -265,7 +328,6 @@ QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const
     HFONT old = (HFONT)SelectObject(dc, font);
     TEXTMETRICA tm;
     GetTextMetricsA(dc, &tm);
-    Page p;
     p.left = dpiX / 2;
     p.top = dpiY / 2;
     p.right = GetDeviceCaps(dc, HORZRES) - dpiX / 2;
@@ -327,4 +389,10 @@ QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const
     DeleteDC(dc);
     if (noRoom) NoRoomMessage();
     return ok && !noRoom;
+}
+
+QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const int *aligns, int count)
+{
+    if (!path || !widths || !aligns || count <= 0) return FALSE;
+    return PrintGuard(FALSE, [&] { return PrintFile(path, widths, aligns, count); });
 }

@@ -5,6 +5,7 @@
 #include "histlist.h"
 #include "testutil.h"
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 // The history written as name in dir, read back and widened as the list's
 // working copy is.
@@ -29,4 +30,24 @@ inline std::string Text(UINT id)
     char text[256] = "";
     LoadStringFnI(id, text, sizeof text);
     return text;
+}
+
+// Runs one test of this program (a DISABLED_ one) in a child process and
+// returns its exit code, its output in *out.
+inline int RunTestInChild(const std::string &test, std::string *out)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    return RunProcess(std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=" + test, 300000,
+                      out);
+}
+
+// In such a child: a fault ends the program at once with its code, instead
+// of waiting for a debugger.
+inline LONG WINAPI EndChildOnFault(EXCEPTION_POINTERS *e)
+{
+    printf("fault %08lx\n", (unsigned long)e->ExceptionRecord->ExceptionCode);
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
 }

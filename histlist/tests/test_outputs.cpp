@@ -4,8 +4,10 @@
 // with the sqlite3 command line), and printing.
 #include "histhelpers.h"
 #include "listdriver.h"
+#include "modulealloc.h"
 #include "qvprint.h"
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -411,4 +413,99 @@ TEST(ListPrinter, LongRowsStayOneRow)
     EXPECT_TRUE(p.Print(text, "Long rows"));
     EXPECT_TRUE(watch.Seen().empty()) << Describe(watch);
     EXPECT_TRUE(WriteBytes(folder + "print-long.txt", manifest));
+}
+
+// The set-up dialog of the list printer answered OK with the title it is
+// given typed in, once its own settings are shown.
+static std::string s_setupTitle;
+static void CALLBACK SetupTick(HWND dlg, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(dlg, id);
+    SetDlgItemTextA(dlg, QVPRINT_TITLE, s_setupTitle.c_str());
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDOK));
+}
+
+// An allocation of the list printer that fails, each in turn, inside each
+// export that makes a buffer and inside its set-up dialog: the call gives
+// its failure answer and the host goes on; with no failure left, the same
+// call succeeds.
+TEST(ListPrinter, AnAllocationThatFailsFailsTheCallOnly)
+{
+    ListPrinter p;
+    p.Set("Suite PostScript", 10, p.dir.file("alloc.ps"));
+    std::string text = "No.\aName\aQty\n";
+    for (int i = 1; i <= 5; i++) text += "0000" + std::to_string(i) + "\aItem of the list\a" + std::to_string(i) + "\n";
+    ASSERT_TRUE(WriteBytes(p.file, text));
+    WritePrivateProfileStringA("OTHER", "Printer", "Suite PostScript Small", p.ini.c_str());
+    WritePrivateProfileStringA("OTHER", "FontName", "DejaVu Sans", p.ini.c_str());
+    WritePrivateProfileStringA("OTHER", "Output", p.dir.file("other.ps").c_str(), p.ini.c_str());
+    EnableColumnNameFnV(1);
+    SetDelimiterFnUB(7);
+    const int widths[] = {5, 20, 6}, aligns[] = {0, 0, 0};
+    // Longer than a string keeps without a buffer of its own.
+    const std::string before = "The title the list had before", after = "The title of the print of the list";
+    s_setupTitle = "The title typed into the set-up";
+
+    BoxWatch watch;
+    watch.OnDialog([](HWND dlg) {
+        if (!GetDlgItem(dlg, QVPRINT_TITLE) || !GetDlgItem(dlg, QVPRINT_CHOOSE)) return false;
+        SetTimer(dlg, 0x5052, 100, SetupTick);
+        return true;
+    });
+    auto title = [] {
+        char t[128] = "";
+        GetTitleFnV(t, sizeof t);
+        return std::string(t);
+    };
+    ModuleAllocFailure fail("QvPrint.dll");
+    ASSERT_TRUE(fail.ok()) << "QvPrint.dll imports no malloc that can be replaced";
+    struct {
+        const char *what;
+        std::function<bool()> call; // whether the call succeeded
+    } calls[] = {
+        {"LoadPrintConfigSFnV",
+         [&] {
+             LoadPrintConfigSFnV("OTHER", p.ini.c_str());
+             // The settings in force, as they are saved.
+             const std::string saved = p.dir.file("saved.ini");
+             EXPECT_TRUE(SavePrintConfigSFnB("QVPRINT", saved.c_str()));
+             char printer[64] = "";
+             GetPrivateProfileStringA("QVPRINT", "Printer", "", printer, sizeof printer, saved.c_str());
+             if (std::string(printer) == "Suite PostScript Small") return true;
+             EXPECT_STREQ(printer, "Suite PostScript") << "settings loaded in part";
+             return false;
+         }},
+        {"SetTitleFnV",
+         [&] {
+             SetTitleFnV(after.c_str());
+             if (title() == after) return true;
+             EXPECT_EQ(title(), before) << "a title that could not be kept";
+             return false;
+         }},
+        {"PrintDllSetupSFnB",
+         [&] {
+             if (!PrintDllSetupSFnB(NULL)) return false;
+             EXPECT_EQ(title(), s_setupTitle);
+             return true;
+         }},
+        {"PrintFileFnBL", [&] { return PrintFileFnBL(p.file.c_str(), widths, aligns, 3) != FALSE; }},
+    };
+    for (auto &c : calls) {
+        int n = 1;
+        for (;; n++) {
+            LoadPrintConfigSFnV("QVPRINT", p.ini.c_str());
+            SetTitleFnV(before.c_str());
+            fail.Arm(n);
+            bool ok = c.call();
+            if (!fail.Failed()) {
+                EXPECT_TRUE(ok) << c.what << " with every allocation had";
+                break;
+            }
+            EXPECT_FALSE(ok) << c.what << ": allocation " << n << " failed";
+            ASSERT_LT(n, 1000) << c.what;
+        }
+        EXPECT_GT(n, 1) << c.what << " made no allocation";
+    }
+    EXPECT_TRUE(FileExists(p.dir.file("alloc.ps")));
+    EXPECT_TRUE(watch.Seen().empty()) << Describe(watch);
 }

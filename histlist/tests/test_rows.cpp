@@ -4,6 +4,7 @@
 #include "histlist.h"
 #include "testutil.h"
 #include <gtest/gtest.h>
+#include <cstring>
 
 namespace {
 
@@ -239,6 +240,40 @@ TEST(Sorting, HeaderSortsToggleAndKeepBadDatesLast)
         EXPECT_EQ(Column(rows.table, 0), s.days) << s.field << " flags " << (int)flags;
         EXPECT_EQ(current, s.current) << s.field;
     }
+}
+
+// A column of 33,294,433 one-byte records: its text keys (129 bytes each)
+// come to more than 4 GB, which a 32-bit size wraps to a few kilobytes.
+// The sort is refused with the list's message; the rows stay as they were.
+// Run in a child of the test below.
+TEST(Sorting, DISABLED_KeysTheProcessCannotHoldInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    const long count = 33294433;
+    HistRows rows;
+    memset(&rows.table.header, 0, sizeof rows.table.header);
+    rows.table.header.lRecordSize = 1;
+    DbsFieldSt f = {};
+    f.lLength = 1;
+    rows.table.fields.push_back(f);
+    rows.table.records.assign((size_t)count, 'b');
+    rows.table.records[0] = 'c';
+    rows.marks.assign((size_t)count, ROW_MARK_RECORD);
+    BoxWatch watch;
+    long current = 0;
+    EXPECT_FALSE(HistSortByColumn(&rows, 0, 0, &current));
+    ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+    EXPECT_EQ(watch.Seen()[0].text, Text(MSG_HL_NO_MEMORY));
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(rows.table.records[0], 'c');
+    EXPECT_EQ(rows.table.records.size(), (size_t)count);
+}
+
+TEST(Sorting, KeysTheProcessCannotHoldRefuseTheSort)
+{
+    std::string out;
+    int rc = RunTestInChild("Sorting.DISABLED_KeysTheProcessCannotHoldInChild", &out);
+    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
 }
 
 } // namespace

@@ -276,4 +276,55 @@ TEST(ListWindow, UnreadableHistoriesEndBeforeTheDialog)
     EXPECT_TRUE(ListDriver::TempFiles().empty());
 }
 
+// A history that passes every check of its header and fields: field 0 of
+// one byte and 249 summed fields of no bytes, in records of one byte. The
+// working copy widens each summed field to 20 bytes, 4,981 bytes a row.
+std::string NoByteSums(long records)
+{
+    HistBytes h;
+    h.Add({"Code", 1});
+    for (int i = 1; i < 250; i++) h.Add({"S" + std::to_string(i), 0, 1, DBS_FF_NUMERIC, 0, 6});
+    h.declaredCount = records;
+    std::string bytes = h.Bytes();
+    for (long r = 0; r < records; r++) bytes += (char)('A' + r % 26);
+    return bytes;
+}
+
+// Run in a child of the test below: 862,271 such records (about 1 MB) make
+// a working copy of more than 4 GB, which a 32-bit size wraps to 4,555
+// bytes. The list refuses the file with its no-memory message and returns.
+TEST(ListWindow, DISABLED_AWorkingCopyTooLargeInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    ScratchDir dir("hc");
+    std::string path = dir.file("SUMS.hdt");
+    ASSERT_TRUE(WriteBytes(path, NoByteSums(862271)));
+    ListDriver d;
+    EXPECT_EQ(d.Run(path, {}), -1);
+    EXPECT_EQ(d.dialog, nullptr) << "the list showed";
+    ASSERT_EQ(d.watch.Seen().size(), 1u) << Describe(d.watch);
+    EXPECT_EQ(d.watch.Seen()[0].text, Text(MSG_HL_NO_MEMORY));
+    EXPECT_TRUE(ListDriver::TempFiles().empty());
+}
+
+TEST(ListWindow, AWorkingCopyTooLargeIsRefused)
+{
+    std::string out;
+    int rc = RunTestInChild("ListWindow.DISABLED_AWorkingCopyTooLargeInChild", &out);
+    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
+
+    // Five records of the same shape list.
+    ScratchDir dir("hw");
+    std::string path = dir.file("SUMS.hdt");
+    ASSERT_TRUE(WriteBytes(path, NoByteSums(5)));
+    ListDriver d;
+    d.Run(path, {[&](HWND) {
+        HistTable shown = d.ShownRows();
+        EXPECT_EQ(shown.header.lRecordSize, 4981);
+        EXPECT_EQ(Column(shown, 0), (V{"A", "B", "C", "D", "E"}));
+    }});
+    EXPECT_TRUE(d.watch.Seen().empty()) << Describe(d.watch);
+    EXPECT_TRUE(ListDriver::TempFiles().empty());
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 #include "build.h"
+#include "modulealloc.h"
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 // The ctest entries SqlTextOutsideJapan run these tables in a process whose
 // ANSI code page is not 932 (Wine takes it from the locale) and name the
@@ -283,3 +285,50 @@ TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
 }
 
 #endif
+
+// The writers build their texts in buffers of the library's own (the
+// statement writers are the labeller build's). One that
+// cannot be had, each in turn, fails the call as a refusal (out empty) and
+// the caller goes on; with no failure left, the same call writes its text.
+TEST(SqlText, AWriterWhoseBufferCannotBeHadRefuses)
+{
+    char conditions[SQL_CONDITION_COUNT][SQL_CONDITION_SIZE] = {"ITEM_CODE = 'A001'", "PRICE > 100"};
+    // Longer than a string keeps without a buffer of its own.
+    const std::string name = "dbo.ITEMS_OF_THE_SECOND_PLANT", value = "It's the value of the key";
+    char out[256];
+    struct {
+        const char *what;
+        std::function<int()> call; // the length written, or -1
+    } calls[] = {
+#if IS_QVLIB
+        {"WriteSqlNameFnI",
+         [&] { return WriteSqlNameFnI(name.c_str(), SQL_NAME_TABLE, '"', out, sizeof out); }},
+        {"WriteSqlLiteralFnI text", [&] { return WriteSqlLiteralFnI(value.c_str(), FALSE, out, sizeof out); }},
+        {"WriteSqlLiteralFnI number",
+         [&] { return WriteSqlLiteralFnI("-12345678901234567890.25", TRUE, out, sizeof out); }},
+#endif
+        {"GetJointConditionSqlStringFnV",
+         [&] {
+             GetJointConditionSqlStringFnV(conditions[0], out, sizeof out);
+             return out[0] ? (int)strlen(out) : -1;
+         }},
+    };
+    ModuleAllocFailure fail(LIB_DLL_NAME);
+    ASSERT_TRUE(fail.ok()) << LIB_DLL_NAME << " imports no malloc that can be replaced";
+    for (auto &c : calls) {
+        int n = 1;
+        for (;; n++) {
+            memset(out, '#', sizeof out);
+            fail.Arm(n);
+            int r = c.call();
+            if (!fail.Failed()) {
+                EXPECT_GT(r, 0) << c.what << " with every allocation had";
+                break;
+            }
+            EXPECT_EQ(r, -1) << c.what << ": allocation " << n << " failed";
+            EXPECT_EQ(out[0], '\0') << c.what << ": allocation " << n << " failed";
+            ASSERT_LT(n, 1000) << c.what;
+        }
+        EXPECT_GT(n, 1) << c.what << " made no allocation";
+    }
+}
