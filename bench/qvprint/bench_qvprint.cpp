@@ -471,9 +471,12 @@ int main(int argc, char **argv)
                                                                                      (int)partial.engine.size()));
         }
         GdiCalls::PrintDifferences("engine, full", ef, "QvDrw", pf, 16);
-        if (!pass.empty())
-            GdiCalls::PrintDifferences("print pass", calls.Between(passCalls0, passCalls1, (int)pass.size()), "QvDrw",
-                                       pf, 12);
+        if (!pass.empty()) {
+            GdiCalls::Tally passT = calls.Between(passCalls0, passCalls1, (int)pass.size());
+            GdiCalls::PrintDifferences("print pass", passT, "QvDrw", pf, 12);
+            GdiCalls::PrintDifferences("preview", calls.Between(passCalls0, previewCalls1, (int)pass.size()),
+                                       "print pass", passT, 12);
+        }
     } else {
         printf("calls into gdi32 and user32: not counted (no import slots found)\n");
     }
