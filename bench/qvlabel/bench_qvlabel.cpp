@@ -117,7 +117,7 @@ int main(int argc, char **argv)
            ok ? "" : (maker ? " (SOME ITEMS FAILED)" : " (THE 2-D CODE MAKER DID NOT LOAD)"));
     printf("QvDrw, the items as the engine draws them: %8.2f ms a label (median)\n", a);
     printf("plain GDI doing the least the items allow: %8.2f ms a label (median)\n", b);
-    printf("ratio QvDrw / plain GDI:                   %8.2f (target: within 2x; under 20 ms where 32-bit code runs natively)\n",
+    printf("ratio QvDrw / plain GDI:                   %8.2f (target where 32-bit code runs natively: within 1.5x, under 20 ms)\n",
            b > 0 ? a / b : 0.0);
 
     printf("per kind of item, timed inside the label (medians of the items summed):\n");

@@ -444,7 +444,7 @@ int main(int argc, char **argv)
            peer, pf, pp);
     printf("  full mode's print pass / next label's preview, timed apart: %.2f / %.2f ms (median)\n", Median(pass),
            Median(preview));
-    printf("ratio full mode / QvDrw:                     %8.2f (target: within 1.5x)\n", pf > 0 ? f / pf : 0.0);
+    printf("ratio full mode / QvDrw:                     %8.2f (target: within 1.15x where 32-bit code runs natively)\n", pf > 0 ? f / pf : 0.0);
     printf("ratio partial mode / QvDrw:                  %8.2f (target: within 1.1x where 32-bit code runs natively)\n",
            pp > 0 ? p / pp : 0.0);
     printf("ratio partial mode / full mode:              %8.2f\n", f > 0 ? p / f : 0.0);
