@@ -172,12 +172,16 @@ bool FindPattern(const PatternKeySt &key, PatternBytesSt *out)
 {
     AcquireSRWLockShared(&s_PatternLock);
     bool found = false;
-    for (const PatternBytesSt &p : s_Patterns)
-        if (p.key == key) {
-            *out = p;
-            found = true;
-            break;
-        }
+    try {
+        for (const PatternBytesSt &p : s_Patterns)
+            if (p.key == key) {
+                *out = p;
+                found = true;
+                break;
+            }
+    } catch (...) {
+        found = false;   // made afresh
+    }
     ReleaseSRWLockShared(&s_PatternLock);
     return found;
 }
@@ -189,7 +193,11 @@ void KeepPattern(PatternBytesSt &&pattern)
     for (const PatternBytesSt &p : s_Patterns) known = known || p.key == pattern.key;
     if (!known) {
         if (s_Patterns.size() < kPatternsKept) {
-            s_Patterns.push_back(std::move(pattern));
+            try {
+                s_Patterns.push_back(std::move(pattern));
+            } catch (...) {
+                // Not kept: the next fill makes it again.
+            }
         } else {
             s_Patterns[s_PatternNext] = std::move(pattern);
             s_PatternNext = (s_PatternNext + 1) % kPatternsKept;
@@ -241,10 +249,18 @@ bool MakePattern(const PatternKeySt &key, HBITMAP bitmap, PatternBytesSt *out)
         HGLOBAL dib = BitmapToDibFnH(bitmap, NULL);
         if (!dib) return false;
         const BYTE *block = (const BYTE *)GlobalLock(dib);
-        if (block) out->bytes.assign(block, block + GlobalSize(dib));
-        if (block) GlobalUnlock(dib);
+        bool copied = false;
+        if (block) {
+            try {
+                out->bytes.assign(block, block + GlobalSize(dib));
+                copied = true;
+            } catch (...) {
+                copied = false;
+            }
+            GlobalUnlock(dib);
+        }
         GlobalFree(dib);
-        return !out->bytes.empty();
+        return copied && !out->bytes.empty();
     }
     BITMAP info = {};
     GetObject(bitmap, sizeof info, &info);
@@ -261,8 +277,12 @@ bool MakePattern(const PatternKeySt &key, HBITMAP bitmap, PatternBytesSt *out)
     if (ok) {
         // Rows of whole 16-bit words, as CreateBitmap takes them.
         LONG size = (info.bmWidth + 15) / 16 * 2 * info.bmHeight;
-        out->bytes.resize((size_t)size);
-        ok = size > 0 && GetBitmapBits(mono, size, out->bytes.data()) == size;
+        try {
+            out->bytes.resize((size_t)size);
+        } catch (...) {
+            ok = false;
+        }
+        ok = ok && size > 0 && GetBitmapBits(mono, size, out->bytes.data()) == size;
         out->width = info.bmWidth;
         out->height = info.bmHeight;
     }

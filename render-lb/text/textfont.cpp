@@ -98,7 +98,11 @@ BOOL DrwFontMetricsFnBL(HDC dc, const LOGFONTA &font, TEXTMETRICA *tm, BOOL (*me
         if (!known) {
             MetricsSt m = {lf, dpi, *tm};
             if (s_Metrics.size() < kMetricsKept) {
-                s_Metrics.push_back(m);
+                try {
+                    s_Metrics.push_back(m);
+                } catch (...) {
+                    // Not kept: the next call measures again.
+                }
             } else {
                 s_Metrics[s_MetricsNext] = m;
                 s_MetricsNext = (s_MetricsNext + 1) % kMetricsKept;
