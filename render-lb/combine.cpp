@@ -86,7 +86,7 @@ BOOL DrwDrawsIntoMonoBitmap(HDC dc)
            GetObject(canvas, sizeof ds, &ds) != sizeof ds;
 }
 
-BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant)
+BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant, HDC spare)
 {
     if (!target || !bitmap || GetObjectType(bitmap) != OBJ_BITMAP || width <= 0 || height <= 0) {
         SetDrwLastError(QVERR_NO_MEMORY);
@@ -112,7 +112,7 @@ BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, i
         case ROWS_NOT_TAKEN: break;
         }
     }
-    HDC mem = CreateCompatibleDC(target);
+    HDC mem = spare ? spare : CreateCompatibleDC(target);
     if (!mem) {
         SetDrwLastError(QVERR_NO_MEMORY);
         return FALSE;
@@ -127,17 +127,18 @@ BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, i
         ok = BitBlt(target, x, y, width, height, mem, 0, 0, SRCAND);
     }
     SelectObject(mem, old);
-    DeleteDC(mem);
+    if (mem != spare) DeleteDC(mem);
     if (!ok) SetDrwLastError(QVERR_NO_MEMORY);
     return ok;
 }
 
-BOOL DrwCombineBlackOnWhite(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant)
+BOOL DrwCombineBlackOnWhite(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant,
+                            HDC spare)
 {
-    if (!target) return DrwCombineItemBitmap(target, bitmap, x, y, width, height, tolerant);
+    if (!target) return DrwCombineItemBitmap(target, bitmap, x, y, width, height, tolerant, spare);
     const COLORREF text = SetTextColor(target, RGB(0, 0, 0));
     const COLORREF back = SetBkColor(target, RGB(255, 255, 255));
-    const BOOL ok = DrwCombineItemBitmap(target, bitmap, x, y, width, height, tolerant);
+    const BOOL ok = DrwCombineItemBitmap(target, bitmap, x, y, width, height, tolerant, spare);
     if (text != CLR_INVALID) SetTextColor(target, text);
     if (back != CLR_INVALID) SetBkColor(target, back);
     return ok;

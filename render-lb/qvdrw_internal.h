@@ -93,7 +93,11 @@ extern DrwRowPathsSt g_DrwRowPaths;
  * when the display rate asks for it (tolerant: QR Code and PDF417), through
  * a packed device-independent bitmap on a raster printer, else copied one
  * to one. FALSE with the last error set when it cannot be done. */
-BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant);
+BOOL DrwCombineItemBitmap(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant,
+                          HDC spare = NULL);
 // The same for an item's black-on-white bitmap, whatever text and
 // background colours an earlier item left on the target (put back after).
-BOOL DrwCombineBlackOnWhite(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant);
+// spare: a memory context of the caller's with no bitmap of its own
+// selected, which the copy takes instead of making one.
+BOOL DrwCombineBlackOnWhite(HDC target, HBITMAP bitmap, int x, int y, int width, int height, BOOL tolerant,
+                            HDC spare = NULL);

@@ -15,7 +15,10 @@
 // shape. Prints the median milliseconds a label for both, their ratio and
 // how the 32-bit code runs, then where the time goes: labels drawn again
 // both ways with every item timed inside the label, the items' medians
-// summed per kind. Run it under Wine:
+// summed per kind. Last, what each side asks of GDI and the window manager:
+// the calls the label's modules make into gdi32 and user32, and of them
+// the GDI objects and device contexts made, a label and for each kind of
+// item, counted on a few more labels (bench/gdicalls.h). Run it under Wine:
 //   tools/wine-session build tools/wine-run build/bin/bench_qvlabel.exe [labels]
 #include <windows.h>
 #include <stdio.h>
@@ -29,6 +32,7 @@
 #include "testutil.h"
 #include "wholelabel.h"
 #include "../benchutil.h"
+#include "../gdicalls.h"
 
 int main(int argc, char **argv)
 {
@@ -113,7 +117,7 @@ int main(int argc, char **argv)
            ok ? "" : (maker ? " (SOME ITEMS FAILED)" : " (THE 2-D CODE MAKER DID NOT LOAD)"));
     printf("QvDrw, the items as the engine draws them: %8.2f ms a label (median)\n", a);
     printf("plain GDI doing the least the items allow: %8.2f ms a label (median)\n", b);
-    printf("ratio QvDrw / plain GDI:                   %8.2f (target: within 2x; under 20 ms where 32-bit code runs natively)\n",
+    printf("ratio QvDrw / plain GDI:                   %8.2f (target where 32-bit code runs natively: within 1.5x, under 20 ms)\n",
            b > 0 ? a / b : 0.0);
 
     printf("per kind of item, timed inside the label (medians of the items summed):\n");
@@ -122,6 +126,61 @@ int main(int argc, char **argv)
             printf("  %-12s %2d item%s  QvDrw %8.2f ms  plain GDI %8.2f ms  ratio %6.2f\n", kKindNames[k],
                    kindItems[(size_t)k], kindItems[(size_t)k] > 1 ? "s" : " ", kindQv[(size_t)k], kindGdi[(size_t)k],
                    kindGdi[(size_t)k] > 0 ? kindQv[(size_t)k] / kindGdi[(size_t)k] : 0.0);
+
+    // What each side asks of GDI: a few labels both ways with every call
+    // of the label's modules into gdi32 and user32 counted, whole and item
+    // by item.
+    {
+        const int counted = 3;
+        GdiCalls calls({GetModuleHandleA(NULL), GetModuleHandleA("QvDrw.dll"), GetModuleHandleA("QVLIB.dll"),
+                        GetModuleHandleA("QVJPG.dll"), GetModuleHandleA("QVGIF.dll"), GetModuleHandleA("qr3.dll")});
+        std::vector<GdiCalls::Tally> kindCallsQv((size_t)kinds), kindCallsGdi((size_t)kinds);
+        if (calls.ok()) {
+            // Whole labels.
+            PatBlt(dc, 0, 0, WholeLabel::kWidth, WholeLabel::kHeight, WHITENESS);
+            std::vector<LONG> a = calls.Snapshot();
+            for (int n = 0; n < counted; n++) label.Draw(dc);
+            std::vector<LONG> b = calls.Snapshot();
+            for (int n = 0; n < counted; n++) label.DrawPeer(dc);
+            std::vector<LONG> c = calls.Snapshot();
+            GdiCalls::Tally qvT = calls.Between(a, b, counted), gdiT = calls.Between(b, c, counted);
+            // Item by item, in the label's order.
+            SetHeadDpmFnV(120);
+            SetDispRateFnV(1.0);
+            for (size_t k = 0; k < items; k++) {
+                size_t kind = (size_t)label.Item((int)k).kind;
+                std::vector<LONG> x = calls.Snapshot();
+                for (int n = 0; n < counted; n++) label.DrawItem(dc, (int)k);
+                std::vector<LONG> y = calls.Snapshot();
+                for (int n = 0; n < counted; n++) label.DrawPeerItem(dc, (int)k);
+                std::vector<LONG> z = calls.Snapshot();
+                GdiCalls::Tally q = calls.Between(x, y, counted), g = calls.Between(y, z, counted);
+                kindCallsQv[kind].gdi += q.gdi, kindCallsQv[kind].user += q.user;
+                kindCallsQv[kind].objects += q.objects, kindCallsQv[kind].dcs += q.dcs;
+                kindCallsGdi[kind].gdi += g.gdi, kindCallsGdi[kind].user += g.user;
+                kindCallsGdi[kind].objects += g.objects, kindCallsGdi[kind].dcs += g.dcs;
+                for (const auto &e : q.byName) kindCallsQv[kind].byName[e.first] += e.second;
+                for (const auto &e : g.byName) kindCallsGdi[kind].byName[e.first] += e.second;
+            }
+            printf("calls into gdi32 and user32 a label (%d labels counted; calls, not time):\n", counted);
+            GdiCalls::PrintLine("QvDrw, the whole label", qvT);
+            GdiCalls::PrintLine("plain GDI, the whole label", gdiT);
+            for (int k = 0; k < kinds; k++) {
+                if (!kindItems[(size_t)k]) continue;
+                std::string what = std::string("QvDrw, ") + kKindNames[k];
+                GdiCalls::PrintLine(what.c_str(), kindCallsQv[(size_t)k]);
+                what = std::string("plain GDI, ") + kKindNames[k];
+                GdiCalls::PrintLine(what.c_str(), kindCallsGdi[(size_t)k]);
+            }
+            GdiCalls::PrintDifferences("QvDrw", qvT, "plain GDI", gdiT, 12);
+            for (int k : {(int)KIND_CIRCLE, (int)KIND_POLYGON}) {
+                printf("  %s:\n", kKindNames[k]);
+                GdiCalls::PrintDifferences("QvDrw", kindCallsQv[(size_t)k], "plain GDI", kindCallsGdi[(size_t)k], 10);
+            }
+        } else {
+            printf("calls into gdi32 and user32: not counted (no import slots found)\n");
+        }
+    }
 
     UnLoadQRMakerDLL();
     SelectObject(dc, oldBmp);

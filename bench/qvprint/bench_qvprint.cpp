@@ -22,7 +22,13 @@
 // pixel by pixel: the print canvas (full mode) and the image the stand-in
 // labeller holds (partial mode) against the peer's. Prints the medians, the
 // ratios against the peer and partial mode's beside full mode's; fails when
-// a label differs, a request is refused or a box opens. Run it under Wine:
+// a label differs, a request is refused or a box opens. Every label also
+// counts what each side asks of GDI and the window manager: the calls the
+// engine's modules (this program, which links the engine in, QvDrw and the
+// libraries it loads) make into gdi32 and user32 while a label is printed,
+// and of them the GDI objects and device contexts made, against the same
+// for the peer's drawing; the stand-in driver's own calls are counted
+// apart (bench/gdicalls.h). Run it under Wine:
 //   tools/wine-session build tools/wine-run build/bench/qvprint/bench_qvprint.exe [labels]
 #include <windows.h>
 #include <stdio.h>
@@ -54,6 +60,7 @@
 #include "tqlib.h"
 #include "wholelabel.h"
 #include "../benchutil.h"
+#include "../gdicalls.h"
 
 namespace {
 
@@ -231,6 +238,8 @@ HWND NotifyWindow()
 
 struct Run {
     std::vector<double> engine, peer;
+    std::vector<LONG> engineCalls0, engineCalls1, peerCalls0, peerCalls1;   // summed over the labels
+    std::vector<LONG> driverCalls0, driverCalls1;
     long differing = 0;     // labels that differ from the peer's
     long refused = 0;       // requests that printed nothing
 };
@@ -301,6 +310,13 @@ int main(int argc, char **argv)
     SetStretchBltMode(dc, BLACKONWHITE);
     SetTextColor(dc, RGB(0, 0, 0));
 
+    // The calls into gdi32 and user32: the engine's side and the peer's
+    // share this program's and QvDrw's import slots and are told apart by
+    // when they run; the stand-in driver is counted by itself.
+    GdiCalls calls({GetModuleHandleA(NULL), GetModuleHandleA("QvDrw.dll"), GetModuleHandleA("QVLIB.dll"),
+                    GetModuleHandleA("QVJPG.dll"), GetModuleHandleA("QVGIF.dll"), GetModuleHandleA("qr3.dll")});
+    GdiCalls driverCalls({driver.module});
+
     PrintedInfoSt report = {};
     report.isNotCountPack = '0';
     report.cNearEnd = '0';
@@ -326,17 +342,31 @@ int main(int argc, char **argv)
             firstDifference = "values not as fed: counter " + label.Item(4).data + ", date " + date + ", sum " + sum +
                               ", join " + label.Item(8).data;
         counter++;
+        std::vector<LONG> e0 = calls.Snapshot(), d0 = driverCalls.Snapshot();
         double t0 = Now();
         LRESULT printed = SendMessageA(notify, WM_EX_PRINT, MAKEWPARAM(0, 0), 0);
         driver.report(&report);
         double t1 = Now();
+        std::vector<LONG> e1 = calls.Snapshot(), d1 = driverCalls.Snapshot();
         driver.clearCalls();
         if (printed != 1) run.refused++;
+        std::vector<LONG> p0 = calls.Snapshot();
         double t2 = Now();
         PatBlt(dc, 0, 0, WholeLabel::kWidth, WholeLabel::kHeight, WHITENESS);
         bool drawn = label.Draw(dc);
         GdiFlush();
         double t3 = Now();
+        std::vector<LONG> p1 = calls.Snapshot();
+        auto add = [](std::vector<LONG> &sum, const std::vector<LONG> &from, const std::vector<LONG> &to) {
+            sum.resize(to.size());
+            for (size_t k = 0; k < to.size() && k < from.size(); k++) sum[k] += to[k] - from[k];
+        };
+        run.engineCalls0.resize(e0.size());
+        run.peerCalls0.resize(p0.size());
+        run.driverCalls0.resize(d0.size());
+        add(run.engineCalls1, e0, e1);
+        add(run.peerCalls1, p0, p1);
+        add(run.driverCalls1, d0, d1);
         run.engine.push_back((t1 - t0) * 1000.0);
         run.peer.push_back((t3 - t2) * 1000.0);
         bool same = drawn && ReadMonoBits(canvas, &peerBits, &pw, &ph);
@@ -375,14 +405,25 @@ int main(int argc, char **argv)
     // Full mode's two drawings timed apart on further labels: the print
     // pass (values and the print canvas) and the next label's preview.
     std::vector<double> pass, preview;
+    std::vector<LONG> passCalls0, passCalls1, previewCalls1;
     if (ok) {
         rec.SetPartialModeFnV(0);
         for (int n = 0; n < 5; n++) {
+            std::vector<LONG> c0 = calls.Snapshot();
             double t0 = Now();
             RefreshMacItemsFnSW(0, 0, 1, 0);
             double t1 = Now();
+            std::vector<LONG> c1 = calls.Snapshot();
             ShowNextLabelFnV(0);
             double t2 = Now();
+            std::vector<LONG> c2 = calls.Snapshot();
+            passCalls0.resize(c0.size());
+            passCalls1.resize(c0.size());
+            previewCalls1.resize(c0.size());
+            for (size_t k = 0; k < c0.size(); k++) {
+                passCalls1[k] += c1[k] - c0[k];
+                previewCalls1[k] += c2[k] - c1[k];
+            }
             pass.push_back((t1 - t0) * 1000.0);
             preview.push_back((t2 - t1) * 1000.0);
         }
@@ -403,15 +444,49 @@ int main(int argc, char **argv)
            peer, pf, pp);
     printf("  full mode's print pass / next label's preview, timed apart: %.2f / %.2f ms (median)\n", Median(pass),
            Median(preview));
-    printf("ratio full mode / QvDrw:                     %8.2f (target: within 1.5x)\n", pf > 0 ? f / pf : 0.0);
+    printf("ratio full mode / QvDrw:                     %8.2f (target: within 1.15x where 32-bit code runs natively)\n", pf > 0 ? f / pf : 0.0);
     printf("ratio partial mode / QvDrw:                  %8.2f (target: within 1.1x where 32-bit code runs natively)\n",
            pp > 0 ? p / pp : 0.0);
     printf("ratio partial mode / full mode:              %8.2f\n", f > 0 ? p / f : 0.0);
+    if (calls.ok() && !full.engine.empty() && !partial.engine.empty()) {
+        printf("calls into gdi32 and user32 a label (every label counted; calls, not time):\n");
+        GdiCalls::Tally ef = calls.Between(full.engineCalls0, full.engineCalls1, (int)full.engine.size());
+        GdiCalls::Tally pf = calls.Between(full.peerCalls0, full.peerCalls1, (int)full.peer.size());
+        GdiCalls::Tally ep = calls.Between(partial.engineCalls0, partial.engineCalls1, (int)partial.engine.size());
+        GdiCalls::Tally pp = calls.Between(partial.peerCalls0, partial.peerCalls1, (int)partial.peer.size());
+        GdiCalls::PrintLine("engine, full mode (print pass and preview)", ef);
+        GdiCalls::PrintLine("QvDrw's exports, beside full mode", pf);
+        if (!pass.empty()) {
+            GdiCalls::PrintLine("  full mode's print pass alone", calls.Between(passCalls0, passCalls1, (int)pass.size()));
+            GdiCalls::PrintLine("  the next label's preview alone",
+                                calls.Between(passCalls0, previewCalls1, (int)pass.size()));
+        }
+        GdiCalls::PrintLine("engine, partial mode", ep);
+        GdiCalls::PrintLine("QvDrw's exports, beside partial mode", pp);
+        if (driverCalls.ok()) {
+            GdiCalls::PrintLine("stand-in driver, full mode",
+                                driverCalls.Between(full.driverCalls0, full.driverCalls1, (int)full.engine.size()));
+            GdiCalls::PrintLine("stand-in driver, partial mode", driverCalls.Between(partial.driverCalls0,
+                                                                                     partial.driverCalls1,
+                                                                                     (int)partial.engine.size()));
+        }
+        GdiCalls::PrintDifferences("engine, full", ef, "QvDrw", pf, 16);
+        if (!pass.empty()) {
+            GdiCalls::Tally passT = calls.Between(passCalls0, passCalls1, (int)pass.size());
+            GdiCalls::PrintDifferences("print pass", passT, "QvDrw", pf, 12);
+            GdiCalls::PrintDifferences("preview", calls.Between(passCalls0, previewCalls1, (int)pass.size()),
+                                       "print pass", passT, 12);
+        }
+    } else {
+        printf("calls into gdi32 and user32: not counted (no import slots found)\n");
+    }
     long differing = full.differing + partial.differing, refused = full.refused + partial.refused;
     if (differing) printf("LABELS DIFFERING FROM THE PEER'S: %ld (first: %s)\n", differing, firstDifference.c_str());
     if (refused) printf("REQUESTS THAT PRINTED NOTHING: %ld\n", refused);
     for (const SeenBox &box : boxes.Seen()) printf("BOX: %s: %s\n", box.caption.c_str(), box.text.c_str());
 
+    calls.Remove();
+    driverCalls.Remove();
     SelectObject(dc, oldBmp);
     DeleteObject(canvas);
     DeleteDC(dc);

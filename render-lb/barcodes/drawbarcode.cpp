@@ -232,8 +232,9 @@ short PlaceBarcode(HDC dc, BarcodeItemSt *item, const BarItemSt &b, BarBitmap *b
         }
         WhiteRect(dc, rx, ry, b.w, b.h, WHITENESS);
     }
+    // The bars' context, their bitmap taken out of it, serves the copy.
     HBITMAP bitmap = bars->Detach();
-    if (!DrwCombineBlackOnWhite(dc, bitmap, bx, by, bw, bh, FALSE)) return -1;
+    if (!DrwCombineBlackOnWhite(dc, bitmap, bx, by, bw, bh, FALSE, bars->dc())) return -1;
 
     int uw = (dir & 1) ? b.h : b.w, uh = (dir & 1) ? b.w : b.h;
     if (!DrwReturnExtent(b.x, b.y, uw, uh + b.G, dir, &item->sX, &item->sY, &item->sWidth, &item->sHeight))

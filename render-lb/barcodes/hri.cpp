@@ -189,7 +189,8 @@ int DrwDrawHriFnUW(HDC dc, BarcodeItemSt *item, const char *text, int length, in
     }
     bx += 4 * down[dir][0];
     by += 4 * down[dir][1];
+    // The band's context, its bitmap taken out of it, serves the copy.
     HBITMAP bitmap = band.Detach();
-    if (!DrwCombineBlackOnWhite(dc, bitmap, bx, by, bw, bh, FALSE)) return -1;
+    if (!DrwCombineBlackOnWhite(dc, bitmap, bx, by, bw, bh, FALSE, band.dc())) return -1;
     return H + 4;
 }

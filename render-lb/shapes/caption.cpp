@@ -42,24 +42,19 @@ public:
         DrwParseTextTagsFnV(text, g_QvText.awAttr, &item);
         bytes = (int)strlen(text);
         chars = btom((const BYTE *)text, (WORD)bytes, item.bCharset);
+        CHARSETINFO info;
+        codePage = TranslateCharsetInfo((DWORD *)(ULONG_PTR)item.bCharset, &info, TCI_SRCCHARSET) ? info.ciACP : 932;
     }
     ~CaptionText() { g_QvText = saved_; }
 
     // Bytes of the character at p.
-    int CharBytes(int p) const
-    {
-        return (p + 1 < bytes && IsDBCSLeadByteEx(CodePageOf(), (BYTE)text[p])) ? 2 : 1;
-    }
-    UINT CodePageOf() const
-    {
-        CHARSETINFO info;
-        return TranslateCharsetInfo((DWORD *)(ULONG_PTR)item.bCharset, &info, TCI_SRCCHARSET) ? info.ciACP : 932;
-    }
+    int CharBytes(int p) const { return (p + 1 < bytes && IsDBCSLeadByteEx(codePage, (BYTE)text[p])) ? 2 : 1; }
     WORD Attr(int p) const { return p < TEXT_ATTR_WORDS ? g_QvText.awAttr[p] : 0; }
 
     TextItemSt item;
     char text[TEXT_WORK_BYTES];
     int bytes = 0, chars = 0;
+    UINT codePage = 932;   // of the caption's character set
 
 private:
     QvTextStateSt saved_;
@@ -117,13 +112,7 @@ HFONT CharacterFont(HDC dc, const TextItemSt &item, WORD attr, double angle, Cap
     memcpy(lf.lfFaceName, t.szFaceName, sizeof lf.lfFaceName - 1);
     const int reduced = (attr & (TA_RAISED | TA_LOWERED)) ? 1 : 0;
     if (!metrics->known[reduced]) {
-        HFONT metric = CreateFontIndirectA(&lf);
-        if (!metric) return NULL;
-        HGDIOBJ old = SelectObject(dc, metric);
-        BOOL ok = GetTextMetricsA(dc, &metrics->tm[reduced]);
-        SelectObject(dc, old);
-        DeleteObject(metric);
-        if (!ok) return NULL;
+        if (!DrwFontMetricsFnBL(dc, lf, &metrics->tm[reduced], kGdiTextMeasure.pfnMetrics)) return NULL;
         metrics->known[reduced] = true;
     }
     const TEXTMETRICA &tm = metrics->tm[reduced];

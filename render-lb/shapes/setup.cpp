@@ -4,6 +4,8 @@
 #include "shapeint.h"
 #include "dibhelpers.h"
 #include <math.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -136,40 +138,180 @@ HBITMAP DrwPatternBitmap(int n, BOOL screen, int enlarge, BOOL box, COLORREF col
     return copy;
 }
 
+namespace {
+
+// The patterns of fill brushes once made, as bytes: the rows of a one-bit
+// pattern as CreateBitmap takes them, or a packed DIB. Making a pattern
+// takes a resource bitmap, two copies and four device contexts; a label
+// fills with few patterns, so each is made once and every brush after is
+// made from its bytes. Memory only: no GDI object is held between calls,
+// and the bytes go with the library.
+struct PatternKeySt {
+    int n, enlarge;
+    BOOL screen, box, mono;
+    COLORREF colour;
+    bool operator==(const PatternKeySt &o) const
+    {
+        return n == o.n && enlarge == o.enlarge && screen == o.screen && box == o.box && mono == o.mono &&
+               colour == o.colour;
+    }
+};
+
+struct PatternBytesSt {
+    PatternKeySt key;
+    int width, height;          // one-bit rows
+    std::vector<BYTE> bytes;    // the rows, or the packed DIB
+};
+
+const size_t kPatternsKept = 32;
+SRWLOCK s_PatternLock = SRWLOCK_INIT;
+std::vector<PatternBytesSt> s_Patterns;   // the oldest first
+size_t s_PatternNext = 0;                 // replaced next once full
+
+bool FindPattern(const PatternKeySt &key, PatternBytesSt *out)
+{
+    AcquireSRWLockShared(&s_PatternLock);
+    bool found = false;
+    try {
+        for (const PatternBytesSt &p : s_Patterns)
+            if (p.key == key) {
+                *out = p;
+                found = true;
+                break;
+            }
+    } catch (...) {
+        found = false;   // made afresh
+    }
+    ReleaseSRWLockShared(&s_PatternLock);
+    return found;
+}
+
+void KeepPattern(PatternBytesSt &&pattern)
+{
+    AcquireSRWLockExclusive(&s_PatternLock);
+    bool known = false;
+    for (const PatternBytesSt &p : s_Patterns) known = known || p.key == pattern.key;
+    if (!known) {
+        if (s_Patterns.size() < kPatternsKept) {
+            try {
+                s_Patterns.push_back(std::move(pattern));
+            } catch (...) {
+                // Not kept: the next fill makes it again.
+            }
+        } else {
+            s_Patterns[s_PatternNext] = std::move(pattern);
+            s_PatternNext = (s_PatternNext + 1) % kPatternsKept;
+        }
+    }
+    ReleaseSRWLockExclusive(&s_PatternLock);
+}
+
+// 0 when every dot of a one-bit pattern is black, 1 when every dot is
+// white, -1 when it mixes them.
+int UniformDots(const PatternBytesSt &p)
+{
+    const size_t stride = (size_t)(p.width + 15) / 16 * 2;
+    int seen = -1;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            int dot = (p.bytes[(size_t)y * stride + (size_t)(x >> 3)] >> (7 - (x & 7))) & 1;
+            if (seen >= 0 && dot != seen) return -1;
+            seen = dot;
+        }
+    return seen;
+}
+
+HBRUSH BrushOf(const PatternBytesSt &p)
+{
+    if (!p.key.mono) return CreateDIBPatternBrushPt(p.bytes.data(), DIB_RGB_COLORS);
+    // A pattern of one kind of dot fills as the stock brush of its colour
+    // does under FillColours (black text, white background).
+    int uniform = UniformDots(p);
+    if (uniform == 0) return (HBRUSH)GetStockObject(BLACK_BRUSH);
+    if (uniform == 1) return (HBRUSH)GetStockObject(WHITE_BRUSH);
+    HBITMAP mono = CreateBitmap(p.width, p.height, 1, 1, p.bytes.data());
+    if (!mono) return NULL;
+    HBRUSH brush = CreatePatternBrush(mono);
+    DeleteObject(mono);
+    return brush;
+}
+
+// The pattern of key as bytes, from its 32-bit bitmap. A one-bit label
+// takes the pattern as a one-bit pattern brush, every dot that is not
+// white black: a device-independent pattern brush would be dithered into
+// it, which leaves stray dots even on white.
+bool MakePattern(const PatternKeySt &key, HBITMAP bitmap, PatternBytesSt *out)
+{
+    out->key = key;
+    out->width = out->height = 0;
+    out->bytes.clear();
+    if (!key.mono) {
+        HGLOBAL dib = BitmapToDibFnH(bitmap, NULL);
+        if (!dib) return false;
+        const BYTE *block = (const BYTE *)GlobalLock(dib);
+        bool copied = false;
+        if (block) {
+            try {
+                out->bytes.assign(block, block + GlobalSize(dib));
+                copied = true;
+            } catch (...) {
+                copied = false;
+            }
+            GlobalUnlock(dib);
+        }
+        GlobalFree(dib);
+        return copied && !out->bytes.empty();
+    }
+    BITMAP info = {};
+    GetObject(bitmap, sizeof info, &info);
+    HBITMAP mono = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, NULL);
+    HDC from = CreateCompatibleDC(NULL), to = CreateCompatibleDC(NULL);
+    bool ok = false;
+    if (mono && from && to) {
+        HGDIOBJ oldFrom = SelectObject(from, bitmap), oldTo = SelectObject(to, mono);
+        SetBkColor(from, RGB(255, 255, 255));
+        ok = BitBlt(to, 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY) != FALSE;
+        SelectObject(from, oldFrom);
+        SelectObject(to, oldTo);
+    }
+    if (ok) {
+        // Rows of whole 16-bit words, as CreateBitmap takes them.
+        LONG size = (info.bmWidth + 15) / 16 * 2 * info.bmHeight;
+        try {
+            out->bytes.resize((size_t)size);
+        } catch (...) {
+            ok = false;
+        }
+        ok = ok && size > 0 && GetBitmapBits(mono, size, out->bytes.data()) == size;
+        out->width = info.bmWidth;
+        out->height = info.bmHeight;
+    }
+    if (from) DeleteDC(from);
+    if (to) DeleteDC(to);
+    if (mono) DeleteObject(mono);
+    return ok;
+}
+
+}  // namespace
+
 HBRUSH DrwShapeBrush(HDC dc, const ShapeItemSt *item, const ShapeSetupSt &s, BOOL box)
 {
     int n = item->bPattern;
     if (!s.screen && n == 0) return CreateSolidBrush(item->dwColor);
-    HBITMAP bitmap = DrwPatternBitmap(n, s.screen != 0, s.screen ? 1 : DrwPatternEnlargement(dc), box,
-                                      item->dwColor);
-    if (!bitmap) return NULL;
-    HBRUSH brush = NULL;
     BITMAP target = {};
     HGDIOBJ selected = GetCurrentObject(dc, OBJ_BITMAP);
-    if (selected && GetObject(selected, sizeof target, &target) && target.bmBitsPixel == 1) {
-        // A one-bit label takes the pattern as a one-bit pattern brush,
-        // every dot that is not white black: a device-independent pattern
-        // brush would be dithered into it, which leaves stray dots even on
-        // white.
-        BITMAP info = {};
-        GetObject(bitmap, sizeof info, &info);
-        HBITMAP mono = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, NULL);
-        HDC from = CreateCompatibleDC(NULL), to = CreateCompatibleDC(NULL);
-        if (mono && from && to) {
-            HGDIOBJ oldFrom = SelectObject(from, bitmap), oldTo = SelectObject(to, mono);
-            SetBkColor(from, RGB(255, 255, 255));
-            BOOL ok = BitBlt(to, 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY);
-            SelectObject(from, oldFrom);
-            SelectObject(to, oldTo);
-            if (ok) brush = CreatePatternBrush(mono);
-        }
-        if (from) DeleteDC(from);
-        if (to) DeleteDC(to);
-        if (mono) DeleteObject(mono);
-    } else {
-        brush = CreateDIBPatternBrushFromBMP(dc, bitmap);
-    }
+    PatternKeySt key = {n, s.screen ? 1 : DrwPatternEnlargement(dc), s.screen != 0, box,
+                        selected && GetObject(selected, sizeof target, &target) && target.bmBitsPixel == 1,
+                        item->dwColor};
+    PatternBytesSt pattern;
+    if (FindPattern(key, &pattern)) return BrushOf(pattern);
+    HBITMAP bitmap = DrwPatternBitmap(n, key.screen, key.enlarge, box, item->dwColor);
+    if (!bitmap) return NULL;
+    bool made = MakePattern(key, bitmap, &pattern);
     DeleteObject(bitmap);
+    if (!made) return NULL;
+    HBRUSH brush = BrushOf(pattern);
+    if (brush) KeepPattern(std::move(pattern));
     return brush;
 }
 

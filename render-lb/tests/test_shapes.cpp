@@ -233,6 +233,60 @@ TEST(ShapeBoxes, FilledWithPatterns)
     EXPECT_GT(whites, 600);
 }
 
+// A pattern once made serves every later fill of the same pattern: one in
+// another colour or on a canvas of another kind is a pattern of its own,
+// in the first round and the second alike.
+TEST(ShapePatterns, EachFillTakesItsOwnPatternWhenTheyFollowEachOther)
+{
+    ShapeScope scope;
+    struct {
+        const char *name;
+        BYTE pattern;
+        int screen;
+        COLORREF colour;
+        bool mono;
+        int minInk, maxInk;   // inked dots of the 40 x 40 interior
+    } cases[] = {
+        {"printer 3 black, colour canvas", 3, 0, RGB(0, 0, 0), false, 700, 900},
+        {"printer 3 red, colour canvas", 3, 0, RGB(255, 0, 0), false, 700, 900},
+        {"printer 3 blue, colour canvas", 3, 0, RGB(0, 0, 255), false, 700, 900},
+        {"printer 3 red, one-bit canvas", 3, 0, RGB(255, 0, 0), true, 700, 900},
+        // On a one-bit canvas every dot of the pattern that is not white is
+        // black, even a light one.
+        {"printer 3 yellow, colour canvas", 3, 0, RGB(255, 255, 0), false, 700, 900},
+        {"printer 3 yellow, one-bit canvas", 3, 0, RGB(255, 255, 0), true, 700, 900},
+        {"screen 0 black, one-bit canvas", 0, 1, RGB(0, 0, 0), true, 1600, 1600},
+        {"screen 1 white, one-bit canvas", 1, 1, RGB(0, 0, 0), true, 0, 0},
+        {"printer 1 white, one-bit canvas", 1, 0, RGB(0, 0, 0), true, 0, 0},
+        {"printer 3 red again, colour canvas", 3, 0, RGB(255, 0, 0), false, 700, 900},
+    };
+    for (int round = 0; round < 2; round++)
+        for (const auto &k : cases) {
+            ShapeItemSt s = Shape(SHF_FILLED_BOX, 50, 50, 60, 60, 1);
+            s.bPattern = k.pattern;
+            s.dwColor = k.colour;
+            int inked = 0, other = 0;
+            if (k.mono) {
+                MonoCanvas c(200, 200);
+                ASSERT_EQ(LineBox(c, &s, 1, k.screen), 0) << k.name;
+                for (int y = 60; y < 100; y++)
+                    for (int x = 60; x < 100; x++) inked += c.Ink(x, y) ? 1 : 0;
+            } else {
+                ColourCanvas c(200, 200);
+                ASSERT_EQ(DrawLineBoxFnSW(c.dc(), &s, nullptr, nullptr, k.screen, 0, 1), 0) << k.name;
+                for (int y = 60; y < 100; y++)
+                    for (int x = 60; x < 100; x++) {
+                        COLORREF at = c.At(x, y);
+                        inked += at == k.colour;
+                        other += at != k.colour && at != RGB(255, 255, 255);
+                    }
+            }
+            EXPECT_GE(inked, k.minInk) << k.name << ", round " << round;
+            EXPECT_LE(inked, k.maxInk) << k.name << ", round " << round;
+            EXPECT_EQ(other, 0) << k.name << ", round " << round;
+        }
+}
+
 TEST(ShapePatterns, BitmapsBySetNumberAndEnlargement)
 {
     ShapeScope scope;

@@ -2,7 +2,9 @@
 // first, then the final font from its metrics), the device font of '#'
 // faces, and the tag fonts of bold, italic, raised and lowered runs.
 #include "textint.h"
+#include <stddef.h>
 #include <string.h>
+#include <vector>
 
 namespace {
 
@@ -12,8 +14,8 @@ double NominalHeight(const TextItemSt *item)
     return item->wSize * g_QvDrw.dDispRate * g_QvDrw.dHeadDpm * 0.0353;
 }
 
-HFONT MakeFont(int height, int width, int escapement, int orientation, int weight, BOOL italic, BOOL underline,
-               const TextItemSt *item, BYTE pitchAndFamily)
+LOGFONTA FontOf(int height, int width, int escapement, int orientation, int weight, BOOL italic, BOOL underline,
+                const TextItemSt *item, BYTE pitchAndFamily)
 {
     LOGFONTA lf = {};
     lf.lfHeight = height;
@@ -27,8 +29,91 @@ HFONT MakeFont(int height, int width, int escapement, int orientation, int weigh
     lf.lfQuality = PROOF_QUALITY;
     lf.lfPitchAndFamily = pitchAndFamily;
     memcpy(lf.lfFaceName, item->szFaceName, sizeof lf.lfFaceName - 1);
+    return lf;
+}
+
+HFONT MakeFont(int height, int width, int escapement, int orientation, int weight, BOOL italic, BOOL underline,
+               const TextItemSt *item, BYTE pitchAndFamily)
+{
+    LOGFONTA lf = FontOf(height, width, escapement, orientation, weight, italic, underline, item, pitchAndFamily);
     return CreateFontIndirectA(&lf);
 }
+
+// The metrics of metric fonts already measured. A font's metrics in pixels
+// depend on its description and the resolution only where the context
+// maps logical units one to one and no world transform turns them: on
+// contexts of the display's kind (memory contexts included) in MM_TEXT and
+// the compatible graphics mode. Memory only, no GDI object is held; the
+// metrics go with the library.
+struct MetricsSt {
+    LOGFONTA lf;   // the face name's bytes after its end zeroed
+    int dpi;
+    TEXTMETRICA tm;
+};
+const size_t kMetricsKept = 64;
+SRWLOCK s_MetricsLock = SRWLOCK_INIT;
+std::vector<MetricsSt> s_Metrics;
+size_t s_MetricsNext = 0;   // replaced next once full
+
+bool SameFont(const MetricsSt &m, const LOGFONTA &lf, int dpi)
+{
+    return m.dpi == dpi && memcmp(&m.lf, &lf, sizeof lf) == 0;
+}
+
+}  // namespace
+
+BOOL DrwFontMetricsFnBL(HDC dc, const LOGFONTA &font, TEXTMETRICA *tm, BOOL (*metrics)(HDC, TEXTMETRICA *))
+{
+    LOGFONTA lf;
+    memset(&lf, 0, sizeof lf);
+    memcpy(&lf, &font, offsetof(LOGFONTA, lfFaceName));
+    strncpy(lf.lfFaceName, font.lfFaceName, sizeof lf.lfFaceName);
+    lf.lfFaceName[sizeof lf.lfFaceName - 1] = '\0';
+    // Only the library's own measure gives what GDI gives.
+    bool kept = metrics == kGdiTextMeasure.pfnMetrics && GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY &&
+                GetMapMode(dc) == MM_TEXT && GetGraphicsMode(dc) == GM_COMPATIBLE;
+    int dpi = kept ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+    if (kept) {
+        bool found = false;
+        AcquireSRWLockShared(&s_MetricsLock);
+        for (const MetricsSt &m : s_Metrics)
+            if (SameFont(m, lf, dpi)) {
+                *tm = m.tm;
+                found = true;
+                break;
+            }
+        ReleaseSRWLockShared(&s_MetricsLock);
+        if (found) return TRUE;
+    }
+    HFONT metricFont = CreateFontIndirectA(&font);
+    if (!metricFont) return FALSE;
+    HGDIOBJ displaced = SelectObject(dc, metricFont);
+    BOOL ok = displaced && metrics(dc, tm);
+    if (displaced) SelectObject(dc, displaced);
+    DeleteObject(metricFont);
+    if (ok && kept) {
+        AcquireSRWLockExclusive(&s_MetricsLock);
+        bool known = false;
+        for (const MetricsSt &m : s_Metrics) known = known || SameFont(m, lf, dpi);
+        if (!known) {
+            MetricsSt m = {lf, dpi, *tm};
+            if (s_Metrics.size() < kMetricsKept) {
+                try {
+                    s_Metrics.push_back(m);
+                } catch (...) {
+                    // Not kept: the next call measures again.
+                }
+            } else {
+                s_Metrics[s_MetricsNext] = m;
+                s_MetricsNext = (s_MetricsNext + 1) % kMetricsKept;
+            }
+        }
+        ReleaseSRWLockExclusive(&s_MetricsLock);
+    }
+    return ok;
+}
+
+namespace {
 
 int RoundedDots(double v)
 {
@@ -41,15 +126,10 @@ short DrwCreateGdiFontFnSW(HDC dc, const TextItemSt *item)
 {
     int h0 = RoundedDots(NominalHeight(item));
     if (h0 < 1) h0 = 1;
-    HFONT metricFont = MakeFont(h0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, item, 4);
-    if (!metricFont) return -1;
-    HGDIOBJ displaced = SelectObject(dc, metricFont);
     TEXTMETRICA tm;
-    if (!displaced || !g_pTextMeasure->pfnMetrics(dc, &tm)) {
-        if (displaced) SelectObject(dc, displaced);
-        DeleteObject(metricFont);
+    if (!DrwFontMetricsFnBL(dc, FontOf(h0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, item, 4), &tm,
+                            g_pTextMeasure->pfnMetrics))
         return -1;
-    }
 
     BOOL at = IsAtSignFace(item);
     double heightFactor = (at ? item->wWidthPercent : item->wHeightPercent) / 100.0;
@@ -70,13 +150,12 @@ short DrwCreateGdiFontFnSW(HDC dc, const TextItemSt *item)
         font = MakeFont(height ? height : 1, 0, g_QvText.nCaptionEscapement, g_QvText.nCaptionEscapement, weight,
                         italic, (item->dwFlags & TXF_UNDERLINE) != 0, item, 0);
     }
-    if (!font) {
-        SelectObject(dc, displaced);
-        DeleteObject(metricFont);
+    if (!font) return -1;
+    HGDIOBJ displaced = SelectObject(dc, font);
+    if (!displaced) {
+        DeleteObject(font);
         return -1;
     }
-    SelectObject(dc, font);
-    DeleteObject(metricFont);
     g_QvText.hCreatedFont = font;
     g_QvText.hDisplacedFont = displaced;
     return 0;

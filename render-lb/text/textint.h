@@ -72,6 +72,12 @@ struct TextMeasureSt {
 extern const TextMeasureSt *g_pTextMeasure;
 extern const TextMeasureSt kGdiTextMeasure;
 
+/* The metrics of the font lf as metrics reads them on dc (a metric font made,
+ * selected and let go, dc as it was); on contexts whose metrics depend on
+ * the font alone, read through the library's own measure, what an earlier
+ * call gave. FALSE when the font cannot be made or measured. */
+BOOL DrwFontMetricsFnBL(HDC dc, const LOGFONTA &lf, TEXTMETRICA *tm, BOOL (*metrics)(HDC, TEXTMETRICA *));
+
 /* ---- Text helpers ------------------------------------------------------ */
 
 inline BOOL IsDeviceFace(const TextItemSt *item)
