@@ -32,6 +32,19 @@
  * code page of the process. */
 #define SQL_TEXT_CODE_PAGE 932
 
+/* Whether the len bytes at s are text of code page 932 whole: each lead
+ * byte with a second byte that together make a character the code page
+ * defines (a second byte in range is not enough: 85 40 is no character).
+ * The one test of a value's text, for the writers of statement literals
+ * and for the ODBC library, which converts values by the same code page:
+ * what one takes, the other takes too. */
+inline bool SqlTextIsShiftJis(const char *s, size_t len)
+{
+    if (!len) return true;
+    if (len > 0x7FFFFFFF) return false;
+    return MultiByteToWideChar(SQL_TEXT_CODE_PAGE, MB_ERR_INVALID_CHARS, s, (int)len, NULL, 0) > 0;
+}
+
 /* Length of the character at s (at most left bytes): 2 for a double-byte
  * character, 1 for any other byte, 0 for a lead byte without its second
  * byte. */

@@ -59,11 +59,11 @@ std::wstring SjisToWide(const char *s, size_t len)
 bool SjisToWideExact(const char *s, size_t len, std::wstring *w)
 {
     w->clear();
-    if (!len) return true;
-    int n = MultiByteToWideChar(ODBC_CODE_PAGE, MB_ERR_INVALID_CHARS, s, (int)len, NULL, 0);
-    if (n <= 0) return false;
-    w->resize((size_t)n);
-    return MultiByteToWideChar(ODBC_CODE_PAGE, MB_ERR_INVALID_CHARS, s, (int)len, &(*w)[0], n) == n;
+    /* Told by the test the statement writers refuse a value by (sqlname.h):
+     * a value they write is never refused here. */
+    if (!SqlTextIsShiftJis(s, len)) return false;
+    *w = SjisToWide(s, len);
+    return w->size() || !len;
 }
 
 std::string WideToSjis(const WCHAR *w, size_t len)

@@ -132,6 +132,9 @@ static int WriteSqlLiteral(const char *value, BOOL numeric, char *out, WORD size
         if (!digit) return -1;
         text.assign(value, len);
     } else {
+        /* Only a text that the ODBC library takes as a value is written:
+         * the caller learns here, not from the data source. */
+        if (!SqlTextIsShiftJis(value, len)) return -1;
         text += '\'';
         for (size_t i = 0; i < len;) {
             size_t n = CharLength(value + i, len - i);

@@ -2,7 +2,7 @@
 // measures.
 #include "boxwatch.h"
 #include "failalloc.h"
-#include "gdicount.h"
+#include "gdiwatch.h"
 #include "histfixture.h"
 #include "histlist.h"
 #include "list.h"
@@ -274,8 +274,8 @@ TEST(Grid, APaintThatFailsGivesBackWhatItTook)
     };
     // The first failure's message box brings the system's own objects.
     ASSERT_TRUE(paint(1));
+    ASSERT_TRUE(GdiCountMoves());
     const DWORD before = GdiObjectCount();
-    ASSERT_GT(before, 0u) << "the GDI objects cannot be counted here";
     int n = 1;
     for (; paint(n); n++) {
         EXPECT_EQ(GdiObjectCount(), before) << "allocation " << n;

@@ -208,7 +208,7 @@ bool WriteDataSource()
                                DataFolderUnix() + "/edits.db\n");
 }
 
-TEST(ListOutputs, EditsReachTheDataSourceAsValuesOnly)
+TEST(ListOutputs, EditsReachTheDataSourceWhole)
 {
     if (!WriteDataSource()) GTEST_SKIP() << "ODBCINI is not set: run the test through tools/wine-run";
     ScratchDir dir("ho");

@@ -31,7 +31,9 @@ TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char quote, ch
  * for any other column the value in single quotes with inner single quotes
  * doubled. Returns the length written, or -1 with out empty when the number
  * is not plain, the text holds a broken double-byte character (at its end it
- * would swallow the closing quote), or it does not fit whole. Double-byte
+ * would swallow the closing quote) or a pair of bytes that is no character
+ * of the code page (SqlTextIsShiftJis: the ODBC library refuses such a
+ * value), or it does not fit whole. Double-byte
  * characters are told in code page 932, the code page the ODBC library
  * reads statements in, whatever the process's own code page is (as by
  * WriteSqlNameFnI and CheckSqlNameFnV). */

@@ -258,8 +258,12 @@ TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
         {"A\x9F'", FALSE, 32, nullptr},
         {"\xE0'", FALSE, 32, nullptr},
         {"\xFC'", FALSE, 32, nullptr},
-        {"\xA0'", FALSE, 32, "'\xA0'''"},          // no lead byte in 932
-        {"\xFD'", FALSE, 32, "'\xFD'''"},
+        {"\x85\x40", FALSE, 32, nullptr},         // a lead and a second byte, but no character
+        // No character of 932 at all, which the ODBC library takes as no
+        // value either; beside them a byte that is no lead byte.
+        {"\xA0'", FALSE, 32, nullptr},
+        {"\xFD'", FALSE, 32, nullptr},
+        {"\xDF'", FALSE, 32, "'\xDF'''"},
         {"abcd", FALSE, 7, "'abcd'"},
         {"abcd", FALSE, 6, nullptr},                 // never cut
         {"it's", FALSE, 7, nullptr},

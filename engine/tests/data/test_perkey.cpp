@@ -128,6 +128,7 @@ TEST_F(PerKey, OneRowPerKeyComesIntoTheCopy)
         {"x' OR '1'='1", 0, {"x' OR '1'='1", "5", "0", "hostile", "none"}},
         {"nope", -1, {}},
         {"a\x82", -1, {}},  // a broken character is never sent
+        {"\x85\x40", -1, {}},  // nor a pair that is no character
     };
     for (auto &c : cases) {
         std::string path = dir.file("items.st1");
@@ -369,6 +370,7 @@ TEST_F(PerKey, LookupItemsQueryTheirCopy)
         {"O'Br", "2", "line\nbreak\r", 1},  // one row: the plain value
         {"ソ表", "3", "ｶﾅ", 1},
         {"nope", "", "", 1},  // no row: the copy keeps the last rows
+        {"\x85\x40", "", "", 1},  // a pair that is no character: as no row
     };
     for (auto &c : cases) {
         char *key = r->GetItemValueFnP(0);

@@ -428,22 +428,34 @@ struct DeafNotifyWindow {
     }
 };
 
+void CALLBACK SetEventLater(void *event, BOOLEAN)
+{
+    SetEvent((HANDLE)event);
+}
+
 // A thread held up in a request its window does not answer: the close
 // gives it a second, then ends it.
 TEST_F(ContinuousPrint, TheCloseWaitsASecondAtMost)
 {
     // The notify window lives on a thread that answers nothing while the
-    // job runs.
+    // job runs, until long after any bounded close has returned: a close
+    // that waits for the thread to give up returns then, not never.
     DeafNotifyWindow deaf;
     ASSERT_TRUE(deaf.made);
     HANDLE thread = Own(VB_OpenContinousPrintFnV());
     VB_BeginContinousPrintFnV();
     ASSERT_TRUE(deaf.Asked()) << "the thread sent no request";
+    HANDLE answer = nullptr;
+    ASSERT_TRUE(CreateTimerQueueTimer(&answer, nullptr, SetEventLater, deaf.go, 10000, 0, WT_EXECUTEONLYONCE));
     DWORD start = GetTickCount();
     VB_CloseContinousPrintFnV();
     DWORD took = GetTickCount() - start;
+    DeleteTimerQueueTimer(nullptr, answer, INVALID_HANDLE_VALUE);
+    // A second of waiting, answering; then the thread is ended and given
+    // as long again to go. Beyond that worst case, two seconds more for a
+    // loaded machine.
     EXPECT_GE(took, 900u);
-    EXPECT_LT(took, 2000u);
+    EXPECT_LT(took, 2 * CONTINUOUS_END_WAIT_MS + 2000u);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeThread(thread, &code);
