@@ -2,6 +2,7 @@
  * copy with widened summed fields, the temporary names, and field values. */
 #include "histlist.h"
 #include <string.h>
+#include "dbsvalid.h"
 
 void HistTable::Settle()
 {
@@ -118,9 +119,10 @@ bool HistWidenSummed(const HistTable &in, HistTable *out)
     long count = in.Count();
     /* The widened rows of a small file can be more than the process holds
      * (many fields of no bytes widened in many records); the copy is
-     * written as a record file, whose size is a 32-bit count. */
+     * written as a record file, whose size is a 32-bit count and whose
+     * records the readers take up to DBS_RECORD_SIZE_MAX bytes. */
     size_t bytes = 0;
-    if (!HistRowBytes(count, out->header.lRecordSize, &bytes) ||
+    if (out->header.lRecordSize > DBS_RECORD_SIZE_MAX || !HistRowBytes(count, out->header.lRecordSize, &bytes) ||
         DbsFieldAtFnLL((unsigned)n) + (int64_t)bytes > 0x7FFFFFFF) {
         *out = HistTable();
         return false;

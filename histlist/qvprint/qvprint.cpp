@@ -172,17 +172,27 @@ std::vector<std::string> Split(const std::string &line, char delimiter)
     return fields;
 }
 
+/* Closes the file on every way out, a buffer that cannot be had included:
+ * a file left open could not be deleted by the caller. */
+struct FileCloser {
+    FILE *f;
+    ~FileCloser() { fclose(f); }
+};
+
 /* The file's lines, whole whatever their length, without their line ends. */
 bool ReadLines(const char *path, std::vector<std::string> *lines)
 {
-    FILE *f = fopen(path, "rb");
-    if (!f) return false;
     std::string text;
-    char buf[8192];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool ok = !ferror(f);
-    fclose(f);
+    bool ok;
+    {
+        FILE *f = fopen(path, "rb");
+        if (!f) return false;
+        FileCloser closer{f};
+        char buf[8192];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        ok = !ferror(f);
+    }
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();

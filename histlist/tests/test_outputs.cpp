@@ -497,6 +497,10 @@ TEST(ListPrinter, AnAllocationThatFailsFailsTheCallOnly)
             SetTitleFnV(before.c_str());
             fail.Arm(n);
             bool ok = c.call();
+            // The list's file is left open by no one (the list deletes it).
+            HANDLE h = CreateFileA(p.file.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+            EXPECT_NE(h, INVALID_HANDLE_VALUE) << c.what << ": allocation " << n << ": the file is still open";
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
             if (!fail.Failed()) {
                 EXPECT_TRUE(ok) << c.what << " with every allocation had";
                 break;

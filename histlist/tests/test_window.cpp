@@ -327,4 +327,44 @@ TEST(ListWindow, AWorkingCopyTooLargeIsRefused)
     EXPECT_TRUE(ListDriver::TempFiles().empty());
 }
 
+// Records as wide as a record file allows, with a summed field of one
+// byte: widened, a record of the working copy may come to the widest a
+// record file keeps, and lists; one byte more and the list refuses the file
+// with its own message, not with a reader's about its working copy.
+TEST(ListWindow, AWorkingCopyWiderThanARecordFileIsRefused)
+{
+    const long widest = 0x100000;
+    struct {
+        long code; // bytes of field 0
+        bool lists;
+    } cases[] = {{widest - 20, true}, {widest - 19, false}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        ScratchDir dir("hr");
+        std::string path = dir.file("WIDE.hdt");
+        HistBytes h;
+        h.Add({"Code", c.code});
+        h.Add({"Sum", 1, 1, DBS_FF_NUMERIC, 0, 6});
+        h.declaredCount = 2;
+        std::string bytes = h.Bytes() + std::string((size_t)c.code, 'A') + "1" + std::string((size_t)c.code, 'B') + "2";
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        ListDriver d;
+        if (c.lists) {
+            bool shown = false;
+            d.Run(path, {[&](HWND) {
+                shown = true;
+                EXPECT_EQ(d.ShownRows().header.lRecordSize, c.code + 20);
+            }});
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(d.watch.Seen().empty()) << Describe(d.watch);
+        } else {
+            EXPECT_EQ(d.Run(path, {}), -1);
+            EXPECT_EQ(d.dialog, nullptr) << "the list showed";
+            ASSERT_EQ(d.watch.Seen().size(), 1u) << Describe(d.watch);
+            EXPECT_EQ(d.watch.Seen()[0].text, Text(MSG_HL_NO_MEMORY));
+        }
+        EXPECT_TRUE(ListDriver::TempFiles().empty());
+    }
+}
+
 } // namespace
