@@ -50,7 +50,8 @@
 #define VBW_CTRL_VALUE  10   /* controller value texts */
 #define VBW_CTRL_START  11   /* set to "1" on the controller's start notice */
 #define VBW_CTRL_TEXT   12   /* controller texts */
-#define VBW_CTRL_RELAY  13   /* copies of controller messages outside print mode */
+#define VBW_CTRL_RELAY  13   /* copies of controller messages outside print mode
+                              * (none to the notify or auxiliary window) */
 #define VBW_AUX         14   /* subclassed as well; the server library's events */
 
 /* Message slots: 23 texts of at most 255 bytes. A slot keeps the last text
@@ -159,9 +160,12 @@ enum VbNotifyEventE { VBN_EVENT_TABLE(VBN_EVENT_ENUM_ENTRY) };
 #define VBCMD_SEND_SIZES     9   /* send labeller a's label sizes to the driver */
 
 /* Registers a window of a kind; always 1. A null window unregisters the
- * notify and auxiliary windows and gives their procedures back; a null
- * notify window also shuts down and releases the driver command 6 bound,
- * which holds the engine loaded until then. */
+ * notify and auxiliary windows and gives their procedures back (where the
+ * front end has its own subclass over the engine's procedure, that one
+ * stays under it, passing every message on and holding the engine loaded,
+ * until the subclass is taken off); a null notify window also shuts down
+ * and releases the driver command 6 bound, which holds the engine loaded
+ * until then. */
 QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind);
 /* Copies at most size bytes of slot into buffer and fills the rest of that
  * length with NULs (a text of size bytes or more is not terminated); 1, or
@@ -238,7 +242,10 @@ QVPRTDLL_API BOOL WINAPI VB_GetMacStatFnBL(int n);
 QVPRTDLL_API int WINAPI VB_OpenFmtFile(int lab, const char *path);
 /* Opens a format-list database for all labellers (an open batch is
  * closed; notify 00210); a name ending in ".DBS" also becomes labeller 0's
- * database slot 0. 1, or 0 when nothing was opened. */
+ * database slot 0. The path is kept cut to 255 bytes, on a character
+ * boundary, where the engine keeps it (a labeller's database slot, the
+ * list's name the history is named after). 1, or 0 when nothing was
+ * opened. */
 QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path);
 /* Closes labeller n's format (a history row written, its input items
  * removed, its preview cleared: LL040); when no labeller is left the

@@ -8,20 +8,17 @@
 #include "engineres.h"
 #include <stdio.h>
 #include <string.h>
+#include "boxwatch.h"
+#include "bytes.h"
+#include "filebytes.h"
 #include "fmtfile.h"
+#include "itembody.h"
 #include "qvprtdll.h"
 #include "testutil.h"
+#include "tqlib.h"
 #include "dibhelpers.h"
 
 namespace {
-
-// The text of the host's notify window: the engine's notify code.
-std::string WindowText(HWND w)
-{
-    char t[64] = "";
-    GetWindowTextA(w, t, sizeof t);
-    return t;
-}
 
 // A label of 480 x 96 dots: a frame, a bar code of stripes and a line of
 // text, drawn by GDI into a 1-bit DIB section.
@@ -47,6 +44,28 @@ HBITMAP DrawLabel(int w, int h)
 }
 
 class EngineAndDriver : public DriverTest {};
+
+// A format of 40 x 60 mm for the 200-dpi labeller with one fixed text.
+std::string LabelFormat()
+{
+    FmtBytes f('3', PRT_TYPE_LM510_200);
+    PutU16(f.header, 36, 400);
+    PutU16(f.header, 38, 600);
+    PutU16(f.header, 86, 0xFFFF);
+    f.header[884] = (char)0xFF;
+    f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "ABC" + std::string(1, '\0'));
+    return f.Bytes();
+}
+
+// The offsets of the first paste request (0028) the labeller received,
+// stop then print, each a sign and four digits; "none" without one.
+std::string PasteOffsets(LabellerSim &sim)
+{
+    for (const SimRecord &r : sim.Requests())
+        if (r.Code() == "0028") return r.Payload().substr(0, 15);
+    return "none";
+}
+
 
 }  // namespace
 
@@ -117,4 +136,63 @@ TEST_F(EngineAndDriver, CommandSixSetsUpALabellerThatPrintsAndCounts)
     EXPECT_EQ(Frames(rig[0]), (std::vector<std::string>{"0042:", "0027:1"}));
 
     VB_SetWindow(nullptr, VBW_NOTIFY);
+}
+
+// The print and stop offsets stored for a format reach the labeller in the
+// paste request of each label the engine prints through the driver's call
+// code. A format whose open is refused leaves the labeller's format loaded,
+// and the driver with its path: the labels that follow carry its offsets.
+TEST_F(EngineAndDriver, ARefusedFormatLeavesTheLoadedFormatsOffsets)
+{
+    SetKey("Labeller0", std::string(22, ',') + "060,040,02,03,1");
+    ScratchDir dir("e2erefused");
+    SetKey("ConfigPath", dir.path(), "Lm-510PrintAdjust");
+    ASSERT_TRUE(WriteBytes(dir.file("PrintPosAdjust.adj"),
+                           RecordFile({{"Format", 20}, {"Mac", 3}, {"PrintPosPrint", 6}, {"PrintPosStop", 6}})));
+    const std::string format = dir.file("A.FMT");
+    ASSERT_TRUE(WriteBytes(format, LabelFormat()));
+    long print = 37, stop = -12;
+    ASSERT_TRUE(PrintPosRecordIO(format.c_str(), 0, &print, &stop, POSFILE_WRITE));
+    const std::string stored = "100120003720000";   // stop -12, print +37
+
+    Rig rig(1);
+    // A plain notify window: the engine's own events (the paste level
+    // among them) carry numbers, not the driver's records.
+    HWND notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(notify, nullptr);
+    ASSERT_EQ(VB_SetWindow(notify, VBW_NOTIFY), 1);
+    ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, 0, 1), 1);
+    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
+    ASSERT_TRUE(rig[0].WaitStatusLinked(5000));
+    BoxWatch watch;
+    rig[0].ClearRecords();
+    ASSERT_EQ(VB_OpenFmtFile(0, format.c_str()), 1) << Describe(watch);
+    EXPECT_EQ(PasteOffsets(rig[0]), stored) << "the label of the open";
+    // One labeller at a time: enabling labeller 0 prints its label again.
+    VB_SetSpecialModeFnV(1);
+    auto label = [&] {
+        rig[0].ClearRecords();
+        EXPECT_EQ(VB_DisableMacFnSW(0, 0, 0), 1);
+        return PasteOffsets(rig[0]);
+    };
+    EXPECT_EQ(label(), stored);
+
+    struct {
+        const char *what;
+        std::string path;
+    } refusals[] = {
+        {"a path that leads nowhere", dir.file("MISSING.FMT")},
+        {"a path of 300 bytes", dir.path() + "\\" + std::string(300, 'L') + ".FMT"},
+    };
+    for (auto &c : refusals) {
+        watch.seen.clear();
+        EXPECT_EQ(VB_OpenFmtFile(0, c.path.c_str()), 0) << c.what;
+        ASSERT_FALSE(watch.seen.empty()) << c.what << ": refused without a box";
+        EXPECT_EQ(watch.seen.back().text.rfind(ResText(IDS_QVE_FMT_LOAD_FAILED, {}), 0), 0u)
+            << c.what << ": " << Describe(watch);
+        EXPECT_EQ(label(), stored) << c.what;
+    }
+    VB_SetSpecialModeFnV(0);
+    VB_SetWindow(nullptr, VBW_NOTIFY);
+    DestroyWindow(notify);
 }

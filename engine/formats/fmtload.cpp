@@ -446,6 +446,8 @@ int16_t LoadFmtFileFnSW(MacRecSt *r)
 int16_t OpenFormatFnSW(MacRecSt *r, const char *path)
 {
     if (!r->SetFormatPathFnBL(path)) {
+        // A path too long for the record is refused as any load that fails.
+        ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_FMT_LOAD_FAILED, path);
         memset(r->FmtPath, 0, sizeof r->FmtPath);
         memset(r->FmtFolder, 0, sizeof r->FmtFolder);
         return -1;

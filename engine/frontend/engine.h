@@ -126,5 +126,14 @@ struct EngineFrame {
 // After command 6: while a driver is bound the library holds a reference on
 // itself, given back when the notify window is (the driver shut down).
 void HoldLibraryForDriverFnV();
+// The reference on a driver's library that was shut down: given back at
+// once outside NotifyWndProc, after its outermost frame inside it.
+void GiveDriverBackFnV(HMODULE driver);
 // Gives a message to the host's own procedure of the window it came to.
 LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// A message to a window that is no longer registered but still carries
+// NotifyWndProc under a host's subclass: passed on to the procedure
+// NotifyWndProc replaced; the window gets that procedure back once
+// NotifyWndProc runs first again, and gives its hold on the library back
+// then or as it ends.
+LRESULT PassOnKeptWindowFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -478,16 +478,19 @@ void ControllerMessageFnV(HWND window, const QvVTMsgSt *block)
 }
 
 // Outside print mode the relay window gets a copy it owns, unless it
-// answers 0.
+// answers 0. Not the notify or auxiliary window: the copy would come back
+// through NotifyWndProc and be relayed again without end; the notify
+// window's own procedure gets the block all the same.
 void RelayControllerMessageFnV(const QvVTMsgSt *block)
 {
-    if (!g_Engine.CtrlRelayWindow)
+    HWND relay = g_Engine.CtrlRelayWindow;
+    if (!relay || relay == g_Engine.NotifyWindow || relay == g_Engine.AuxWindow)
         return;
     void *copy = NewQvVTMsg(QVUSB_MSG_SIZE);
     if (!copy)
         return;
     memcpy(copy, block, QVUSB_MSG_SIZE);
-    if (SendMessageA(g_Engine.CtrlRelayWindow, WM_QVUSB, QVUSB_NOTICE_MESSAGE, (LPARAM)copy) == 0)
+    if (SendMessageA(relay, WM_QVUSB, QVUSB_NOTICE_MESSAGE, (LPARAM)copy) == 0)
         DelQvVTMsg(copy);
 }
 

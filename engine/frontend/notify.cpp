@@ -30,6 +30,10 @@ LRESULT PassOnFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 
 static LRESULT HandleNotifyMessageFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 try {
+    // A window given back while a host's subclass lay over this procedure
+    // is no longer the engine's: everything goes on to its own procedure.
+    if (window && window != g_Engine.NotifyWindow && window != g_Engine.AuxWindow)
+        return PassOnKeptWindowFnL(window, msg, wParam, lParam);
     switch (msg) {
     case WM_EX_PRINT:
         // Print requests are the engine's own: answered, never passed on.

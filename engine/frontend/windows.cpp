@@ -8,11 +8,19 @@
 #include <exception>
 #include <new>
 
-// Gives a window its procedure back.
-static void RestoreProcFnV(HWND window, WNDPROC saved)
+// Gives a window its procedure back where the window still runs
+// NotifyWndProc first. A host that subclassed the window after registering
+// it has its own procedure there, which calls NotifyWndProc next: putting
+// the saved one back would throw the host's out. false then, and the
+// window is left as it is.
+static bool RestoreProcFnB(HWND window, WNDPROC saved)
 {
-    if (window && saved && IsWindow(window))
-        SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)saved);
+    if (!window || !saved || !IsWindow(window))
+        return true;
+    if ((WNDPROC)GetWindowLongPtrA(window, GWLP_WNDPROC) != NotifyWndProc)
+        return false;
+    SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)saved);
+    return true;
 }
 
 // A reference on this library, held by each kind while its window carries
@@ -146,7 +154,7 @@ static void GiveHoldBackFnV(HMODULE hold)
 // given back at once outside the engine's frames, after them inside. A
 // second driver's, given back while one waits, stays, and its library with
 // it.
-static void GiveDriverBackFnV(HMODULE driver)
+void GiveDriverBackFnV(HMODULE driver)
 {
     if (!driver)
         return;
@@ -184,6 +192,56 @@ void HoldLibraryForDriverFnV()
         GiveDriverHoldBackFnV();
 }
 
+// Windows given back while a host's subclass lay over NotifyWndProc: the
+// procedure NotifyWndProc replaced, to which it passes every message on,
+// and the window's hold on this library, kept while NotifyWndProc can still
+// be called. The window leaves here once NotifyWndProc runs first again
+// (the host took its subclass off: the saved procedure is put back), when
+// it ends, or when it is registered again.
+struct KeptWindowSt {
+    HWND window;
+    WNDPROC saved;
+    HMODULE hold;
+};
+static KeptWindowSt s_Kept[8];
+
+static KeptWindowSt *FindKeptWindowFnP(HWND window)
+{
+    for (KeptWindowSt &k : s_Kept)
+        if (window && k.window == window)
+            return &k;
+    return nullptr;
+}
+
+// Keeps window with its saved procedure and hold. Where no entry is free the
+// hold stays all the same, and the library with it.
+static void KeepWindowFnV(HWND window, WNDPROC saved, HMODULE hold)
+{
+    KeptWindowSt *k = FindKeptWindowFnP(window);
+    for (KeptWindowSt &e : s_Kept)
+        if (!k && !e.window)
+            k = &e;
+    if (k)
+        *k = KeptWindowSt{window, saved, hold};
+}
+
+LRESULT PassOnKeptWindowFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    KeptWindowSt *k = FindKeptWindowFnP(window);
+    if (!k)
+        return PassOnFnL(window, msg, wParam, lParam);
+    WNDPROC saved = k->saved;
+    if (msg == WM_NCDESTROY || RestoreProcFnB(window, saved)) {
+        // Its hold goes once the outermost frame of the procedure returns.
+        if (k->hold) {
+            s_PendingModule = k->hold;
+            s_PendingCount++;
+        }
+        *k = KeptWindowSt{};
+    }
+    return CallWindowProcA(saved, window, msg, wParam, lParam);
+}
+
 // The two kinds of window the engine subclasses.
 struct SubclassedKind {
     HWND *window;
@@ -194,33 +252,50 @@ static const SubclassedKind NotifyKind = {&g_Engine.NotifyWindow, &g_Engine.Noti
 static const SubclassedKind AuxKind = {&g_Engine.AuxWindow, &g_Engine.AuxSavedProc, &s_AuxHold};
 
 // Makes window the one of a subclassed kind: the previous one gets its
-// procedure back, the new one (when not null) runs NotifyWndProc first.
+// procedure back (or, under a host's subclass, is kept), the new one (when
+// not null) runs NotifyWndProc first.
 // One window may be both kinds: it is subclassed once, and both kinds pass
 // on to the procedure it had before the engine (never to NotifyWndProc
 // itself, which would call itself without end); it keeps the engine's
 // procedure while the other kind still holds it. Each kind holds its own
 // reference on the library while it holds a subclassed window.
-// false when window is already the registered one. With late, the old
-// reference is handed there instead of given back.
+// false when window is already the registered one. With late (the old
+// window is ending), the old reference is handed there instead of given
+// back.
 static bool ReplaceSubclassedWindowFnB(const SubclassedKind &kind, const SubclassedKind &other,
                                        HWND window, HMODULE *late = nullptr)
 {
     if (window == *kind.window)
         return false;
+    // The old window's hold, unless the window keeps it: one given back
+    // under a host's subclass does, one that ends (late) does not.
+    HMODULE released = *kind.hold;
     if (*kind.saved) {
-        if (*kind.window != *other.window)
-            RestoreProcFnV(*kind.window, *kind.saved);
+        if (*kind.window != *other.window && !RestoreProcFnB(*kind.window, *kind.saved) && !late) {
+            KeepWindowFnV(*kind.window, *kind.saved, released);
+            released = nullptr;
+        }
         *kind.saved = nullptr;
     }
     *kind.window = window;
     if (window) {
-        if (window == *other.window && *other.saved)
+        KeptWindowSt *kept = FindKeptWindowFnP(window);
+        if (window == *other.window && *other.saved) {
             *kind.saved = *other.saved;
-        else
+        } else if (kept) {
+            // Registered again under the host's subclass: NotifyWndProc is
+            // still in its chain, in front of the procedure it saved.
+            *kind.saved = kept->saved;
+            if (kept->hold)
+                FreeLibrary(kept->hold);
+            *kept = KeptWindowSt{};
+        } else {
             *kind.saved = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)NotifyWndProc);
+        }
     }
-    // The new window's reference is taken before the old one's goes.
-    HMODULE released = *kind.hold;
+    // The new window's reference is taken before the old one's goes. The
+    // host calling this holds the library too, so the release never unloads
+    // it under our feet.
     *kind.hold = *kind.saved ? HoldLibraryFnH() : nullptr;
     if (late)
         *late = released;

@@ -178,13 +178,16 @@ uint16_t OpenMacFormatFnSW(int n, const char *path)
     if (!InRangeFnB(n))
         return 0xFFFF;
     MacRecSt *r = &g_MacRecords[n];
-    if (DrvHasEntryFnBL(DRV_PRINT_NOTIFY))
-        DrvPrintNotifyFnI(n, 1, path);
     r->SetMacEnableIndexFnV(1, (uint32_t)n);
     int16_t result = ReplaceFormatFnSW(r, path);
     r->SetMacEnableIndexFnV(0, (uint32_t)n);
     if (result != 0)
         return 0xFFFF;
+    // The driver keys the print and stop offsets of the labeller's labels
+    // by this path: it learns a new one only once that format is the
+    // labeller's, so a refused load leaves it with the format still loaded.
+    if (DrvHasEntryFnBL(DRV_PRINT_NOTIFY))
+        DrvPrintNotifyFnI(n, 1, r->FmtPath);
     MapHistoryItemsFnV(n);
     if (r->IsDisabled)
         NotifyFnV(n, VBN_LABELLER_STATE, 0);

@@ -160,8 +160,11 @@ int BindDriverCommandFnI(int printerType, int labeller)
     g_PrintDataA.wPrinterType = (uint16_t)printerType;
     g_PrintDataB.wPrinterType = (uint16_t)printerType;
     g_PrintDataB.byB = (uint8_t)labeller;
+    // Another type: the bound driver is shut down (each labeller told, its
+    // links and status window gone) before it is let go, whether or not a
+    // driver offers the new type; its reports would go on arriving else.
     if (g_Driver.module && g_Driver.printerType != (uint32_t)printerType)
-        UnbindPrinterDriverFnBL(&g_Driver);
+        GiveDriverBackFnV(ShutDownPrinterDriverFnH(&g_Driver));
     if (!g_Driver.module)
         FindPrinterDriverFnBL((uint32_t)printerType, &g_Driver);
     HoldLibraryForDriverFnV();

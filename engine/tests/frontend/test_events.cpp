@@ -453,17 +453,26 @@ std::vector<Reached> g_requests;
 TEST_F(EngineEvents, ControllerMessagesOutsidePrintModeAreOnlyRelayed)
 {
     FrontWindow relay;
-    struct { bool relayed; LRESULT relayAnswer; std::vector<std::string> usb; } cases[] = {
-        {false, 0, {"QvSetSignalStatus(0)", "DelQvVTMsg(block)"}},
-        {true, 0, {"QvSetSignalStatus(0)", "NewQvVTMsg(1022)", "DelQvVTMsg(block)", "DelQvVTMsg(block)"}},
-        {true, 1, {"QvSetSignalStatus(0)", "NewQvVTMsg(1022)", "DelQvVTMsg(block)"}},
+    struct { FrontWindow *to; LRESULT relayAnswer; std::vector<std::string> usb; } cases[] = {
+        {nullptr, 0, {"QvSetSignalStatus(0)", "DelQvVTMsg(block)"}},
+        {&relay, 0, {"QvSetSignalStatus(0)", "NewQvVTMsg(1022)", "DelQvVTMsg(block)", "DelQvVTMsg(block)"}},
+        {&relay, 1, {"QvSetSignalStatus(0)", "NewQvVTMsg(1022)", "DelQvVTMsg(block)"}},
+        // A relay window that carries the engine's procedure gets no copy,
+        // which would come back through that procedure and be relayed
+        // again without end; the notify window's own procedure has the
+        // engine's block.
+        {&notify, 1, {"QvSetSignalStatus(0)", "DelQvVTMsg(block)"}},
+        {&aux, 1, {"QvSetSignalStatus(0)", "DelQvVTMsg(block)"}},
     };
     for (auto &c : cases) {
+        const bool relayed = c.to == &relay;
         for (const char *kind : {"011002", "051002"}) {
-            SCOPED_TRACE(testing::Message() << kind << (c.relayed ? " relayed, answer " : " ") << c.relayAnswer);
+            SCOPED_TRACE(testing::Message() << kind << " relay window "
+                                            << (c.to == &relay ? "own" : c.to == &notify ? "notify" : c.to ? "aux" : "none")
+                                            << ", answer " << c.relayAnswer);
             Fresh();
-            VB_SetWindow(c.relayed ? relay.hwnd : nullptr, VBW_CTRL_RELAY);
-            g_Engine.CtrlRelayWindow = c.relayed ? relay.hwnd : nullptr;
+            VB_SetWindow(c.to ? c.to->hwnd : nullptr, VBW_CTRL_RELAY);
+            g_Engine.CtrlRelayWindow = c.to ? c.to->hwnd : nullptr;
             relay.reached.clear();
             relay.qvusbAnswer = c.relayAnswer;
             QvVTSubBindMsg(notify.hwnd, WM_QVUSB);
@@ -472,8 +481,9 @@ TEST_F(EngineEvents, ControllerMessagesOutsidePrintModeAreOnlyRelayed)
             EXPECT_EQ(QvUsbHookSendMessage(kind, 7), FrontWindow::kAnswer);
             ASSERT_EQ(notify.reached.size(), 1u);
             EXPECT_EQ(notify.reached[0].text, kind);
-            EXPECT_EQ(relay.reached.size(), c.relayed ? 1u : 0u);
-            if (c.relayed) {
+            EXPECT_EQ(relay.reached.size(), relayed ? 1u : 0u);
+            EXPECT_TRUE(aux.reached.empty());
+            if (relayed) {
                 EXPECT_EQ(relay.reached[0].text, kind);
                 EXPECT_NE(relay.reached[0].lParam, notify.reached[0].lParam) << "the relay gets a copy";
             }
@@ -481,7 +491,7 @@ TEST_F(EngineEvents, ControllerMessagesOutsidePrintModeAreOnlyRelayed)
             EXPECT_FALSE(g_Engine.InPrinting);
             EXPECT_EQ(start.Text(), "");
             // A relay that kept its copy releases it itself.
-            if (c.relayed && c.relayAnswer)
+            if (relayed && c.relayAnswer)
                 DelQvVTMsg((void *)relay.reached[0].lParam);
             EXPECT_EQ(QvUsbHookLiveBlocks(), live);
         }

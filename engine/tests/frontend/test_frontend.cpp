@@ -248,6 +248,72 @@ TEST_F(EngineHost, ASubclassedWindowKeepsTheLibraryUntilItIsGivenBack)
     }
 }
 
+// A host's own subclass, put over a registered window as a front end may do
+// after VB_SetWindow: it counts the probes that pass through it.
+static WNDPROC s_HostSubclassNext;
+static int s_HostSubclassProbes;
+static LRESULT CALLBACK HostSubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_TEST_PROBE)
+        s_HostSubclassProbes++;
+    return CallWindowProcA(s_HostSubclassNext, window, msg, wParam, lParam);
+}
+
+// A window given back while the host's subclass lies over the engine's
+// procedure keeps the host's subclass; the engine's procedure stays under
+// it, passes every message on to the window's own and holds the library
+// loaded, until the host takes its subclass off (the window gets its own
+// procedure back at its next message) or the window ends.
+TEST_F(EngineHost, AHostsSubclassStaysWhenTheWindowIsGivenBack)
+{
+    dll.FreeOnly();   // each case loads the library itself
+    struct {
+        const char *name;
+        int kind;
+        bool replaced;    // given back by another window taking its kind, else by NULL
+        bool destroyed;   // then the window ends, else the host takes its subclass off
+    } cases[] = {
+        {"notify given back, subclass taken off", VBW_NOTIFY, false, false},
+        {"auxiliary replaced, subclass taken off", VBW_AUX, true, false},
+        {"notify replaced, window ends", VBW_NOTIFY, true, true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_unique<FrontWindow>();
+        FrontWindow other;
+        {
+            EngineDll host;
+            ASSERT_TRUE(host.Loaded());
+            host.SetWindow(window->hwnd, c.kind);
+            s_HostSubclassNext =
+                (WNDPROC)SetWindowLongPtrA(window->hwnd, GWLP_WNDPROC, (LONG_PTR)HostSubclassProc);
+            host.SetWindow(c.replaced ? other.hwnd : nullptr, c.kind);
+            host.SetWindow(nullptr, c.kind);
+            host.FreeOnly();
+        }
+        EXPECT_EQ(window->CurrentProc(), (LONG_PTR)HostSubclassProc) << "the host's subclass was taken off";
+        ASSERT_NE(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine's procedure was left to run unloaded";
+        // Each message goes through the host's subclass to the window's own
+        // procedure once; the engine answers none of them.
+        s_HostSubclassProbes = 0;
+        window->reached.clear();
+        EXPECT_EQ(SendMessageA(window->hwnd, WM_TEST_PROBE, 1, 0), FrontWindow::kAnswer);
+        EXPECT_EQ(SendMessageA(window->hwnd, WM_EX_PRINT, 0xFFFF, 0), FrontWindow::kAnswer);
+        EXPECT_EQ(s_HostSubclassProbes, 1);
+        EXPECT_EQ(window->reached.size(), 2u);
+        EXPECT_TRUE(other.CarriesOwnProc());
+        if (c.destroyed) {
+            window.reset();
+        } else {
+            SetWindowLongPtrA(window->hwnd, GWLP_WNDPROC, (LONG_PTR)s_HostSubclassNext);
+            EXPECT_EQ(SendMessageA(window->hwnd, WM_TEST_PROBE, 2, 0), FrontWindow::kAnswer);
+            EXPECT_TRUE(window->CarriesOwnProc());
+        }
+        PumpMessages(5000, [] { return GetModuleHandleA("QvPrtDll.dll") == nullptr; });
+        EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
+    }
+}
+
 // A host that destroys its windows without giving them back: each window's
 // end gives its reference on the library back, whether the host frees the
 // library before or after.

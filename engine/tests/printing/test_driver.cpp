@@ -153,16 +153,20 @@ TEST_F(DriverBinding, TypesNoDriverOffersLeaveNothingBound)
 {
     ASSERT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
     // 0x303 is offered only by the library without QvPrGetDriverSpec,
-    // 0x304 only by the one without QvPrGetPrinterSpec: asking which types
-    // a library offers is all that happens.
+    // 0x304 only by the one without QvPrGetPrinterSpec: but for the driver
+    // bound until then being shut down, asking which types a library
+    // offers is all that happens.
     for (int type : {0x303, 0x304, 5}) {
         fake.ClearCalls();
         EXPECT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, type, 0), 1) << type;
-        EXPECT_TRUE(MainCalls().empty()) << type;
+        std::vector<std::string> shutDown;
+        if (type == 0x303)
+            shutDown.push_back("QvPrShutDown");
+        EXPECT_EQ(MainCalls(), shutDown) << type;
         for (auto &c : fake.Calls()) {
             const bool typeQuery = c.find("QvPrGetDriverSpec") != std::string::npos ||
                                    c.find("QvPrGetPrinterSpec") != std::string::npos;
-            EXPECT_TRUE(typeQuery) << type << ": " << c;
+            EXPECT_TRUE(typeQuery || c == "QvPrShutDown") << type << ": " << c;
         }
     }
     // A driver reporting more types than it can sanely have offers none.
@@ -171,6 +175,34 @@ TEST_F(DriverBinding, TypesNoDriverOffersLeaveNothingBound)
     EXPECT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
     EXPECT_TRUE(MainCalls().empty());
     EXPECT_TRUE(fake.CallsOf("QvPrGetPrinterSpec").empty());
+}
+
+// Command 6 with a type the bound driver does not serve shuts that driver
+// down (its QvPrShutDown: each labeller told, its links and status window
+// gone) before it lets it go, whether another library offers the type or
+// none does; the same type again keeps it.
+TEST_F(DriverBinding, AnotherTypeShutsTheBoundDriverDownFirst)
+{
+    struct {
+        int type;
+        std::vector<std::string> want;   // shutdowns and set-ups, in order
+    } cases[] = {
+        {PRT_TYPE_LM510_200, {"QvPrInitPrinter"}},
+        {5, {"QvPrShutDown"}},
+        {0x301, {"QvPrShutDown", "other:QvPrInitPrinter"}},
+    };
+    for (auto &c : cases) {
+        ASSERT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
+        fake.ClearCalls();
+        EXPECT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, c.type, 0), 1) << c.type;
+        std::vector<std::string> got;
+        for (auto &call : fake.Calls()) {
+            std::string name = call.substr(0, call.find('('));
+            if (name.find("QvPrShutDown") != std::string::npos || name.find("QvPrInitPrinter") != std::string::npos)
+                got.push_back(name);
+        }
+        EXPECT_EQ(got, c.want) << c.type;
+    }
 }
 
 TEST_F(DriverBinding, ALabellerOutsideTheFourIsNotSetUp)
