@@ -34,7 +34,7 @@ struct PassSettings {
     std::string directory;
     std::vector<std::string> patterns[DROP_KINDS];
     std::string targetExt[DROP_KINDS];
-    std::string txtBak, dbsBak, hisExt;
+    std::string txtBak, dbsBak, hisExt, hdtExt;
     /* Extensions of the files the storage keeps and the server writes
      * there: never a drop, whatever the patterns say. */
     std::vector<std::string> storedExt;
@@ -72,8 +72,9 @@ PassSettings TakeSettings()
     p.txtBak = Or(s.pszTxtBak, ".ba~");
     p.dbsBak = Or(s.pszDbsBak, ".db~");
     p.hisExt = Or(s.pszHisExt, ".HST");
+    p.hdtExt = Or(s.pszHdtExt, ".HDT");
     p.storedExt = {Or(s.pszDbExt, ".DBS"), Or(s.pszFmtExt, ".TSF"), Or(s.pszImgExt, ".BMP"),
-                   p.hisExt,                 Or(s.pszHdtExt, ".HDT"), Or(s.pszSchExt, ".BTH"),
+                   p.hisExt,                 p.hdtExt,                Or(s.pszSchExt, ".BTH"),
                    Or(s.pszPreExt, ".TSP"),  Or(s.pszLogExt, ".tql"), Or(s.pszBinExt, ".tqb"),
                    /* a printer's format as a version 2 upload stores it */
                    ".FMT",
@@ -166,15 +167,18 @@ bool Pass::IsMarker(const std::string &folder, const std::string &name, const st
     /* The settings may name an extension with or without its dot. */
     for (const std::string &t : p_.storedExt)
         if (SameText(ext, t[0] == '.' ? t : "." + t)) return true;
-    /* The server's own text exports of histories: name.txt beside the
-     * history file of that name (the default history folder is the slot's
-     * drop folder), or the history file name with ".txt" added. */
+    /* The server's own text exports of histories, server and labeller
+     * ones: name.txt beside the history file of that name (the default
+     * history folder is the slot's drop folder), or the history file name
+     * with ".txt" added. */
     if (SameText(ext, ".txt")) {
-        std::string baseExt = PathFindExtensionA(base.c_str());
-        if (SameText(baseExt, p_.hisExt)) return true;
-        std::string common;
-        if (Exists(folder + base + p_.hisExt)) return true;
-        if (FolderOf(p_, 0, &common) && Exists(common + base + p_.hisExt)) return true;
+        std::string baseExt = PathFindExtensionA(base.c_str()), common;
+        bool haveCommon = FolderOf(p_, 0, &common);
+        for (const std::string &h : {p_.hisExt, p_.hdtExt}) {
+            if (SameText(baseExt, h)) return true;
+            if (Exists(folder + base + h)) return true;
+            if (haveCommon && Exists(common + base + h)) return true;
+        }
     }
     return false;
 }

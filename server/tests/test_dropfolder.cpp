@@ -215,14 +215,15 @@ TEST_F(DropFolders, EveryFilePatternTakesOnlyDrops)
     Stamp(In("MAC01", "H.HST"), -60);
     // One name in every stored kind: a format, a picture, both histories,
     // a printer's binary, log and format, and a staging file. Their bytes
-    // read as text, so that an import of them would succeed.
+    // read as text, so that an import of them would succeed. L.txt is the
+    // text export of the labeller history L.HDT.
     const char *stored[] = {"SALE.TSF", "SALE.BMP", "SALE.HST", "SALE.HDT", "SALE.tqb",
-                            "SALE.tql", "SALE.FMT", "TQU1F.tmp"};
+                            "SALE.tql", "SALE.FMT", "TQU1F.tmp", "L.HDT"};
     std::string saleDb = Schedule().Row("S1  s   ").Bytes();
     ASSERT_TRUE(WriteBytes(In("MAC01", "SALE.DBS"), saleDb));
     Stamp(In("MAC01", "SALE.DBS"), -60);
     for (const char *f : stored) Drop("MAC01", f, std::string("K9,") + f + "\n");
-    const char *markers[] = {"m.tx~", "m.er~", "m.ba~", "m.db~", "m.BTH", "m.TSP", "H.txt", "OLD.HST.txt"};
+    const char *markers[] = {"m.tx~", "m.er~", "m.ba~", "m.db~", "m.BTH", "m.TSP", "H.txt", "OLD.HST.txt", "L.txt"};
     for (const char *m : markers) Drop("MAC01", m);
     Drop("MAC01", "NEW.dat");
     Drop("MAC01", "ADD.TXT");
@@ -240,6 +241,7 @@ TEST_F(DropFolders, EveryFilePatternTakesOnlyDrops)
     ASSERT_TRUE(ReadBytes(In("MAC01", "OLD.DBS"), &after));
     EXPECT_TRUE(after == db);
     EXPECT_FALSE(FileExists(In("MAC01", "H.DBS")));
+    EXPECT_FALSE(FileExists(In("MAC01", "L.DBS")));
 
     // Patterns name files of the drop folder itself.
     SetStringSlot(&ServerSettings.pszAutoType, "..\\*.TXT,..\\COMMON\\*.TXT");
