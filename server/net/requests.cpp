@@ -137,6 +137,40 @@ static int UnknownWord(SessionWorkSt *w)
 
 /* ---- download ---- */
 
+/* Copies the stored file at path to dest, a new file of plain attributes. A
+ * stopping server gives the copy up between two chunks. */
+static bool CopyStoredFile(const char *path, const char *dest)
+{
+    HANDLE in = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    HANDLE out = CreateFileA(dest, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (out == INVALID_HANDLE_VALUE) {
+        DWORD ec = GetLastError();
+        CloseHandle(in);
+        SetLastError(ec);
+        return false;
+    }
+    std::vector<BYTE> buf(0x10000);
+    bool ok = true;
+    for (bool first = true; ok; first = false) {
+        if (!first && SessionQuitting()) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            ok = false;
+            break;
+        }
+        DWORD got = 0;
+        ok = ReadBytes(in, buf.data(), (DWORD)buf.size(), &got);
+        if (!ok || !got) break;
+        ok = WriteWhole(out, buf.data(), got);
+    }
+    DWORD ec = ok ? 0 : GetLastError();
+    CloseHandle(out);
+    CloseHandle(in);
+    if (!ok) SetLastError(ec);
+    return ok;
+}
+
+
 /* Makes the file to send from the stored file. Returns false with the
  * system's last error set; *op names the operation for the log. */
 static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char **op)
@@ -206,7 +240,7 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
             SetLastError(ZS_MSG_WRONG_KIND);
         } else {
             *op = "CopyFile";
-            ok = CopyFileA(path, tmp, FALSE) != 0;
+            ok = CopyStoredFile(path, tmp);
             r = ok;
         }
         break;
@@ -233,7 +267,7 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
             ok = r == 0;
         } else {
             *op = "CopyFile";
-            ok = CopyFileA(path, tmp, FALSE) != 0;
+            ok = CopyStoredFile(path, tmp);
             r = ok;
         }
         break;
@@ -846,39 +880,6 @@ static bool StoreHistory(SessionWorkSt *w)
     return ok;
 }
 
-/* Copies the stored history at path into staging. A stopping server gives
- * the copy up between two chunks. */
-static bool CopyStoredHistory(const char *path, const char *staging)
-{
-    HANDLE in = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (in == INVALID_HANDLE_VALUE) return false;
-    HANDLE out = CreateFileA(staging, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (out == INVALID_HANDLE_VALUE) {
-        DWORD ec = GetLastError();
-        CloseHandle(in);
-        SetLastError(ec);
-        return false;
-    }
-    std::vector<BYTE> buf(0x10000);
-    bool ok = true;
-    for (bool first = true; ok; first = false) {
-        if (!first && SessionQuitting()) {
-            SetLastError(ERROR_OPERATION_ABORTED);
-            ok = false;
-            break;
-        }
-        DWORD got = 0;
-        ok = ReadBytes(in, buf.data(), (DWORD)buf.size(), &got);
-        if (!ok || !got) break;
-        ok = WriteWhole(out, buf.data(), got);
-    }
-    DWORD ec = ok ? 0 : GetLastError();
-    CloseHandle(out);
-    CloseHandle(in);
-    if (!ok) SetLastError(ec);
-    return ok;
-}
-
 /* U2 of a labeller history (.hdt): added to the history of that name, or
  * stored as it is when there is none yet. Runs under the history lock. */
 static bool StoreLabellerHistoryLocked(SessionWorkSt *w)
@@ -901,7 +902,7 @@ static bool StoreLabellerHistoryLocked(SessionWorkSt *w)
             ok = false;
         }
         ok = ok && ReplaceTarget(path, [&](const char *staging) {
-                 return CopyStoredHistory(path, staging) &&
+                 return CopyStoredFile(path, staging) &&
                         AppendDbsRecords(staging, temp, &th, tf.data(), &sh, sf.data(), replace) == 0;
              });
     }

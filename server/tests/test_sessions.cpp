@@ -313,6 +313,33 @@ TEST_F(Sessions, SlowDownloadLetsAnotherPrinterStore)
     ExpectNothingLeft();
 }
 
+// A download sends from a copy of the stored file; a stop gives a long copy
+// up between two chunks rather than waiting for all of it.
+TEST_F(Sessions, StopEndsTheCopyOfALongDownload)
+{
+    const std::string path = Common("HUGE.BTH");
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = 0x7FFF0000;
+    bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+    CloseHandle(f);
+    ASSERT_TRUE(sized);
+    PutSetting("System Data", "Log", "1");
+    ASSERT_TRUE(Start());
+    Sim a;
+    ASSERT_TRUE(a.Connect(SlotAddress(0).c_str(), port_));
+    ASSERT_TRUE(a.SendRaw(Sim::V1("CP", "001", "02")));
+    SimFrame frame;
+    ASSERT_TRUE(a.Read(1, &frame));
+    ASSERT_TRUE(a.SendRaw(Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "HUGE.BTH"))));
+    Sleep(500);
+    EXPECT_EQ(StopTqServer(), 1);
+    EXPECT_TRUE(shell_.WaitEnded(1, 5000)) << "the session did not end on its own";
+    EXPECT_NE(SessionLog(0).find("Pre-prosessing (CopyFile) failed, ec=000003E3"), std::string::npos)
+        << "the copy did not give up";
+}
+
 // Requests that cannot be served: the prepared V1 EX (also inside a V2
 // session, where the pre-processing fails), or the V2 EX where the name
 // cannot become a path. A damaged designer format is not sent as the
