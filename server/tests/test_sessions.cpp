@@ -268,6 +268,16 @@ TEST_F(Sessions, V2DownloadsByteForByte)
     }
 }
 
+// Printer a, at address, opens a V2 session and asks for a D2 of name.
+static void AskV2Download(Sim &a, const std::string &address, unsigned short port, const char *name)
+{
+    ASSERT_TRUE(a.Connect(address.c_str(), port));
+    ASSERT_TRUE(a.SendRaw(Sim::V1("CP", "001", "02")));
+    SimFrame f;
+    ASSERT_TRUE(a.Read(1, &f));
+    ASSERT_TRUE(a.SendRaw(Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", name))));
+}
+
 // A printer that downloads a stored file slowly keeps no other printer from
 // storing it: while printer A takes its segments one by one, printer B's
 // upload of the file is answered OK and stored; A gets the bytes of one
@@ -278,11 +288,8 @@ TEST_F(Sessions, SlowDownloadLetsAnotherPrinterStore)
     ASSERT_TRUE(WriteBytes(Common("SHARED.BTH"), oldBytes));
     ASSERT_TRUE(Start());
     Sim a;
-    ASSERT_TRUE(a.Connect(SlotAddress(0).c_str(), port_));
-    ASSERT_TRUE(a.SendRaw(Sim::V1("CP", "001", "02")));
+    ASSERT_NO_FATAL_FAILURE(AskV2Download(a, SlotAddress(0), port_, "SHARED.BTH"));
     SimFrame f;
-    ASSERT_TRUE(a.Read(1, &f));
-    ASSERT_TRUE(a.SendRaw(Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "SHARED.BTH"))));
     ASSERT_TRUE(a.Read(2, &f));
     ASSERT_EQ(f.raw, Sim::V2Word("OK", DownloadPayload("SHARED.BTH", (unsigned long)oldBytes.size())));
     std::string got;
@@ -328,11 +335,7 @@ TEST_F(Sessions, StopEndsTheCopyOfALongDownload)
     PutSetting("System Data", "Log", "1");
     ASSERT_TRUE(Start());
     Sim a;
-    ASSERT_TRUE(a.Connect(SlotAddress(0).c_str(), port_));
-    ASSERT_TRUE(a.SendRaw(Sim::V1("CP", "001", "02")));
-    SimFrame frame;
-    ASSERT_TRUE(a.Read(1, &frame));
-    ASSERT_TRUE(a.SendRaw(Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", "HUGE.BTH"))));
+    ASSERT_NO_FATAL_FAILURE(AskV2Download(a, SlotAddress(0), port_, "HUGE.BTH"));
     Sleep(500);
     EXPECT_EQ(StopTqServer(), 1);
     EXPECT_TRUE(shell_.WaitEnded(1, 5000)) << "the session did not end on its own";
