@@ -112,7 +112,8 @@ void SubclassedWindowEndsFnV(HWND window);
 // The engine's frames on the calling thread: NotifyWndProc around each
 // message, DoReply1, and each export that can show a message box (a box's
 // modal loop dispatches the host's own messages, from which the host may
-// give its windows back and free the library). References given back while
+// give its windows back and free the library) or that answers the messages
+// sent to its thread while it waits. References given back while
 // a frame is on the stack are released only once the outermost one has
 // returned. An EngineFrame is entered for its lifetime.
 void EnterEngineFrameFnV();

@@ -203,6 +203,9 @@ QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void)
 
 QVPRTDLL_API void WINAPI VB_CloseContinousPrintFnV(void)
 {
+    // Its wait answers the messages sent to this thread, the thread's print
+    // request among them, from whose notices the host may leave.
+    EngineFrame frame;
     ContinuousSt *c;
     HANDLE thread;
     if (TakeThreadFnB(&c, &thread))

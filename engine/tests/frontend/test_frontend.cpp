@@ -10,6 +10,8 @@
 #include "fmtfile.h"
 #include "fmtfixture.h"
 #include "prdriver.h"
+#include "printmode.h"
+#include <thread>
 #include "testutil.h"
 #include "tqlib.h"
 
@@ -678,6 +680,46 @@ TEST(LeavingHost, DISABLED_Child)
         s_leaving.awaited = ResText(IDS_QVE_FMT_LOAD_FAILED);
         PostMessageA(own, WM_TEST_LEAVE, 0, 0);
         EXPECT_EQ(openFmt(0, dir.file("MISSING.FHD").c_str()), 0);
+    } else if (name == "close") {
+        // Continuous printing closed while its thread's request waits on
+        // this thread: the close answers it, and the host leaves from the
+        // first notice of that print.
+        ASSERT_EQ(dll->SendMessage(VBCMD_BIND_DRIVER, 0x301, 0), 1);
+        auto setResult = (void(WINAPI *)(const char *, int))(void *)GetProcAddress(GetModuleHandleA("QVPROTHR.dll"),
+                                                                                     "FakeDrvSetResult");
+        ASSERT_TRUE(setResult);
+        setResult("QvPrIoControl.char", '0');
+        QvUsbHookSetSetting("Public", "P", 1);
+        // In machine mode each request tells the host first.
+        WritePrivateProfileStringA(PRINT_COND_SECTION, "Machine", "1", ZOLGetIniFileName());
+        int entered = dll->Get<int(WINAPI *)()>("VB_EnterPrintMode")();
+        WritePrivateProfileStringA(PRINT_COND_SECTION, "Machine", nullptr, ZOLGetIniFileName());
+        ASSERT_EQ(entered, 1);
+        ASSERT_TRUE(WriteBytes(dir.file("LABEL.FHD"), LoadableLabel().Bytes()));
+        ASSERT_EQ(openFmt(0, dir.file("LABEL.FHD").c_str()), 1) << Describe(watch);
+        auto close = dll->Get<void(WINAPI *)()>("VB_CloseContinousPrintFnV");
+        ASSERT_EQ(dll->Get<int(WINAPI *)(int)>("VB_SetPackCountWithMode")(3), 1);
+        ASSERT_NE(dll->Get<HANDLE(WINAPI *)()>("VB_OpenContinousPrintFnV")(), nullptr);
+        dll->Get<void(WINAPI *)()>("VB_BeginContinousPrintFnV")();
+        // This thread takes no message until the thread's request waits.
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            if (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)
+                break;
+            Sleep(10);
+        }
+        ASSERT_TRUE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) << "no request came";
+        s_leaving.awaited = "a notice of the request";
+        notify.onText = [&](const std::string &) {
+            if (!s_leaving.left) {
+                s_leaving.dll->Unload();
+                s_leaving.left = true;
+            }
+        };
+        // Looking at the queue marked the request as seen: a message sent
+        // from another thread makes the close's wait look again.
+        std::thread nudge([own] { SendMessageTimeoutA(own, WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr); });
+        close();
+        nudge.join();
     } else {
         ASSERT_EQ(name, "report");
         // A job of one label printed on the driver of other printer types,
@@ -724,7 +766,7 @@ TEST(LeavingHost, DISABLED_Child)
         SetFileAttributesA(history.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     ASSERT_FALSE(s_leaving.awaited.empty());
-    EXPECT_TRUE(s_leaving.left) << "the awaited box never came up; boxes:\n" << Describe(watch);
+    EXPECT_TRUE(s_leaving.left) << "the host never left (the awaited box or notice never came); boxes:\n" << Describe(watch);
     // The engine and the driver it bound leave once this thread takes its
     // messages again.
     PumpMessages(5000, [] { return !GetModuleHandleA("QvPrtDll.dll") && !GetModuleHandleA("QVPROTHR.dll"); });
@@ -733,9 +775,9 @@ TEST(LeavingHost, DISABLED_Child)
     DestroyWindow(own);
 }
 
-TEST(LeavingHost, FromAPostedMessageWhileAnEngineBoxIsUp)
+void RunLeavingChildren(std::initializer_list<const char *> names)
 {
-    for (const char *name : {"export", "report"}) {
+    for (const char *name : names) {
         SCOPED_TRACE(name);
         std::string output;
         int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
@@ -744,6 +786,19 @@ TEST(LeavingHost, FromAPostedMessageWhileAnEngineBoxIsUp)
         EXPECT_EQ(code, 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     }
+}
+
+TEST(LeavingHost, FromAPostedMessageWhileAnEngineBoxIsUp)
+{
+    RunLeavingChildren({"export", "report"});
+}
+
+// The close of continuous printing answers the messages sent to its thread
+// while it waits for the printing thread, the thread's own print request
+// among them: a host may leave from a notice of that print.
+TEST(LeavingHost, FromANoticeWhileTheCloseOfContinuousPrintingWaits)
+{
+    RunLeavingChildren({"close"});
 }
 
 }  // namespace
