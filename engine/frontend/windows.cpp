@@ -195,51 +195,59 @@ void HoldLibraryForDriverFnV()
 // Windows given back while a host's subclass lay over NotifyWndProc: the
 // procedure NotifyWndProc replaced, to which it passes every message on,
 // and the window's hold on this library, kept while NotifyWndProc can still
-// be called. The window leaves here once NotifyWndProc runs first again
-// (the host took its subclass off: the saved procedure is put back), when
-// it ends, or when it is registered again.
+// be called. They are kept as properties of the window itself, so that any
+// number of windows can be kept and none outlives its window. The window
+// gives them up once NotifyWndProc runs first again (the host took its
+// subclass off: the saved procedure is put back), when it ends, or when it
+// is registered again.
+static const char KeptProcProp[] = "QvPrtDll.KeptProc";
+static const char KeptHoldProp[] = "QvPrtDll.KeptHold";
+
 struct KeptWindowSt {
-    HWND window;
     WNDPROC saved;
     HMODULE hold;
 };
-static KeptWindowSt s_Kept[8];
 
-static KeptWindowSt *FindKeptWindowFnP(HWND window)
+static bool FindKeptWindowFnB(HWND window, KeptWindowSt *kept)
 {
-    for (KeptWindowSt &k : s_Kept)
-        if (window && k.window == window)
-            return &k;
-    return nullptr;
+    *kept = KeptWindowSt{};
+    if (!window)
+        return false;
+    kept->saved = (WNDPROC)GetPropA(window, KeptProcProp);
+    kept->hold = (HMODULE)GetPropA(window, KeptHoldProp);
+    return kept->saved != nullptr;
 }
 
-// Keeps window with its saved procedure and hold. Where no entry is free the
-// hold stays all the same, and the library with it.
+static void ForgetKeptWindowFnV(HWND window)
+{
+    RemovePropA(window, KeptProcProp);
+    RemovePropA(window, KeptHoldProp);
+}
+
+// Keeps window with its saved procedure and hold. Where the window cannot
+// take them the hold stays all the same, and the library with it.
 static void KeepWindowFnV(HWND window, WNDPROC saved, HMODULE hold)
 {
-    KeptWindowSt *k = FindKeptWindowFnP(window);
-    for (KeptWindowSt &e : s_Kept)
-        if (!k && !e.window)
-            k = &e;
-    if (k)
-        *k = KeptWindowSt{window, saved, hold};
+    if (!SetPropA(window, KeptProcProp, (HANDLE)saved))
+        return;
+    if (hold && !SetPropA(window, KeptHoldProp, (HANDLE)hold))
+        RemovePropA(window, KeptHoldProp);
 }
 
 LRESULT PassOnKeptWindowFnL(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    KeptWindowSt *k = FindKeptWindowFnP(window);
-    if (!k)
+    KeptWindowSt k;
+    if (!FindKeptWindowFnB(window, &k))
         return PassOnFnL(window, msg, wParam, lParam);
-    WNDPROC saved = k->saved;
-    if (msg == WM_NCDESTROY || RestoreProcFnB(window, saved)) {
+    if (msg == WM_NCDESTROY || RestoreProcFnB(window, k.saved)) {
+        ForgetKeptWindowFnV(window);
         // Its hold goes once the outermost frame of the procedure returns.
-        if (k->hold) {
-            s_PendingModule = k->hold;
+        if (k.hold) {
+            s_PendingModule = k.hold;
             s_PendingCount++;
         }
-        *k = KeptWindowSt{};
     }
-    return CallWindowProcA(saved, window, msg, wParam, lParam);
+    return CallWindowProcA(k.saved, window, msg, wParam, lParam);
 }
 
 // The two kinds of window the engine subclasses.
@@ -279,16 +287,16 @@ static bool ReplaceSubclassedWindowFnB(const SubclassedKind &kind, const Subclas
     }
     *kind.window = window;
     if (window) {
-        KeptWindowSt *kept = FindKeptWindowFnP(window);
+        KeptWindowSt kept;
         if (window == *other.window && *other.saved) {
             *kind.saved = *other.saved;
-        } else if (kept) {
+        } else if (FindKeptWindowFnB(window, &kept)) {
             // Registered again under the host's subclass: NotifyWndProc is
             // still in its chain, in front of the procedure it saved.
-            *kind.saved = kept->saved;
-            if (kept->hold)
-                FreeLibrary(kept->hold);
-            *kept = KeptWindowSt{};
+            *kind.saved = kept.saved;
+            ForgetKeptWindowFnV(window);
+            if (kept.hold)
+                FreeLibrary(kept.hold);
         } else {
             *kind.saved = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)NotifyWndProc);
         }

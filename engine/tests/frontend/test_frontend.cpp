@@ -316,6 +316,38 @@ TEST_F(EngineHost, AHostsSubclassStaysWhenTheWindowIsGivenBack)
     }
 }
 
+// However many windows are given back under the host's subclass, each
+// still reaches its own procedure through it, and the engine leaves once
+// every subclass is off.
+TEST_F(EngineHost, EveryWindowGivenBackUnderASubclassKeepsItsOwnProcedure)
+{
+    dll.FreeOnly();   // the library is loaded below
+    std::vector<std::unique_ptr<FrontWindow>> windows(12);
+    {
+        EngineDll host;
+        ASSERT_TRUE(host.Loaded());
+        for (auto &w : windows) {
+            w = std::make_unique<FrontWindow>();
+            host.SetWindow(w->hwnd, VBW_NOTIFY);
+            s_HostSubclassNext = (WNDPROC)SetWindowLongPtrA(w->hwnd, GWLP_WNDPROC, (LONG_PTR)HostSubclassProc);
+        }
+        host.SetWindow(nullptr, VBW_NOTIFY);
+        host.FreeOnly();
+    }
+    for (size_t i = 0; i < windows.size(); i++) {
+        windows[i]->reached.clear();
+        EXPECT_EQ(SendMessageA(windows[i]->hwnd, WM_TEST_PROBE, i, 0), FrontWindow::kAnswer) << "window " << i;
+        EXPECT_EQ(windows[i]->reached.size(), 1u) << "window " << i;
+    }
+    for (size_t i = 0; i < windows.size(); i++) {
+        SetWindowLongPtrA(windows[i]->hwnd, GWLP_WNDPROC, (LONG_PTR)s_HostSubclassNext);
+        SendMessageA(windows[i]->hwnd, WM_TEST_PROBE, i, 0);
+        EXPECT_TRUE(windows[i]->CarriesOwnProc()) << "window " << i;
+    }
+    PumpMessages(5000, [] { return GetModuleHandleA("QvPrtDll.dll") == nullptr; });
+    EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr) << "the engine stayed loaded";
+}
+
 // A host that destroys its windows without giving them back: each window's
 // end gives its reference on the library back, whether the host frees the
 // library before or after.
