@@ -289,12 +289,12 @@ TEST_F(DriverCore, CallsWithoutADriverChangeNothing)
     char value[2] = "x";
     PrPrintDataSt data = {};
     data.wPrinterType = 262;
-    PrDriverSpecSt spec = {};
+    PrDriverSpecSt driverInfo = {};
     EXPECT_EQ(DrvIoControlFnI(0, PRIO_GET_LABELLER_MODE, value, 0), 0);
     EXPECT_STREQ(value, "x");
     EXPECT_EQ(DrvGetPrintDataFnI(0, &data), 0);
     EXPECT_EQ(data.wDensity, 0);
-    EXPECT_EQ(DrvGetDriverSpecFnI(&spec), 0);
+    EXPECT_EQ(DrvGetDriverSpecFnI(&driverInfo), 0);
     EXPECT_EQ(DrvPrintOneLabelFnUW(0, 0, 0, nullptr), 0);
     EXPECT_EQ(DrvGetLineLessPrePrintFnC(0), 0);
     EXPECT_EQ(DrvSendLabelStartCommandFnI(0, 1), 0);
