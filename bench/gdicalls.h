@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "importpatch.h"
+
 class GdiCalls {
 public:
     // What a stretch of drawing asked for, from two snapshots.
@@ -51,7 +53,7 @@ public:
         DWORD was = 0;
         VirtualProtect(code_, slots_.size() * kThunk, PAGE_EXECUTE_READ, &was);
         FlushInstructionCache(GetCurrentProcess(), code_, slots_.size() * kThunk);
-        for (size_t k = 0; k < slots_.size(); k++) Put(slots_[k].slot, code_ + k * kThunk);
+        for (size_t k = 0; k < slots_.size(); k++) PutImportSlot(slots_[k].slot, code_ + k * kThunk);
         installed_ = true;
     }
     ~GdiCalls() { Remove(); }
@@ -64,7 +66,7 @@ public:
     {
         if (!installed_ || removed_) return;
         void **originals = (void **)(counts_ + slots_.size());
-        for (size_t k = 0; k < slots_.size(); k++) Put(slots_[k].slot, originals[k]);
+        for (size_t k = 0; k < slots_.size(); k++) PutImportSlot(slots_[k].slot, originals[k]);
         removed_ = true;
     }
     GdiCalls(const GdiCalls &) = delete;
@@ -142,33 +144,11 @@ private:
 
     void Scan(HMODULE module, void *)
     {
-        const BYTE *base = (const BYTE *)module;
-        const IMAGE_DOS_HEADER *dos = (const IMAGE_DOS_HEADER *)base;
-        const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + dos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        if (!dir.VirtualAddress) return;
-        for (const IMAGE_IMPORT_DESCRIPTOR *d = (const IMAGE_IMPORT_DESCRIPTOR *)(base + dir.VirtualAddress); d->Name;
-             d++) {
-            const char *library = (const char *)(base + d->Name);
+        ForEachImportSlot(module, [&](const char *library, const char *name, void **slot) {
             bool gdi = _stricmp(library, "gdi32.dll") == 0, user = _stricmp(library, "user32.dll") == 0;
-            if ((!gdi && !user) || !d->OriginalFirstThunk) continue;
-            const IMAGE_THUNK_DATA *names = (const IMAGE_THUNK_DATA *)(base + d->OriginalFirstThunk);
-            IMAGE_THUNK_DATA *slots = (IMAGE_THUNK_DATA *)(base + d->FirstThunk);
-            for (; names->u1.AddressOfData; names++, slots++) {
-                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-                const IMAGE_IMPORT_BY_NAME *by = (const IMAGE_IMPORT_BY_NAME *)(base + names->u1.AddressOfData);
-                slots_.push_back({(void **)&slots->u1.Function, (const char *)by->Name, user});
-            }
-        }
-    }
-
-    static void Put(void **slot, void *fn)
-    {
-        DWORD was = 0;
-        if (VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &was)) {
-            *slot = fn;
-            VirtualProtect(slot, sizeof *slot, was, &was);
-        }
+            if (gdi || user) slots_.push_back({slot, name, user});
+            return true;
+        });
     }
 
     std::vector<Slot> slots_;
