@@ -156,6 +156,12 @@ protected:
 TEST_F(Sessions, V1DownloadsByteForByte)
 {
     const std::string main = Tq5Bare(286), tqp = "settings";
+    // A designer format past its item limit whose header carries, at byte
+    // 85, the flag of a TQ5 header: the probe reads it as a bare TQ5
+    // format, and as that it is sent.
+    std::string damaged = FmtBytes('3', 0).Bytes();
+    PutU16(damaged, 2, 20001);
+    damaged[85] |= 0x10;
     struct {
         const char *what, *word;
         char kind;
@@ -170,6 +176,8 @@ TEST_F(Sessions, V1DownloadsByteForByte)
          Tq5WithPrefix(main, tqp), main, tqp, false},
         {"DF of a TQ5 format behind a preamble that begins like a designer format", "DF", 'C', "0:LABEL",
          "LABEL.TSF", F3Preamble() + main, main, "", false},
+        {"DF of a damaged designer format that the probe reads as a bare TQ5 format", "DF", 'C', "0:LABEL",
+         "LABEL.TSF", damaged, damaged, "", false},
         {"DP of a picture for a type-8 printer", "DP", 'C', "1:LOGO", "LOGO.BMP", Pattern(700), Pattern(700), "", true},
         {"DP of an empty picture", "DP", 'D', "0:EMPTY", "EMPTY.BMP", "", "", "", false},
     };
@@ -367,9 +375,9 @@ TEST_F(Sessions, StopEndsTheCopyOfALongDownload)
 
 // Requests that cannot be served: the prepared V1 EX (also inside a V2
 // session, where the pre-processing fails), or the V2 EX where the name
-// cannot become a path. A damaged designer format is not sent as the
-// printer format its bytes may resemble, nor a picture whose width the
-// printer's header cannot hold. Nothing stays behind, and no message waits
+// cannot become a path. A damaged designer format in which the probe finds
+// no printer format is not sent, nor a picture whose width the printer's
+// header cannot hold. Nothing stays behind, and no message waits
 // on the server's screen for a missing file.
 TEST_F(Sessions, DownloadRefusals)
 {
