@@ -174,10 +174,10 @@ TEST_F(Sessions, V1DownloadsByteForByte)
          Tq5WithPrefix(main, ""), main, "", true},
         {"DF of a TQ5 format with its TQP block", "DF", '1', "1:LABEL", "LABEL.TSF",
          Tq5WithPrefix(main, tqp), main, tqp, false},
-        {"DF of a TQ5 format behind a preamble that begins like a designer format", "DF", 'C', "0:LABEL",
-         "LABEL.TSF", F3Preamble() + main, main, "", false},
         {"DF of a damaged designer format that the probe reads as a bare TQ5 format", "DF", 'C', "0:LABEL",
          "LABEL.TSF", damaged, damaged, "", false},
+        {"DF of a TQ5 format behind a preamble that begins like a designer format", "DF", 'C', "0:LABEL",
+         "LABEL.TSF", F3Preamble() + main, main, "", false},
         {"DP of a picture for a type-8 printer", "DP", 'C', "1:LOGO", "LOGO.BMP", Pattern(700), Pattern(700), "", true},
         {"DP of an empty picture", "DP", 'D', "0:EMPTY", "EMPTY.BMP", "", "", "", false},
     };
@@ -340,7 +340,7 @@ TEST_F(Sessions, SlowDownloadLetsAnotherPrinterStore)
     for (int i = 0; i < 500 && next(); i++) {
     }
     EXPECT_EQ(f.raw, Sim::V2Word("ED"));
-    EXPECT_EQ(got, oldBytes) << "the download is one version whole";
+    EXPECT_TRUE(got == oldBytes) << "the download is one version whole: " << got.size() << " bytes came";
     a.WaitClosed();
     Finish(0);
     EXPECT_FALSE(Failed(0));
