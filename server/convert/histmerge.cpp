@@ -10,6 +10,7 @@
 #include "fileio.h"
 #include "msgids.h"
 #include "sessionctx.h"
+#include "threadlog.h"
 #include "tqlib.h"
 #include <shlwapi.h>
 #include <stdio.h>
@@ -216,8 +217,13 @@ int AppendHistoryRecords(const char *source, const char *target)
     }
 
     /* The header counts the file's size in 32 bits: a merge that would grow
-     * the history past that is refused before anything is copied. */
+     * the history past that is refused before anything is copied. The
+     * upload itself is stored all the same, so the log tells the operator
+     * that this history takes no more. */
     if (DbsRowAtFnLL(&hh, (int64_t)hh.lRecordCount + th.lRecordCount) > INT32_MAX) {
+        TqsLog("<ER>History %s is full: the %ld uploaded records would take it past 2 GB"
+               " and are not merged into it\r\n",
+               target, (long)th.lRecordCount);
         CloseHandle(in);
         SetLastError(ERROR_FILE_TOO_LARGE);
         return 0;

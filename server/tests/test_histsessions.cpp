@@ -256,6 +256,38 @@ TEST_F(HistorySessions, AppendsPastWhatTheHeaderCanCountAreRefused)
     }
 }
 
+// The history that an upload's key links to holds records to just under
+// 2 GB: its merge is refused, the history keeping its header and size, but
+// the upload itself is stored and answered OK, so the session's log tells
+// the operator that the history is full.
+TEST_F(HistorySessions, AMergeIntoAFullHistoryIsLogged)
+{
+    const int slot = 4;
+    PutSetting("System Data", "Log", "1");
+    const std::string full = Common("SALES.HST");
+    PutPcHistory(full, {"OLD001"});
+    ASSERT_TRUE(MakeNearlyFull(full, 1));
+    ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"FMT001"})));
+    std::string head;
+    int64_t size = 0;
+    ASSERT_TRUE(HeadOf(full, 2272, &head, &size));
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Upload(slot, '0', "UH", "0:A◎FMT001", History(false, {"N1", "N2", "N3"}).Bytes()),
+              Sim::V1("OK", Machine('0', slot), ""));
+    StopTqServer();
+    EXPECT_EQ(CountOf(Mac(slot, "A◎FMT001.HST")), 3u) << "the upload is stored";
+    std::string after;
+    int64_t sizeAfter = 0;
+    ASSERT_TRUE(HeadOf(full, 2272, &after, &sizeAfter));
+    EXPECT_EQ(after, head) << "the full history took records";
+    EXPECT_EQ(sizeAfter, size);
+    const std::string log = Bytes(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG"));
+    EXPECT_NE(log.find("<ER>History " + full + " is full"), std::string::npos) << log;
+    DeleteFileA(full.c_str());
+    ExpectNothingLeft();
+}
+
 // Pictures for printer types 0 and 1: a download is the printer image of
 // the stored BMP, an upload is stored as the BMP of the printer image.
 TEST_F(HistorySessions, PicturesBothWays)
