@@ -14,6 +14,7 @@
 #include "fmtfile.h"
 #include "itembody.h"
 #include "qvprtdll.h"
+#include "qvusb_hooks.h"
 #include "testutil.h"
 #include "tqlib.h"
 #include "dibhelpers.h"
@@ -45,10 +46,11 @@ HBITMAP DrawLabel(int w, int h)
 
 class EngineAndDriver : public DriverTest {};
 
-// A format of 40 x 60 mm for the 200-dpi labeller with one fixed text.
-std::string LabelFormat()
+// A format of 40 x 60 mm for a labeller of the type given with one fixed
+// text.
+std::string LabelFormat(unsigned type = PRT_TYPE_LM510_200)
 {
-    FmtBytes f('3', PRT_TYPE_LM510_200);
+    FmtBytes f('3', type);
     PutU16(f.header, 36, 400);
     PutU16(f.header, 38, 600);
     PutU16(f.header, 86, 0xFFFF);
@@ -66,6 +68,34 @@ std::string PasteOffsets(LabellerSim &sim)
     return "none";
 }
 
+// The history rows the engine wrote into the one history file of folder:
+// {sequence, quantity} of each.
+std::vector<std::pair<std::string, std::string>> HistoryRows(const std::string &folder)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.hdt").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return rows;
+    std::string file;
+    bool read = ReadBytes(folder + "\\" + found.cFileName, &file);
+    bool more = FindNextFileA(search, &found);
+    FindClose(search);
+    if (!read || more || file.size() < 2272) return rows;
+    unsigned long count = GetU32(file, 76), size = GetU32(file, 72);
+    size_t at = 2272 + 656 * (size_t)GetU16(file, 92);
+    for (unsigned long r = 0; r < count && at + size <= file.size(); r++, at += size)
+        rows.push_back({file.substr(at, 6), file.substr(at + 6, 6)});
+    return rows;
+}
+
+// Whether a labeller received a print request of one label ("0025" of
+// print type 1).
+bool PrintRequested(LabellerSim &sim)
+{
+    for (const std::string &f : Frames(sim))
+        if (f.compare(0, 6, "0025:1") == 0) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -193,6 +223,92 @@ TEST_F(EngineAndDriver, ARefusedFormatLeavesTheLoadedFormatsOffsets)
         EXPECT_EQ(label(), stored) << c.what;
     }
     VB_SetSpecialModeFnV(0);
+    VB_SetWindow(nullptr, VBW_NOTIFY);
+    DestroyWindow(notify);
+}
+
+// A line of a 300-dpi labeller (0) and a liner-less one (1), each set up
+// by command 6 with its own type: the second command 6 sets labeller 1 up
+// beside labeller 0, whose links stay up (no shutdown frame reaches it).
+// A label labeller 0 printed before it and reports after it is counted and
+// its job's history row written; then a production request for every
+// labeller sends each its label.
+TEST_F(EngineAndDriver, ASecondTypeSetsItsLabellerUpBesideTheFirst)
+{
+    // Labeller 1 is liner-less (field 31 of its conditions).
+    SetKey("Labeller1", std::string(30, ',') + "1");
+    ScratchDir dir("e2etwotypes");
+    DbsBytes def;
+    def.Add("Seq", 6, DBS_FK_SEQUENCE).Add("Qty", 6, DBS_FK_QUANTITY).Row("the definition's row");
+    ASSERT_TRUE(WriteBytes(dir.file("HIST.DBS"), def.Bytes()));
+    SetKey("HISTORYDBS", dir.file("HIST.DBS"), "Lm-510 Setting");
+    const std::string format300 = dir.file("A300.FMT"), formatLL = dir.file("BLL.FMT");
+    ASSERT_TRUE(WriteBytes(format300, LabelFormat(PRT_TYPE_LM510_300)));
+    ASSERT_TRUE(WriteBytes(formatLL, LabelFormat(PRT_TYPE_LM510LL)));
+    // The controller's record that print mode reads.
+    QvUsbHookSetSetting("Public", "P", 1);
+
+    Rig rig(2);
+    HWND notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(notify, nullptr);
+    ASSERT_EQ(VB_SetWindow(notify, VBW_NOTIFY), 1);
+    for (int n : {0, 1}) ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, n, 1), 1);
+    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_300, 0), 1);
+    ASSERT_TRUE(rig[0].WaitStatusLinked(5000)) << DriverLog();
+    ASSERT_EQ(VB_EnterPrintMode(), 1);
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, format300.c_str()), 1) << Describe(watch);
+
+    // A job of one label, printed on labeller 0, which holds its report.
+    ASSERT_EQ(VB_SetPackCountWithMode(1), 1);
+    rig[0].ClearRecords();
+    VB_SendMessage(VBCMD_PRINT, MAKEWPARAM(0, 0), 0);
+    EXPECT_TRUE(PrintRequested(rig[0]));
+    ASSERT_EQ(VB_RemainPrintNumFnI(), 1);
+
+    // What labeller 0 receives from here on is judged after the next
+    // request on its command link, which comes after anything sent before.
+    rig[0].ClearRecords();
+    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510LL, 1), 1);
+    ASSERT_TRUE(rig[1].WaitStatusLinked(5000)) << DriverLog();
+    std::vector<std::string> setUp = rig[1].RequestCodes();
+    ASSERT_FALSE(setUp.empty());
+    EXPECT_EQ(setUp[0], "0090");
+    EXPECT_EQ(QvPrGetPrintType(0), PRT_TYPE_LM510_300);
+    EXPECT_EQ(QvPrGetPrintType(1), PRT_TYPE_LM510LL);
+
+    // The held report: acknowledged, counted, and the job's row written.
+    EXPECT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2029", "0000000"))) << "labeller 0's status link is gone";
+    EXPECT_TRUE(PumpUntil([] { return VB_RemainPrintNumFnI() == 0; }, 5000)) << "the label was not counted";
+    EXPECT_TRUE(PumpUntil([&] { return rig[0].Acks().size() >= 1; }, 5000));
+    std::vector<std::string> acks;
+    for (const SimRecord &r : rig[0].Acks()) acks.push_back(r.Code());
+    EXPECT_EQ(acks, std::vector<std::string>{"3029"});
+    EXPECT_EQ(HistoryRows(dir.path()), (std::vector<std::pair<std::string, std::string>>{{"     1", "     1"}}));
+
+    // Labeller 1's format of its own type opens; a production request for
+    // every labeller sends each its label; labeller 0's report counts it.
+    ASSERT_EQ(VB_OpenFmtFile(1, formatLL.c_str()), 1) << Describe(watch);
+    ASSERT_EQ(VB_SetPackCountWithMode(1), 1);
+    rig[1].ClearRecords();
+    VB_SendMessage(VBCMD_PRINT, MAKEWPARAM(0xFFFF, 0), 0);
+    EXPECT_TRUE(PrintRequested(rig[0])) << DriverLog();
+    EXPECT_TRUE(PrintRequested(rig[1])) << DriverLog();
+    for (const std::string &f : Frames(rig[0])) EXPECT_NE(f.substr(0, 5), "0019:") << "labeller 0 was shut down";
+    EXPECT_EQ(rig[0].CommandConnections(), 1) << "labeller 0's command link was opened again";
+    ASSERT_EQ(VB_RemainPrintNumFnI(), 1);
+    ASSERT_TRUE(rig[1].SendStatus(LabellerFrame(1, "2029", "0000000")));
+    ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2029", "0000000")));
+    EXPECT_TRUE(PumpUntil([] { return VB_RemainPrintNumFnI() == 0; }, 5000));
+    EXPECT_EQ(HistoryRows(dir.path()),
+              (std::vector<std::pair<std::string, std::string>>{{"     1", "     1"}, {"     2", "     1"}}));
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+
+    VB_ExitPrintMode();
+    for (int n : {0, 1}) {
+        VB_CloseFmtFile(n);
+        VB_SendMessage(VBCMD_SET_OPEN, n, 0);
+    }
     VB_SetWindow(nullptr, VBW_NOTIFY);
     DestroyWindow(notify);
 }

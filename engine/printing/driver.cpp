@@ -95,6 +95,26 @@ static int FindPrinterTypeFnI(PrDriverSt *w, uint32_t t)
     return -1;
 }
 
+BOOL KeepPrinterDriverForTypeFnBL(uint32_t printerType, PrDriverSt *table)
+{
+    if (!table->module)
+        return FALSE;
+    // Asked on a copy: the bound table stays whole unless the type is found.
+    PrDriverSt w = *table;
+    w.printerSpecs = nullptr;
+    int chosen = FindPrinterTypeFnI(&w, printerType);
+    if (chosen < 0) {
+        free(w.printerSpecs);
+        return FALSE;
+    }
+    free(table->printerSpecs);
+    *table = w;
+    table->printerType = printerType;
+    if (chosen > 0)
+        table->printerSpecs[0] = table->printerSpecs[chosen];
+    return TRUE;
+}
+
 BOOL FindPrinterDriverFnBL(uint32_t printerType, PrDriverSt *table)
 {
     UnbindPrinterDriverFnBL(table);

@@ -42,6 +42,11 @@ extern PrPrintDataSt g_PrintDataB;
 const char *DriverSlotNameFnPCH(int slot);
 BOOL BindPrinterDriverFnBL(PrDriverSt *table);
 BOOL FindPrinterDriverFnBL(uint32_t printerType, PrDriverSt *table);
+// Whether the bound driver's own library offers printer type t: if so the
+// driver stays bound, now for t (its description of t becomes element 0),
+// and keeps what it holds, its labellers' links among them; if not, or
+// with nothing bound, the table is left as it was.
+BOOL KeepPrinterDriverForTypeFnBL(uint32_t printerType, PrDriverSt *table);
 // Frees the description array and the library, and clears the entry slots so that
 // no stale address can be called.
 BOOL UnbindPrinterDriverFnBL(PrDriverSt *table);
@@ -51,6 +56,8 @@ BOOL UnbindPrinterDriverFnBL(PrDriverSt *table);
 // be on the stack; null when nothing was bound.
 HMODULE ShutDownPrinterDriverFnH(PrDriverSt *table);
 // Command 6: the driver for printer type t, labeller n set up; always 1.
+// A driver bound for another type stays when its library offers t, and is
+// shut down when it does not.
 int BindDriverCommandFnI(int printerType, int labeller);
 // Command 9: labeller n's label sizes to the driver; 0 outside 0 to 3.
 int SendLabelSizesCommandFnI(int labeller);

@@ -160,10 +160,15 @@ int BindDriverCommandFnI(int printerType, int labeller)
     g_PrintDataA.wPrinterType = (uint16_t)printerType;
     g_PrintDataB.wPrinterType = (uint16_t)printerType;
     g_PrintDataB.byB = (uint8_t)labeller;
-    // Another type: the bound driver is shut down (each labeller told, its
-    // links and status window gone) before it is let go, whether or not a
-    // driver offers the new type; its reports would go on arriving else.
-    if (g_Driver.module && g_Driver.printerType != (uint32_t)printerType)
+    // Another type: a library offers several, and a line may mix labellers
+    // of the types one library serves. When the bound library offers the
+    // new type it goes on serving, with the labellers it set up and their
+    // links; labeller n is set up beside them. Otherwise the bound driver
+    // is shut down (each labeller told, its links and status window gone)
+    // before it is let go, whether another library offers the type or none
+    // does: its reports would go on arriving else.
+    if (g_Driver.module && g_Driver.printerType != (uint32_t)printerType &&
+        !KeepPrinterDriverForTypeFnBL((uint32_t)printerType, &g_Driver))
         GiveDriverBackFnV(ShutDownPrinterDriverFnH(&g_Driver));
     if (!g_Driver.module)
         FindPrinterDriverFnBL((uint32_t)printerType, &g_Driver);

@@ -177,31 +177,43 @@ TEST_F(DriverBinding, TypesNoDriverOffersLeaveNothingBound)
     EXPECT_TRUE(fake.CallsOf("QvPrGetPrinterSpec").empty());
 }
 
-// Command 6 with a type the bound driver does not serve shuts that driver
-// down (its QvPrShutDown: each labeller told, its links and status window
-// gone) before it lets it go, whether another library offers the type or
-// none does; the same type again keeps it.
-TEST_F(DriverBinding, AnotherTypeShutsTheBoundDriverDownFirst)
+// Command 6 with a type the bound driver's library does not offer shuts
+// that driver down (its QvPrShutDown: each labeller told, its links and
+// status window gone) before it lets it go, whether another library offers
+// the type or none does. A type the same library offers keeps the driver,
+// for that type: labeller 1 is set up beside labeller 0, and the dpi
+// option follows the new type.
+TEST_F(DriverBinding, OnlyATypeItsLibraryLacksShutsTheBoundDriverDown)
 {
     struct {
         int type;
         std::vector<std::string> want;   // shutdowns and set-ups, in order
     } cases[] = {
-        {PRT_TYPE_LM510_200, {"QvPrInitPrinter"}},
+        {PRT_TYPE_LM510_200, {"QvPrInitPrinter(1"}},
+        {PRT_TYPE_LM510_300, {"QvPrInitPrinter(1"}},
+        {PRT_TYPE_LM510LL, {"QvPrInitPrinter(1"}},
         {5, {"QvPrShutDown"}},
-        {0x301, {"QvPrShutDown", "other:QvPrInitPrinter"}},
+        {0x301, {"QvPrShutDown", "other:QvPrInitPrinter(1"}},
     };
     for (auto &c : cases) {
         ASSERT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
         fake.ClearCalls();
-        EXPECT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, c.type, 0), 1) << c.type;
+        EXPECT_EQ(dll.SendMessage(VBCMD_BIND_DRIVER, c.type, 1), 1) << c.type;
         std::vector<std::string> got;
         for (auto &call : fake.Calls()) {
-            std::string name = call.substr(0, call.find('('));
+            std::string name = call.substr(0, call.find(','));
             if (name.find("QvPrShutDown") != std::string::npos || name.find("QvPrInitPrinter") != std::string::npos)
                 got.push_back(name);
         }
         EXPECT_EQ(got, c.want) << c.type;
+        if (c.want.size() == 1 && c.want[0] == "QvPrInitPrinter(1") {
+            EXPECT_EQ(fake.CallsOf("QvPrIoControl(0,0x4000,"),
+                      std::vector<std::string>{DpiCalls(c.type == PRT_TYPE_LM510_200 ? '0' : '1')[0]})
+                << c.type;
+            EXPECT_EQ(fake.CallsOf("QvPrGetPrintData(1,type="),
+                      std::vector<std::string>{"QvPrGetPrintData(1,type=" + std::to_string(c.type) + ")"})
+                << c.type;
+        }
     }
 }
 
