@@ -107,7 +107,8 @@ int UtilLoadText(UINT id, char *buf, int size);
 
 /* A dialog template of the resource library created as a hidden window of
  * its own (never a child of another dialog), to read its texts; NULL when
- * there is no such template. The caller destroys it. */
+ * there is no such template or no memory for its copy. The caller destroys
+ * it. */
 HWND UtilCreateHiddenTemplate(const char *templateName);
 /* A static control that shows a picture: its window text names the picture. */
 bool UtilIsPictureStatic(HWND control);

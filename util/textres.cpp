@@ -2,6 +2,7 @@
  * library fetches them. */
 #include "internal.h"
 #include <string.h>
+#include <new>
 #include <vector>
 
 int UtilLoadText(UINT id, char *buf, int size)
@@ -34,7 +35,15 @@ HWND UtilCreateHiddenTemplate(const char *templateName)
     HGLOBAL loaded = LoadResource(res, found);
     const BYTE *data = loaded ? (const BYTE *)LockResource(loaded) : NULL;
     if (!data || size < 18 || size > 0x10000) return NULL;
-    std::vector<DWORD> copy((size + 3) / 4);
+    /* A copy that cannot be had leaves the caller without the template, as
+     * when there is none: callers run inside a host's dialog procedure,
+     * where nothing of the host's could catch what would be thrown. */
+    std::vector<DWORD> copy;
+    try {
+        copy.resize((size + 3) / 4);
+    } catch (const std::bad_alloc &) {
+        return NULL;
+    }
     memcpy(copy.data(), data, (size_t)size);
     BYTE *bytes = (BYTE *)copy.data();
     /* The style sits after version, signature, help id and extended style in

@@ -609,7 +609,8 @@ HANDLE OpenHistoryFileFnH(const char *path)
 // bytes after the rows it counts (a row whose run stopped before the
 // header was written, or anything else) are cut off, and the row takes
 // their place. false, with the file as it was, when the file cannot be
-// opened for writing, its header cannot be trusted or a write fails.
+// opened for writing, its header cannot be trusted, the size with the row
+// would not fit in the header, or a write fails.
 bool AppendHistoryRowFnB()
 {
     HANDLE h = OpenHistoryFileFnH(HistoryFilePath);
@@ -619,7 +620,8 @@ bool AppendHistoryRowFnB()
     bool ok = false;
     try {
         RecordFileSt hist;
-        if (ReadRecordFileFnE(file, false, &hist) == READ_OK) {
+        if (ReadRecordFileFnE(file, false, &hist) == READ_OK &&
+            (int64_t)hist.header.lFileSize + hist.header.lRecordSize <= INT32_MAX) {
             std::vector<uint8_t> record((size_t)hist.header.lRecordSize, 0);
             FillRowFnV(hist, record.data());
             DbsHeaderSt before = hist.header;

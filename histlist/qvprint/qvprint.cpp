@@ -213,14 +213,16 @@ void NoRoomMessage(void)
     MessageBoxA(GetActiveWindow(), text, caption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-/* One page's layout in device units. */
+/* One page's layout in device units: the columns that begin left of the
+ * right edge, each cut at it. */
 struct Page {
     int left, top, right, bottom, lineHeight, charWidth;
     std::vector<int> x, width;
 };
 
-void PrintLine(HDC dc, const Page &p, int y, const std::vector<std::string> &fields, const int *aligns, int count)
+void PrintLine(HDC dc, const Page &p, int y, const std::vector<std::string> &fields, const int *aligns)
 {
+    const int count = (int)p.x.size();
     for (int c = 0; c < count && c < (int)fields.size(); c++) {
         RECT cell = {p.x[(size_t)c], y, p.x[(size_t)c] + p.width[(size_t)c], y + p.lineHeight};
         UINT align = aligns[c] == QVPRINT_ALIGN_RIGHT ? DT_RIGHT : aligns[c] == QVPRINT_ALIGN_CENTRE ? DT_CENTER : DT_LEFT;
@@ -344,11 +346,15 @@ static BOOL PrintFile(const char *path, const int *widths, const int *aligns, in
     p.bottom = GetDeviceCaps(dc, VERTRES) - dpiY / 2;
     p.lineHeight = tm.tmHeight + tm.tmExternalLeading + tm.tmHeight / 5;
     p.charWidth = tm.tmAveCharWidth;
-    int x = p.left;
-    for (int c = 0; c < count; c++) {
-        p.x.push_back(x);
-        p.width.push_back(widths[c] * p.charWidth);
-        x += (widths[c] + 1) * p.charWidth;
+    /* Widths come from the history: a few of its widest columns side by
+     * side pass what an int holds, so the sums are taken in 64 bits, and
+     * columns past the right edge are not laid out. */
+    long long x = p.left;
+    for (int c = 0; c < count && x < p.right; c++) {
+        long long width = widths[c] > 0 ? (long long)widths[c] * p.charWidth : 0;
+        p.x.push_back((int)x);
+        p.width.push_back((int)(x + width > p.right ? p.right - x : width));
+        x += width + p.charWidth;
     }
 
     DOCINFOA di = {};
@@ -372,7 +378,7 @@ static BOOL PrintFile(const char *path, const int *widths, const int *aligns, in
             y += 2 * p.lineHeight;
         }
         if (!names.empty()) {
-            PrintLine(dc, p, y, names, aligns, count);
+            PrintLine(dc, p, y, names, aligns);
             y += p.lineHeight;
             MoveToEx(dc, p.left, y - p.lineHeight / 10, NULL);
             LineTo(dc, p.right, y - p.lineHeight / 10);
@@ -380,7 +386,7 @@ static BOOL PrintFile(const char *path, const int *widths, const int *aligns, in
         int footer = p.bottom - p.lineHeight;
         const size_t first = next;
         for (; next < lines.size() && y + p.lineHeight <= footer; next++, y += p.lineHeight)
-            PrintLine(dc, p, y, lines[next], aligns, count);
+            PrintLine(dc, p, y, lines[next], aligns);
         if (next == first && next < lines.size()) {
             noRoom = true;
             break;

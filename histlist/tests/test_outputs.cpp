@@ -6,6 +6,7 @@
 #include "listdriver.h"
 #include "modulealloc.h"
 #include "qvprint.h"
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -512,4 +513,94 @@ TEST(ListPrinter, AnAllocationThatFailsFailsTheCallOnly)
     }
     EXPECT_TRUE(FileExists(p.dir.file("alloc.ps")));
     EXPECT_TRUE(watch.Seen().empty()) << Describe(watch);
+}
+
+namespace {
+
+// The cells the list printer draws (its DrawTextA calls), while alive.
+class DrawnCells {
+public:
+    struct Cell {
+        std::string text;
+        RECT box;
+    };
+    DrawnCells() : patch_(GetModuleHandleA("QvPrint.dll"), "user32.dll", "DrawTextA", (void *)&Noting)
+    {
+        s_cells = this;
+    }
+    ~DrawnCells() { s_cells = nullptr; }
+    bool ok() const { return patch_.ok(); }
+    std::vector<Cell> cells;
+
+private:
+    static int WINAPI Noting(HDC dc, LPCSTR text, int n, LPRECT box, UINT format)
+    {
+        DrawnCells *d = s_cells;
+        if (d && text && box) d->cells.push_back({std::string(text, n < 0 ? strlen(text) : (size_t)n), *box});
+        return d->patch_.original<decltype(&DrawTextA)>()(dc, text, n, box, format);
+    }
+    static DrawnCells *s_cells;
+    ImportPatch patch_;
+};
+DrawnCells *DrawnCells::s_cells = nullptr;
+
+}  // namespace
+
+// Columns of a history's widest values (1 MB each), laid side by side far
+// past any page: the columns that begin on the page are printed, cut at
+// the paper's edge, the others are left out, and the job ends.
+TEST(ListPrinter, ColumnsPastThePageAreLeftOut)
+{
+    ListPrinter p;
+    const int kColumns = 250, kWide = 0x100000;
+    HDC printer = CreateDCA(NULL, "Suite PostScript", NULL, NULL);
+    ASSERT_NE(printer, nullptr);
+    const int paper = GetDeviceCaps(printer, HORZRES);
+    DeleteDC(printer);
+    struct {
+        const char *what;
+        std::vector<int> narrow;  // the first columns' widths; the rest are wide
+        int printed;              // columns on the page
+    } cases[] = {
+        {"every column wide", {}, 1},
+        {"three narrow columns first", {5, 10, 6}, 4},
+    };
+    for (auto &c : cases) {
+        std::vector<int> widths(kColumns, kWide), aligns(kColumns, QVPRINT_ALIGN_RIGHT);
+        std::copy(c.narrow.begin(), c.narrow.end(), widths.begin());
+        // A heading and three rows, each cell naming its line and column.
+        std::string text;
+        std::vector<std::string> want;
+        for (int line = 0; line < 4; line++) {
+            for (int col = 0; col < kColumns; col++) {
+                std::string cell = "L" + std::to_string(line) + "C" + std::to_string(col);
+                text += (col ? "\a" : "") + cell;
+                if (col < c.printed) want.push_back(cell);
+            }
+            text += "\n";
+        }
+        ASSERT_TRUE(WriteBytes(p.file, text));
+        const std::string job = p.dir.file(std::string("wide-") + std::to_string(c.narrow.size()) + ".ps");
+        p.Set("Suite PostScript", 10, job);
+        LoadPrintConfigSFnV("QVPRINT", p.ini.c_str());
+        SetTitleFnV("Wide columns");
+        EnableColumnNameFnV(1);
+        SetDelimiterFnUB(7);
+        DrawnCells drawn;
+        ASSERT_TRUE(drawn.ok()) << "QvPrint.dll imports no DrawTextA to watch";
+        EXPECT_TRUE(PrintFileFnBL(p.file.c_str(), widths.data(), aligns.data(), kColumns)) << c.what;
+        EXPECT_TRUE(FileExists(job)) << c.what;
+        std::vector<std::string> got;
+        int offPaper = 0;
+        std::string first;
+        for (auto &cell : drawn.cells) {
+            got.push_back(cell.text);
+            if (cell.box.left >= 0 && cell.box.left < cell.box.right && cell.box.right <= paper) continue;
+            if (offPaper++ == 0)
+                first = cell.text + " in " + std::to_string(cell.box.left) + ".." + std::to_string(cell.box.right);
+        }
+        EXPECT_EQ(offPaper, 0) << c.what << ": cells not on a paper " << paper << " wide, the first " << first;
+        EXPECT_EQ(got.size(), want.size()) << c.what;
+        EXPECT_EQ(got, want) << c.what;
+    }
 }

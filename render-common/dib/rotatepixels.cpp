@@ -1,6 +1,7 @@
 // Pixel access of each colour depth for the bitmap rotation.
 #include "rotatepixels.h"
 #include <string.h>
+#include <new>
 
 DWORD RotatePixels::RowBytes(int width) const
 {
@@ -169,14 +170,16 @@ public:
 RotatePixels *CreateRotatePixels(int bits, HPALETTE palette)
 {
     switch (bits) {
-    case 32: return new RotatePixels32();
-    case 24: return new RotatePixels24();
-    case 16: return new RotatePixels16();
+    case 32: return new (std::nothrow) RotatePixels32();
+    case 24: return new (std::nothrow) RotatePixels24();
+    case 16: return new (std::nothrow) RotatePixels16();
     case 8:
     case 4:
     case 2:
     case 1: {
-        PalettePixels *p = bits == 8 ? (PalettePixels *)new RotatePixels8(palette) : new PackedPixels(bits, palette);
+        PalettePixels *p = bits == 8 ? (PalettePixels *)new (std::nothrow) RotatePixels8(palette)
+                                     : new (std::nothrow) PackedPixels(bits, palette);
+        if (!p) return NULL;
         if (!p->Usable()) {
             delete p;
             return NULL;

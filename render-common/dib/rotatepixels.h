@@ -30,5 +30,6 @@ protected:
 };
 
 /* The access object of a depth (1, 2, 4, 8, 16, 24 or 32); NULL for any
- * other depth, and for a palette depth whose palette has no entries. */
+ * other depth, for a palette depth whose palette has no entries, and when
+ * memory lacks. */
 RotatePixels *CreateRotatePixels(int bits, HPALETTE palette);

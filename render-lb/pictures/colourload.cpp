@@ -2,6 +2,7 @@
 // through their decoders, each turned by the direction and made a bitmap
 // compatible with the screen.
 #include <string.h>
+#include <new>
 #include "picint.h"
 #include "qvdecoders.h"
 
@@ -48,11 +49,16 @@ bool DibAsFile(HGLOBAL dib, std::vector<BYTE> *file)
 }
 
 /* The logical palette of a colour table, for the rotation of palette
- * depths. */
+ * depths; NULL when it cannot be made. */
 HPALETTE PaletteOf(const BmpViewSt &v)
 {
     if (v.ih.biBitCount > 8 || v.colours == 0) return NULL;
-    std::vector<BYTE> block(sizeof(LOGPALETTE) + v.colours * sizeof(PALETTEENTRY));
+    std::vector<BYTE> block;
+    try {
+        block.resize(sizeof(LOGPALETTE) + v.colours * sizeof(PALETTEENTRY));
+    } catch (const std::bad_alloc &) {
+        return NULL;
+    }
     LOGPALETTE *lp = (LOGPALETTE *)block.data();
     lp->palVersion = 0x300;
     lp->palNumEntries = (WORD)v.colours;
@@ -91,7 +97,12 @@ QVDRW_API HBITMAP WINAPI DrwLoadImageFileFnHB(const char *path, WORD direction, 
 
     /* The information header and colour table as CreateDIBitmap takes
      * them, with the size of the picture after the turn. */
-    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + v.colours * sizeof(RGBQUAD));
+    std::vector<BYTE> info;
+    try {
+        info.resize(sizeof(BITMAPINFOHEADER) + v.colours * sizeof(RGBQUAD));
+    } catch (const std::bad_alloc &) {
+        return Fail(QVERR_NO_MEMORY);
+    }
     memcpy(info.data(), &v.ih, sizeof v.ih);
     if (v.colours) memcpy(info.data() + sizeof v.ih, v.table, v.colours * sizeof(RGBQUAD));
     BITMAPINFOHEADER *ih = (BITMAPINFOHEADER *)info.data();

@@ -2,6 +2,7 @@
 // device font, and the widening of a run for bold, italic and style tags.
 #include "textint.h"
 #include <string.h>
+#include <new>
 
 namespace {
 
@@ -124,7 +125,8 @@ QVDRW_API DWORD WINAPI GetStringSizeFnDW(HDC dc, TextItemSt *item, const char *t
     if (cell && !useMeasureFont) return 0;
     MeasureFontSt *measure = nullptr;
     if (useMeasureFont) {
-        measure = new MeasureFontSt(dc, item, !cell);
+        measure = new (std::nothrow) MeasureFontSt(dc, item, !cell);
+        if (!measure) return 0;
         if (!measure->ok()) {
             delete measure;
             return 0;

@@ -2,6 +2,7 @@
 // which it differs from the other builds.
 #include "dbsfixture.h"
 #include "dialog_fixture.h"
+#include "modulealloc.h"
 #include <cstring>
 
 #if IS_QVLIB
@@ -587,6 +588,83 @@ TEST(LabellerResources, TextsComeFromTheResourceLibrary)
     LoadDialogItemsFnV("NO_SUCH_DIALOG", dlg);
     EXPECT_EQ(WindowText(GetDlgItem(dlg, 8950)), "kept");
     DestroyWindow(dlg);
+}
+
+// A host dialog that takes its texts from the resource library in its
+// WM_INITDIALOG, as the history list does, while the n-th allocation of the
+// library from the call on fails. Run in a child process of this program
+// (LabellerResources.DISABLED_DialogTextsWithoutMemoryInChild): nothing of
+// the host's can catch what the library would throw there, and the process
+// would end.
+namespace {
+
+struct RetextSt {
+    ModuleAllocFailure *fail;
+    int n;
+    bool failed;
+};
+
+INT_PTR CALLBACK RetextOnInit(HWND dlg, UINT msg, WPARAM, LPARAM lp)
+{
+    if (msg != WM_INITDIALOG) return FALSE;
+    RetextSt *r = (RetextSt *)lp;
+    SetWindowTextA(dlg, "the host's title");
+    SetDlgItemTextA(dlg, 8950, "the host's text");
+    r->fail->Arm(r->n);
+    LoadDialogItemsFnV("DIALOG_WAIT", dlg);
+    r->failed = r->fail->Failed();
+    return TRUE;
+}
+
+LONG WINAPI EndChildOnFault(EXCEPTION_POINTERS *e)
+{
+    printf("fault %08lx\n", (unsigned long)e->ExceptionRecord->ExceptionCode);
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+TEST(LabellerResources, DISABLED_DialogTextsWithoutMemoryInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    ModuleAllocFailure fail(LIB_DLL_NAME);
+    ASSERT_TRUE(fail.ok()) << LIB_DLL_NAME << " imports no malloc that can be replaced";
+    HWND plain = CreateDialogParamA(GetLibResInstance(), "DIALOG_WAIT", nullptr, SilentDialog, 0);
+    ASSERT_NE(plain, nullptr);
+    const std::string title = WindowText(plain);
+    DestroyWindow(plain);
+    int n = 1;
+    for (;; n++) {
+        RetextSt r = {&fail, n, false};
+        HWND dlg = CreateDialogParamA(GetLibResInstance(), "DIALOG_WAIT", nullptr, RetextOnInit, (LPARAM)&r);
+        ASSERT_NE(dlg, nullptr) << "allocation " << n;
+        const std::string shownTitle = WindowText(dlg), shownText = WindowText(GetDlgItem(dlg, 8950));
+        DestroyWindow(dlg);
+        if (!r.failed) {
+            // With every allocation had, the resource library's texts.
+            EXPECT_EQ(shownTitle, title);
+            EXPECT_EQ(shownText, "");
+            break;
+        }
+        EXPECT_EQ(shownTitle, "the host's title") << "allocation " << n << " failed";
+        EXPECT_EQ(shownText, "the host's text") << "allocation " << n << " failed";
+        ASSERT_LT(n, 100);
+    }
+    EXPECT_GT(n, 1) << "the texts were had with no allocation";
+}
+
+// A dialog whose texts cannot be had for want of memory keeps the ones it
+// has, and the host goes on.
+TEST(LabellerResources, AFailedAllocationLeavesADialogItsTexts)
+{
+    std::string out;
+    int code = RunProcess("\"" + ProgramFolder() + "util_tests_qv.exe\" --gtest_also_run_disabled_tests "
+                          "--gtest_filter=LabellerResources.DISABLED_DialogTextsWithoutMemoryInChild",
+                          120000, &out, ProgramFolder().c_str());
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 #else

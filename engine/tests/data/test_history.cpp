@@ -13,6 +13,7 @@
 #include "filebytes.h"
 #include "fmtfile.h"
 #include "history.h"
+#include "importpatch.h"
 #include "macrec.h"
 #include "printroad.h"
 #include "testutil.h"
@@ -647,6 +648,142 @@ TEST_F(History, TheHeaderDecidesWhereTheNextRowGoes)
         EXPECT_EQ(written.find('Z'), std::string::npos) << c.name;
     }
     KeepForOutsideCheck(HistoryFilePath, "afterstop.hdt", "3 5");
+}
+
+// The writes this program, which has the engine's inner library linked in,
+// makes to one file while the watch lives: the offset each starts at.
+class FileWriteWatch {
+public:
+    explicit FileWriteWatch(const BY_HANDLE_FILE_INFORMATION &file)
+        : file_(file), patch_(GetModuleHandleA(nullptr), "kernel32.dll", "WriteFile", (void *)&Noting)
+    {
+        s_watch = this;
+    }
+    ~FileWriteWatch() { s_watch = nullptr; }
+    bool ok() const { return patch_.ok(); }
+    std::vector<LONGLONG> offsets;
+
+private:
+    static BOOL WINAPI Noting(HANDLE h, LPCVOID data, DWORD size, LPDWORD put, LPOVERLAPPED overlapped)
+    {
+        FileWriteWatch *w = s_watch;
+        BY_HANDLE_FILE_INFORMATION info;
+        if (w && GetFileInformationByHandle(h, &info) &&
+            info.dwVolumeSerialNumber == w->file_.dwVolumeSerialNumber &&
+            info.nFileIndexHigh == w->file_.nFileIndexHigh && info.nFileIndexLow == w->file_.nFileIndexLow) {
+            LARGE_INTEGER at = {}, none = {};
+            if (overlapped)
+                at.QuadPart = (LONGLONG)overlapped->OffsetHigh << 32 | overlapped->Offset;
+            else
+                SetFilePointerEx(h, none, &at, FILE_CURRENT);
+            w->offsets.push_back(at.QuadPart);
+        }
+        return w->patch_.original<decltype(&WriteFile)>()(h, data, size, put, overlapped);
+    }
+    static FileWriteWatch *s_watch;
+    BY_HANDLE_FILE_INFORMATION file_;
+    ImportPatch patch_;
+};
+FileWriteWatch *FileWriteWatch::s_watch = nullptr;
+
+// The first bytes of a file.
+std::string Head(const std::string &path, DWORD size)
+{
+    std::string bytes(size, '\0');
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    if (h == INVALID_HANDLE_VALUE || !ReadFile(h, &bytes[0], size, &got, nullptr)) got = 0;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    bytes.resize(got);
+    return bytes;
+}
+
+// A history whose sound header counts rows to within one row of 2 GB (a
+// sparse file of that size): the row of a job that ended does not fit in
+// the header's size. It is refused before anything is written, the
+// operator is told, and the row stays pending; a row fewer, it is written.
+TEST_F(History, ARowPastTwoGigabytesIsRefusedBeforeAnythingIsWritten)
+{
+    std::string def = dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+    LoadHistoryDefFnV();
+    LinkItems(0, "C:\\FORMATS\\LABEL.FMT", {{"Item", "LOT-7"}});
+    MapHistoryItemsFnV(0);
+    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    const std::string path = HistoryFilePath;
+    std::string header = Bytes(path);
+    const uint32_t recordsAt = (uint32_t)header.size(), recordSize = GetU32(header, 72);
+    ASSERT_GT(recordSize, 0u);
+    const uint32_t rows = (0x7FFFFFFFu - recordsAt) / recordSize, size = recordsAt + rows * recordSize;
+    ASSERT_GT((uint64_t)size + recordSize, 0x7FFFFFFFull);
+    PutU32(header, 4, size);
+    PutU32(header, 76, rows);
+    ASSERT_TRUE(WriteBytes(path, header));
+    BY_HANDLE_FILE_INFORMATION file = {};
+    {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD none = 0;
+        DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &none, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = size;
+        bool sized = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+        GetFileInformationByHandle(h, &file);
+        CloseHandle(h);
+        ASSERT_TRUE(sized) << GetLastError();
+    }
+    char refused[256];
+    LoadStringFnI(IDS_QVE_HISTORY_WRITE, refused, sizeof refused);
+    ASSERT_TRUE(refused[0]);
+    fake.UseDoReply1(DoReply1);
+
+    BoxWatch watch;
+    FileWriteWatch writes(file);
+    ASSERT_TRUE(writes.ok()) << "no import of WriteFile to watch";
+    // A job of two labels, each reported by the driver.
+    SetPrintCountFnV(2, 0);
+    for (int k = 0; k < 2; k++) {
+        ASSERT_TRUE(PushFirstPrinterFnBL(0));
+        PrintedInfoSt info = {'0', '0', 0, {'0', '0', '0', '0'}, 0};
+        ASSERT_EQ(fake.CallDoReply1(&info), 1);
+    }
+    std::string written;
+    for (LONGLONG at : writes.offsets)
+        written += " " + std::to_string(at);
+    EXPECT_TRUE(writes.offsets.empty()) << "written at" << written;
+    EXPECT_EQ(HistoryPending, 1u);
+    ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+    EXPECT_NE(watch.Seen()[0].text.find(refused), std::string::npos) << watch.Seen()[0].text;
+    EXPECT_NE(watch.Seen()[0].text.find(path), std::string::npos) << watch.Seen()[0].text;
+    EXPECT_EQ(Head(path, recordsAt), header);
+    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
+    EXPECT_EQ(attributes.nFileSizeHigh, 0u);
+    EXPECT_EQ(attributes.nFileSizeLow, size);
+
+    // One row fewer: the same file takes the pending row at its next occasion.
+    PutU32(header, 4, size - recordSize);
+    PutU32(header, 76, rows - 1);
+    {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD put = 0;
+        bool written = WriteFile(h, header.data(), (DWORD)header.size(), &put, nullptr) && put == header.size();
+        CloseHandle(h);
+        ASSERT_TRUE(written);
+    }
+    writes.offsets.clear();   // (the header just written)
+    WriteHistoryRowFnV(0);
+    EXPECT_EQ(HistoryPending, 0u);
+    // The row, then the header that counts it.
+    EXPECT_EQ(writes.offsets, std::vector<LONGLONG>({(LONGLONG)(size - recordSize), 0}));
+    EXPECT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+    const std::string after = Head(path, recordsAt);
+    EXPECT_EQ(GetU32(after, 4), size);
+    EXPECT_EQ(GetU32(after, 76), rows);
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
+    EXPECT_EQ(attributes.nFileSizeLow, size);
 }
 
 TEST_F(History, LinkedColumnsInSpecialMode)
