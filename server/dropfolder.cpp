@@ -266,12 +266,15 @@ private:
 };
 
 /* A file the server stores or appends to as a history: every name that
- * ends in "hdt" (a labeller history, as a version 2 upload takes it) and
- * the history extensions. */
+ * ends in "hdt" (a labeller history, as a version 2 upload takes it), the
+ * history extensions, and every extension that begins with ".HST": the
+ * merge of uploaded histories looks for "*.HST", which the system also
+ * matches with the short names of longer extensions. */
 bool Pass::IsHistoryName(const std::string &name) const
 {
     if (EndsWithText(name, "hdt")) return true;
     std::string ext = PathFindExtensionA(name.c_str());
+    if (_strnicmp(ext.c_str(), ".HST", 4) == 0) return true;
     for (const std::string &h : p_.historyExt)
         if (SameText(ext, h)) return true;
     return false;

@@ -296,9 +296,10 @@ TEST_F(DropFolders, EveryFilePatternTakesOnlyDrops)
 // Every file the server stores or appends to as a history is spared by a
 // pattern that takes every file, whatever HDT_EXT says: labeller histories
 // under any name that ends in "hdt", as a version 2 upload takes them, with
-// their text exports. So is every stored kind under its default extension,
-// the one the server started with and the one the settings file names now,
-// as the version 1 words read it on each request.
+// their text exports, and the longer extensions that the merge's "*.HST"
+// finds by their short names. So is every stored kind under its default
+// extension, the one the server started with and the one the settings file
+// names now, as the version 1 words read it on each request.
 TEST_F(DropFolders, EveryHistoryAndStoredKindIsSpared)
 {
     WritePrivateProfileStringA("SYSTEM DATA", "HDT_EXT", ".LHD", Ini());
@@ -314,7 +315,7 @@ TEST_F(DropFolders, EveryHistoryAndStoredKindIsSpared)
     SetStringSlot(&ServerSettings.pszAutoType2, "");
     // Bytes that read as text, so that an import of them would succeed.
     const char *spared[] = {"L.hdt", "L.txt", "X.XHDT", "NODOTHDT", "A.LHD", "A.HDT",
-                            "S.OHS", "T.NHS", "U.HST", "P.OBM", "Q.NFM", "R.TSF"};
+                            "S.OHS", "T.NHS", "U.HST", "V.HSTX", "P.OBM", "Q.NFM", "R.TSF"};
     for (const char *f : spared) Drop("MAC01", f, std::string("K9,") + f + "\n");
     Drop("MAC01", "NEW.dat");
     EXPECT_EQ(Poll(), 1);
