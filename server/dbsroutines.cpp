@@ -40,7 +40,10 @@ static DWORD RecordsPerChunk(int32_t recordSize)
 
 /* Copies count records of size bytes from the current position of in to
  * out, stopping at the first short read or write, and between two chunks
- * when the server stops. Returns the number of whole records written. */
+ * when the server stops. Returns the number of whole records written; when
+ * that is short of count, the last error tells why (the failed call's own,
+ * ERROR_HANDLE_EOF for a source that ended, ERROR_OPERATION_ABORTED for a
+ * stop). */
 static int32_t CopyRecords(HANDLE in, HANDLE out, int32_t count, int32_t size)
 {
     DWORD per = RecordsPerChunk(size);
@@ -48,7 +51,10 @@ static int32_t CopyRecords(HANDLE in, HANDLE out, int32_t count, int32_t size)
     std::vector<BYTE> buf((size_t)per * (DWORD)size);
     int32_t done = 0;
     while (done < count) {
-        if (done > 0 && SessionQuitting()) break;
+        if (done > 0 && SessionQuitting()) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            break;
+        }
         DWORD want = (DWORD)(count - done) < per ? (DWORD)(count - done) : per;
         DWORD got = 0;
         if (!ReadFile(in, buf.data(), want * (DWORD)size, &got, NULL)) break;
@@ -56,7 +62,14 @@ static int32_t CopyRecords(HANDLE in, HANDLE out, int32_t count, int32_t size)
         DWORD put = 0;
         if (whole && !WriteFile(out, buf.data(), whole * (DWORD)size, &put, NULL)) break;
         done += (int32_t)(put / (DWORD)size);
-        if (whole < want || put < whole * (DWORD)size) break;
+        if (whole < want) {
+            SetLastError(ERROR_HANDLE_EOF);
+            break;
+        }
+        if (put < whole * (DWORD)size) {
+            SetLastError(ERROR_WRITE_FAULT);
+            break;
+        }
     }
     return done;
 }
@@ -261,17 +274,21 @@ short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtH
 
     short result = 0;
     int32_t base = replace ? 0 : tgtHdr->lRecordCount;
-    int32_t copied = 0;
+    int32_t copied = -1;
     if (SeekTo(s, RecordsStart(srcHdr)) &&
         SeekTo(t, DbsRowAtFnLL(tgtHdr, base)))
         copied = CopyRecords(s, t, srcHdr->lRecordCount, srcHdr->lRecordSize);
-    /* A copy given up for a stop appends nothing: the caller's target is
-     * then not taken. */
-    if (copied < srcHdr->lRecordCount && SessionQuitting()) {
+    /* Every record of the source or none: a copy cut short (a full disk, a
+     * source shorter than its header, a stopping server) is a refusal. The
+     * header, its own and the caller's, still counts the old records, and
+     * the caller's target is not taken. */
+    if (copied < srcHdr->lRecordCount) {
+        DWORD ec = GetLastError();
+        if (!ec) ec = ERROR_WRITE_FAULT;
         CloseHandle(s);
         CloseHandle(t);
-        QvSetLastError(ERROR_OPERATION_ABORTED);
-        SetLastError(ERROR_OPERATION_ABORTED);
+        QvSetLastError(ec);
+        SetLastError(ec);
         return -1;
     }
 

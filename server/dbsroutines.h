@@ -40,8 +40,10 @@ BOOL DbsLayoutIsSoundFnBL(const DbsHeaderSt *hdr, const DbsFieldSt *fields);
  * written whole (message shown). */
 short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFILE recordFile, int mode);
 /* Adds the records of source to target (replace: instead of target's own).
- * The field tables must agree; the target header's count and size follow
- * the records written. 0 or -1. */
+ * The field tables must agree. 0 when every record was written, the target
+ * header's count and size then following them; -1 otherwise, with the last
+ * error set: a copy cut short (a full disk, a stop) leaves both headers
+ * counting the old records, and the caller drops the target. */
 short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtHdr,
                        const DbsFieldSt *tgtFields, const DbsHeaderSt *srcHdr,
                        const DbsFieldSt *srcFields, int replace);

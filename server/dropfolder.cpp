@@ -14,6 +14,7 @@
 #include <string.h>
 #include <exception>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,16 +29,63 @@ std::string Or(const char *text, const char *def)
     return (text && text[0]) ? text : def;
 }
 
+bool SameText(const std::string &a, const std::string &b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+bool EndsWithText(const std::string &text, const char *tail)
+{
+    size_t t = strlen(tail);
+    return text.size() >= t && _stricmp(text.c_str() + text.size() - t, tail) == 0;
+}
+
+/* A folder as the file system knows it, whatever form its path takes
+ * (case, short names, a backslash at its end). */
+struct FolderId {
+    DWORD volume = 0, high = 0, low = 0;
+    bool known = false;
+    bool operator==(const FolderId &o) const
+    {
+        return known && o.known && volume == o.volume && high == o.high && low == o.low;
+    }
+};
+
+FolderId IdOf(const std::string &folder)
+{
+    FolderId id;
+    HANDLE h = CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (h == INVALID_HANDLE_VALUE) return id;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        id.volume = info.dwVolumeSerialNumber;
+        id.high = info.nFileIndexHigh;
+        id.low = info.nFileIndexLow;
+        id.known = true;
+    }
+    CloseHandle(h);
+    return id;
+}
+
+/* A folder into which sessions write the text exports of histories (the
+ * HstDir of a slot whose HstCondition asks for them), and the storage
+ * folders whose histories those slots export. */
+struct ExportFolder {
+    FolderId id;
+    std::vector<std::string> homes;
+};
+
 /* What a pass uses, copied at its start: a dialog opened while a pass
  * shows a message may change the settings meanwhile. */
 struct PassSettings {
     std::string directory;
     std::vector<std::string> patterns[DROP_KINDS];
     std::string targetExt[DROP_KINDS];
-    std::string txtBak, dbsBak, hisExt, hdtExt;
+    std::string txtBak, dbsBak;
     /* Extensions of the files the storage keeps and the server writes
      * there: never a drop, whatever the patterns say. */
     std::vector<std::string> storedExt;
+    /* Extensions of histories, among the stored ones. */
+    std::vector<std::string> historyExt;
+    std::vector<ExportFolder> exports;
     std::vector<int> slots;   /* 0 = COMMON, i = MACii */
 };
 
@@ -58,6 +106,17 @@ std::vector<std::string> SplitPatterns(const char *list)
     return out;
 }
 
+/* An extension as the settings name it, with or without its dot. */
+std::string Dotted(const std::string &ext) { return ext.empty() || ext[0] == '.' ? ext : "." + ext; }
+
+/* The labeller history extension the settings file names now. */
+std::string CurrentHdtExt()
+{
+    char ext[64] = "";
+    GetPrivateProfileStringA("SYSTEM DATA", "HDT_EXT", "", ext, sizeof ext, ZOLGetIniFileName());
+    return ext;
+}
+
 PassSettings TakeSettings()
 {
     const ServerSettingsSt &s = ServerSettings;
@@ -71,18 +130,52 @@ PassSettings TakeSettings()
     p.targetExt[DROP_PRESET] = Or(s.pszPreExt, ".TSP");
     p.txtBak = Or(s.pszTxtBak, ".ba~");
     p.dbsBak = Or(s.pszDbsBak, ".db~");
-    p.hisExt = Or(s.pszHisExt, ".HST");
-    p.hdtExt = Or(s.pszHdtExt, ".HDT");
-    p.storedExt = {Or(s.pszDbExt, ".DBS"), Or(s.pszFmtExt, ".TSF"), Or(s.pszImgExt, ".BMP"),
-                   p.hisExt,                 p.hdtExt,                Or(s.pszSchExt, ".BTH"),
-                   Or(s.pszPreExt, ".TSP"),  Or(s.pszLogExt, ".tql"), Or(s.pszBinExt, ".tqb"),
-                   /* a printer's format as a version 2 upload stores it */
-                   ".FMT",
-                   /* staging files of uploads, imports and merges */
-                   ".tmp"};
+    /* Each stored kind under three names: its default, the extension the
+     * server started with, and the one the settings file names now, which
+     * the version 1 words read on every request. A file stored under any
+     * of them keeps its protection. */
+    auto add = [](std::vector<std::string> &list, const std::string &ext) {
+        std::string e = Dotted(ext);
+        if (e.size() < 2) return;
+        for (const std::string &have : list)
+            if (SameText(have, e)) return;
+        list.push_back(e);
+    };
+    auto now = [](char a, char b) { return std::string(Or(TQSGetWordExtension(TQS_WORD(a, b)), "")); };
+    for (const std::string &e : {std::string(".HST"), std::string(".HDT"), Or(s.pszHisExt, ""),
+                                 Or(s.pszHdtExt, ""), now('U', 'H'), CurrentHdtExt()})
+        add(p.historyExt, e);
+    for (const std::string &e :
+         {std::string(".DBS"), std::string(".TSF"), std::string(".BMP"), std::string(".BTH"), std::string(".TSP"),
+          std::string(".tql"), std::string(".tqb"), Or(s.pszDbExt, ""), Or(s.pszFmtExt, ""), Or(s.pszImgExt, ""),
+          Or(s.pszSchExt, ""), Or(s.pszPreExt, ""), Or(s.pszLogExt, ""), Or(s.pszBinExt, ""), now('U', 'D'),
+          now('U', 'F'), now('U', 'P'), now('D', 'S'), now('D', 'A'), now('U', 'L'), now('U', 'B'),
+          /* a printer's format as a version 2 upload stores it */
+          std::string(".FMT"),
+          /* staging files of uploads, imports and merges */
+          std::string(".tmp")})
+        add(p.storedExt, e);
+    for (const std::string &e : p.historyExt) add(p.storedExt, e);
     if (s.dwCommonFlags & COMMON_EXT_POLLING) p.slots.push_back(0);
     for (DWORD i = 0; s.pMachines && i < s.dwSlotCount && i < SERVER_SLOT_MAX; i++)
         if (s.pMachines[i].dwExtFlags & MACHINE_EXT_POLLING) p.slots.push_back((int)i + 1);
+    /* The folders the sessions export histories into: a slot's HstDir, or
+     * its storage folder without one. Its histories are stored in its
+     * folder or in COMMON. */
+    const std::string storage = Or(s.pszDirectory, "");
+    char common[MAX_PATH] = "", folder[MAX_PATH];
+    if (!storage.empty()) MachineFolderPath(common, sizeof common, storage.c_str(), -1);
+    for (DWORD i = 0; s.pMachines && i < s.dwSlotCount && i < SERVER_SLOT_MAX; i++) {
+        const MachineSettingsSt &m = s.pMachines[i];
+        if (!(m.dwHstCondition & HSTCOND_TEXT_EXPORT)) continue;
+        bool own = !storage.empty() && MachineFolderPath(folder, sizeof folder, storage.c_str(), (int)i);
+        ExportFolder e;
+        e.id = IdOf(m.szHstDir[0] ? m.szHstDir : own ? folder : "");
+        if (!e.id.known) continue;
+        if (own) e.homes.push_back(folder);
+        if (common[0]) e.homes.push_back(common);
+        p.exports.push_back(e);
+    }
     return p;
 }
 
@@ -96,8 +189,6 @@ bool FolderOf(const PassSettings &p, int slot, std::string *out)
 }
 
 bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool SameText(const std::string &a, const std::string &b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
 /* Renames from to to, deleting an older file of that name first. */
 bool RenameOver(const std::string &from, const std::string &to)
@@ -136,51 +227,150 @@ bool SameStamp(const Stamp &a, const Stamp &b)
 
 /* What the previous pass saw of the drops it left for later. */
 std::map<std::string, Stamp> g_lastSeen;
+/* The files matched by a pattern that earlier passes passed over and
+ * logged, with why: each is logged once while it stays so. */
+std::map<std::string, std::string> g_passedOver;
 
 class Pass {
 public:
     explicit Pass(const PassSettings &p) : p_(p) {}
     int Run();
-    ~Pass() { g_lastSeen.swap(seen_); }
+    ~Pass()
+    {
+        g_lastSeen.swap(seen_);
+        /* A pass that ended early logged nothing: the next one does. */
+        if (logged_) g_passedOver.swap(passedOver_);
+    }
 
 private:
     void Scan(int slot, const std::string &folder, DropKind kind, const std::string &pattern);
     void Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind kind);
-    bool IsMarker(const std::string &folder, const std::string &name, const std::string &base,
-                  const std::string &ext) const;
+    std::string NotADrop(const std::string &folder, const std::string &name, const std::string &base,
+                         const std::string &ext);
+    bool IsHistoryName(const std::string &name) const;
+    bool HistoryIn(const std::string &folder, const std::string &base) const;
+    const std::vector<std::string> *ExportHomes(const std::string &folder);
     bool Settled(const std::string &path, const WIN32_FIND_DATAA &fd);
+    void PassOver(const std::string &path, const std::string &why);
+    void LogPassedOver();
 
     const PassSettings &p_;
     std::map<std::string, Stamp> seen_;
+    std::map<std::string, std::string> passedOver_;
+    std::set<std::string> taken_;
+    bool logged_ = false;
+    /* For each drop folder of the pass, the homes of the histories whose
+     * exports are written there; none for a folder that takes no export. */
+    std::map<std::string, std::pair<bool, std::vector<std::string>>> exportHomes_;
     int imported_ = 0;
 };
 
-bool Pass::IsMarker(const std::string &folder, const std::string &name, const std::string &base,
-                    const std::string &ext) const
+/* A file the server stores or appends to as a history: every name that
+ * ends in "hdt" (a labeller history, as a version 2 upload takes it), the
+ * history extensions, and every extension that begins with ".HST": the
+ * merge of uploaded histories looks for "*.HST", which the system also
+ * matches with the short names of longer extensions. */
+bool Pass::IsHistoryName(const std::string &name) const
 {
-    if (!IsSafeBareFileName(name.c_str())) return true;
+    if (EndsWithText(name, "hdt")) return true;
+    std::string ext = PathFindExtensionA(name.c_str());
+    if (_strnicmp(ext.c_str(), ".HST", 4) == 0) return true;
+    for (const std::string &h : p_.historyExt)
+        if (SameText(ext, h)) return true;
+    return false;
+}
+
+/* Whether folder holds a history of the name base and an extension. */
+bool Pass::HistoryIn(const std::string &folder, const std::string &base) const
+{
+    std::string pattern = folder + base + ".*";
+    if (pattern.size() >= MAX_PATH) return false;
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do {
+        /* The search also matches short names: the long one must be the
+         * history's. */
+        std::string name = fd.cFileName;
+        std::string ext = PathFindExtensionA(name.c_str());
+        found = !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                SameText(name.substr(0, name.size() - ext.size()), base) && IsHistoryName(name);
+    } while (!found && FindNextFileA(find, &fd));
+    FindClose(find);
+    return found;
+}
+
+/* The storage folders whose histories are exported into folder, NULL when
+ * no session writes history exports there. */
+const std::vector<std::string> *Pass::ExportHomes(const std::string &folder)
+{
+    auto known = exportHomes_.find(folder);
+    if (known == exportHomes_.end()) {
+        std::pair<bool, std::vector<std::string>> homes(false, {});
+        FolderId id = IdOf(folder);
+        for (const ExportFolder &e : p_.exports) {
+            if (!(e.id == id)) continue;
+            homes.first = true;
+            homes.second.insert(homes.second.end(), e.homes.begin(), e.homes.end());
+        }
+        /* The drop folders' COMMON holds the histories that dropped ones
+         * are merged into. */
+        std::string common;
+        if (homes.first && FolderOf(p_, 0, &common)) homes.second.push_back(common);
+        known = exportHomes_.emplace(folder, homes).first;
+    }
+    return known->second.first ? &known->second.second : NULL;
+}
+
+/* Why a file a pattern matched is not a drop; empty for a drop. */
+std::string Pass::NotADrop(const std::string &folder, const std::string &name, const std::string &base,
+                           const std::string &ext)
+{
+    if (base.empty() || !IsSafeBareFileName(name.c_str())) return "not a name the storage takes";
     for (const std::string &m : {std::string(EXTDATA_IMPORTING_EXT), std::string(EXTDATA_FAILED_EXT),
                                  p_.txtBak, p_.dbsBak})
-        if (SameText(ext, m)) return true;
+        if (SameText(ext, Dotted(m))) return "a file of the drop import";
     for (const std::string &t : p_.targetExt)
-        if (SameText(ext, t)) return true;
-    /* The settings may name an extension with or without its dot. */
+        if (SameText(ext, Dotted(t))) return "a file the storage keeps";
     for (const std::string &t : p_.storedExt)
-        if (SameText(ext, t[0] == '.' ? t : "." + t)) return true;
-    /* The server's own text exports of histories, server and labeller
-     * ones: name.txt beside the history file of that name (the default
-     * history folder is the slot's drop folder), or the history file name
-     * with ".txt" added. */
+        if (SameText(ext, t)) return "a file the storage keeps";
+    if (IsHistoryName(name)) return "a history";
+    /* The text exports of histories that sessions write: name.txt for the
+     * history name.ext, or the history's name with ".txt" added, in a
+     * folder that takes exports. Elsewhere a text file is a drop, also
+     * beside a history. */
     if (SameText(ext, ".txt")) {
-        std::string baseExt = PathFindExtensionA(base.c_str()), common;
-        bool haveCommon = FolderOf(p_, 0, &common);
-        for (const std::string &h : {p_.hisExt, p_.hdtExt}) {
-            if (SameText(baseExt, h)) return true;
-            if (Exists(folder + base + h)) return true;
-            if (haveCommon && Exists(common + base + h)) return true;
+        const std::vector<std::string> *homes = ExportHomes(folder);
+        if (homes) {
+            if (IsHistoryName(base) || HistoryIn(folder, base)) return "the text export of a history";
+            for (const std::string &home : *homes)
+                if (HistoryIn(home, base)) return "the text export of a history";
         }
     }
-    return false;
+    return "";
+}
+
+void Pass::PassOver(const std::string &path, const std::string &why)
+{
+    passedOver_.emplace(path, why);
+}
+
+/* One line for each file passed over that was not taken in another round
+ * of the pass and that no earlier pass has logged for that reason. */
+void Pass::LogPassedOver()
+{
+    for (auto it = passedOver_.begin(); it != passedOver_.end();) {
+        if (taken_.count(it->first)) {
+            it = passedOver_.erase(it);
+            continue;
+        }
+        auto before = g_passedOver.find(it->first);
+        if (before == g_passedOver.end() || before->second != it->second)
+            TqsLog("Drop file %s passed over: %s\r\n", it->first.c_str(), it->second.c_str());
+        ++it;
+    }
+    logged_ = true;
 }
 
 bool Pass::Settled(const std::string &path, const WIN32_FIND_DATAA &fd)
@@ -207,18 +397,28 @@ void Pass::Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind 
     std::string name = fd.cFileName;
     std::string ext = PathFindExtensionA(name.c_str());
     std::string base = name.substr(0, name.size() - ext.size());
-    if (base.empty() || IsMarker(folder, name, base, ext)) return;
     std::string drop = folder + name;
+    std::string why = NotADrop(folder, name, base, ext);
+    if (!why.empty()) {
+        PassOver(drop, why);
+        return;
+    }
     std::string target = folder + base + p_.targetExt[kind];
-    if (kind == DROP_SCHEDULE && !Exists(target)) return;
+    if (kind == DROP_SCHEDULE && !Exists(target)) {
+        PassOver(drop, "no schedule " + base + p_.targetExt[kind] + " to import into");
+        return;
+    }
+    /* A drop still being written is looked at again on the next pass. */
     if (!Settled(drop, fd)) return;
     /* A writer that still holds the file keeps it for a later pass. */
     HANDLE h = CreateFileA(drop.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) {
         seen_[drop] = Stamp{fd.nFileSizeHigh, fd.nFileSizeLow, fd.ftLastWriteTime};
+        PassOver(drop, "another program holds it");
         return;
     }
     CloseHandle(h);
+    taken_.insert(drop);
 
     std::string working = folder + base + EXTDATA_IMPORTING_EXT;
     if (!RenameOver(drop, working)) {
@@ -298,6 +498,7 @@ int Pass::Run()
                 if (pat[k]) Scan(slot, folder, (DropKind)k, *pat[k]);
         }
     }
+    LogPassedOver();
     return imported_;
 }
 

@@ -268,6 +268,33 @@ TEST(AppendDbsRecords, AppendsOrReplacesAndKeepsTheHeaderTrue)
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 
+// A source that ends before the records its header counts appends none of
+// them: the call is refused and the header, the file's and the caller's,
+// still counts the target's own records.
+TEST(AppendDbsRecords, AppendsEveryRecordOrNone)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    DbsBytes target = Sample(), source = Sample();
+    source.records.clear();
+    source.Row("C003").Row("D004").Row("E005");
+    ASSERT_TRUE(WriteBytes(dir.file("t.dbs"), target.Bytes()));
+    ASSERT_TRUE(WriteBytes(dir.file("s.dbs"), source.Bytes()));
+    DbsHeaderSt th, sh;
+    std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), sf(DBS_MAX_FIELDS);
+    ASSERT_EQ(ReadDbsHeader(dir.file("t.dbs").c_str(), &th, tf.data(), nullptr), 0);
+    ASSERT_EQ(ReadDbsHeader(dir.file("s.dbs").c_str(), &sh, sf.data(), nullptr), 0);
+    const std::string whole = source.Bytes();
+    ASSERT_TRUE(WriteBytes(dir.file("s.dbs"), whole.substr(0, whole.size() - 1)));
+    EXPECT_EQ(AppendDbsRecords(dir.file("t.dbs").c_str(), dir.file("s.dbs").c_str(), &th, tf.data(), &sh,
+                               sf.data(), 0),
+              -1);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_HANDLE_EOF);
+    EXPECT_EQ(th.lRecordCount, (int32_t)target.records.size());
+    EXPECT_EQ(GetU32(Bytes(dir.file("t.dbs")), 76), target.records.size());
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
 TEST(AppendDbsRecords, RefusesOtherTablesAndReleasesTheTarget)
 {
     ScratchDir dir;
@@ -499,10 +526,12 @@ TEST(DbsRoutines, LongRecordWorkGivesUpOnAStop)
 
     DbsHeaderSt hdr;
     std::vector<DbsFieldSt> fields(DBS_MAX_FIELDS);
+    short appended = 0;
     struct {
         const char *what;
-        std::function<bool()> run;   // true: the work went through
-        std::string left;            // a file that must not stay after a stop
+        std::function<bool()> run;      // true: the work went through
+        std::string left;               // a file that must not stay after a stop
+        std::function<void()> stopped;  // what else must hold after a stop
     } cases[] = {
         {"the record copy of OpenDbs",
          [&] {
@@ -511,7 +540,7 @@ TEST(DbsRoutines, LongRecordWorkGivesUpOnAStop)
              CloseHandle((HANDLE)(INT_PTR)hf);
              return Bytes(dir.file("copy.rec")) == big.Records();
          },
-         dir.file("copy.rec")},
+         dir.file("copy.rec"), nullptr},
         {"WriteDbs",
          [&] {
              EXPECT_EQ(ReadDbsHeader(dir.file("big.dbs").c_str(), &hdr, fields.data(), nullptr), 0);
@@ -522,7 +551,7 @@ TEST(DbsRoutines, LongRecordWorkGivesUpOnAStop)
              CloseHandle(in);
              return r == 0;
          },
-         dir.file("out.dbs")},
+         dir.file("out.dbs"), nullptr},
         {"AppendDbsRecords",
          [&] {
              DbsHeaderSt th, sh;
@@ -530,25 +559,29 @@ TEST(DbsRoutines, LongRecordWorkGivesUpOnAStop)
              EXPECT_TRUE(WriteBytes(dir.file("target.dbs"), big.Bytes()));
              EXPECT_EQ(ReadDbsHeader(dir.file("target.dbs").c_str(), &th, tf.data(), nullptr), 0);
              EXPECT_EQ(ReadDbsHeader(dir.file("big.dbs").c_str(), &sh, sf.data(), nullptr), 0);
-             return AppendDbsRecords(dir.file("target.dbs").c_str(), dir.file("big.dbs").c_str(), &th, tf.data(),
-                                     &sh, sf.data(), 0) == 0 &&
-                    GetU32(Bytes(dir.file("target.dbs")), 76) == 1200;
+             appended = AppendDbsRecords(dir.file("target.dbs").c_str(), dir.file("big.dbs").c_str(), &th,
+                                         tf.data(), &sh, sf.data(), 0);
+             return appended == 0 && GetU32(Bytes(dir.file("target.dbs")), 76) == 1200;
          },
-         ""},
+         "",
+         [&] {
+             EXPECT_EQ(appended, -1);
+             EXPECT_EQ(GetU32(Bytes(dir.file("target.dbs")), 76), 600u) << "the header counts records the stop cut off";
+         }},
         {"a printer history appended to a stored history",
          [&] {
              EXPECT_TRUE(WriteBytes(dir.file("stored.hst"), hist));
              return ConvertHistoryToDbs(dir.file("one.tqh").c_str(), dir.file("stored.hst").c_str(), 1, nullptr) == 1 &&
                     GetU32(Bytes(dir.file("stored.hst")), 76) == 601;
          },
-         ""},
+         "", nullptr},
         {"the history merge",
          [&] {
              EXPECT_TRUE(WriteBytes(dir.file("merged.hst"), hist));
              return AppendHistoryRecords(dir.file("up.hst").c_str(), dir.file("merged.hst").c_str()) == 1 &&
                     GetU32(Bytes(dir.file("merged.hst")), 76) == 601;
          },
-         ""},
+         "", nullptr},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -564,6 +597,7 @@ TEST(DbsRoutines, LongRecordWorkGivesUpOnAStop)
         if (!c.left.empty()) {
             EXPECT_FALSE(FileExists(c.left)) << "the file begun stays";
         }
+        if (c.stopped) c.stopped();
         EXPECT_EQ(Bytes(dir.file("stored.hst")), hist);
         EXPECT_EQ(Bytes(dir.file("merged.hst")), hist);
         EXPECT_EQ(FilesIn(dir.path(), "*.tmp"), std::set<std::string>()) << "no staging file stays";

@@ -4,6 +4,8 @@
 #include "textimport.h"
 #include "dbsroutines.h"
 #include "storefixture.h"
+#include "threadlog.h"
+#include "convert/conversions.h"
 #include <cstring>
 #include <new>
 
@@ -38,6 +40,36 @@ void Stamp(const std::string &path, int seconds)
     SetFileTime(h, NULL, NULL, &ft);
     CloseHandle(h);
 }
+
+// The test thread's log, as the main window's thread has one, read back.
+class PassLog {
+public:
+    PassLog() : dir_("droplog"), path_(dir_.file("main.log"))
+    {
+        ThreadLogCtrlFnBL(0, THREADLOG_CREATE_RECORD, 0);
+        TqsLogSetFile(path_.c_str());
+        TqsLogEnable(TRUE);
+    }
+    ~PassLog() { ThreadLogCtrlFnBL(0, THREADLOG_FREE_RECORD, 0); }
+    std::string Text() const
+    {
+        std::string t;
+        ReadBytes(path_, &t);
+        return t;
+    }
+    // How many lines hold text.
+    size_t Lines(const std::string &text) const
+    {
+        std::string all = Text();
+        size_t n = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) n++;
+        return n;
+    }
+
+private:
+    ScratchDir dir_;
+    std::string path_;
+};
 
 long RecordCount(const std::string &path)
 {
@@ -191,9 +223,14 @@ TEST_F(DropFolders, FoldersFollowTheirSwitches)
 
 TEST_F(DropFolders, AScheduleDropWaitsForItsSchedule)
 {
+    PassLog log;
     Drop("COMMON", "W.CSV");
     EXPECT_EQ(Poll(), 0);
     EXPECT_TRUE(FileExists(In("COMMON", "W.CSV"))) << "passed over untouched";
+    const std::string line = "Drop file " + In("COMMON", "W.CSV") + " passed over: no schedule W.BTH to import into\r\n";
+    EXPECT_EQ(log.Lines(line), 1u) << log.Text();
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(log.Lines(" passed over: "), 1u) << log.Text();
     ASSERT_TRUE(WriteBytes(In("COMMON", "W.BTH"), Schedule().Bytes()));
     EXPECT_EQ(Poll(), 1);
     EXPECT_EQ(RecordCount(In("COMMON", "W.BTH")), 2);
@@ -205,6 +242,10 @@ TEST_F(DropFolders, EveryFilePatternTakesOnlyDrops)
     // "*.*" would otherwise import targets into themselves, marker files,
     // the server's own history exports and every other file the storage
     // keeps. The stored files were written long ago, as drops are.
+    // The printer of MAC01 has its histories exported as text, into its
+    // folder.
+    WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
+    Load();
     SetStringSlot(&ServerSettings.pszAutoType, "*.*");
     SetStringSlot(&ServerSettings.pszAutoType1, "");
     SetStringSlot(&ServerSettings.pszAutoType2, "");
@@ -250,6 +291,103 @@ TEST_F(DropFolders, EveryFilePatternTakesOnlyDrops)
     EXPECT_EQ(Poll(), 0);
     EXPECT_TRUE(FileExists(In("COMMON", "UP.TXT")));
     EXPECT_TRUE(FileExists(store_.file("UP.TXT")));
+}
+
+// Every file the server stores or appends to as a history is spared by a
+// pattern that takes every file, whatever HDT_EXT says: labeller histories
+// under any name that ends in "hdt", as a version 2 upload takes them, with
+// their text exports, and the longer extensions that the merge's "*.HST"
+// finds by their short names. So is every stored kind under its default
+// extension, the one the server started with and the one the settings file
+// names now, as the version 1 words read it on each request.
+TEST_F(DropFolders, EveryHistoryAndStoredKindIsSpared)
+{
+    WritePrivateProfileStringA("SYSTEM DATA", "HDT_EXT", ".LHD", Ini());
+    WritePrivateProfileStringA("SYSTEM DATA", "HIS_EXT", ".OHS", Ini());
+    WritePrivateProfileStringA("SYSTEM DATA", "IMG_EXT", ".OBM", Ini());
+    WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
+    Load();
+    // Edited by hand while the server runs.
+    WritePrivateProfileStringA("SYSTEM DATA", "HIS_EXT", ".NHS", Ini());
+    WritePrivateProfileStringA("SYSTEM DATA", "FMT_EXT", ".NFM", Ini());
+    SetStringSlot(&ServerSettings.pszAutoType, "*.*");
+    SetStringSlot(&ServerSettings.pszAutoType1, "");
+    SetStringSlot(&ServerSettings.pszAutoType2, "");
+    // Bytes that read as text, so that an import of them would succeed.
+    const char *spared[] = {"L.hdt", "L.txt", "X.XHDT", "NODOTHDT", "A.LHD", "A.HDT",
+                            "S.OHS", "T.NHS", "U.HST", "V.HSTX", "P.OBM", "Q.NFM", "R.TSF"};
+    for (const char *f : spared) Drop("MAC01", f, std::string("K9,") + f + "\n");
+    Drop("MAC01", "NEW.dat");
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(RecordCount(In("MAC01", "NEW.DBS")), 2);
+    std::string after;
+    for (const char *f : spared) {
+        EXPECT_TRUE(ReadBytes(In("MAC01", f), &after) && after == std::string("K9,") + f + "\n") << f;
+    }
+    EXPECT_EQ(FilesIn(In("MAC01", ""), "*.ba~"), std::set<std::string>{"NEW.ba~"});
+    EXPECT_EQ(FilesIn(In("MAC01", ""), "*.er~"), std::set<std::string>());
+    EXPECT_EQ(boxes_, 0u);
+}
+
+// A text file beside a history is the history's export only in a folder
+// into which sessions write exports: that of a printer whose history
+// condition asks for them, where its history folder points. Elsewhere it is
+// a drop, also in COMMON beside a history that uploads are merged into.
+// A file passed over is logged once.
+TEST_F(DropFolders, TextExportsAreSparedWhereTheyAreWritten)
+{
+    PassLog log;
+    WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
+    WritePrivateProfileStringA("01", "EXTDATA_POL", "1", Ini());
+    // Printer 3 exports into MAC04, named another way; MAC04 is polled.
+    WritePrivateProfileStringA("02", "HstCondition", "6", Ini());
+    WritePrivateProfileStringA("02", "HstDir", (store_.path() + "\\mac04").c_str(), Ini());
+    WritePrivateProfileStringA("03", "EXTDATA_POL", "1", Ini());
+    Load();
+    DbsBytes sales = Schedule();
+    sales.Row("K1  a   ").Row("K2  b   ");
+    ASSERT_TRUE(WriteBytes(In("COMMON", "SALES.DBS"), sales.Bytes()));
+    ASSERT_TRUE(WriteBytes(In("COMMON", "SALES.HST"), sales.Bytes()));
+    Drop("COMMON", "SALES.TXT", "K3,c\nK4,d\n");
+    // A labeller history and its real export, in a folder that takes the
+    // exports and in one that does not.
+    DbsBytes job;
+    job.Add("CODE", 4).Add("QTY", 4).Row("A001   1").Row("A002   2");
+    for (const char *f : {"MAC01", "MAC02"}) {
+        ASSERT_TRUE(WriteBytes(In(f, "JOB.hdt"), job.Bytes()));
+        ASSERT_EQ(ExportRecordsAsText(In(f, "JOB.hdt").c_str(), In(f, "JOB.txt").c_str(), nullptr, 1), 1);
+        Stamp(In(f, "JOB.txt"), -60);
+    }
+    const std::string exported = Bytes(In("MAC01", "JOB.txt"));
+    ASSERT_FALSE(exported.empty());
+    // Printer 3's history and its export.
+    ASSERT_TRUE(WriteBytes(In("MAC03", "DAY.HST"), sales.Bytes()));
+    Drop("MAC04", "DAY.txt", "K5,e\n");
+    Drop("MAC04", "NOTE.txt");
+
+    EXPECT_EQ(Poll(), 3);
+    EXPECT_FALSE(FileExists(In("COMMON", "SALES.TXT")));
+    EXPECT_TRUE(FileExists(In("COMMON", "SALES.ba~")));
+    const std::string imported = Bytes(In("COMMON", "SALES.DBS"));
+    EXPECT_NE(imported.find("K3"), std::string::npos);
+    EXPECT_NE(imported.find("K4"), std::string::npos);
+    EXPECT_TRUE(Bytes(In("COMMON", "SALES.HST")) == sales.Bytes());
+
+    EXPECT_TRUE(Bytes(In("MAC01", "JOB.txt")) == exported);
+    EXPECT_FALSE(FileExists(In("MAC01", "JOB.DBS")));
+    EXPECT_FALSE(FileExists(In("MAC02", "JOB.txt")));
+    EXPECT_EQ(RecordCount(In("MAC02", "JOB.DBS")), 2);
+    EXPECT_EQ(Bytes(In("MAC04", "DAY.txt")), "K5,e\n");
+    EXPECT_FALSE(FileExists(In("MAC04", "DAY.DBS")));
+    EXPECT_EQ(RecordCount(In("MAC04", "NOTE.DBS")), 2);
+
+    const std::string line = "Drop file " + In("MAC01", "JOB.txt") + " passed over: the text export of a history\r\n";
+    EXPECT_EQ(log.Lines(line), 1u) << log.Text();
+    EXPECT_EQ(log.Lines("Drop file " + In("MAC04", "DAY.txt") + " passed over: "), 1u) << log.Text();
+    EXPECT_EQ(log.Lines(" passed over: "), 2u) << log.Text();
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(log.Lines(" passed over: "), 2u) << "a file passed over again is not logged again\n" << log.Text();
+    EXPECT_EQ(boxes_, 0u);
 }
 
 // Patterns are read by character: the second bytes of ソ and 表 are the code

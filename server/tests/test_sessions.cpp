@@ -1004,6 +1004,89 @@ TEST_F(Sessions, LabellerHistoryUpload)
     }
 }
 
+// WriteFile as the server calls it, with a disk that fills up: a write to
+// an upload's staging file (TQU*.tmp) that would reach past g_fullPast
+// bytes fails with ERROR_DISK_FULL, nothing written.
+static ImportPatch *g_writes;
+static LONGLONG g_fullPast;
+static std::atomic<int> g_fullWrites{0};
+
+static BOOL WINAPI WriteOnAFillingDisk(HANDLE h, LPCVOID data, DWORD n, LPDWORD written, LPOVERLAPPED ov)
+{
+    char path[MAX_PATH + 16];
+    DWORD len = GetFinalPathNameByHandleA(h, path, sizeof path, FILE_NAME_NORMALIZED);
+    const char *name = len && len < sizeof path ? strrchr(path, '\\') : nullptr;
+    LARGE_INTEGER zero = {}, at = {};
+    if (name && _strnicmp(name + 1, "TQU", 3) == 0 && !ov && SetFilePointerEx(h, zero, &at, FILE_CURRENT) &&
+        at.QuadPart + n > g_fullPast) {
+        if (written) *written = 0;
+        g_fullWrites++;
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return g_writes->original<decltype(&WriteFile)>()(h, data, n, written, ov);
+}
+
+// A labeller history's records are added whole or not at all: when the disk
+// fills up while they are added, the upload is answered EX and the stored
+// history and its text export stay byte for byte as they were. The same
+// upload on a disk with room is stored.
+TEST_F(Sessions, ALabellerHistoryAppendThatFillsTheDiskIsRefused)
+{
+    const int slot = 2;
+    auto history = [](std::vector<std::string> rows) {
+        DbsBytes d;
+        d.Add("CODE", 4).Add("QTY", 4);
+        for (auto &r : rows) d.Row(r);
+        return d.Bytes();
+    };
+    const std::string stored = Mac(slot, "JOB.hdt"), text = Mac(slot, "JOB.txt");
+    const std::string before = history({"A001   1", "A002   2"}), exported = "the earlier export\r\n";
+    const std::string upload = history({"A003   3", "A004   4", "A005   5"});
+    ASSERT_TRUE(WriteBytes(stored, before));
+    ASSERT_TRUE(WriteBytes(text, exported));
+    machines_[slot].dwHstCondition = HSTCOND_TEXT_EXPORT | HSTCOND_TEXT_OVERWRITE;
+    lstrcpynA(machines_[slot].szHstDir, Mac(slot).c_str(), MAX_PATH);
+    PutSetting("System Data", "Log", "1");
+    ASSERT_TRUE(Start());
+    {
+        ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "WriteFile", (void *)WriteOnAFillingDisk);
+        ASSERT_TRUE(patch.ok());
+        g_writes = &patch;
+        g_fullPast = (LONGLONG)before.size();
+        g_fullWrites = 0;
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(p.UploadV2('0', slot + 1, "JOB.hdt", upload, &final, &error)) << error;
+        EXPECT_EQ(final.raw, Sim::V2Word("EX"));
+        Finish(slot);
+        g_writes = nullptr;
+    }
+    EXPECT_GT(g_fullWrites.load(), 0) << "the disk never filled up";
+    EXPECT_TRUE(Bytes(stored) == before) << "the stored history changed";
+    EXPECT_EQ(Bytes(text), exported);
+    EXPECT_NE(SessionLog(slot).find("Post-processing (AppendDbsRecords) failed, ec=00000070."), std::string::npos)
+        << SessionLog(slot);
+    ExpectNothingLeft();
+
+    Sim p;
+    ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
+    SimFrame final;
+    std::string error;
+    ASSERT_TRUE(p.UploadV2('0', slot + 1, "JOB.hdt", upload, &final, &error)) << error;
+    EXPECT_EQ(final.raw, Sim::V1("OK", "003", ""));
+    Finish(slot);
+    const std::string after = Bytes(stored);
+    EXPECT_EQ(GetU32(after, 76), 5u);
+    ASSERT_GE(after.size(), 2272u + 2 * 656);
+    EXPECT_EQ(after.substr(2272 + 2 * 656), "A001   1A002   2A003   3A004   4A005   5");
+    const std::string now = Bytes(text);
+    EXPECT_NE(now.find("A005"), std::string::npos) << now;
+    ExpectNothingLeft();
+}
+
 // The file system drops dots and blanks at the end of a name, while the
 // server decides on the name's text what to do with a file: such names are
 // refused, on uploads and downloads alike. The labeller history keeps its
