@@ -2,6 +2,7 @@
 // one per status link reads the driver's acknowledgements.
 #include "labellersim.h"
 #include <ws2tcpip.h>
+#include <atomic>
 #include <stdio.h>
 #include "monobmp.h"
 
@@ -99,20 +100,25 @@ int LabellerReplySize(const std::string &requestCode)
 
 uint16_t FreeLoopbackPort(const std::vector<std::string> &addresses)
 {
-    for (int attempt = 0; attempt < 20; attempt++) {
-        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a = Address(addresses.empty() ? "0.0.0.0" : addresses[0], 0);
-        int len = sizeof a;
-        uint16_t port = 0;
-        if (bind(probe, (sockaddr *)&a, sizeof a) == 0 && getsockname(probe, (sockaddr *)&a, &len) == 0)
-            port = ntohs(a.sin_port);
-        closesocket(probe);
-        bool free = port != 0;
-        for (size_t i = 1; i < addresses.size() && free; i++) {
+    // The ports come from a window below the ranges from which Linux
+    // (32768-60999 unless set otherwise) and Windows (49152-65535) pick the
+    // local port of a connection going out: a port found free here and bound
+    // only later (the driver's status port, at QvPrInitPrinter) cannot be
+    // taken in between by any process's outgoing connection, only by a
+    // listener that binds it on purpose. Each process starts at a place of
+    // its own in the window and each call goes on from the last, so that
+    // programs running side by side rarely probe the same ports.
+    const unsigned kFirst = 20000, kCount = 12000;
+    static std::atomic<unsigned> next(GetCurrentProcessId() * 7919u + GetTickCount());
+    const std::vector<std::string> on = addresses.empty() ? std::vector<std::string>{"0.0.0.0"} : addresses;
+    for (int attempt = 0; attempt < 1000; attempt++) {
+        const uint16_t port = (uint16_t)(kFirst + next++ % kCount);
+        bool free = true;
+        for (size_t i = 0; i < on.size() && free; i++) {
             SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            sockaddr_in b = Address(addresses[i], port);
-            free = bind(s, (sockaddr *)&b, sizeof b) == 0;
-            closesocket(s);
+            sockaddr_in a = Address(on[i], port);
+            free = s != INVALID_SOCKET && bind(s, (sockaddr *)&a, sizeof a) == 0;
+            if (s != INVALID_SOCKET) closesocket(s);
         }
         if (free) return port;
     }

@@ -19,7 +19,9 @@
 std::string LabellerFrame(int index, const std::string &code, const std::string &payload = std::string());
 // Total size of the reply to a request code ("0010" -> 16), 0 for none.
 int LabellerReplySize(const std::string &requestCode);
-// A port free on every address given (TCP), 0 when none was found.
+// A port free on every address given (TCP; none given: every address),
+// outside the ranges from which the system picks the ports of outgoing
+// connections; 0 when none was found.
 uint16_t FreeLoopbackPort(const std::vector<std::string> &addresses);
 // An IPv4 address as the driver's settings write it: four 3-digit groups
 // ("127.0.0.11" -> "127000000011"); "" when it is no dotted address.

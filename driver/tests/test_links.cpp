@@ -2,7 +2,9 @@
 // the requests in order, the status frames cut and acknowledged, and the
 // faults of the links.
 #include "driverhost.h"
+#include <stdio.h>
 #include <string.h>
+#include <algorithm>
 #include <functional>
 #include "qvusb_hooks.h"
 #include "testutil.h"
@@ -548,4 +550,54 @@ TEST_F(Links, ReplacedStatusLinkStartsAfresh)
     int n = recv(again, buf, 12, 0);
     EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "000000043030");
     closesocket(again);
+}
+
+// The ports the tests give the driver and the simulated labellers lie
+// outside the range from which the system picks the local port of an
+// outgoing connection (as the kernel under Wine has it, read through drive
+// Z:, or else Windows' own), so that no connection made between a port's
+// choice and the driver's bind of it, at QvPrInitPrinter, can take it.
+TEST(TestPorts, OutsideTheRangeOfOutgoingConnections)
+{
+    unsigned low = 49152, high = 65535;
+    // (The file tells no size: it is read as far as it goes.)
+    HANDLE file = CreateFileA("Z:\\proc\\sys\\net\\ipv4\\ip_local_port_range", GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char range[64] = "";
+        DWORD got = 0;
+        ReadFile(file, range, sizeof range - 1, &got, nullptr);
+        CloseHandle(file);
+        range[got] = 0;
+        ASSERT_EQ(sscanf(range, "%u %u", &low, &high), 2) << range;
+    }
+
+    // An outgoing connection's own port is in that range.
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP), out = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = inet_addr("127.0.0.11");
+    int len = sizeof at;
+    ASSERT_EQ(bind(listener, (sockaddr *)&at, sizeof at), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, (sockaddr *)&at, &len), 0);
+    ASSERT_EQ(connect(out, (sockaddr *)&at, sizeof at), 0);
+    sockaddr_in mine = {};
+    len = sizeof mine;
+    ASSERT_EQ(getsockname(out, (sockaddr *)&mine, &len), 0);
+    EXPECT_GE(ntohs(mine.sin_port), low);
+    EXPECT_LE(ntohs(mine.sin_port), high);
+    closesocket(out);
+    closesocket(listener);
+
+    // A rig takes one port for the labellers' command links and another
+    // for the driver's listener: each call gives a port of its own.
+    std::vector<uint16_t> seen;
+    for (int i = 0; i < 10; i++) {
+        const uint16_t port = i % 2 ? FreeLoopbackPort({"0.0.0.0"}) : FreeLoopbackPort({"127.0.0.11", "127.0.0.12"});
+        ASSERT_NE(port, 0);
+        EXPECT_TRUE(port < low || port > high) << port << " of " << low << "-" << high;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), port), 0) << port;
+        seen.push_back(port);
+    }
 }

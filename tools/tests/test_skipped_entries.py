@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """tools/skipped-entries.py against JUnit reports as ctest writes them: which
 entries it names as not run, and what it shows of each."""
-import contextlib
-import io
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
+import textwrap
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "skipped-entries.py")
@@ -85,6 +85,41 @@ class SkippedEntries(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("odbc_tests.OdbcServersPostgreSQL", out)
         self.assertIn("no PostgreSQL server is installed", out)
+
+    def test_a_report_that_ctest_wrote(self):
+        # A project of its own, run by the machine's own ctest: an entry
+        # skipped by its return code, one disabled, one whose fixture's
+        # set-up fails, beside one that passes.
+        cmake = os.environ.get("SUITE_HOST_CMAKE") or shutil.which("cmake")
+        ctest = os.environ.get("SUITE_HOST_CTEST") or shutil.which("ctest")
+        self.assertTrue(cmake and ctest, "no cmake and ctest on the machine")
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "CMakeLists.txt"), "w") as f:
+                f.write(textwrap.dedent("""\
+                    cmake_minimum_required(VERSION 3.20)
+                    project(entries NONE)
+                    enable_testing()
+                    add_test(NAME prog.Passing COMMAND sh -c "echo ok")
+                    add_test(NAME prog.Skipped COMMAND sh -c "echo 'x.cpp:3: Skipped'; echo 'no server here'; exit 77")
+                    set_tests_properties(prog.Skipped PROPERTIES SKIP_RETURN_CODE 77)
+                    add_test(NAME prog.Disabled COMMAND sh -c "echo never")
+                    set_tests_properties(prog.Disabled PROPERTIES DISABLED TRUE)
+                    add_test(NAME prog.start COMMAND sh -c "echo 'the server did not start'; exit 1")
+                    set_tests_properties(prog.start PROPERTIES FIXTURES_SETUP server)
+                    add_test(NAME prog.NeedsServer COMMAND sh -c "echo never")
+                    set_tests_properties(prog.NeedsServer PROPERTIES FIXTURES_REQUIRED server)
+                    """))
+            build = os.path.join(folder, "build")
+            subprocess.run([cmake, "-S", folder, "-B", build], check=True, capture_output=True)
+            xml = os.path.join(build, "report.xml")
+            subprocess.run([ctest, "--output-junit", xml], cwd=build, capture_output=True)
+            with open(xml) as f:
+                code, out = run(f.read())
+        self.assertEqual(code, 1, out)
+        # The failed set-up is no skip: ctest fails the run on it.
+        named = [line.strip() for line in out.splitlines() if line.startswith("  ") and not line.startswith("   ")]
+        self.assertEqual(named, ["prog.Skipped", "prog.Disabled", "prog.NeedsServer"], out)
+        self.assertIn("no server here", out)
 
     def test_an_entry_that_printed_nothing_is_named(self):
         code, out = run(report(case("prog.Quiet", "notrun", '<skipped message="SKIP_RETURN_CODE=77"/>', "")))
