@@ -17,18 +17,22 @@
 // label), and the count. In the same run a peer draws the same label
 // directly through QvDrw's exports, the items with the values the engine
 // printed, into a canvas of the same size made by the engine's maker of
-// monochrome canvases, as its print canvas is. Full mode's print pass and
-// preview are also timed apart on further labels. Every label is compared
-// pixel by pixel: the print canvas (full mode) and the image the stand-in
-// labeller holds (partial mode) against the peer's. Prints the medians, the
-// ratios against the peer and partial mode's beside full mode's; fails when
-// a label differs, a request is refused or a box opens. Every label also
-// counts what each side asks of GDI and the window manager: the calls the
-// engine's modules (this program, which links the engine in, QvDrw and the
-// libraries it loads) make into gdi32 and user32 while a label is printed,
-// and of them the GDI objects and device contexts made, against the same
-// for the peer's drawing; the stand-in driver's own calls are counted
-// apart (bench/gdicalls.h). Run it under Wine:
+// monochrome canvases, as its print canvas is. Full mode's print pass (the
+// values and the print canvas, the drawing a label is printed from) and the
+// next label's preview after it are also timed apart on as many labels
+// again, the peer drawing beside each pass. Every label is compared pixel
+// by pixel: the print canvas (full mode and each pass) and the image the
+// stand-in labeller holds (partial mode) against the peer's. Prints the
+// medians, the ratios against the peer (the targets: the print pass's and
+// partial mode's; full mode's adds the driver and the preview, whose time
+// is shown beside the pass's) and partial mode's beside full mode's; fails
+// when a label differs, a request or a pass is refused or a box opens.
+// Every label also counts what each side asks of GDI and the window
+// manager: the calls the engine's modules (this program, which links the
+// engine in, QvDrw and the libraries it loads) make into gdi32 and user32
+// while a label is printed, and of them the GDI objects and device contexts
+// made, against the same for the peer's drawing; the stand-in driver's own
+// calls are counted apart (bench/gdicalls.h). Run it under Wine:
 //   tools/wine-session build tools/wine-run build/bench/qvprint/bench_qvprint.exe [labels]
 #include <windows.h>
 #include <stdio.h>
@@ -236,6 +240,13 @@ HWND NotifyWindow()
     return CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, wc.hInstance, NULL);
 }
 
+// Adds the counts between two snapshots to sum.
+void AddCalls(std::vector<LONG> &sum, const std::vector<LONG> &from, const std::vector<LONG> &to)
+{
+    sum.resize(to.size());
+    for (size_t k = 0; k < to.size() && k < from.size(); k++) sum[k] += to[k] - from[k];
+}
+
 struct Run {
     std::vector<double> engine, peer;
     std::vector<LONG> engineCalls0, engineCalls1, peerCalls0, peerCalls1;   // summed over the labels
@@ -325,6 +336,41 @@ int main(int argc, char **argv)
     int w = 0, h = 0, pw = 0, ph = 0;
     std::string firstDifference;
 
+    // The peer drawing the values in label beside a label of run, timed and
+    // counted, then its canvas compared with what the engine drew: the
+    // print canvas, or in partial mode the image the stand-in labeller
+    // holds. A label counts as differing also when its values were not as
+    // fed.
+    auto peerBeside = [&](Run &run, const char *what, bool partial, bool fed) {
+        std::vector<LONG> p0 = calls.Snapshot();
+        double t2 = Now();
+        PatBlt(dc, 0, 0, WholeLabel::kWidth, WholeLabel::kHeight, WHITENESS);
+        bool drawn = label.Draw(dc);
+        GdiFlush();
+        double t3 = Now();
+        std::vector<LONG> p1 = calls.Snapshot();
+        run.peerCalls0.resize(p0.size());
+        AddCalls(run.peerCalls1, p0, p1);
+        run.peer.push_back((t3 - t2) * 1000.0);
+        bool same = drawn && ReadMonoBits(canvas, &peerBits, &pw, &ph);
+        if (partial) {
+            engineBits.assign(peerBits.size(), 0);
+            h = driver.held(0, engineBits.data(), (int)engineBits.size(), &w);
+        } else {
+            same = same && ReadMonoBits(rec.GetPrintBitmapFnH(), &engineBits, &w, &h);
+        }
+        long diff = same && w == pw && h == ph ? Differences(engineBits, peerBits, w, h) : -1;
+        if (diff != 0 || !fed) {
+            run.differing++;
+            if (firstDifference.empty()) {
+                char text[160];
+                snprintf(text, sizeof text, "%s, label %d: %ld pixels differ (engine %d x %d, peer %d x %d)%s", what,
+                         (int)run.peer.size(), diff, w, h, pw, ph, drawn ? "" : ", the peer failed to draw an item");
+                firstDifference = text;
+            }
+        }
+    };
+
     // One label: the values the engine is about to print, its request and
     // report, then the peer drawing the same values, then the comparison.
     // The values must be the fed ones: the counter one up a label, its
@@ -350,43 +396,12 @@ int main(int argc, char **argv)
         std::vector<LONG> e1 = calls.Snapshot(), d1 = driverCalls.Snapshot();
         driver.clearCalls();
         if (printed != 1) run.refused++;
-        std::vector<LONG> p0 = calls.Snapshot();
-        double t2 = Now();
-        PatBlt(dc, 0, 0, WholeLabel::kWidth, WholeLabel::kHeight, WHITENESS);
-        bool drawn = label.Draw(dc);
-        GdiFlush();
-        double t3 = Now();
-        std::vector<LONG> p1 = calls.Snapshot();
-        auto add = [](std::vector<LONG> &sum, const std::vector<LONG> &from, const std::vector<LONG> &to) {
-            sum.resize(to.size());
-            for (size_t k = 0; k < to.size() && k < from.size(); k++) sum[k] += to[k] - from[k];
-        };
         run.engineCalls0.resize(e0.size());
-        run.peerCalls0.resize(p0.size());
         run.driverCalls0.resize(d0.size());
-        add(run.engineCalls1, e0, e1);
-        add(run.peerCalls1, p0, p1);
-        add(run.driverCalls1, d0, d1);
+        AddCalls(run.engineCalls1, e0, e1);
+        AddCalls(run.driverCalls1, d0, d1);
         run.engine.push_back((t1 - t0) * 1000.0);
-        run.peer.push_back((t3 - t2) * 1000.0);
-        bool same = drawn && ReadMonoBits(canvas, &peerBits, &pw, &ph);
-        if (partial) {
-            engineBits.assign(peerBits.size(), 0);
-            h = driver.held(0, engineBits.data(), (int)engineBits.size(), &w);
-        } else {
-            same = same && ReadMonoBits(rec.GetPrintBitmapFnH(), &engineBits, &w, &h);
-        }
-        long diff = same && w == pw && h == ph ? Differences(engineBits, peerBits, w, h) : -1;
-        if (diff != 0 || !fed) {
-            run.differing++;
-            if (firstDifference.empty()) {
-                char text[160];
-                snprintf(text, sizeof text, "%s mode, label %d: %ld pixels differ (engine %d x %d, peer %d x %d)%s",
-                         partial ? "partial" : "full", (int)run.engine.size(), diff, w, h, pw, ph,
-                         drawn ? "" : ", the peer failed to draw an item");
-                firstDifference = text;
-            }
-        }
+        peerBeside(run, partial ? "partial mode" : "full mode", partial, fed);
     };
 
     Run full, partial;
@@ -402,35 +417,43 @@ int main(int argc, char **argv)
         for (int n = 0; n < labels; n++) printOne(partial, true);
     }
 
-    // Full mode's two drawings timed apart on further labels: the print
-    // pass (values and the print canvas) and the next label's preview.
-    std::vector<double> pass, preview;
-    std::vector<LONG> passCalls0, passCalls1, previewCalls1;
+    // Full mode's two drawings timed apart on as many labels again: the
+    // print pass (the values and the print canvas, the drawing the label is
+    // printed from), with the peer drawing the values it drew beside it and
+    // the two canvases compared, and the next label's preview after it.
+    Run pass;
+    std::vector<double> preview;
+    std::vector<LONG> previewCalls1;
     if (ok) {
         rec.SetPartialModeFnV(0);
-        for (int n = 0; n < 5; n++) {
+        for (int n = 0; n < labels; n++) {
             std::vector<LONG> c0 = calls.Snapshot();
             double t0 = Now();
-            RefreshMacItemsFnSW(0, 0, 1, 0);
+            int drawn = RefreshMacItemsFnSW(0, 0, 1, 0);
             double t1 = Now();
             std::vector<LONG> c1 = calls.Snapshot();
-            ShowNextLabelFnV(0);
-            double t2 = Now();
-            std::vector<LONG> c2 = calls.Snapshot();
-            passCalls0.resize(c0.size());
-            passCalls1.resize(c0.size());
-            previewCalls1.resize(c0.size());
-            for (size_t k = 0; k < c0.size(); k++) {
-                passCalls1[k] += c1[k] - c0[k];
-                previewCalls1[k] += c2[k] - c1[k];
+            if (drawn != 0) pass.refused++;
+            pass.engineCalls0.resize(c0.size());
+            AddCalls(pass.engineCalls1, c0, c1);
+            pass.engine.push_back((t1 - t0) * 1000.0);
+            for (int k = 0; k < label.ItemCount(); k++) {
+                const char *v = rec.GetItemValueFnP(k);
+                label.Item(k).data = v ? v : "";
             }
-            pass.push_back((t1 - t0) * 1000.0);
-            preview.push_back((t2 - t1) * 1000.0);
+            peerBeside(pass, "print pass", false, true);
+            std::vector<LONG> c2 = calls.Snapshot();
+            double t2 = Now();
+            ShowNextLabelFnV(0);
+            double t3 = Now();
+            std::vector<LONG> c3 = calls.Snapshot();
+            AddCalls(previewCalls1, c2, c3);
+            preview.push_back((t3 - t2) * 1000.0);
         }
     }
 
     double f = Median(full.engine), p = Median(partial.engine);
     double pf = Median(full.peer), pp = Median(partial.peer);
+    double ps = Median(pass.engine), pps = Median(pass.peer);
     double peer = Median([&] {
         std::vector<double> all = full.peer;
         all.insert(all.end(), partial.peer.begin(), partial.peer.end());
@@ -442,9 +465,13 @@ int main(int argc, char **argv)
     printf("engine, partial mode (two items changing):   %8.2f ms a label (median)\n", p);
     printf("QvDrw's exports drawing the same label:      %8.2f ms a label (median; %.2f / %.2f beside each mode)\n",
            peer, pf, pp);
-    printf("  full mode's print pass / next label's preview, timed apart: %.2f / %.2f ms (median)\n", Median(pass),
-           Median(preview));
-    printf("ratio full mode / QvDrw:                     %8.2f (target: within 1.15x where 32-bit code runs natively)\n", pf > 0 ? f / pf : 0.0);
+    printf("full mode's print pass, timed apart:         %8.2f ms a label (median; QvDrw beside it %.2f)\n", ps, pps);
+    printf("  then the next label's preview:             %8.2f ms a label (median)\n", Median(preview));
+    printf("ratio print pass / QvDrw:                    %8.2f (target: within 1.15x where 32-bit code runs natively)\n",
+           pps > 0 ? ps / pps : 0.0);
+    printf("  the preview after it / QvDrw:              %8.2f\n", pps > 0 ? Median(preview) / pps : 0.0);
+    printf("ratio full mode / QvDrw:                     %8.2f (the print pass, the driver and the preview)\n",
+           pf > 0 ? f / pf : 0.0);
     printf("ratio partial mode / QvDrw:                  %8.2f (target: within 1.1x where 32-bit code runs natively)\n",
            pp > 0 ? p / pp : 0.0);
     printf("ratio partial mode / full mode:              %8.2f\n", f > 0 ? p / f : 0.0);
@@ -456,10 +483,11 @@ int main(int argc, char **argv)
         GdiCalls::Tally pp = calls.Between(partial.peerCalls0, partial.peerCalls1, (int)partial.peer.size());
         GdiCalls::PrintLine("engine, full mode (print pass and preview)", ef);
         GdiCalls::PrintLine("QvDrw's exports, beside full mode", pf);
-        if (!pass.empty()) {
-            GdiCalls::PrintLine("  full mode's print pass alone", calls.Between(passCalls0, passCalls1, (int)pass.size()));
+        if (!pass.engine.empty()) {
+            GdiCalls::PrintLine("  full mode's print pass alone",
+                                calls.Between(pass.engineCalls0, pass.engineCalls1, (int)pass.engine.size()));
             GdiCalls::PrintLine("  the next label's preview alone",
-                                calls.Between(passCalls0, previewCalls1, (int)pass.size()));
+                                calls.Between(pass.engineCalls0, previewCalls1, (int)preview.size()));
         }
         GdiCalls::PrintLine("engine, partial mode", ep);
         GdiCalls::PrintLine("QvDrw's exports, beside partial mode", pp);
@@ -471,16 +499,18 @@ int main(int argc, char **argv)
                                                                                      (int)partial.engine.size()));
         }
         GdiCalls::PrintDifferences("engine, full", ef, "QvDrw", pf, 16);
-        if (!pass.empty()) {
-            GdiCalls::Tally passT = calls.Between(passCalls0, passCalls1, (int)pass.size());
-            GdiCalls::PrintDifferences("print pass", passT, "QvDrw", pf, 12);
-            GdiCalls::PrintDifferences("preview", calls.Between(passCalls0, previewCalls1, (int)pass.size()),
+        if (!pass.engine.empty()) {
+            GdiCalls::Tally passT = calls.Between(pass.engineCalls0, pass.engineCalls1, (int)pass.engine.size());
+            GdiCalls::PrintDifferences("print pass", passT, "QvDrw",
+                                       calls.Between(pass.peerCalls0, pass.peerCalls1, (int)pass.peer.size()), 12);
+            GdiCalls::PrintDifferences("preview", calls.Between(pass.engineCalls0, previewCalls1, (int)preview.size()),
                                        "print pass", passT, 12);
         }
     } else {
         printf("calls into gdi32 and user32: not counted (no import slots found)\n");
     }
-    long differing = full.differing + partial.differing, refused = full.refused + partial.refused;
+    long differing = full.differing + partial.differing + pass.differing;
+    long refused = full.refused + partial.refused + pass.refused;
     if (differing) printf("LABELS DIFFERING FROM THE PEER'S: %ld (first: %s)\n", differing, firstDifference.c_str());
     if (refused) printf("REQUESTS THAT PRINTED NOTHING: %ld\n", refused);
     for (const SeenBox &box : boxes.Seen()) printf("BOX: %s: %s\n", box.caption.c_str(), box.text.c_str());
@@ -505,5 +535,5 @@ int main(int argc, char **argv)
     for (const char *key : {"PreCnt", "DisableButton", "4INCH"}) WritePrivateProfileStringA("Print Condition", key, NULL, ini);
     WritePrivateProfileStringA("System Data", "DevFontPath", NULL, ini);
     bool boxesSeen = !boxes.Seen().empty();
-    return ok && !differing && !refused && !boxesSeen && !full.engine.empty() ? 0 : 1;
+    return ok && !differing && !refused && !boxesSeen && !full.engine.empty() && !pass.engine.empty() ? 0 : 1;
 }

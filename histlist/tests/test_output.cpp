@@ -155,12 +155,14 @@ TEST(CellEdits, UpdateReachesASourceThatQuotesWithABackQuote)
     QvDisconnectOdbc();
 }
 
-// An edit of a row whose history key holds a lead byte of code page 932
-// before a quote (83 27) and then "or 1=1--": written into a literal, the
-// ODBC library (which reads statements in 932) would take the two bytes for
-// one character and the rest of the key for SQL, and the update would
-// change every row of the source. It is refused with the cell-source
-// message; the source and the working copy keep their rows.
+// Edits that no statement may carry, each refused with the cell-source
+// message while the source and the working copy keep their rows: an edit of
+// a row whose history key holds a lead byte of code page 932 before a quote
+// (83 27) and then "or 1=1--" (written into a literal, the ODBC library,
+// which reads statements in 932, would take the two bytes for one character
+// and the rest of the key for SQL, and the update would change every row of
+// the source), and an edit holding 85 40, a lead and a second byte that
+// make no character of the code page.
 struct EditSourceSt {
     const char *name;
     bool maria;
@@ -177,7 +179,7 @@ protected:
     }
 };
 
-TEST_P(CellEditRefused, KeyThatIsNoShiftJisChangesNoRow)
+TEST_P(CellEditRefused, TextThatIsNoShiftJisChangesNoRow)
 {
     const bool maria = GetParam().maria;
     if (maria && !MariaDbUnavailable().empty()) GTEST_SKIP() << MariaDbUnavailable();
@@ -198,19 +200,31 @@ TEST_P(CellEditRefused, KeyThatIsNoShiftJisChangesNoRow)
     HistTable work = Working(dir, b);
     HistRows rows;
     HistBuildRows(HistView(), work, &rows);
-    long row = -1;
-    for (long r = 0; r < rows.table.Count(); r++)
-        if (HistFieldValue(rows.table.fields[1], rows.table.Record(r)) == hostile) row = r;
-    ASSERT_GE(row, 0);
-    BoxWatch watch;
-    EXPECT_FALSE(HistCommitEdit(&work, &rows, row, 0, "X"));
-    ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
-    EXPECT_EQ(watch.seen[0].text, Text(IDS_HL_CELL_SOURCE));
-    EXPECT_EQ(Column(work, 0), (std::vector<std::string>{"a", "h"}));
-    EXPECT_EQ(HistFieldValue(rows.table.fields[0], rows.table.Record(row)), "h");
-    SqlRows got;
-    ASSERT_TRUE(Run("SELECT Prt_Index, Lot FROM Refused ORDER BY Prt_Index;", &got));
-    EXPECT_EQ(got, (SqlRows{{"1", "a"}, {"2", "b"}}));
+    struct {
+        const char *what;
+        std::string key;     // of the row edited
+        std::string typed;
+    } cases[] = {
+        {"a key that is no Shift-JIS", hostile, "X"},
+        {"an edit holding 85 40", "1", "\x85\x40"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        long row = -1;
+        for (long r = 0; r < rows.table.Count(); r++)
+            if (HistFieldValue(rows.table.fields[1], rows.table.Record(r)) == c.key) row = r;
+        ASSERT_GE(row, 0);
+        const std::string shown = HistFieldValue(rows.table.fields[0], rows.table.Record(row));
+        BoxWatch watch;
+        EXPECT_FALSE(HistCommitEdit(&work, &rows, row, 0, c.typed));
+        ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+        EXPECT_EQ(watch.seen[0].text, Text(IDS_HL_CELL_SOURCE));
+        EXPECT_EQ(Column(work, 0), (std::vector<std::string>{"a", "h"}));
+        EXPECT_EQ(HistFieldValue(rows.table.fields[0], rows.table.Record(row)), shown);
+        SqlRows got;
+        ASSERT_TRUE(Run("SELECT Prt_Index, Lot FROM Refused ORDER BY Prt_Index;", &got));
+        EXPECT_EQ(got, (SqlRows{{"1", "a"}, {"2", "b"}}));
+    }
     QvDisconnectOdbc();
 }
 

@@ -7,6 +7,7 @@
 #include "lbtest.h"
 #include "shapes/shapeint.h"
 #include "gdiwatch.h"
+#include "importpatch.h"
 #include <math.h>
 #include <vector>
 
@@ -233,58 +234,144 @@ TEST(ShapeBoxes, FilledWithPatterns)
     EXPECT_GT(whites, 600);
 }
 
-// A pattern once made serves every later fill of the same pattern: one in
-// another colour or on a canvas of another kind is a pattern of its own,
-// in the first round and the second alike.
+namespace {
+
+// The rows of the fill pattern cells the pattern tests use (8 x 8 dots, the
+// leftmost dot the most significant bit, 1 = ink).
+bool CellInk(int n, int x, int y)
+{
+    static const BYTE kCells[4][8] = {
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+        {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+        {0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD},
+        {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},
+    };
+    return (kCells[n][y % 8] >> (7 - x % 8)) & 1;
+}
+
+// The canvas that answers as a raster printer, and the side of the tile of
+// the last pattern brush made (0: none since it was cleared).
+ImportPatch *s_patternCaps = nullptr;
+HDC s_patternPrinter = nullptr;
+int s_patternTile = 0;
+
+int WINAPI PatternDeviceCaps(HDC dc, int index)
+{
+    if (dc == s_patternPrinter && index == TECHNOLOGY) return DT_RASPRINTER;
+    return s_patternCaps->original<int(WINAPI *)(HDC, int)>()(dc, index);
+}
+
+ImportPatch *s_monoBrush = nullptr;
+HBRUSH WINAPI PatternBrushWatched(HBITMAP bitmap)
+{
+    BITMAP info = {};
+    GetObject(bitmap, sizeof info, &info);
+    s_patternTile = info.bmWidth == info.bmHeight ? info.bmWidth : -1;
+    return s_monoBrush->original<HBRUSH(WINAPI *)(HBITMAP)>()(bitmap);
+}
+
+ImportPatch *s_dibBrush = nullptr;
+HBRUSH WINAPI DibPatternBrushWatched(const void *dib, UINT usage)
+{
+    const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)dib;
+    s_patternTile = h->biWidth == abs(h->biHeight) ? h->biWidth : -1;
+    return s_dibBrush->original<HBRUSH(WINAPI *)(const void *, UINT)>()(dib, usage);
+}
+
+}  // namespace
+
+// A pattern once made serves every later fill of the same pattern: a fill
+// that differs in colour, in the kind of canvas, in the set (the screen's
+// takes no colour), in the enlargement of a dense raster printer or in
+// taking the box's part of the pattern rather than the whole is a pattern
+// of its own, in the first round and the second alike. Each fill is the
+// pattern's cell tiled from the canvas's origin, each dot of the cell as
+// many dots wide and high as the enlargement, in its colour (black on a
+// one-bit canvas and for the screen's set); the brush holds the tile the
+// fill's own bitmap has (none: a stock brush for a one-bit pattern of one
+// colour).
 TEST(ShapePatterns, EachFillTakesItsOwnPatternWhenTheyFollowEachOther)
 {
     ShapeScope scope;
+    ImportPatch caps(GetModuleHandleA(nullptr), "gdi32.dll", "GetDeviceCaps", (void *)&PatternDeviceCaps);
+    ImportPatch mono(GetModuleHandleA(nullptr), "gdi32.dll", "CreatePatternBrush", (void *)&PatternBrushWatched);
+    ImportPatch dib(GetModuleHandleA(nullptr), "gdi32.dll", "CreateDIBPatternBrushPt",
+                    (void *)&DibPatternBrushWatched);
+    ASSERT_TRUE(caps.ok() && mono.ok() && dib.ok());
+    s_patternCaps = &caps;
+    s_monoBrush = &mono;
+    s_dibBrush = &dib;
+    const COLORREF black = RGB(0, 0, 0), red = RGB(255, 0, 0);
     struct {
         const char *name;
         BYTE pattern;
         int screen;
         COLORREF colour;
         bool mono;
-        int minInk, maxInk;   // inked dots of the 40 x 40 interior
+        bool printer24;   // a raster printer at 24 dots/mm: printer patterns enlarged twice
+        bool circle;      // an ellipse's fill: the whole pattern, not the box's part
+        COLORREF ink;     // the colour of the cell's dots on a colour canvas
+        int scale;        // dots a dot of the cell
+        int tile;         // side of the brush's tile; 0: a stock brush
     } cases[] = {
-        {"printer 3 black, colour canvas", 3, 0, RGB(0, 0, 0), false, 700, 900},
-        {"printer 3 red, colour canvas", 3, 0, RGB(255, 0, 0), false, 700, 900},
-        {"printer 3 blue, colour canvas", 3, 0, RGB(0, 0, 255), false, 700, 900},
-        {"printer 3 red, one-bit canvas", 3, 0, RGB(255, 0, 0), true, 700, 900},
+        {"printer 3 black, colour canvas", 3, 0, black, false, false, false, black, 1, 32},
+        {"printer 3 red, colour canvas", 3, 0, red, false, false, false, red, 1, 32},
+        {"printer 3 blue, colour canvas", 3, 0, RGB(0, 0, 255), false, false, false, RGB(0, 0, 255), 1, 32},
+        {"screen 3 red, colour canvas", 3, 1, red, false, false, false, black, 1, 32},
+        {"printer 3 red, one-bit canvas", 3, 0, red, true, false, false, black, 1, 32},
+        {"printer 3 red, one-bit raster printer at 24 dots/mm", 3, 0, red, true, true, false, black, 2, 16},
+        {"printer 3 red circle, one-bit raster printer at 24 dots/mm", 3, 0, red, true, true, true, black, 2, 64},
         // On a one-bit canvas every dot of the pattern that is not white is
         // black, even a light one.
-        {"printer 3 yellow, colour canvas", 3, 0, RGB(255, 255, 0), false, 700, 900},
-        {"printer 3 yellow, one-bit canvas", 3, 0, RGB(255, 255, 0), true, 700, 900},
-        {"screen 0 black, one-bit canvas", 0, 1, RGB(0, 0, 0), true, 1600, 1600},
-        {"screen 1 white, one-bit canvas", 1, 1, RGB(0, 0, 0), true, 0, 0},
-        {"printer 1 white, one-bit canvas", 1, 0, RGB(0, 0, 0), true, 0, 0},
-        {"printer 3 red again, colour canvas", 3, 0, RGB(255, 0, 0), false, 700, 900},
+        {"printer 3 yellow, colour canvas", 3, 0, RGB(255, 255, 0), false, false, false, RGB(255, 255, 0), 1, 32},
+        {"printer 3 yellow, one-bit canvas", 3, 0, RGB(255, 255, 0), true, false, false, black, 1, 32},
+        {"screen 0 black, one-bit canvas", 0, 1, black, true, false, false, black, 1, 0},
+        {"screen 1 white, one-bit canvas", 1, 1, black, true, false, false, black, 1, 0},
+        {"printer 1 white, one-bit canvas", 1, 0, black, true, false, false, black, 1, 0},
+        {"printer 3 red again, colour canvas", 3, 0, red, false, false, false, red, 1, 32},
     };
     for (int round = 0; round < 2; round++)
         for (const auto &k : cases) {
-            ShapeItemSt s = Shape(SHF_FILLED_BOX, 50, 50, 60, 60, 1);
+            SCOPED_TRACE(std::string(k.name) + ", round " + std::to_string(round));
+            // The box or the ellipse of 60 x 60 at (50, 50) in tenths of a
+            // millimetre; the dots checked lie within 18 of its centre.
+            ContextScope density(k.printer24 ? 240 : kDensity, 1.0);
+            const int dpm = k.printer24 ? 24 : 10;
+            const int from = (80 - 18) * dpm / 10, to = (80 + 18) * dpm / 10;
+            ShapeItemSt s = Shape(k.circle ? SHF_CIRCLE_ELLIPSE | SHF_FILLED : SHF_FILLED_BOX, 50, 50, 60, 60, 1);
             s.bPattern = k.pattern;
             s.dwColor = k.colour;
-            int inked = 0, other = 0;
+            auto draw = [&](HDC dc) {
+                s_patternTile = 0;
+                return k.circle ? DrawCircleFnSW(dc, &s, nullptr, nullptr, k.screen, 0, 1)
+                                : DrawLineBoxFnSW(dc, &s, nullptr, nullptr, k.screen, 0, 1);
+            };
+            int wrong = 0;
+            std::string where;
+            auto check = [&](int x, int y, bool right) {
+                if (right) return;
+                if (wrong++ < 4) where += " " + std::to_string(x) + "," + std::to_string(y);
+            };
             if (k.mono) {
-                MonoCanvas c(200, 200);
-                ASSERT_EQ(LineBox(c, &s, 1, k.screen), 0) << k.name;
-                for (int y = 60; y < 100; y++)
-                    for (int x = 60; x < 100; x++) inked += c.Ink(x, y) ? 1 : 0;
+                MonoCanvas c(300, 300);
+                s_patternPrinter = k.printer24 ? c.dc() : nullptr;
+                ASSERT_EQ(draw(c.dc()), 0);
+                s_patternPrinter = nullptr;
+                for (int y = from; y < to; y++)
+                    for (int x = from; x < to; x++)
+                        check(x, y, c.Ink(x, y) == CellInk(k.pattern, x / k.scale, y / k.scale));
             } else {
-                ColourCanvas c(200, 200);
-                ASSERT_EQ(DrawLineBoxFnSW(c.dc(), &s, nullptr, nullptr, k.screen, 0, 1), 0) << k.name;
-                for (int y = 60; y < 100; y++)
-                    for (int x = 60; x < 100; x++) {
-                        COLORREF at = c.At(x, y);
-                        inked += at == k.colour;
-                        other += at != k.colour && at != RGB(255, 255, 255);
-                    }
+                ColourCanvas c(300, 300);
+                ASSERT_EQ(draw(c.dc()), 0);
+                for (int y = from; y < to; y++)
+                    for (int x = from; x < to; x++)
+                        check(x, y, c.At(x, y) == (CellInk(k.pattern, x / k.scale, y / k.scale) ? k.ink
+                                                                                                 : RGB(255, 255, 255)));
             }
-            EXPECT_GE(inked, k.minInk) << k.name << ", round " << round;
-            EXPECT_LE(inked, k.maxInk) << k.name << ", round " << round;
-            EXPECT_EQ(other, 0) << k.name << ", round " << round;
+            EXPECT_EQ(wrong, 0) << "dots unlike the pattern's, first at" << where;
+            EXPECT_EQ(s_patternTile, k.tile);
         }
+    s_patternCaps = s_monoBrush = s_dibBrush = nullptr;
 }
 
 TEST(ShapePatterns, BitmapsBySetNumberAndEnlargement)

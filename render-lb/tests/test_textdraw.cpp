@@ -6,7 +6,9 @@
 // turned drawings and the ink heights go to the outside checks.
 #include "lbfonts.h"
 #include "texttest.h"
+#include "importpatch.h"
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -437,6 +439,111 @@ TEST_F(TextDeviceFont, FontsThatCannotBeHadDrawNothing)
     Real good = DrawReal(canvas, Record("#Sans-Narrow-Bold 10", "AB", 2, 0, 0), "AB");
     EXPECT_EQ(good.rc, 0);
     EXPECT_GT(good.inkCount, 0);
+}
+
+namespace {
+
+// The context under test measures fonts otherwise than the memory context
+// the metrics were first measured on: the program's GetTextMetricsA answers
+// two dots taller there (whether GDI's own answer differs in such a context
+// depends on the font and the transform), so that metrics served from what
+// the first context measured show. It may also answer as a raster printer.
+ImportPatch *s_metricsCaps = nullptr;
+ImportPatch *s_metricsOf = nullptr;
+HDC s_measuredOtherwise = nullptr;
+HDC s_metricsPrinter = nullptr;
+
+int WINAPI MetricsDeviceCaps(HDC dc, int index)
+{
+    if (dc == s_metricsPrinter && index == TECHNOLOGY) return DT_RASPRINTER;
+    return s_metricsCaps->original<int(WINAPI *)(HDC, int)>()(dc, index);
+}
+
+BOOL WINAPI MetricsOtherwise(HDC dc, TEXTMETRICA *tm)
+{
+    BOOL ok = s_metricsOf->original<BOOL(WINAPI *)(HDC, TEXTMETRICA *)>()(dc, tm);
+    if (ok && dc == s_measuredOtherwise) {
+        tm->tmHeight += 2;
+        tm->tmAscent += 2;
+    }
+    return ok;
+}
+
+// What the context gives for the font.
+TEXTMETRICA MeasuredIn(HDC dc, const LOGFONTA &lf)
+{
+    TEXTMETRICA tm = {};
+    HFONT font = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    EXPECT_TRUE(GetTextMetricsA(dc, &tm));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return tm;
+}
+
+}  // namespace
+
+// The metrics of a metric font, once measured on a memory context, serve
+// every context whose metrics the font and the resolution alone decide:
+// another memory context. A context of another technology, one in another
+// mapping mode and one in the advanced graphics mode under a world
+// transform are measured themselves.
+TEST(TextFonts, KeptMetricsServeOnlyContextsWhereTheFontAloneDecides)
+{
+    ContextScope context(80, 1.0);
+    ImportPatch caps(GetModuleHandleA(nullptr), "gdi32.dll", "GetDeviceCaps", (void *)&MetricsDeviceCaps);
+    ImportPatch metrics(GetModuleHandleA(nullptr), "gdi32.dll", "GetTextMetricsA", (void *)&MetricsOtherwise);
+    ASSERT_TRUE(caps.ok() && metrics.ok());
+    s_metricsCaps = &caps;
+    s_metricsOf = &metrics;
+    LOGFONTA lf = {};
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    lf.lfQuality = PROOF_QUALITY;
+    lf.lfPitchAndFamily = 4;
+    strcpy(lf.lfFaceName, kGothic);
+    struct {
+        const char *name;
+        std::function<void(HDC)> set;
+        bool served;
+    } cases[] = {
+        {"another memory context", [](HDC) {}, true},
+        {"a raster printer", [](HDC dc) { s_metricsPrinter = dc; }, false},
+        {"MM_ANISOTROPIC, three times as high",
+         [](HDC dc) {
+             SetMapMode(dc, MM_ANISOTROPIC);
+             SetWindowExtEx(dc, 1, 1, nullptr);
+             SetViewportExtEx(dc, 1, 3, nullptr);
+         },
+         false},
+        {"GM_ADVANCED, three times as high",
+         [](HDC dc) {
+             SetGraphicsMode(dc, GM_ADVANCED);
+             XFORM x = {1, 0, 0, 3, 0, 0};
+             SetWorldTransform(dc, &x);
+         },
+         false},
+    };
+    int height = 41;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        lf.lfHeight = -(height++);   // a font of its own for each case
+        MonoCanvas first(8, 8), other(8, 8);
+        TEXTMETRICA kept = {}, got = {};
+        ASSERT_TRUE(DrwFontMetricsFnBL(first.dc(), lf, &kept, kGdiTextMeasure.pfnMetrics));
+        const TEXTMETRICA plain = MeasuredIn(first.dc(), lf);
+        EXPECT_EQ(memcmp(&kept, &plain, sizeof kept), 0);
+        s_measuredOtherwise = other.dc();
+        k.set(other.dc());
+        TEXTMETRICA own = MeasuredIn(other.dc(), lf);
+        ASSERT_NE(own.tmHeight, kept.tmHeight);
+        ASSERT_TRUE(DrwFontMetricsFnBL(other.dc(), lf, &got, kGdiTextMeasure.pfnMetrics));
+        s_measuredOtherwise = s_metricsPrinter = nullptr;
+        const TEXTMETRICA &want = k.served ? kept : own;
+        EXPECT_EQ(memcmp(&got, &want, sizeof got), 0)
+            << "height " << got.tmHeight << ", ascent " << got.tmAscent << "; the " << (k.served ? "kept" : "context's own")
+            << " metrics: " << want.tmHeight << ", " << want.tmAscent;
+    }
+    s_metricsCaps = s_metricsOf = nullptr;
 }
 
 TEST(TextFaults, EmptyAndOversizedTexts)

@@ -259,6 +259,7 @@ TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
         {"\xE0'", FALSE, 32, nullptr},
         {"\xFC'", FALSE, 32, nullptr},
         {"\x85\x40", FALSE, 32, nullptr},         // a lead and a second byte, but no character
+        {"\x81\x45", FALSE, 32, "'\x81\x45'"},      // the middle dot: a character of the same lead range
         // No character of 932 at all, which the ODBC library takes as no
         // value either; beside them a byte that is no lead byte.
         {"\xA0'", FALSE, 32, nullptr},

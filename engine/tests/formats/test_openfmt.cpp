@@ -63,10 +63,14 @@ protected:
 TEST_F(OpenFmt, SingleFormatsLeaveListMode)
 {
     std::string upper = Format("A.FMT"), lower = Format("b.fmt"), other = Format("c.fhd", 400, "", "price");
+    // A path of 255 bytes, the longest a labeller keeps.
+    std::string longest = Format(std::string(255 - dir.file(".fhd").size(), 'L') + ".fhd");
+    ASSERT_EQ(longest.size(), 255u);
     VB_SetBarCodeCheckFnV(0, 1, 1);   // labeller 0 checks with a scanner
     struct { const char *what; uint32_t cond; std::string path; int labeller; const char *scanner; } cases[] = {
         {".FMT in a list", COND_FORMAT_LIST, upper, 0, "SetMacnoForScanner(1)"},
         {".fmt in a list", COND_FORMAT_LIST, lower, 1, "SetMacnoForScanner()"},
+        {"a path of 255 bytes outside a list", 0, longest, 0, "SetMacnoForScanner(1)"},
         {"another name outside a list", 0, other, 0, "SetMacnoForScanner(1)"},
     };
     for (auto &c : cases) {

@@ -642,8 +642,9 @@ const char kLeavingChild[] = "--leaving-host-child=";
 
 struct LeavingSt {
     EngineDll *dll;
-    std::string awaited;   // the text the box the host leaves under begins with
+    std::string awaited;   // the text of the box or notice the host leaves from begins with
     bool left;
+    std::string leftOn;    // the text of the box or notice it left from
 };
 LeavingSt s_leaving;
 
@@ -675,6 +676,7 @@ LRESULT CALLBACK LeavingHostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         PostMessageA(w, WM_TEST_LEAVE, 0, 0);
         return 0;
     }
+    s_leaving.leftOn = ShownBoxText();
     s_leaving.dll->Unload();
     s_leaving.left = true;
     return 0;
@@ -703,7 +705,7 @@ TEST(LeavingHost, DISABLED_Child)
     auto dll = std::make_unique<EngineDll>();
     ASSERT_TRUE(dll->Loaded());
     BoxWatch watch;
-    s_leaving = {dll.get(), "", false};
+    s_leaving = {dll.get(), "", false, ""};
     dll->SetWindow(notify.hwnd, VBW_NOTIFY);
     dll->SendMessage(VBCMD_SET_OPEN, 0, 1);
     auto openFmt = dll->Get<int(WINAPI *)(int, const char *)>("VB_OpenFmtFile");
@@ -740,9 +742,14 @@ TEST(LeavingHost, DISABLED_Child)
             Sleep(10);
         }
         ASSERT_TRUE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) << "no request came";
-        s_leaving.awaited = "a notice of the request";
-        notify.onText = [&](const std::string &) {
+        // The request's first notice: in machine mode, a print asked while
+        // the machine-work flag is off.
+        s_leaving.awaited = "00250";
+        bool closing = false, leftInsideTheClose = false;
+        notify.onText = [&](const std::string &text) {
             if (!s_leaving.left) {
+                s_leaving.leftOn = text;
+                leftInsideTheClose = closing;
                 s_leaving.dll->Unload();
                 s_leaving.left = true;
             }
@@ -750,8 +757,13 @@ TEST(LeavingHost, DISABLED_Child)
         // Looking at the queue marked the request as seen: a message sent
         // from another thread makes the close's wait look again.
         std::thread nudge([own] { SendMessageTimeoutA(own, WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr); });
+        closing = true;
         close();
+        closing = false;
         nudge.join();
+        // The printing thread holds the engine while it runs: the engine
+        // leaving below shows that it ended too.
+        EXPECT_TRUE(leftInsideTheClose) << "the request was not answered while the close waited";
     } else {
         ASSERT_EQ(name, "report");
         // A job of one label printed on the driver of other printer types,
@@ -799,6 +811,8 @@ TEST(LeavingHost, DISABLED_Child)
     }
     ASSERT_FALSE(s_leaving.awaited.empty());
     EXPECT_TRUE(s_leaving.left) << "the host never left (the awaited box or notice never came); boxes:\n" << Describe(watch);
+    EXPECT_EQ(s_leaving.leftOn.compare(0, s_leaving.awaited.size(), s_leaving.awaited), 0)
+        << "the host left from \"" << s_leaving.leftOn << "\", awaited \"" << s_leaving.awaited << "\"";
     // The engine and the driver it bound leave once this thread takes its
     // messages again.
     PumpMessages(5000, [] { return !GetModuleHandleA("QvPrtDll.dll") && !GetModuleHandleA("QVPROTHR.dll"); });

@@ -617,6 +617,10 @@ TEST_F(RefusedOpens, TheLabellerPrintsItsFormatOn)
     std::string reference = dir.file("REF.FHD"), run = dir.file("RUN.FHD");
     ASSERT_TRUE(WriteBytes(reference, bytes));
     ASSERT_TRUE(WriteBytes(run, bytes));
+    // A format with no fault but its path of 256 bytes, one longer than a
+    // labeller keeps.
+    std::string tooLong = Refused(std::string(256 - dir.file(".FMT").size(), 'L') + ".FMT", [](FmtBytes &) {});
+    ASSERT_EQ(tooLong.size(), 256u);
     struct {
         const char *check;
         std::string path;
@@ -629,6 +633,8 @@ TEST_F(RefusedOpens, TheLabellerPrintsItsFormatOn)
              body[FMT_VALUE_AT_TEXT + 3] = 1;   // a second key item above 255
              f.Item(ITEM_KIND_DBLOOKUP | ITEM_SRC_ITEM, body, ITEM_FLAG_PRINT);
          })},
+        {"path length", tooLong},
+        // Last: refused in machine mode, which the last label is printed in.
         {"machine", Refused("MACHINE.FMT", [](FmtBytes &f) { PutU16(f.header, 870, FMT_PF_MACHINE_CHECK); })},
     };
     const int labels = (int)(sizeof refusals / sizeof refusals[0]);
@@ -637,10 +643,15 @@ TEST_F(RefusedOpens, TheLabellerPrintsItsFormatOn)
     std::vector<std::string> got = Run(run, labels, [&](int k) {
         WritePrivateProfileStringA("Print Condition", "Machine", k == labels - 1 ? "1" : nullptr,
                                    ZOLGetIniFileName());
+        size_t shown = watch.seen.size();
         EXPECT_EQ(VB_OpenFmtFile(0, refusals[k].path.c_str()), 0) << refusals[k].check;
         EXPECT_STREQ(g_MacRecords[0].FmtPath, run.c_str()) << refusals[k].check;
+        // The refusal's last box names the refused path whole.
+        ASSERT_GT(watch.seen.size(), shown) << refusals[k].check << ": not shown";
+        const std::string &text = watch.seen.back().text, &path = refusals[k].path;
+        EXPECT_TRUE(text.size() >= path.size() && text.compare(text.size() - path.size(), path.size(), path) == 0)
+            << refusals[k].check << ": " << text;
     });
-    EXPECT_FALSE(watch.seen.empty()) << "the refusals were not shown";
     watch.seen.clear();
     ASSERT_EQ(got.size(), want.size());
     for (size_t k = 0; k < got.size(); k++)
