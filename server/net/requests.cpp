@@ -137,40 +137,6 @@ static int UnknownWord(SessionWorkSt *w)
 
 /* ---- download ---- */
 
-/* Copies the stored file at path to dest, a new file of plain attributes. A
- * stopping server gives the copy up between two chunks. */
-static bool CopyStoredFile(const char *path, const char *dest)
-{
-    HANDLE in = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (in == INVALID_HANDLE_VALUE) return false;
-    HANDLE out = CreateFileA(dest, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (out == INVALID_HANDLE_VALUE) {
-        DWORD ec = GetLastError();
-        CloseHandle(in);
-        SetLastError(ec);
-        return false;
-    }
-    std::vector<BYTE> buf(0x10000);
-    bool ok = true;
-    for (bool first = true; ok; first = false) {
-        if (!first && SessionQuitting()) {
-            SetLastError(ERROR_OPERATION_ABORTED);
-            ok = false;
-            break;
-        }
-        DWORD got = 0;
-        ok = ReadBytes(in, buf.data(), (DWORD)buf.size(), &got);
-        if (!ok || !got) break;
-        ok = WriteWhole(out, buf.data(), got);
-    }
-    DWORD ec = ok ? 0 : GetLastError();
-    CloseHandle(out);
-    CloseHandle(in);
-    if (!ok) SetLastError(ec);
-    return ok;
-}
-
-
 /* Makes the file to send from the stored file. Returns false with the
  * system's last error set; *op names the operation for the log. */
 static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char **op)
@@ -248,7 +214,7 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
     case TQS_WORD_DP:
         if (TypeIn(type, 2, 9)) {
             *op = "BmpCopy";
-            ok = CopyFileA(path, tmp, FALSE) != 0;
+            ok = CopyStoredFile(path, tmp);
             r = ok;
         } else {
             *op = "Bmp2TQImageFnSW";
@@ -837,7 +803,7 @@ template <class Make> static bool ReplaceTarget(const char *target, Make make)
 
 static bool StoreCopy(const char *temp, const char *target)
 {
-    return ReplaceTarget(target, [&](const char *staging) { return CopyFileA(temp, staging, FALSE) != 0; });
+    return ReplaceTarget(target, [&](const char *staging) { return CopyStoredFile(temp, staging); });
 }
 
 static void ExportText(const char *dbsPath, const char *textPath, DWORD condition)
