@@ -409,6 +409,68 @@ TEST_F(Sessions, DownloadRefusals)
     EXPECT_EQ(Bytes(Mac(0, "SALE.DBS")), DbsBytes().Add("CODE", 4).Row("A001").Bytes());
 }
 
+// GetDiskFreeSpaceExA of a volume with g_roomLeft bytes free.
+static ImportPatch *g_roomPatch;
+static ULONGLONG g_roomLeft;
+
+static BOOL WINAPI LittleRoom(LPCSTR dir, PULARGE_INTEGER avail, PULARGE_INTEGER total, PULARGE_INTEGER free)
+{
+    if (!g_roomPatch->original<decltype(&GetDiskFreeSpaceExA)>()(dir, avail, total, free)) return FALSE;
+    if (avail) avail->QuadPart = g_roomLeft;
+    if (free) free->QuadPart = g_roomLeft;
+    return TRUE;
+}
+
+// A download whose copy the temp folder cannot take is refused before
+// anything is copied: a file of 5 GB (a hole of the file system), whose
+// size no transfer counts, and a copy that would leave the temp folder's
+// volume with too little room. The printer gets EX at once, no copy is
+// begun, and the temp folder holds nothing of the request.
+TEST_F(Sessions, DownloadsTheTempFolderCannotTakeAreRefusedBeforeTheCopy)
+{
+    HANDLE f = CreateFileA(Common("BIG.BTH").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = 5LL << 30;
+    bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+    CloseHandle(f);
+    ASSERT_TRUE(sized);
+    ASSERT_TRUE(WriteBytes(Common("SMALL.BTH"), Pattern(20000)));
+    PutSetting("System Data", "Log", "1");
+    ASSERT_TRUE(Start());
+    struct {
+        const char *what, *name;
+        ULONGLONG roomLeft;   // 0: the volume's own
+        const char *logged;
+    } cases[] = {
+        {"a file of 5 GB", "BIG.BTH", 0, "<18><ER>File size error, ec=000000DF;"},
+        {"a copy that leaves the volume too little room", "SMALL.BTH", 100ull << 20,
+         "<18><ER>Pre-prosessing (GetDiskFreeSpaceEx) failed, ec=00000070;"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSessionLog(0);
+        std::unique_ptr<ImportPatch> patch;
+        if (c.roomLeft) {
+            patch.reset(new ImportPatch(GetModuleHandleA(nullptr), "kernel32.dll", "GetDiskFreeSpaceExA",
+                                        (void *)LittleRoom));
+            ASSERT_TRUE(patch->ok());
+            g_roomPatch = patch.get();
+            g_roomLeft = c.roomLeft;
+        }
+        // The bound is a guard against a hang only: the log tells whether
+        // a copy was begun.
+        SimFrame reply = OneRequest(true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", c.name)), 60000);
+        EXPECT_EQ(reply.raw, V1Ex("001")) << DescribeFrame(reply);
+        EXPECT_TRUE(Failed(0));
+        std::string log = SessionLog(0);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("CopyFile("), std::string::npos) << "a copy was begun: " << log;
+        ExpectNothingLeft();
+    }
+}
+
 // malloc failing for the 64 KB buffer of a download's copy, on slot 0's
 // session thread while it prepares a download.
 static ImportPatch *g_mallocPatch;
