@@ -142,6 +142,7 @@ int FindKeyRecord(const char *dbsPath, const char *key, int *drive)
     HFILE hf = OpenDbs(dbsPath, &hdr, fields.data(), NULL);
     if (hf == HFILE_ERROR) return -1;
     HANDLE h = HandleOf(hf);
+    FileHandleHeld held(h);
     int column = -1;
     for (int i = 0; i < hdr.wFieldCount; i++)
         if (fields[i].wKind == DBS_FK_FORMAT_NAME) {
@@ -151,26 +152,35 @@ int FindKeyRecord(const char *dbsPath, const char *key, int *drive)
     int found = -1;
     if (column >= 0 && hdr.lRecordSize > 0) {
         const DbsFieldSt &f = fields[column];
-        std::vector<char> rec((size_t)hdr.lRecordSize + 20);
+        /* Whole records, about 256 KB at a time (OpenDbs found the sizes
+         * sound). */
+        const DWORD size = (DWORD)hdr.lRecordSize;
+        const DWORD per = size < 0x40000 ? 0x40000 / size : 1;
+        std::vector<char> chunk((size_t)per * size);
         std::vector<char> value((size_t)f.lLength + 1);
-        for (int32_t r = 0; r < hdr.lRecordCount; r++) {
-            if (!ReadWhole(h, rec.data(), (DWORD)hdr.lRecordSize)) break;
-            memcpy(value.data(), rec.data() + f.lOffset, (size_t)f.lLength);
-            value[(size_t)f.lLength] = '\0';
-            char *v = value.data();
-            while (*v == ' ') v++;
-            size_t n = strlen(v);
-            while (n && v[n - 1] == ' ') v[--n] = '\0';
-            int d = 0;
-            const char *name = StripDrivePrefix(v, &d);
-            if (SameKey(name, key)) {
-                found = r;
-                if (drive) *drive = d;
-                break;
+        for (int32_t r = 0; found < 0 && r < hdr.lRecordCount;) {
+            /* A stopping server gives the search up between two chunks: no
+             * match. */
+            if (SessionQuitting()) break;
+            DWORD n = (DWORD)(hdr.lRecordCount - r) < per ? (DWORD)(hdr.lRecordCount - r) : per;
+            if (!ReadWhole(h, chunk.data(), n * size)) break;
+            for (DWORD i = 0; i < n; i++, r++) {
+                memcpy(value.data(), chunk.data() + (size_t)i * size + f.lOffset, (size_t)f.lLength);
+                value[(size_t)f.lLength] = '\0';
+                char *v = value.data();
+                while (*v == ' ') v++;
+                size_t len = strlen(v);
+                while (len && v[len - 1] == ' ') v[--len] = '\0';
+                int d = 0;
+                const char *name = StripDrivePrefix(v, &d);
+                if (SameKey(name, key)) {
+                    found = r;
+                    if (drive) *drive = d;
+                    break;
+                }
             }
         }
     }
-    CloseHandle(h);
     return found;
 }
 
