@@ -210,53 +210,47 @@ int AppendHistoryRecords(const char *source, const char *target)
     std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), hf(DBS_MAX_FIELDS);
     HFILE t = OpenDbs(source, &th, tf.data(), NULL);
     if (t == HFILE_ERROR) return 0;
-    HANDLE in = HandleOf(t);
+    /* Every handle is closed however the merge ends, also by an exception. */
+    FileHandleHeld inHeld(HandleOf(t));
+    HANDLE in = inHeld.Get();
     if (ReadDbsHeader(target, &hh, hf.data(), NULL) != 0 || th.wFieldCount > hh.wFieldCount ||
-        th.lRecordSize <= 0 || hh.lRecordSize <= 0) {
-        CloseHandle(in);
+        th.lRecordSize <= 0 || hh.lRecordSize <= 0)
         return 0;
-    }
     bool whole = th.lRecordSize <= hh.lRecordSize;
     for (int i = 0; i < th.wFieldCount; i++) {
-        if (WideText(tf[i].wFlags) != WideText(hf[i].wFlags)) {
-            CloseHandle(in);
-            return 0;
-        }
+        if (WideText(tf[i].wFlags) != WideText(hf[i].wFlags)) return 0;
         if (tf[i].lLength != hf[i].lLength || tf[i].lOffset != hf[i].lOffset) whole = false;
     }
 
     /* The header counts the file's size in 32 bits: a merge that would grow
      * the history past that is refused before anything is copied. */
     if (DbsRowAtFnLL(&hh, (int64_t)hh.lRecordCount + th.lRecordCount) > INT32_MAX) {
-        CloseHandle(in);
         SetLastError(ERROR_FILE_TOO_LARGE);
         return 0;
     }
 
     /* The new target is built beside the old one and moved over it once
      * complete. */
-    HANDLE old = CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (old == INVALID_HANDLE_VALUE) {
-        CloseHandle(in);
-        return 0;
-    }
+    FileHandleHeld oldHeld(CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!oldHeld.Valid()) return 0;
+    HANDLE old = oldHeld.Get();
     /* The header may have changed between the two opens. */
     DbsHeaderSt check;
     bool ok = ReadWhole(old, &check, sizeof check) && memcmp(&check, &hh, sizeof check) == 0 &&
               HoldsItsRecords(old, hh);
-    char folder[MAX_PATH], staging[MAX_PATH];
+    char folder[MAX_PATH], staging[MAX_PATH] = "";
     lstrcpynA(folder, target, sizeof folder);
-    HANDLE out = INVALID_HANDLE_VALUE;
-    if (ok && PathRemoveFileSpecA(folder) && GetTempFileNameA(folder[0] ? folder : ".", "TQM", 0, staging)) {
-        out = g_pfnHistoryStagingOpen(staging);
-        /* The empty file the name was made with goes with a failed open. */
-        if (out == INVALID_HANDLE_VALUE) DeleteFileA(staging);
+    /* The staging file goes however the merge ends, unless it was moved
+     * into place; the empty file its name was made with goes with a failed
+     * open. */
+    TempFileGuard guard(staging);
+    FileHandleHeld outHeld;
+    if (ok && PathRemoveFileSpecA(folder)) {
+        if (GetTempFileNameA(folder[0] ? folder : ".", "TQM", 0, staging)) outHeld.Reset(g_pfnHistoryStagingOpen(staging));
+        else staging[0] = '\0';
     }
-    if (out == INVALID_HANDLE_VALUE) {
-        CloseHandle(old);
-        CloseHandle(in);
-        return 0;
-    }
+    if (!outHeld.Valid()) return 0;
+    HANDLE out = outHeld.Get();
     int64_t end = DbsFileSizeFnLL(&hh);
     {
         std::vector<BYTE> buf(0x10000);
@@ -273,7 +267,7 @@ int AppendHistoryRecords(const char *source, const char *target)
             left -= part;
         }
     }
-    CloseHandle(old);
+    oldHeld.Close();
 
     /* Every record of the upload or none: a record that cannot be read or
      * written fails the merge, and the history stays as it was. */
@@ -299,19 +293,17 @@ int AppendHistoryRecords(const char *source, const char *target)
         }
         added++;
     }
-    CloseHandle(in);
+    inHeld.Close();
     if (ok) {
         hh.lRecordCount += added;
         hh.lFileSize = (int32_t)(end + (int64_t)added * hh.lRecordSize);
         ok = SetEndOfFile(out) && SeekTo(out, 0) && g_pfnHistoryStagingWrite(out, &hh, sizeof hh) &&
              FlushFileBuffers(out);
     }
-    CloseHandle(out);
+    outHeld.Close();
     if (ok) ok = MoveFileExA(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) {
-        DeleteFileA(staging);
-        return 0;
-    }
+    if (!ok) return 0;
+    guard.Keep();
     return 1;
 }
 

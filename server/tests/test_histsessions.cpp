@@ -525,3 +525,79 @@ TEST_F(HistorySessions, AStopEndsTheScanOfALargeLinkedDatabase)
     EXPECT_EQ(CountOf(Mac(slot, "SCAN01.HST")), 1u) << "the upload was not stored";
     ExpectNothingLeft();
 }
+
+// Calls that throw once a temporary file of a history upload exists: the
+// flush of a history's staging file (TQH*.tmp) in g_stagingFolder, a write
+// of a merge's staging file (TQM*.tmp), and the library's text export, for
+// which the records were copied into a record file (ZOL*.tmp).
+static std::string g_stagingFolder;
+
+static BOOL WINAPI FlushThatThrows(HANDLE h)
+{
+    if (!FilesIn(g_stagingFolder, "TQH*.tmp").empty()) throw std::bad_alloc();
+    return g_throwing->original<decltype(&FlushFileBuffers)>()(h);
+}
+
+static bool MergeWriteThatThrows(HANDLE, const void *, DWORD)
+{
+    throw std::bad_alloc();
+}
+
+static short WINAPI TextExportThatThrows(HWND, HstExportSt *, char *, BYTE, int)
+{
+    throw std::bad_alloc();
+}
+
+// An exception once a temporary file of a history upload exists leaves no
+// temporary file and no file open: the staging file of the stored
+// history's append (the stored history open without sharing), that of the
+// merge into the history of COMMON (that history open), the record file
+// of the text export. The next upload of the history is stored, exported
+// and merged.
+TEST_F(HistorySessions, AnExceptionAfterATemporaryFileLeavesNoFileOpen)
+{
+    const int slot = 6;
+    machines_[slot].dwHstCondition = HSTCOND_TEXT_EXPORT;
+    lstrcpynA(machines_[slot].szHstDir, Mac(slot).c_str(), MAX_PATH);
+    PutPcHistory(Mac(slot, "KEPT.HST"), {"OLD1"});
+    PutPcHistory(Common("SALES.HST"), {"OLD2"});
+    ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"KEPT"})));
+    g_stagingFolder = Mac(slot);
+    auto *const write = g_pfnHistoryStagingWrite;
+    ASSERT_TRUE(Start());
+    struct Case {
+        const char *what, *library, *function;
+        void *replacement;
+    } cases[] = {
+        {"the append's staging file", "kernel32.dll", "FlushFileBuffers", (void *)FlushThatThrows},
+        {"the merge's staging file", nullptr, nullptr, nullptr},
+        {"the text export's record file", "ZSLib.dll", "SaveTextDatabaseFnSW", (void *)TextExportThatThrows},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(Mac(slot, "KEPT.txt").c_str());
+        {
+            std::unique_ptr<ImportPatch> patch;
+            if (c.library) {
+                patch.reset(new ImportPatch(GetModuleHandleA(nullptr), c.library, c.function, c.replacement));
+                ASSERT_TRUE(patch->ok());
+                g_throwing = patch.get();
+            } else {
+                g_pfnHistoryStagingWrite = MergeWriteThatThrows;
+            }
+            EXPECT_EQ(Upload(slot, '0', "UH", "0:KEPT", History(false, {"LOST"}).Bytes()),
+                      Sim::V1("EX", Machine('0', slot), ""));
+            g_throwing = nullptr;
+            g_pfnHistoryStagingWrite = write;
+        }
+        ExpectNothingLeft();
+
+        const unsigned long kept = CountOf(Mac(slot, "KEPT.HST")), merged = CountOf(Common("SALES.HST"));
+        EXPECT_EQ(Upload(slot, '0', "UH", "0:KEPT", History(false, {"NEXT"}).Bytes()),
+                  Sim::V1("OK", Machine('0', slot), ""));
+        EXPECT_EQ(CountOf(Mac(slot, "KEPT.HST")), kept + 1);
+        EXPECT_EQ(CountOf(Common("SALES.HST")), merged + 1);
+        EXPECT_NE(Bytes(Mac(slot, "KEPT.txt")).find("NEXT"), std::string::npos);
+        ExpectNothingLeft();
+    }
+}
