@@ -82,7 +82,9 @@ HFILE OpenDbs(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char
         QvSetLastError(ZS_MSG_CANNOT_OPEN);
         return HFILE_ERROR;
     }
-    HANDLE h = HandleOf(hf);
+    /* Closed on every way out but the one that hands it to the caller. */
+    FileHandleHeld held(HandleOf(hf));
+    HANDLE h = held.Get();
     DWORD refusal = ZS_MSG_WRONG_KIND;
     std::vector<DbsFieldSt> table(DBS_MAX_FIELDS);
     memset(table.data(), 0, table.size() * sizeof(DbsFieldSt));
@@ -110,26 +112,27 @@ HFILE OpenDbs(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char
         memcpy(fields, table.data(), DBS_MAX_FIELDS * sizeof(DbsFieldSt));
 
     if (recordFile) {
-        HANDLE out = OpenFileExFnHL(recordFile, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
-        if (out == INVALID_HANDLE_VALUE) {
+        FileHandleHeld out(OpenFileExFnHL(recordFile, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS));
+        if (!out.Valid()) {
             refusal = ZS_MSG_CANNOT_OPEN;
             goto refuse;
         }
-        int32_t copied = CopyRecords(h, out, hdr->lRecordCount, hdr->lRecordSize);
-        CloseHandle(out);
-        /* A stopping server gives the copy up: the record file goes. */
+        int32_t copied = CopyRecords(h, out.Get(), hdr->lRecordCount, hdr->lRecordSize);
+        out.Close();
+        /* A stopping server gives the copy up. The record file is the
+         * caller's: its name, once freed, may be another writer's. */
         if (copied < hdr->lRecordCount && SessionQuitting()) {
-            DeleteFileA(recordFile);
             refusal = ERROR_OPERATION_ABORTED;
             goto refuse;
         }
         if (!SeekTo(h, RecordsStart(hdr)))
             goto refuse;
     }
+    held.Release();
     return hf;
 
 refuse:
-    CloseHandle(h);
+    held.Close();
     QvSetLastError(refusal);
     return HFILE_ERROR;
 }
@@ -174,7 +177,8 @@ short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFI
     }
     HFILE hf = CreateFileFnHF(path);
     if (hf == HFILE_ERROR) return -1;
-    HANDLE h = HandleOf(hf);
+    FileHandleHeld held(HandleOf(hf));
+    HANDLE h = held.Get();
 
     hdr->cSign = DBS_SIGN_CHAR;
     hdr->cVersion = DBS_SIGN;
@@ -223,12 +227,11 @@ short WriteDbs(const char *path, DbsHeaderSt *hdr, const DbsFieldSt *fields, HFI
             done += (int32_t)n;
         }
     }
-    CloseHandle(h);
+    held.Close();
     if (!failure) return 0;
-    /* A write given up for a stop is no fault to show; the file it began
-     * goes. */
-    if (failure == ERROR_OPERATION_ABORTED) DeleteFileA(path);
-    else ErrorMessageFnV(GetFocus(), failure, path);
+    /* A write given up for a stop is no fault to show. The file it began
+     * is the caller's: its name, once freed, may be another writer's. */
+    if (failure != ERROR_OPERATION_ABORTED) ErrorMessageFnV(GetFocus(), failure, path);
     QvSetLastError(failure);
     return -1;
 }

@@ -54,6 +54,41 @@ static inline bool FlushFileAt(const char *path)
     return ok;
 }
 
+/* Closes a file handle when the scope ends, however it ends (also by an
+ * exception), unless Release handed it on. INVALID_HANDLE_VALUE and NULL
+ * hold nothing. The last error is kept. */
+class FileHandleHeld {
+public:
+    explicit FileHandleHeld(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    ~FileHandleHeld() { Close(); }
+    HANDLE Get() const { return h_; }
+    bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != NULL; }
+    HANDLE Release()
+    {
+        HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
+    void Close()
+    {
+        if (!Valid()) return;
+        DWORD ec = GetLastError();
+        CloseHandle(Release());
+        SetLastError(ec);
+    }
+    /* Closes what is held and holds h. */
+    void Reset(HANDLE h)
+    {
+        Close();
+        h_ = h;
+    }
+    FileHandleHeld(const FileHandleHeld &) = delete;
+    FileHandleHeld &operator=(const FileHandleHeld &) = delete;
+
+private:
+    HANDLE h_;
+};
+
 /* Deletes a temporary file when the scope ends, however it ends (also by
  * an exception), unless Keep was called: a file moved into place under
  * another name is kept, since its temporary name may soon be another

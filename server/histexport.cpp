@@ -3,39 +3,43 @@
  * the text format the user chose. */
 #include "convert/conversions.h"
 #include "dbsroutines.h"
+#include "fileio.h"
 #include "tqlib.h"
 #include <stdlib.h>
+#include <memory>
 
 int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *table, int overwrite)
 {
     if (!dbsPath || !textPath) return 0;
-    HstExportSt *own = NULL;
+    std::unique_ptr<HstExportSt, void (*)(void *)> own(NULL, free);
     if (!table) {
-        own = (HstExportSt *)calloc(1, sizeof *own);
+        own.reset((HstExportSt *)calloc(1, sizeof(HstExportSt)));
         if (!own) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return 0;
         }
-        table = own;
+        table = own.get();
     }
-    char records[MAX_PATH];
+    char records[MAX_PATH] = "";
     int ok = 0;
+    /* The record file, its handle and the table go however the export
+     * ends, also by an exception. */
+    TempFileGuard guard(records);
     if (GetTempFileNameFnPUB(records)) {
         if (ReadDbsHeader(dbsPath, &table->header, table->fields, records) == 0) {
             ok = 1;
-            HANDLE h = CreateFileA(records, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, NULL);
-            if (h != INVALID_HANDLE_VALUE) {
-                table->hRecords = (HFILE)(INT_PTR)h;
+            FileHandleHeld h(CreateFileA(records, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, NULL));
+            if (h.Valid()) {
+                table->hRecords = (HFILE)(INT_PTR)h.Get();
                 char path[MAX_PATH];
                 lstrcpynA(path, textPath, sizeof path);
                 SaveTextDatabaseFnSW(GetFocus(), table, path, overwrite ? 1 : 0, 0);
                 table->hRecords = 0;
-                CloseHandle(h);
             }
         }
-        DeleteFileA(records);
+    } else {
+        records[0] = '\0';
     }
-    free(own);
     return ok;
 }

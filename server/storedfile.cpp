@@ -1,5 +1,7 @@
 /* Turns and identities of stored files. */
 #include "storedfile.h"
+#include "fileio.h"
+#include "sessionctx.h"
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -112,4 +114,24 @@ BOOL SameStoredFile(const StoredFileIdSt *a, const StoredFileIdSt *b)
     return a->bExists == b->bExists && a->dwVolume == b->dwVolume && a->dwIndexHigh == b->dwIndexHigh &&
            a->dwIndexLow == b->dwIndexLow && a->dwSizeHigh == b->dwSizeHigh && a->dwSizeLow == b->dwSizeLow &&
            CompareFileTime(&a->ftWritten, &b->ftWritten) == 0;
+}
+
+bool CopyStoredFile(const char *path, const char *dest)
+{
+    /* The buffer first: a failed allocation holds no file. */
+    std::vector<BYTE> buf(0x10000);
+    FileHandleHeld in(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!in.Valid()) return false;
+    FileHandleHeld out(CreateFileA(dest, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!out.Valid()) return false;
+    for (bool first = true;; first = false) {
+        if (!first && SessionQuitting()) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            return false;
+        }
+        DWORD got = 0;
+        if (!ReadFile(in.Get(), buf.data(), (DWORD)buf.size(), &got, NULL)) return false;
+        if (!got) return true;
+        if (!WriteWhole(out.Get(), buf.data(), got)) return false;
+    }
 }

@@ -49,3 +49,9 @@ struct StoredFileIdSt {
 
 void IdentifyStoredFile(const char *path, StoredFileIdSt *id);
 BOOL SameStoredFile(const StoredFileIdSt *a, const StoredFileIdSt *b);
+
+/* Copies the file at path to dest, a new file of plain attributes, in
+ * chunks. Others may read the file at path meanwhile. A stopping server
+ * gives the copy up between two chunks (ERROR_OPERATION_ABORTED). False
+ * with the last error set; dest, begun or not, is the caller's to delete. */
+bool CopyStoredFile(const char *path, const char *dest);

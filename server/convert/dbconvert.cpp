@@ -8,6 +8,7 @@
 #include "fileio.h"
 #include "msgids.h"
 #include "sessionctx.h"
+#include "storedfile.h"
 #include "tqlib.h"
 #include <stdio.h>
 #include <string.h>
@@ -454,8 +455,21 @@ short NormalizeDbs(const char *dbsPath, const char *targetPath)
 
 short TQS_DownloadTbsPredo(const char *printerPath, const char *targetPath)
 {
-    if (!printerPath || !targetPath || !DecodeFnBL(printerPath, targetPath))
-        return TqFail(ZS_MSG_CANNOT_OPEN);
+    if (!printerPath || !targetPath) return TqFail(ZS_MSG_CANNOT_OPEN);
+    /* The stored file is copied in chunks, which a stopping server gives
+     * up and during which other readers may open it; a scrambled copy is
+     * then restored from the copy, never from the stored file. */
+    if (!CopyStoredFile(printerPath, targetPath))
+        return TqFail(GetLastError() == ERROR_OPERATION_ABORTED ? ERROR_OPERATION_ABORTED : ZS_MSG_CANNOT_OPEN);
+    if (IsEncodedFnBL(targetPath) == 1) {
+        if (SessionQuitting()) return TqFail(ERROR_OPERATION_ABORTED);
+        TempFile plain;
+        if (!plain.Make() || !DecodeFnBL(targetPath, plain.name) ||
+            !MoveFileExA(plain.name, targetPath, MOVEFILE_REPLACE_EXISTING))
+            return TqFail(ZS_MSG_CANNOT_OPEN);
+        /* The name may soon be another writer's. */
+        plain.name[0] = '\0';
+    }
     HANDLE h = CreateFileA(targetPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) return TqFail(GetLastError());

@@ -347,62 +347,60 @@ int ConvertHistory(const char *printerPath, const char *pcPath, int append, HstE
 {
     if (!printerPath || !pcPath) return Fail(ERROR_INVALID_PARAMETER);
     HistoryLock lock;
-    HANDLE in = CreateFileA(printerPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (in == INVALID_HANDLE_VALUE) return Fail(ZS_MSG_CANNOT_OPEN);
+    /* Every handle is closed however the conversion ends, also by an
+     * exception: the stored history is opened without sharing. */
+    FileHandleHeld inHeld(CreateFileA(printerPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!inHeld.Valid()) return Fail(ZS_MSG_CANNOT_OPEN);
+    HANDLE in = inHeld.Get();
     PrinterHistory ph;
-    if (!ReadPrinterHistory(in, longForm, &ph)) {
-        CloseHandle(in);
-        return Fail(ZS_MSG_SHORT_READ);
-    }
+    if (!ReadPrinterHistory(in, longForm, &ph)) return Fail(ZS_MSG_SHORT_READ);
     DbsHeaderSt fresh;
     std::vector<DbsFieldSt> freshFields;
     BuildPcLayout(ph, &fresh, &freshFields);
 
     /* The stored history: appended to, or kept under a name of its own. */
-    HANDLE old = INVALID_HANDLE_VALUE;
+    FileHandleHeld oldHeld;
     bool appending = false, keepOld = false;
     DbsHeaderSt oldHdr;
     std::vector<DbsFieldSt> oldFields;
     if (append && GetFileAttributesA(pcPath) != INVALID_FILE_ATTRIBUTES) {
         bool gone = false;
-        old = OpenStored(pcPath, longForm ? 1000 : 2000, &gone);
-        if (old == INVALID_HANDLE_VALUE && !gone) {
+        oldHeld.Reset(OpenStored(pcPath, longForm ? 1000 : 2000, &gone));
+        if (!oldHeld.Valid() && !gone) {
             DWORD ec = GetLastError();
-            CloseHandle(in);
             return Fail(ec ? ec : ERROR_SHARING_VIOLATION);
         }
-        if (old != INVALID_HANDLE_VALUE) {
-            appending = CanAppendTo(old, ph, fresh, freshFields, &oldHdr, &oldFields);
+        if (oldHeld.Valid()) {
+            appending = CanAppendTo(oldHeld.Get(), ph, fresh, freshFields, &oldHdr, &oldFields);
             keepOld = !appending;
         }
     }
-    if (appending && !withRecords) {
-        /* It fits as it is. */
-        CloseHandle(old);
-        CloseHandle(in);
-        return 1;
-    }
+    HANDLE old = oldHeld.Get();
+    /* It fits as it is. */
+    if (appending && !withRecords) return 1;
     /* The header counts the file's size in 32 bits: an append that would
      * grow the history past that is refused before anything is copied, and
      * the stored history stays as it was. */
-    if (appending && DbsRowAtFnLL(&oldHdr, (int64_t)oldHdr.lRecordCount + ph.recordCount) > INT32_MAX) {
-        CloseHandle(old);
-        CloseHandle(in);
+    if (appending && DbsRowAtFnLL(&oldHdr, (int64_t)oldHdr.lRecordCount + ph.recordCount) > INT32_MAX)
         return Fail(ERROR_FILE_TOO_LARGE);
-    }
 
-    char folder[MAX_PATH], staging[MAX_PATH];
+    char folder[MAX_PATH], staging[MAX_PATH] = "";
     lstrcpynA(folder, pcPath, sizeof folder);
     if (!PathRemoveFileSpecA(folder) || !folder[0]) lstrcpynA(folder, ".", sizeof folder);
-    HANDLE out = INVALID_HANDLE_VALUE;
+    /* The staging file goes however the conversion ends, unless it was
+     * moved into place; the empty file its name was made with goes with a
+     * failed create. */
+    TempFileGuard guard(staging);
+    FileHandleHeld outHeld;
     if (GetTempFileNameA(folder, "TQH", 0, staging))
-        out = CreateFileA(staging, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (out == INVALID_HANDLE_VALUE) {
+        outHeld.Reset(CreateFileA(staging, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+    else
+        staging[0] = '\0';
+    if (!outHeld.Valid()) {
         DWORD ec = GetLastError();
-        if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
-        CloseHandle(in);
         return Fail(ec ? ec : ZS_MSG_CANNOT_OPEN);
     }
+    HANDLE out = outHeld.Get();
 
     DbsHeaderSt hdr = appending ? oldHdr : fresh;
     int32_t base = appending ? oldHdr.lRecordCount : 0;
@@ -432,7 +430,7 @@ int ConvertHistory(const char *printerPath, const char *pcPath, int append, HstE
             if (ok) written++;
         }
     }
-    CloseHandle(in);
+    inHeld.Close();
     if (ok) {
         hdr.cSign = DBS_SIGN_CHAR;
         hdr.cVersion = DBS_SIGN;
@@ -441,25 +439,21 @@ int ConvertHistory(const char *printerPath, const char *pcPath, int append, HstE
         ok = SetEndOfFile(out) && SeekTo(out, 0) && WriteWhole(out, &hdr, sizeof hdr) && FlushFileBuffers(out);
     }
     DWORD ec = ok ? 0 : GetLastError();
-    CloseHandle(out);
-    if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
-    if (!ok) {
-        DeleteFileA(staging);
-        return Fail(ec ? ec : ZS_MSG_SHORT_WRITE);
-    }
+    outHeld.Close();
+    oldHeld.Close();
+    if (!ok) return Fail(ec ? ec : ZS_MSG_SHORT_WRITE);
 
     char kept[MAX_PATH] = "";
     if (keepOld && !KeepUnderUniqueName(pcPath, kept, sizeof kept)) {
         ec = GetLastError();
-        DeleteFileA(staging);
         return Fail(ec ? ec : ERROR_GEN_FAILURE);
     }
     if (!MoveFileExA(staging, pcPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ec = GetLastError();
         if (kept[0]) MoveFileExA(kept, pcPath, MOVEFILE_WRITE_THROUGH);
-        DeleteFileA(staging);
         return Fail(ec ? ec : ERROR_GEN_FAILURE);
     }
+    guard.Keep();
 
     if (exp) {
         /* The export sees the records that were sent to its file. */

@@ -143,6 +143,7 @@ int FindKeyRecord(const char *dbsPath, const char *key, int *drive)
     HFILE hf = OpenDbs(dbsPath, &hdr, fields.data(), NULL);
     if (hf == HFILE_ERROR) return -1;
     HANDLE h = HandleOf(hf);
+    FileHandleHeld held(h);
     int column = -1;
     for (int i = 0; i < hdr.wFieldCount; i++)
         if (fields[i].wKind == DBS_FK_FORMAT_NAME) {
@@ -152,26 +153,35 @@ int FindKeyRecord(const char *dbsPath, const char *key, int *drive)
     int found = -1;
     if (column >= 0 && hdr.lRecordSize > 0) {
         const DbsFieldSt &f = fields[column];
-        std::vector<char> rec((size_t)hdr.lRecordSize + 20);
+        /* Whole records, about 256 KB at a time (OpenDbs found the sizes
+         * sound). */
+        const DWORD size = (DWORD)hdr.lRecordSize;
+        const DWORD per = size < 0x40000 ? 0x40000 / size : 1;
+        std::vector<char> chunk((size_t)per * size);
         std::vector<char> value((size_t)f.lLength + 1);
-        for (int32_t r = 0; r < hdr.lRecordCount; r++) {
-            if (!ReadWhole(h, rec.data(), (DWORD)hdr.lRecordSize)) break;
-            memcpy(value.data(), rec.data() + f.lOffset, (size_t)f.lLength);
-            value[(size_t)f.lLength] = '\0';
-            char *v = value.data();
-            while (*v == ' ') v++;
-            size_t n = strlen(v);
-            while (n && v[n - 1] == ' ') v[--n] = '\0';
-            int d = 0;
-            const char *name = StripDrivePrefix(v, &d);
-            if (SameKey(name, key)) {
-                found = r;
-                if (drive) *drive = d;
-                break;
+        for (int32_t r = 0; found < 0 && r < hdr.lRecordCount;) {
+            /* A stopping server gives the search up between two chunks: no
+             * match. */
+            if (SessionQuitting()) break;
+            DWORD n = (DWORD)(hdr.lRecordCount - r) < per ? (DWORD)(hdr.lRecordCount - r) : per;
+            if (!ReadWhole(h, chunk.data(), n * size)) break;
+            for (DWORD i = 0; i < n; i++, r++) {
+                memcpy(value.data(), chunk.data() + (size_t)i * size + f.lOffset, (size_t)f.lLength);
+                value[(size_t)f.lLength] = '\0';
+                char *v = value.data();
+                while (*v == ' ') v++;
+                size_t len = strlen(v);
+                while (len && v[len - 1] == ' ') v[--len] = '\0';
+                int d = 0;
+                const char *name = StripDrivePrefix(v, &d);
+                if (SameKey(name, key)) {
+                    found = r;
+                    if (drive) *drive = d;
+                    break;
+                }
             }
         }
     }
-    CloseHandle(h);
     return found;
 }
 
@@ -201,18 +211,15 @@ int AppendHistoryRecords(const char *source, const char *target)
     std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), hf(DBS_MAX_FIELDS);
     HFILE t = OpenDbs(source, &th, tf.data(), NULL);
     if (t == HFILE_ERROR) return 0;
-    HANDLE in = HandleOf(t);
+    /* Every handle is closed however the merge ends, also by an exception. */
+    FileHandleHeld inHeld(HandleOf(t));
+    HANDLE in = inHeld.Get();
     if (ReadDbsHeader(target, &hh, hf.data(), NULL) != 0 || th.wFieldCount > hh.wFieldCount ||
-        th.lRecordSize <= 0 || hh.lRecordSize <= 0) {
-        CloseHandle(in);
+        th.lRecordSize <= 0 || hh.lRecordSize <= 0)
         return 0;
-    }
     bool whole = th.lRecordSize <= hh.lRecordSize;
     for (int i = 0; i < th.wFieldCount; i++) {
-        if (WideText(tf[i].wFlags) != WideText(hf[i].wFlags)) {
-            CloseHandle(in);
-            return 0;
-        }
+        if (WideText(tf[i].wFlags) != WideText(hf[i].wFlags)) return 0;
         if (tf[i].lLength != hf[i].lLength || tf[i].lOffset != hf[i].lOffset) whole = false;
     }
 
@@ -224,35 +231,32 @@ int AppendHistoryRecords(const char *source, const char *target)
         TqsLog("<ER>History %s is full: the %ld uploaded records would take it past 2 GB"
                " and are not merged into it\r\n",
                target, (long)th.lRecordCount);
-        CloseHandle(in);
         SetLastError(ERROR_FILE_TOO_LARGE);
         return 0;
     }
 
     /* The new target is built beside the old one and moved over it once
      * complete. */
-    HANDLE old = CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (old == INVALID_HANDLE_VALUE) {
-        CloseHandle(in);
-        return 0;
-    }
+    FileHandleHeld oldHeld(CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!oldHeld.Valid()) return 0;
+    HANDLE old = oldHeld.Get();
     /* The header may have changed between the two opens. */
     DbsHeaderSt check;
     bool ok = ReadWhole(old, &check, sizeof check) && memcmp(&check, &hh, sizeof check) == 0 &&
               HoldsItsRecords(old, hh);
-    char folder[MAX_PATH], staging[MAX_PATH];
+    char folder[MAX_PATH], staging[MAX_PATH] = "";
     lstrcpynA(folder, target, sizeof folder);
-    HANDLE out = INVALID_HANDLE_VALUE;
-    if (ok && PathRemoveFileSpecA(folder) && GetTempFileNameA(folder[0] ? folder : ".", "TQM", 0, staging)) {
-        out = g_pfnHistoryStagingOpen(staging);
-        /* The empty file the name was made with goes with a failed open. */
-        if (out == INVALID_HANDLE_VALUE) DeleteFileA(staging);
+    /* The staging file goes however the merge ends, unless it was moved
+     * into place; the empty file its name was made with goes with a failed
+     * open. */
+    TempFileGuard guard(staging);
+    FileHandleHeld outHeld;
+    if (ok && PathRemoveFileSpecA(folder)) {
+        if (GetTempFileNameA(folder[0] ? folder : ".", "TQM", 0, staging)) outHeld.Reset(g_pfnHistoryStagingOpen(staging));
+        else staging[0] = '\0';
     }
-    if (out == INVALID_HANDLE_VALUE) {
-        CloseHandle(old);
-        CloseHandle(in);
-        return 0;
-    }
+    if (!outHeld.Valid()) return 0;
+    HANDLE out = outHeld.Get();
     int64_t end = DbsFileSizeFnLL(&hh);
     {
         std::vector<BYTE> buf(0x10000);
@@ -269,7 +273,7 @@ int AppendHistoryRecords(const char *source, const char *target)
             left -= part;
         }
     }
-    CloseHandle(old);
+    oldHeld.Close();
 
     /* Every record of the upload or none: a record that cannot be read or
      * written fails the merge, and the history stays as it was. */
@@ -295,19 +299,17 @@ int AppendHistoryRecords(const char *source, const char *target)
         }
         added++;
     }
-    CloseHandle(in);
+    inHeld.Close();
     if (ok) {
         hh.lRecordCount += added;
         hh.lFileSize = (int32_t)(end + (int64_t)added * hh.lRecordSize);
         ok = SetEndOfFile(out) && SeekTo(out, 0) && g_pfnHistoryStagingWrite(out, &hh, sizeof hh) &&
              FlushFileBuffers(out);
     }
-    CloseHandle(out);
+    outHeld.Close();
     if (ok) ok = MoveFileExA(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) {
-        DeleteFileA(staging);
-        return 0;
-    }
+    if (!ok) return 0;
+    guard.Keep();
     return 1;
 }
 

@@ -137,39 +137,50 @@ static int UnknownWord(SessionWorkSt *w)
 
 /* ---- download ---- */
 
-/* Copies the stored file at path to dest, a new file of plain attributes. A
- * stopping server gives the copy up between two chunks. */
-static bool CopyStoredFile(const char *path, const char *dest)
-{
-    HANDLE in = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (in == INVALID_HANDLE_VALUE) return false;
-    HANDLE out = CreateFileA(dest, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (out == INVALID_HANDLE_VALUE) {
-        DWORD ec = GetLastError();
-        CloseHandle(in);
-        SetLastError(ec);
-        return false;
-    }
-    std::vector<BYTE> buf(0x10000);
-    bool ok = true;
-    for (bool first = true; ok; first = false) {
-        if (!first && SessionQuitting()) {
-            SetLastError(ERROR_OPERATION_ABORTED);
-            ok = false;
-            break;
-        }
-        DWORD got = 0;
-        ok = ReadBytes(in, buf.data(), (DWORD)buf.size(), &got);
-        if (!ok || !got) break;
-        ok = WriteWhole(out, buf.data(), got);
-    }
-    DWORD ec = ok ? 0 : GetLastError();
-    CloseHandle(out);
-    CloseHandle(in);
-    if (!ok) SetLastError(ec);
-    return ok;
-}
+/* Room a download's copy keeps free on the temp folder's volume: that
+ * folder lies on the system drive as a rule, which must not be the one the
+ * server fills, and the uploads of every printer are written there too. */
+#define DOWNLOAD_TEMP_SPARE (256LL * 1024 * 1024)
 
+/* The bytes that the download copies being made will still write to the
+ * temp folder, so that printers asking at once for large files do not
+ * each count the same free room. */
+static SRWLOCK s_tempRoomLock = SRWLOCK_INIT;
+static int64_t s_tempRoomTaken;
+
+/* Room in the temp folder taken for one copy, until the scope ends. */
+class TempRoomHeld {
+public:
+    TempRoomHeld() = default;
+    ~TempRoomHeld()
+    {
+        if (!taken_) return;
+        AcquireSRWLockExclusive(&s_tempRoomLock);
+        s_tempRoomTaken -= taken_;
+        ReleaseSRWLockExclusive(&s_tempRoomLock);
+    }
+    /* False when the volume cannot take size bytes more and keep
+     * DOWNLOAD_TEMP_SPARE free. A volume whose free room cannot be told is
+     * taken to have it. */
+    bool Take(int64_t size)
+    {
+        AcquireSRWLockExclusive(&s_tempRoomLock);
+        ULARGE_INTEGER avail;
+        bool room = !GetDiskFreeSpaceExA(GetTempPathFnPUB(), &avail, NULL, NULL) ||
+                    avail.QuadPart >= (ULONGLONG)(s_tempRoomTaken + size + DOWNLOAD_TEMP_SPARE);
+        if (room) {
+            s_tempRoomTaken += size;
+            taken_ = size;
+        }
+        ReleaseSRWLockExclusive(&s_tempRoomLock);
+        return room;
+    }
+    TempRoomHeld(const TempRoomHeld &) = delete;
+    TempRoomHeld &operator=(const TempRoomHeld &) = delete;
+
+private:
+    int64_t taken_ = 0;
+};
 
 /* Makes the file to send from the stored file. Returns false with the
  * system's last error set; *op names the operation for the log. */
@@ -248,7 +259,7 @@ static bool PreProcess(SessionWorkSt *w, WORD word, const char *name, const char
     case TQS_WORD_DP:
         if (TypeIn(type, 2, 9)) {
             *op = "BmpCopy";
-            ok = CopyFileA(path, tmp, FALSE) != 0;
+            ok = CopyStoredFile(path, tmp);
             r = ok;
         } else {
             *op = "Bmp2TQImageFnSW";
@@ -335,6 +346,29 @@ static int StartDownload(SessionWorkSt *w)
     }
     TqsLog("<15>TQSGetFullFilename(%s) ok.\r\n", w->szPath);
     CopyNameCut(s->status.szFileName, sizeof s->status.szFileName, TakeDrive(w, name.c_str()));
+
+    /* The copy a download makes is sized by the stored file. A file whose
+     * size the transfer cannot count is refused before anything is copied,
+     * and so is one whose copy the temp folder's volume cannot take with
+     * room to spare; the room stays taken until the copy is made. */
+    TempRoomHeld room;
+    WIN32_FILE_ATTRIBUTE_DATA stored;
+    if (GetFileAttributesExA(w->szPath, GetFileExInfoStandard, &stored) &&
+        !(stored.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (stored.nFileSizeHigh != 0) {
+            s->status.nError = ERROR_FILE_TOO_LARGE;
+            TqsLog("<18><ER>File size error, ec=%08lX;  >>>>Send EX\r\n", (unsigned long)s->status.nError);
+            SendPreparedEX(w);
+            return SESSION_END;
+        }
+        if (!room.Take(stored.nFileSizeLow)) {
+            s->status.nError = ERROR_DISK_FULL;
+            TqsLog("<18><ER>Pre-prosessing (%s) failed, ec=%08lX;  >>>>Send EX\r\n", "GetDiskFreeSpaceEx",
+                   (unsigned long)s->status.nError);
+            SendPreparedEX(w);
+            return SESSION_END;
+        }
+    }
 
     /* Every word sends a file of its own: V1 words a converted copy, D2
      * converted databases and formats and a plain copy of other files. The
@@ -837,7 +871,7 @@ template <class Make> static bool ReplaceTarget(const char *target, Make make)
 
 static bool StoreCopy(const char *temp, const char *target)
 {
-    return ReplaceTarget(target, [&](const char *staging) { return CopyFileA(temp, staging, FALSE) != 0; });
+    return ReplaceTarget(target, [&](const char *staging) { return CopyStoredFile(temp, staging); });
 }
 
 static void ExportText(const char *dbsPath, const char *textPath, DWORD condition)

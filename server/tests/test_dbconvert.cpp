@@ -6,6 +6,7 @@
 #include "dbsroutines.h"
 #include "msgids.h"
 #include "tqdbs_testkit.h"
+#include "importpatch.h"
 
 namespace {
 
@@ -363,6 +364,57 @@ TEST(DbConvert, DownloadStepOfStoredPrinterDatabases)
     ASSERT_TRUE(WriteBytes(dir.file("junk"), std::string(40, '\x7F')));
     EXPECT_EQ(TQS_DownloadTbsPredo(dir.file("junk").c_str(), dir.file("out.tq").c_str()), -1);
     EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_WRONG_KIND);
+}
+
+// ReadFile of this program and of the utility library: at the first read of
+// a file of g_storedSize bytes, whether another reader could open it then.
+static ImportPatch *g_programReads;
+static LONGLONG g_storedSize;
+static std::string g_storedPath;
+static int g_readerOpened;   // -1 not tried yet, else 0 or 1
+
+static BOOL WINAPI ReadWhileOthersRead(HANDLE h, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED ov)
+{
+    LARGE_INTEGER size;
+    if (g_readerOpened < 0 && GetFileSizeEx(h, &size) && size.QuadPart == g_storedSize) {
+        HANDLE other = CreateFileA(g_storedPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        g_readerOpened = other != INVALID_HANDLE_VALUE;
+        if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    }
+    return g_programReads->original<decltype(&ReadFile)>()(h, buf, n, got, ov);
+}
+
+// The download step copies a stored printer database, plain or scrambled,
+// in chunks: other readers may open the stored file meanwhile, and a
+// stopping server gives the copy up.
+TEST(DbConvert, DownloadStepCopiesInChunksThatOthersMayRead)
+{
+    ScratchDir dir;
+    TqFile t;
+    t.Add(1, 200, "A");
+    for (int i = 0; i < 1000; i++) t.Row({"row " + std::to_string(i)});
+    ASSERT_TRUE(WriteBytes(dir.file("plain.tq"), t.Bytes()));
+    ASSERT_TRUE(EncodeFnBL(dir.file("plain.tq").c_str(), dir.file("scr.tq").c_str()));
+    ImportPatch program(GetModuleHandleA(nullptr), "kernel32.dll", "ReadFile", (void *)ReadWhileOthersRead);
+    ImportPatch library(GetModuleHandleA("ZSLib.dll"), "kernel32.dll", "ReadFile", (void *)ReadWhileOthersRead);
+    ASSERT_TRUE(program.ok());
+    ASSERT_TRUE(library.ok());
+    g_programReads = &program;
+    for (const char *name : {"plain.tq", "scr.tq"}) {
+        SCOPED_TRACE(name);
+        g_storedPath = dir.file(name);
+        g_storedSize = (LONGLONG)Bytes(g_storedPath).size();
+        g_readerOpened = -1;
+        EXPECT_EQ(TQS_DownloadTbsPredo(g_storedPath.c_str(), dir.file("out.tq").c_str()), 0);
+        EXPECT_EQ(g_readerOpened, 1) << "a reader was kept out of the stored file";
+        EXPECT_EQ(Hex(Bytes(dir.file("out.tq"))), Hex(t.Bytes()));
+        {
+            SessionStopping stopping(true);
+            EXPECT_EQ(TQS_DownloadTbsPredo(g_storedPath.c_str(), dir.file("out.tq").c_str()), -1);
+            EXPECT_EQ(QvGetLastError(), (DWORD)ERROR_OPERATION_ABORTED);
+        }
+    }
 }
 
 // A DbsFile sent as it is gets written again: signature, size, the

@@ -493,8 +493,8 @@ TEST(ServerMessages, EveryNumberOfTheFileRoutinesHasAText)
 }
 
 // The long record work of a session gives up when the server stops, between
-// two chunks of its copy, and leaves nothing it began: the record copy of
-// OpenDbs (the first stage of every database download), the write of
+// two chunks of its copy, and nothing it began stays (a file its caller
+// named, the caller deletes): the record copy of OpenDbs (the first stage of every database download), the write of
 // WriteDbs, the appends of AppendDbsRecords, of a printer history to a
 // stored PC history and of the history merge. Each goes through when the
 // server does not stop, and a stored history stays as it was on a stop.
@@ -536,7 +536,10 @@ TEST(DbsRoutines, LongRecordWorkGivesUpOnAStop)
         {"the record copy of OpenDbs",
          [&] {
              HFILE hf = OpenDbs(dir.file("big.dbs").c_str(), &hdr, fields.data(), dir.file("copy.rec").c_str());
-             if (hf == HFILE_ERROR) return false;
+             if (hf == HFILE_ERROR) {
+                 DeleteFileA(dir.file("copy.rec").c_str());
+                 return false;
+             }
              CloseHandle((HANDLE)(INT_PTR)hf);
              return Bytes(dir.file("copy.rec")) == big.Records();
          },
@@ -549,6 +552,7 @@ TEST(DbsRoutines, LongRecordWorkGivesUpOnAStop)
              short r = WriteDbs(dir.file("out.dbs").c_str(), &hdr, fields.data(), (HFILE)(INT_PTR)in,
                                 WRITEDBS_DATABASE);
              CloseHandle(in);
+             if (r != 0) DeleteFileA(dir.file("out.dbs").c_str());
              return r == 0;
          },
          dir.file("out.dbs"), nullptr},
@@ -603,4 +607,50 @@ TEST(DbsRoutines, LongRecordWorkGivesUpOnAStop)
         EXPECT_EQ(FilesIn(dir.path(), "*.tmp"), std::set<std::string>()) << "no staging file stays";
     }
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+// A file whose name the caller made is the caller's to delete: a record copy
+// of OpenDbs or a write of WriteDbs given up for a stop leaves the file it
+// began, as a second delete of a freed name could take another writer's
+// file of that name.
+TEST(DbsRoutines, AStopLeavesTheCallersFileToTheCaller)
+{
+    ScratchDir dir;
+    DbsBytes big;
+    big.Add("CODE", 6).Add("TEXT", 994);
+    for (int i = 0; i < 600; i++) big.Row(std::to_string(100000 + i) + std::string(994, 'x'));
+    ASSERT_TRUE(WriteBytes(dir.file("big.dbs"), big.Bytes()));
+    ASSERT_TRUE(WriteBytes(dir.file("big.rec"), big.Records()));
+    DbsHeaderSt hdr;
+    std::vector<DbsFieldSt> fields(DBS_MAX_FIELDS);
+    ASSERT_EQ(ReadDbsHeader(dir.file("big.dbs").c_str(), &hdr, fields.data(), nullptr), 0);
+    SessionStopping stopping(true);
+    struct {
+        const char *what;
+        std::string named;
+        std::function<bool()> run;   // true: the work went through
+    } cases[] = {
+        {"the record copy of OpenDbs", dir.file("copy.rec"),
+         [&] {
+             DbsHeaderSt h;
+             HFILE hf = OpenDbs(dir.file("big.dbs").c_str(), &h, nullptr, dir.file("copy.rec").c_str());
+             if (hf != HFILE_ERROR) CloseHandle((HANDLE)(INT_PTR)hf);
+             return hf != HFILE_ERROR;
+         }},
+        {"WriteDbs", dir.file("out.dbs"),
+         [&] {
+             HANDLE in = CreateFileA(dir.file("big.rec").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+             DbsHeaderSt h = hdr;
+             short r = WriteDbs(dir.file("out.dbs").c_str(), &h, fields.data(), (HFILE)(INT_PTR)in, WRITEDBS_DATABASE);
+             CloseHandle(in);
+             return r == 0;
+         }},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.run()) << "the work did not give up";
+        EXPECT_EQ(QvGetLastError(), (DWORD)ERROR_OPERATION_ABORTED);
+        EXPECT_TRUE(FileExists(c.named)) << "the caller's file was deleted for it";
+    }
 }

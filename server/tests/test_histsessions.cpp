@@ -472,3 +472,164 @@ TEST_F(HistorySessions, AnExceptionInAStoreLeavesNoTemporaryFile)
         ExpectNothingLeft();
     }
 }
+
+// ReadFile watching the reads of whole records (g_recordSize bytes or more)
+// from the file of g_scanSize bytes, the linked database of a merge: the
+// first waits until the server stops, so that the stop finds the scan
+// begun, and the reads begun after the stop are counted.
+static ImportPatch *g_readPatch;
+static LONGLONG g_scanSize;
+static DWORD g_recordSize;
+static HANDLE g_scanBegun;
+static std::atomic<long> g_scanReads, g_readsAfterStop;
+
+static BOOL WINAPI ReadWatched(HANDLE h, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED ov)
+{
+    LARGE_INTEGER size;
+    if (n >= g_recordSize && GetFileSizeEx(h, &size) && size.QuadPart == g_scanSize) {
+        if (TqServer.nQuit) g_readsAfterStop++;
+        if (g_scanReads++ == 0) {
+            SetEvent(g_scanBegun);
+            DWORD start = GetTickCount();
+            while (!TqServer.nQuit && GetTickCount() - start < 60000) Sleep(1);
+        }
+    }
+    return g_readPatch->original<decltype(&ReadFile)>()(h, buf, n, got, ov);
+}
+
+// A stop while a merge looks for the key of an upload in a linked database
+// of 300 MB ends the scan between two of its reads: the session ends at
+// once, the upload is stored, and the history it was to be merged into
+// stays as it was.
+TEST_F(HistorySessions, AStopEndsTheScanOfALargeLinkedDatabase)
+{
+    const int slot = 5;
+    PutPcHistory(Common("SALES.HST"), {"OLD1"});
+    const std::string sales = Bytes(Common("SALES.HST"));
+    // 75,000 records of 4,000 bytes, none of which lists the key: past the
+    // field table, a hole of the file system.
+    const long records = 75000;
+    g_recordSize = 4000;
+    DbsBytes d;
+    d.Add("FORMAT", 12, 7).Add("REST", (long)g_recordSize - 12);
+    d.declaredCount = records;
+    const std::string head = d.Header() + d.FieldTable();
+    g_scanSize = (LONGLONG)head.size() + (LONGLONG)records * g_recordSize;
+    ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), head));
+    {
+        HANDLE f = CreateFileA(Common("SALES.DBS").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end;
+        end.QuadPart = g_scanSize;
+        bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+        CloseHandle(f);
+        ASSERT_TRUE(sized);
+    }
+    ASSERT_TRUE(Start());
+    g_scanBegun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_scanReads = 0;
+    g_readsAfterStop = 0;
+    ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "ReadFile", (void *)ReadWatched);
+    ASSERT_TRUE(patch.ok());
+    g_readPatch = &patch;
+    const std::string upload = History(false, {"NEW1"}).Bytes();
+    std::thread printer([&] {
+        Sim p;
+        SimFrame final;
+        if (p.Connect(SlotAddress(slot).c_str(), port_)) p.UploadV1("UH", Machine('0', slot), "0:SCAN01", upload, &final);
+        p.WaitClosed();
+    });
+    bool scanning = WaitForSingleObject(g_scanBegun, 60000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(scanning) << "the merge never scanned the linked database";
+    HANDLE stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread stopper([&] {
+        StopTqServer();
+        SetEvent(stopped);
+    });
+    // A guard against a hang only: the reads tell whether the scan gave up.
+    EXPECT_EQ(WaitForSingleObject(stopped, 120000), WAIT_OBJECT_0) << "the stop waited for the whole scan";
+    stopper.join();
+    printer.join();
+    CloseHandle(stopped);
+    CloseHandle(g_scanBegun);
+    EXPECT_LE(g_readsAfterStop.load(), 1) << "the scan went on after the stop, " << g_scanReads.load() << " reads";
+    EXPECT_EQ(Bytes(Common("SALES.HST")), sales) << "the merge given up changed the history";
+    EXPECT_EQ(CountOf(Mac(slot, "SCAN01.HST")), 1u) << "the upload was not stored";
+    ExpectNothingLeft();
+}
+
+// Calls that throw once a temporary file of a history upload exists: the
+// flush of a history's staging file (TQH*.tmp) in g_stagingFolder, a write
+// of a merge's staging file (TQM*.tmp), and the library's text export, for
+// which the records were copied into a record file (ZOL*.tmp).
+static std::string g_stagingFolder;
+
+static BOOL WINAPI FlushThatThrows(HANDLE h)
+{
+    if (!FilesIn(g_stagingFolder, "TQH*.tmp").empty()) throw std::bad_alloc();
+    return g_throwing->original<decltype(&FlushFileBuffers)>()(h);
+}
+
+static bool MergeWriteThatThrows(HANDLE, const void *, DWORD)
+{
+    throw std::bad_alloc();
+}
+
+static short WINAPI TextExportThatThrows(HWND, HstExportSt *, char *, BYTE, int)
+{
+    throw std::bad_alloc();
+}
+
+// An exception once a temporary file of a history upload exists leaves no
+// temporary file and no file open: the staging file of the stored
+// history's append (the stored history open without sharing), that of the
+// merge into the history of COMMON (that history open), the record file
+// of the text export. The next upload of the history is stored, exported
+// and merged.
+TEST_F(HistorySessions, AnExceptionAfterATemporaryFileLeavesNoFileOpen)
+{
+    const int slot = 6;
+    machines_[slot].dwHstCondition = HSTCOND_TEXT_EXPORT;
+    lstrcpynA(machines_[slot].szHstDir, Mac(slot).c_str(), MAX_PATH);
+    PutPcHistory(Mac(slot, "KEPT.HST"), {"OLD1"});
+    PutPcHistory(Common("SALES.HST"), {"OLD2"});
+    ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"KEPT"})));
+    g_stagingFolder = Mac(slot);
+    auto *const write = g_pfnHistoryStagingWrite;
+    ASSERT_TRUE(Start());
+    struct Case {
+        const char *what, *library, *function;
+        void *replacement;
+    } cases[] = {
+        {"the append's staging file", "kernel32.dll", "FlushFileBuffers", (void *)FlushThatThrows},
+        {"the merge's staging file", nullptr, nullptr, nullptr},
+        {"the text export's record file", "ZSLib.dll", "SaveTextDatabaseFnSW", (void *)TextExportThatThrows},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(Mac(slot, "KEPT.txt").c_str());
+        {
+            std::unique_ptr<ImportPatch> patch;
+            if (c.library) {
+                patch.reset(new ImportPatch(GetModuleHandleA(nullptr), c.library, c.function, c.replacement));
+                ASSERT_TRUE(patch->ok());
+                g_throwing = patch.get();
+            } else {
+                g_pfnHistoryStagingWrite = MergeWriteThatThrows;
+            }
+            EXPECT_EQ(Upload(slot, '0', "UH", "0:KEPT", History(false, {"LOST"}).Bytes()),
+                      Sim::V1("EX", Machine('0', slot), ""));
+            g_throwing = nullptr;
+            g_pfnHistoryStagingWrite = write;
+        }
+        ExpectNothingLeft();
+
+        const unsigned long kept = CountOf(Mac(slot, "KEPT.HST")), merged = CountOf(Common("SALES.HST"));
+        EXPECT_EQ(Upload(slot, '0', "UH", "0:KEPT", History(false, {"NEXT"}).Bytes()),
+                  Sim::V1("OK", Machine('0', slot), ""));
+        EXPECT_EQ(CountOf(Mac(slot, "KEPT.HST")), kept + 1);
+        EXPECT_EQ(CountOf(Common("SALES.HST")), merged + 1);
+        EXPECT_NE(Bytes(Mac(slot, "KEPT.txt")).find("NEXT"), std::string::npos);
+        ExpectNothingLeft();
+    }
+}

@@ -439,6 +439,155 @@ TEST_F(Sessions, DownloadRefusals)
     EXPECT_EQ(Bytes(Mac(0, "SALE.DBS")), DbsBytes().Add("CODE", 4).Row("A001").Bytes());
 }
 
+// GetDiskFreeSpaceExA of a volume with g_roomLeft bytes free.
+static ImportPatch *g_roomPatch;
+static ULONGLONG g_roomLeft;
+
+static BOOL WINAPI LittleRoom(LPCSTR dir, PULARGE_INTEGER avail, PULARGE_INTEGER total, PULARGE_INTEGER free)
+{
+    if (!g_roomPatch->original<decltype(&GetDiskFreeSpaceExA)>()(dir, avail, total, free)) return FALSE;
+    if (avail) avail->QuadPart = g_roomLeft;
+    if (free) free->QuadPart = g_roomLeft;
+    return TRUE;
+}
+
+// A download whose copy the temp folder cannot take is refused before
+// anything is copied: a file of 5 GB (a hole of the file system), whose
+// size no transfer counts, and a copy that would leave the temp folder's
+// volume with too little room. The printer gets EX at once, no copy is
+// begun, and the temp folder holds nothing of the request.
+TEST_F(Sessions, DownloadsTheTempFolderCannotTakeAreRefusedBeforeTheCopy)
+{
+    HANDLE f = CreateFileA(Common("BIG.BTH").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = 5LL << 30;
+    bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+    CloseHandle(f);
+    ASSERT_TRUE(sized);
+    ASSERT_TRUE(WriteBytes(Common("SMALL.BTH"), Pattern(20000)));
+    PutSetting("System Data", "Log", "1");
+    ASSERT_TRUE(Start());
+    struct {
+        const char *what, *name;
+        ULONGLONG roomLeft;   // 0: the volume's own
+        const char *logged;
+    } cases[] = {
+        {"a file of 5 GB", "BIG.BTH", 0, "<18><ER>File size error, ec=000000DF;"},
+        {"a copy that leaves the volume too little room", "SMALL.BTH", 100ull << 20,
+         "<18><ER>Pre-prosessing (GetDiskFreeSpaceEx) failed, ec=00000070;"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSessionLog(0);
+        std::unique_ptr<ImportPatch> patch;
+        if (c.roomLeft) {
+            patch.reset(new ImportPatch(GetModuleHandleA(nullptr), "kernel32.dll", "GetDiskFreeSpaceExA",
+                                        (void *)LittleRoom));
+            ASSERT_TRUE(patch->ok());
+            g_roomPatch = patch.get();
+            g_roomLeft = c.roomLeft;
+        }
+        // The bound is a guard against a hang only: the log tells whether
+        // a copy was begun.
+        SimFrame reply = OneRequest(true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", c.name)), 60000);
+        EXPECT_EQ(reply.raw, V1Ex("001")) << DescribeFrame(reply);
+        EXPECT_TRUE(Failed(0));
+        std::string log = SessionLog(0);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("CopyFile("), std::string::npos) << "a copy was begun: " << log;
+        ExpectNothingLeft();
+    }
+}
+
+// malloc failing for the 64 KB buffer of a download's copy, on slot 0's
+// session thread while it prepares a download.
+static ImportPatch *g_mallocPatch;
+
+static void *__cdecl NoCopyBuffer(size_t size)
+{
+    const SessionSt &s = TqServer.pSessions[0];
+    if (size == 0x10000 && GetCurrentThreadId() == s.dwThreadId && s.status.byStep == STEP_DOWNLOAD_PATH)
+        return nullptr;
+    return g_mallocPatch->original<void *(__cdecl *)(size_t)>()(size);
+}
+
+// A download whose copy fails for want of memory holds no file open: the
+// printer gets EX, and the next upload of the file is stored.
+TEST_F(Sessions, ADownloadsCopyWithoutMemoryHoldsNoFile)
+{
+    PutSetting("System Data", "Log", "1");
+    ASSERT_TRUE(WriteBytes(Mac(0, "KEEP.BIN"), Pattern(20000)));
+    ASSERT_TRUE(Start());
+    {
+        ImportPatch patch(GetModuleHandleA(nullptr), "msvcrt.dll", "malloc", (void *)NoCopyBuffer);
+        ASSERT_TRUE(patch.ok());
+        g_mallocPatch = &patch;
+        Sim a;
+        ASSERT_NO_FATAL_FAILURE(AskV2Download(a, SlotAddress(0), port_, "KEEP.BIN"));
+        SimFrame f;
+        EXPECT_TRUE(a.ReadAny(&f, 20000));
+        EXPECT_EQ(f.raw, Sim::V2Word("EX")) << DescribeFrame(f);
+        a.WaitClosed();
+        Finish(0);
+    }
+    EXPECT_NE(SessionLog(0).find("std::bad_alloc"), std::string::npos) << SessionLog(0);
+    Sim b;
+    ASSERT_TRUE(b.Connect(SlotAddress(0).c_str(), port_));
+    SimFrame final;
+    std::string error;
+    ASSERT_TRUE(b.UploadV2('0', 1, "KEEP.BIN", "stored again", &final, &error)) << error;
+    EXPECT_EQ(final.raw, Sim::V1("OK", "001", "")) << DescribeFrame(final);
+    b.WaitClosed();
+    Finish(0);
+    EXPECT_TRUE(Bytes(Mac(0, "KEEP.BIN")) == "stored again") << "the upload was not stored";
+    ExpectNothingLeft();
+}
+
+// A stop gives up the copies of the version-1 downloads as it does D2's:
+// the plain copy of DP for the printers that take the picture as it is, and
+// the copy of DD of a stored file without the record-file signature.
+TEST_F(Sessions, StopEndsTheCopiesOfV1Downloads)
+{
+    PutSetting("System Data", "Log", "1");
+    struct {
+        const char *word;
+        char kind;
+        const char *file, *op;
+    } cases[] = {
+        {"DD", 'C', "HUGE.DBS", "TQS_DownloadTbsPredo"},
+        {"DP", '2', "HUGE.BMP", "BmpCopy"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        // 512 MB, a hole of the file system.
+        HANDLE f = CreateFileA(Mac(0, c.file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end;
+        end.QuadPart = 512LL << 20;
+        bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+        CloseHandle(f);
+        ASSERT_TRUE(sized);
+        ClearSessionLog(0);
+        ASSERT_TRUE(Start());
+        Sim p;
+        ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+        ASSERT_TRUE(p.SendRaw(Sim::V1(c.word, Machine(c.kind, 0), "0:HUGE")));
+        DWORD start = GetTickCount();
+        while (Slot(0)->status.byStep != STEP_DOWNLOAD_PATH && GetTickCount() - start < 20000) Sleep(1);
+        ASSERT_EQ(Slot(0)->status.byStep, STEP_DOWNLOAD_PATH) << "no download being prepared";
+        EXPECT_EQ(StopTqServer(), 1);
+        EXPECT_TRUE(shell_.WaitEnded(++ended_, 20000)) << "the session did not end";
+        std::string log = SessionLog(0);
+        EXPECT_NE(log.find(std::string("Pre-prosessing (") + c.op + ") failed, ec=000003E3"), std::string::npos)
+            << "the copy did not give up: " << log;
+        DeleteFileA(Mac(0, c.file).c_str());
+        ExpectNothingLeft();
+    }
+}
+
 // Which conversion a download and an upload run, by word, printer type and
 // file kind, as the session's log names it. The conversions not yet
 // available fail, and the printer learns it.

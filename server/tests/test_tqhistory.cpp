@@ -7,6 +7,7 @@
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
 #include "tqlib.h"
+#include "importpatch.h"
 #include <atomic>
 #include <set>
 #include <thread>
@@ -249,6 +250,43 @@ TEST(HistoryConversion, HistoryHeldOpenElsewhereStaysIntact)
     EXPECT_EQ(ConvertHistoryToDbs(dir.file("1.tqh").c_str(), pc.c_str(), 1, nullptr), 0);
     EXPECT_EQ(ConvertHistoryToDbs(dir.file("1.tqh").c_str(), pc.c_str(), 0, nullptr), 0);
     CloseHandle(held);
+    EXPECT_EQ(Bytes(pc), before);
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"1.tqh", "JOB.HST"}));
+}
+
+// CreateFileA refusing a history's staging file (a name beginning with TQH).
+static ImportPatch *g_createPatch;
+
+static HANDLE WINAPI NoStagingFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                   DWORD disposition, DWORD flags, HANDLE model)
+{
+    const char *base = name ? strrchr(name, '\\') : nullptr;
+    if (base && _strnicmp(base + 1, "TQH", 3) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return g_createPatch->original<decltype(&CreateFileA)>()(name, access, share, sa, disposition, flags, model);
+}
+
+// A staging file that cannot be opened once its name is drawn fails the
+// conversion and leaves nothing behind: not the empty file the drawn name
+// made, and the history as it was.
+TEST(HistoryConversion, AStagingFileThatCannotBeOpenedLeavesNothing)
+{
+    ScratchDir dir("hst");
+    const std::string pc = dir.file("JOB.HST");
+    TqhBytes t = ShortHistory();
+    t.Row("A1", 1, 26, 1, 1, 0, 0, 0);
+    ASSERT_TRUE(WriteBytes(dir.file("1.tqh"), t.Bytes()));
+    ASSERT_EQ(ConvertHistoryToDbs(dir.file("1.tqh").c_str(), pc.c_str(), 0, nullptr), 1);
+    const std::string before = Bytes(pc);
+    {
+        ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "CreateFileA", (void *)NoStagingFile);
+        ASSERT_TRUE(patch.ok());
+        g_createPatch = &patch;
+        EXPECT_EQ(ConvertHistoryToDbs(dir.file("1.tqh").c_str(), pc.c_str(), 1, nullptr), 0);
+        EXPECT_EQ(QvGetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    }
     EXPECT_EQ(Bytes(pc), before);
     EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"1.tqh", "JOB.HST"}));
 }
