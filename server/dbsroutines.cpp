@@ -118,11 +118,15 @@ HFILE OpenDbs(const char *path, DbsHeaderSt *hdr, DbsFieldSt *fields, const char
             goto refuse;
         }
         int32_t copied = CopyRecords(h, out.Get(), hdr->lRecordCount, hdr->lRecordSize);
+        DWORD why = GetLastError();
         out.Close();
-        /* A stopping server gives the copy up. The record file is the
-         * caller's: its name, once freed, may be another writer's. */
-        if (copied < hdr->lRecordCount && SessionQuitting()) {
-            refusal = ERROR_OPERATION_ABORTED;
+        /* A record file short of the records counted would be taken for the
+         * whole table: a copy that ends early, on a full disk, a source that
+         * shrank or a stop, is a refusal with the reason the copy gave. The
+         * record file is the caller's: its name, once freed, may be another
+         * writer's. */
+        if (copied < hdr->lRecordCount) {
+            refusal = why ? why : ERROR_WRITE_FAULT;
             goto refuse;
         }
         if (!SeekTo(h, RecordsStart(hdr)))

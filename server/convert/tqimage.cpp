@@ -141,6 +141,10 @@ short Bmp2TQImageFnSW(const char *bmpPath, const char *imagePath)
         CloseHandle(in);
         return Refuse(ZS_MSG_CANNOT_OPEN);
     }
+    /* A name that stood before the call is its caller's (a session's
+     * temporary name): the caller removes it. Once freed here, the name
+     * could be handed to another writer before the caller's own delete. */
+    const bool ownName = GetLastError() != ERROR_ALREADY_EXISTS;
     TqImageHeaderSt th;
     th.wBytesPerRow = (uint16_t)bpr;
     th.wImageSize = (uint16_t)(bpr * height);
@@ -152,8 +156,9 @@ short Bmp2TQImageFnSW(const char *bmpPath, const char *imagePath)
     CloseHandle(out);
     CloseHandle(in);
     if (r != 0) {
-        /* A picture refused part way leaves nothing behind. */
-        DeleteFileA(imagePath);
+        /* A picture refused part way leaves nothing behind under a name
+         * made here. */
+        if (ownName) DeleteFileA(imagePath);
         SetLastError(ec);
     }
     return r;

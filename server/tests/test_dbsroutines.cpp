@@ -2,6 +2,7 @@
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
 #include "histfixture.h"
+#include "importpatch.h"
 #include "msgids.h"
 #include "storagelog.h"
 #include "storefixture.h"
@@ -148,6 +149,66 @@ TEST(OpenDbs, CountsPastTheFileCopyNothing)
         EXPECT_EQ(QvGetLastError(), (DWORD)ZS_MSG_WRONG_KIND);
         EXPECT_FALSE(FileExists(dir.file("rec")));
     }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+// WriteFile as the routines call it on a disk that fills up: a write to the
+// record file (named "rec") that would reach past g_recordRoom bytes fails
+// with ERROR_DISK_FULL, nothing written.
+static ImportPatch *g_recordWrites;
+static LONGLONG g_recordRoom;
+
+static BOOL WINAPI WriteRecordsOnAFillingDisk(HANDLE h, LPCVOID data, DWORD n, LPDWORD written, LPOVERLAPPED ov)
+{
+    char path[MAX_PATH + 16];
+    DWORD len = GetFinalPathNameByHandleA(h, path, sizeof path, FILE_NAME_NORMALIZED);
+    const char *name = len && len < sizeof path ? strrchr(path, '\\') : nullptr;
+    LARGE_INTEGER zero = {}, at = {};
+    if (name && _stricmp(name + 1, "rec") == 0 && !ov && SetFilePointerEx(h, zero, &at, FILE_CURRENT) &&
+        at.QuadPart + n > g_recordRoom) {
+        if (written) *written = 0;
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return g_recordWrites->original<decltype(&WriteFile)>()(h, data, n, written, ov);
+}
+
+// A record copy that the disk cuts short is a refusal with the disk's own
+// reason, never a record file taken for the whole table: on the first chunk
+// and on a later one. With room for every record the same file opens.
+TEST(OpenDbs, ARecordCopyTheDiskCutsShortIsRefused)
+{
+    BoxWatch watch;
+    ScratchDir dir;
+    DbsBytes d;
+    d.Add("CODE", 6).Add("QTY", 4);
+    for (int i = 0; i < 40000; i++) {
+        char row[11];
+        snprintf(row, sizeof row, "%06d%4d", i, i % 1000);
+        d.Row(std::string(row, 10));
+    }
+    ASSERT_TRUE(WriteBytes(dir.file("a.dbs"), d.Bytes()));
+    const LONGLONG whole = (LONGLONG)d.Records().size();
+    struct {
+        const char *what;
+        LONGLONG room;
+    } cases[] = {{"no room at all", 0}, {"room for the first chunk only", 0x40000}, {"one byte short", whole - 1}};
+    ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "WriteFile", (void *)WriteRecordsOnAFillingDisk);
+    ASSERT_TRUE(patch.ok());
+    g_recordWrites = &patch;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_recordRoom = c.room;
+        DbsHeaderSt hdr;
+        QvSetLastError(0);
+        EXPECT_EQ(ReadDbsHeader(dir.file("a.dbs").c_str(), &hdr, nullptr, dir.file("rec").c_str()), -1);
+        EXPECT_EQ(QvGetLastError(), (DWORD)ERROR_DISK_FULL);
+    }
+    g_recordRoom = whole;
+    DbsHeaderSt hdr;
+    ASSERT_EQ(ReadDbsHeader(dir.file("a.dbs").c_str(), &hdr, nullptr, dir.file("rec").c_str()), 0);
+    EXPECT_TRUE(Bytes(dir.file("rec")) == d.Records()) << "the record file is the table's records";
+    g_recordWrites = nullptr;
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 

@@ -135,7 +135,8 @@ TEST(PrinterPictures, ColoursByLuminance)
     }
 }
 
-// BMPs that are refused leave no printer image behind.
+// BMPs that are refused leave no printer image behind under a new name,
+// and a name their caller made where it stood.
 TEST(PrinterPictures, RefusedBmpsWriteNothing)
 {
     ScratchDir dir("pic");
@@ -213,6 +214,12 @@ TEST(PrinterPictures, RefusedBmpsWriteNothing)
         ASSERT_TRUE(WriteBytes(dir.file("bad.bmp"), c.bytes));
         EXPECT_EQ(Bmp2TQImageFnSW(dir.file("bad.bmp").c_str(), dir.file("bad.tqi").c_str()), -1);
         EXPECT_FALSE(FileExists(dir.file("bad.tqi")));
+        // A name the caller made (a session's temporary name) stays the
+        // caller's to remove: freed here, it could be another writer's
+        // before the caller's own delete.
+        ASSERT_TRUE(WriteBytes(dir.file("made.tqi"), ""));
+        EXPECT_EQ(Bmp2TQImageFnSW(dir.file("bad.bmp").c_str(), dir.file("made.tqi").c_str()), -1);
+        EXPECT_TRUE(FileExists(dir.file("made.tqi"))) << "the caller's name was freed";
     }
 }
 
