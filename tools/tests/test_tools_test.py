@@ -97,7 +97,8 @@ class ToolsTest(unittest.TestCase):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.started.append(p)
         want = name or program[:15]
-        for _ in range(500):
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
             try:
                 with open(f"/proc/{p.pid}/comm") as f:
                     if f.read().strip() == want:
