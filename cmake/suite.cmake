@@ -113,12 +113,13 @@ endfunction()
 # A test that no entry runs is an error when CMake configures, which names
 # it: a DISABLED_ test that is no child (a child is one whose full name,
 # Suite.DISABLED_Name, or whose suite's pattern, Suite.*, stands in a string
-# of a source of the program or of a file in STARTERS, such as a script that
-# runs it, after a quote, = or :), and a row of a suite in APART_SUITES that
-# no APART filter takes (the rows are read from the array that the suite's
-# INSTANTIATE_TEST_SUITE_P hands to testing::ValuesIn, each named by the
-# first text of its braces, as a generator returning info.param.name does,
-# or by its index without a generator).
+# of a source of the program, outside its comments, or in a file of
+# STARTERS, such as a script that runs it, after a quote, = or :), and a row
+# of a suite in APART_SUITES that no APART filter takes (the rows are read
+# from the array that the suite's INSTANTIATE_TEST_SUITE_P hands to
+# testing::ValuesIn, each named by the first text of its braces, as a
+# generator returning info.param.name does, or by its index without a
+# generator).
 #
 # An entry in which any test skipped, or that found no test to run, ends
 # with SUITE_SKIPPED_CODE (testsupport/main.cpp), and ctest reports it
@@ -181,6 +182,34 @@ function(suite_plain_text path out)
     string(REPLACE "\\\\" "" text "${text}")
     string(REPLACE "\\\"" "" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The string literals of a C or C++ source that stand outside its comments,
+# each in its quotes, one a line (semicolons and brackets in them made
+# commas and parentheses).
+function(suite_source_strings path out)
+    suite_plain_text(${path} text)
+    # A quote as a character opens no string.
+    string(REPLACE "'\"'" "" text "${text}")
+    # (Semicolons and brackets would cut the list of tokens.)
+    string(REPLACE ";" "," text "${text}")
+    string(REPLACE "[" "(" text "${text}")
+    string(REPLACE "]" ")" text "${text}")
+    string(REGEX MATCHALL "\"[^\"\n]*\"|//[^\n]*|/\\*|\\*/" tokens "${text}")
+    set(strings "")
+    set(comment FALSE)
+    foreach(t IN LISTS tokens)
+        if(comment)
+            if(t STREQUAL "*/")
+                set(comment FALSE)
+            endif()
+        elseif(t STREQUAL "/*")
+            set(comment TRUE)
+        elseif(t MATCHES "^\"")
+            string(APPEND strings "${t}\n")
+        endif()
+    endforeach()
+    set(${out} "${strings}" PARENT_SCOPE)
 endfunction()
 
 # The row names of value-parameterised suite in the sources given, each as
@@ -317,7 +346,13 @@ function(suite_check_unrun program files tests apart_suites apart)
                     continue()
                 endif()
                 get_filename_component(f ${f} ABSOLUTE)
-                suite_plain_text(${f} text)
+                # A source's comments start nothing; a script is taken
+                # whole.
+                if(f MATCHES "\\.(c|cc|cpp|cxx|h|hpp)$")
+                    suite_source_strings(${f} text)
+                else()
+                    suite_plain_text(${f} text)
+                endif()
                 string(APPEND texts "${text}\n")
             endforeach()
         endif()

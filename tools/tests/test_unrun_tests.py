@@ -16,6 +16,9 @@ CTEST = os.environ.get("SUITE_HOST_CTEST") or "ctest"
 PLAIN = """\
 TEST(Plain, Works) {}
 TEST(Kids, DISABLED_Child) {}
+// A quote as a character, and filters that hold /* and */, open and close
+// nothing before the child's name.
+const char kQuote = '"', *kFilters = "*/Servers.*:Kids/*";
 TEST(Kids, StartsItsChild) { RunChild("Kids.DISABLED_Child"); }
 TEST(Peer, DISABLED_StartedByAScript) {}
 """
@@ -80,8 +83,11 @@ class UnrunTests(unittest.TestCase):
         # (what the sources add, the tests named)
         rows = [
             ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"}, ["Plain.DISABLED_Forgotten"]),
-            # A mention in a comment starts nothing.
+            # A mention in a comment starts nothing, even as a filter or a
+            # string would give it.
             ({"plain_extra": "// Plain.DISABLED_Forgotten is (Plain.DISABLED_Forgotten)\n"
+                             "// run by --gtest_filter=Plain.DISABLED_Forgotten, once \"Plain.DISABLED_Forgotten\"\n"
+                             "/* RunChild(\"Plain.DISABLED_Forgotten\");\n   or Plain:Plain.DISABLED_Forgotten */\n"
                              "TEST(Plain, DISABLED_Forgotten) {}\n"}, ["Plain.DISABLED_Forgotten"]),
             ({"plain_extra": "TEST(DISABLED_Whole, Test) {}\n"}, ["DISABLED_Whole.Test"]),
             ({"rows_extra": '\n    {"New", "CREATE TABLE n(a);"},'},
