@@ -264,18 +264,21 @@ short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtH
         !DbsLayoutIsSoundFnBL(srcHdr, srcFields))
         return -1;
 
+    /* Both files are closed however the append ends, also by an
+     * exception. */
     HFILE ht = OpenFileFnHF(target, 2);
     if (ht == HFILE_ERROR) {
         QvSetLastError(ZS_MSG_CANNOT_OPEN);
         return -1;
     }
+    FileHandleHeld targetHeld(HandleOf(ht));
     HFILE hs = OpenFileFnHF(source, TQ_OPEN_READ);
     if (hs == HFILE_ERROR) {
-        CloseHandle(HandleOf(ht));
         QvSetLastError(ZS_MSG_CANNOT_OPEN);
         return -1;
     }
-    HANDLE t = HandleOf(ht), s = HandleOf(hs);
+    FileHandleHeld sourceHeld(HandleOf(hs));
+    HANDLE t = targetHeld.Get(), s = sourceHeld.Get();
     LARGE_INTEGER size = {};
     bool created = GetFileSizeEx(t, &size) && size.QuadPart == 0;
 
@@ -292,8 +295,6 @@ short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtH
     if (copied < srcHdr->lRecordCount) {
         DWORD ec = GetLastError();
         if (!ec) ec = ERROR_WRITE_FAULT;
-        CloseHandle(s);
-        CloseHandle(t);
         QvSetLastError(ec);
         SetLastError(ec);
         return -1;
@@ -308,8 +309,6 @@ short AppendDbsRecords(const char *target, const char *source, DbsHeaderSt *tgtH
     if (result == 0 && created &&
         !WriteWhole(t, tgtFields, (DWORD)tgtHdr->wFieldCount * DBS_FIELD_SIZE))
         result = -1;
-    CloseHandle(s);
-    CloseHandle(t);
     return result;
 }
 

@@ -258,6 +258,8 @@ private:
     std::map<std::string, Stamp> seen_;
     std::map<std::string, std::string> passedOver_;
     std::set<std::string> taken_;
+    /* Drops that the pass found still being written. */
+    std::set<std::string> waiting_;
     bool logged_ = false;
     /* For each drop folder of the pass, the homes of the histories whose
      * exports are written there; none for a folder that takes no export. */
@@ -357,11 +359,13 @@ void Pass::PassOver(const std::string &path, const std::string &why)
 }
 
 /* One line for each file passed over that was not taken in another round
- * of the pass and that no earlier pass has logged for that reason. */
+ * of the pass and that no earlier pass has logged for that reason. A drop
+ * still being written is neither: the next pass looks at it again, and
+ * what an earlier pass logged of it stands meanwhile. */
 void Pass::LogPassedOver()
 {
     for (auto it = passedOver_.begin(); it != passedOver_.end();) {
-        if (taken_.count(it->first)) {
+        if (taken_.count(it->first) || waiting_.count(it->first)) {
             it = passedOver_.erase(it);
             continue;
         }
@@ -369,6 +373,10 @@ void Pass::LogPassedOver()
         if (before == g_passedOver.end() || before->second != it->second)
             TqsLog("Drop file %s passed over: %s\r\n", it->first.c_str(), it->second.c_str());
         ++it;
+    }
+    for (const std::string &drop : waiting_) {
+        auto before = g_passedOver.find(drop);
+        if (before != g_passedOver.end() && !taken_.count(drop)) passedOver_.insert(*before);
     }
     logged_ = true;
 }
@@ -409,7 +417,10 @@ void Pass::Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind 
         return;
     }
     /* A drop still being written is looked at again on the next pass. */
-    if (!Settled(drop, fd)) return;
+    if (!Settled(drop, fd)) {
+        waiting_.insert(drop);
+        return;
+    }
     /* A writer that still holds the file keeps it for a later pass. */
     HANDLE h = CreateFileA(drop.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) {

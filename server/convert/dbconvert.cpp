@@ -463,12 +463,17 @@ short TQS_DownloadTbsPredo(const char *printerPath, const char *targetPath)
         return TqFail(GetLastError() == ERROR_OPERATION_ABORTED ? ERROR_OPERATION_ABORTED : ZS_MSG_CANNOT_OPEN);
     if (IsEncodedFnBL(targetPath) == 1) {
         if (SessionQuitting()) return TqFail(ERROR_OPERATION_ABORTED);
-        TempFile plain;
-        if (!plain.Make() || !DecodeFnBL(targetPath, plain.name) ||
-            !MoveFileExA(plain.name, targetPath, MOVEFILE_REPLACE_EXISTING))
+        /* The plain bytes go to the copy's name with "~" added, a name that
+         * no temporary file is given: the restore deletes what it began
+         * when it fails, and a second delete here can then take no other
+         * writer's file. */
+        char plain[MAX_PATH];
+        if (snprintf(plain, sizeof plain, "%s~", targetPath) >= (int)sizeof plain)
             return TqFail(ZS_MSG_CANNOT_OPEN);
-        /* The name may soon be another writer's. */
-        plain.name[0] = '\0';
+        TempFileGuard guard(plain);
+        if (!DecodeFnBL(targetPath, plain) || !MoveFileExA(plain, targetPath, MOVEFILE_REPLACE_EXISTING))
+            return TqFail(ZS_MSG_CANNOT_OPEN);
+        guard.Keep();
     }
     HANDLE h = CreateFileA(targetPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, NULL);

@@ -356,6 +356,49 @@ TEST(AppendDbsRecords, AppendsEveryRecordOrNone)
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 
+// malloc failing for a buffer of g_failSize bytes.
+static ImportPatch *g_mallocPatch;
+static size_t g_failSize;
+
+static void *__cdecl NoBufferOfThatSize(size_t size)
+{
+    if (size == g_failSize) return nullptr;
+    return g_mallocPatch->original<void *(__cdecl *)(size_t)>()(size);
+}
+
+// An append whose copy buffer cannot be had ends with the exception and
+// holds neither file open: the caller's staging target can then be deleted
+// and the source taken again.
+TEST(AppendDbsRecords, AnExceptionHoldsNoFileOpen)
+{
+    ScratchDir dir;
+    DbsBytes d = Sample();
+    ASSERT_TRUE(WriteBytes(dir.file("t.dbs"), d.Bytes()));
+    ASSERT_TRUE(WriteBytes(dir.file("s.dbs"), d.Bytes()));
+    DbsHeaderSt th, sh;
+    std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), sf(DBS_MAX_FIELDS);
+    ASSERT_EQ(ReadDbsHeader(dir.file("t.dbs").c_str(), &th, tf.data(), nullptr), 0);
+    ASSERT_EQ(ReadDbsHeader(dir.file("s.dbs").c_str(), &sh, sf.data(), nullptr), 0);
+    {
+        ImportPatch patch(GetModuleHandleA(nullptr), "msvcrt.dll", "malloc", (void *)NoBufferOfThatSize);
+        ASSERT_TRUE(patch.ok());
+        g_mallocPatch = &patch;
+        // The copy's buffer: whole records, about 256 KB.
+        g_failSize = (0x40000 / (size_t)th.lRecordSize) * (size_t)th.lRecordSize;
+        EXPECT_THROW(AppendDbsRecords(dir.file("t.dbs").c_str(), dir.file("s.dbs").c_str(), &th, tf.data(), &sh,
+                                      sf.data(), 0),
+                     std::bad_alloc);
+        g_failSize = 0;
+    }
+    for (const char *name : {"t.dbs", "s.dbs"}) {
+        HANDLE h = CreateFileA(dir.file(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE) << name << " is still open";
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    EXPECT_TRUE(DeleteFileA(dir.file("t.dbs").c_str()));
+}
+
 TEST(AppendDbsRecords, RefusesOtherTablesAndReleasesTheTarget)
 {
     ScratchDir dir;

@@ -390,6 +390,46 @@ TEST_F(DropFolders, TextExportsAreSparedWhereTheyAreWritten)
     EXPECT_EQ(boxes_, 0u);
 }
 
+// A file that a pass finds still being written is looked at again on the
+// next pass, without a line: not one of another kind's pattern that passes
+// it over meanwhile (no schedule of its name), nor a second one for a drop
+// that another program holds and writes to now and then.
+TEST_F(DropFolders, ADropStillBeingWrittenAddsNoPassedOverLine)
+{
+    PassLog log;
+    // The second round takes CSV files as databases.
+    SetStringSlot(&ServerSettings.pszAutoType, "*.TXT,*.CSV");
+    SetStringSlot(&ServerSettings.pszAutoType1, "*.CSV");
+    SetStringSlot(&ServerSettings.pszAutoType2, "");
+    // Written just now (dated ahead, so that it is new to the pass on any
+    // machine).
+    ASSERT_TRUE(WriteBytes(In("MAC01", "N.CSV"), "K1,a\nK2,b\n"));
+    Stamp(In("MAC01", "N.CSV"), 60);
+    Drop("MAC01", "H.TXT");
+    HANDLE writer = CreateFileA(In("MAC01", "H.TXT").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const std::string held = "Drop file " + In("MAC01", "H.TXT") + " passed over: another program holds it\r\n";
+
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(log.Lines(held), 1u) << log.Text();
+    // The writer adds a line.
+    DWORD put = 0;
+    ASSERT_TRUE(SetFilePointer(writer, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+                WriteFile(writer, "K3,c\n", 5, &put, nullptr) && put == 5);
+    Stamp(In("MAC01", "H.TXT"), 60);
+    EXPECT_EQ(Poll(), 1) << "N.CSV is taken once it stopped changing";
+    EXPECT_EQ(RecordCount(In("MAC01", "N.DBS")), 2);
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(log.Lines(held), 1u) << "the held drop is logged again\n" << log.Text();
+    EXPECT_EQ(log.Lines("N.CSV passed over"), 0u) << log.Text();
+    CloseHandle(writer);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(RecordCount(In("MAC01", "H.DBS")), 3);
+    EXPECT_EQ(log.Lines(" passed over: "), 1u) << log.Text();
+    EXPECT_EQ(boxes_, 0u);
+}
+
 // Patterns are read by character: the second bytes of ソ and 表 are the code
 // of a backslash, and such patterns are used as the folder's own.
 TEST_F(DropFolders, ShiftJisPatterns)

@@ -347,6 +347,35 @@ TEST_F(Sessions, SlowDownloadLetsAnotherPrinterStore)
     ExpectNothingLeft();
 }
 
+// GetDiskFreeSpaceExA of a volume with g_roomLeft bytes free.
+static ImportPatch *g_roomPatch;
+static ULONGLONG g_roomLeft;
+
+static BOOL WINAPI LittleRoom(LPCSTR dir, PULARGE_INTEGER avail, PULARGE_INTEGER total, PULARGE_INTEGER free)
+{
+    if (!g_roomPatch->original<decltype(&GetDiskFreeSpaceExA)>()(dir, avail, total, free)) return FALSE;
+    if (avail) avail->QuadPart = g_roomLeft;
+    if (free) free->QuadPart = g_roomLeft;
+    return TRUE;
+}
+
+// The temp folder's volume as one with room for any copy: a test of a long
+// copy's stop, whose copy writes little before the stop, holds on a machine
+// whose disk could not take the whole copy.
+class RoomForAnyCopy {
+public:
+    RoomForAnyCopy() : patch_(GetModuleHandleA(nullptr), "kernel32.dll", "GetDiskFreeSpaceExA", (void *)LittleRoom)
+    {
+        g_roomPatch = &patch_;
+        g_roomLeft = 1ull << 42;
+    }
+    ~RoomForAnyCopy() { g_roomPatch = nullptr; }
+    bool ok() const { return patch_.ok(); }
+
+private:
+    ImportPatch patch_;
+};
+
 // A download sends from a copy of the stored file; a stop gives a long copy
 // up between two chunks rather than waiting for all of it.
 TEST_F(Sessions, StopEndsTheCopyOfALongDownload)
@@ -360,6 +389,8 @@ TEST_F(Sessions, StopEndsTheCopyOfALongDownload)
     CloseHandle(f);
     ASSERT_TRUE(sized);
     PutSetting("System Data", "Log", "1");
+    RoomForAnyCopy room;
+    ASSERT_TRUE(room.ok());
     ASSERT_TRUE(Start());
     Sim a;
     ASSERT_NO_FATAL_FAILURE(AskV2Download(a, SlotAddress(0), port_, "HUGE.BTH"));
@@ -437,18 +468,6 @@ TEST_F(Sessions, DownloadRefusals)
         ExpectNothingLeft();
     }
     EXPECT_EQ(Bytes(Mac(0, "SALE.DBS")), DbsBytes().Add("CODE", 4).Row("A001").Bytes());
-}
-
-// GetDiskFreeSpaceExA of a volume with g_roomLeft bytes free.
-static ImportPatch *g_roomPatch;
-static ULONGLONG g_roomLeft;
-
-static BOOL WINAPI LittleRoom(LPCSTR dir, PULARGE_INTEGER avail, PULARGE_INTEGER total, PULARGE_INTEGER free)
-{
-    if (!g_roomPatch->original<decltype(&GetDiskFreeSpaceExA)>()(dir, avail, total, free)) return FALSE;
-    if (avail) avail->QuadPart = g_roomLeft;
-    if (free) free->QuadPart = g_roomLeft;
-    return TRUE;
 }
 
 // A download whose copy the temp folder cannot take is refused before
@@ -551,6 +570,8 @@ TEST_F(Sessions, ADownloadsCopyWithoutMemoryHoldsNoFile)
 TEST_F(Sessions, StopEndsTheCopiesOfV1Downloads)
 {
     PutSetting("System Data", "Log", "1");
+    RoomForAnyCopy room;
+    ASSERT_TRUE(room.ok());
     struct {
         const char *word;
         char kind;
