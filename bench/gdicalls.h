@@ -4,7 +4,8 @@
 // counts the call and jumps on to the original. What the benchmarks report
 // from it is what a drawing asks of Windows' GDI and window manager (under
 // Wine, what crosses into its GDI and, for many calls, into its server):
-// the calls, and of them the GDI objects and device contexts made.
+// the calls, and of them the objects (GDI's and the window manager's) and
+// the device contexts made or taken.
 // 32-bit x86 only (the thunks are machine code).
 #pragma once
 #include <windows.h>
@@ -22,7 +23,7 @@ public:
     // What a stretch of drawing asked for, from two snapshots.
     struct Tally {
         double gdi = 0, user = 0;   // calls into gdi32 / user32
-        double objects = 0;         // GDI objects made (fonts, pens, brushes, bitmaps, regions)
+        double objects = 0;         // objects made: fonts, pens, brushes, bitmaps, regions, windows, cursors, icons
         double dcs = 0;             // device contexts made or taken
         std::map<std::string, double> byName;   // "gdi32!Name" -> calls
     };

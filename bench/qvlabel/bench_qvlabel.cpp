@@ -17,7 +17,7 @@
 // both ways with every item timed inside the label, the items' medians
 // summed per kind. Last, what each side asks of GDI and the window manager:
 // the calls the label's modules make into gdi32 and user32, and of them
-// the GDI objects and device contexts made, a label and for each kind of
+// the objects and device contexts made or taken, a label and for each kind of
 // item, counted on a few more labels (bench/gdicalls.h). Run it under Wine:
 //   tools/wine-session build tools/wine-run build/bin/bench_qvlabel.exe [labels]
 #include <windows.h>

@@ -30,8 +30,8 @@
 // Every label also counts what each side asks of GDI and the window
 // manager: the calls the engine's modules (this program, which links the
 // engine in, QvDrw and the libraries it loads) make into gdi32 and user32
-// while a label is printed, and of them the GDI objects and device contexts
-// made, against the same for the peer's drawing; the stand-in driver's own
+// while a label is printed, and of them the objects and device contexts
+// made or taken, against the same for the peer's drawing; the stand-in driver's own
 // calls are counted apart (bench/gdicalls.h). Run it under Wine:
 //   tools/wine-session build tools/wine-run build/bench/qvprint/bench_qvprint.exe [labels]
 #include <windows.h>

@@ -709,6 +709,10 @@ TEST(LeavingHost, DISABLED_Child)
     dll->SetWindow(notify.hwnd, VBW_NOTIFY);
     dll->SendMessage(VBCMD_SET_OPEN, 0, 1);
     auto openFmt = dll->Get<int(WINAPI *)(int, const char *)>("VB_OpenFmtFile");
+    // The close case's: whether the close was running, and whether the host
+    // left while it was (a notice that comes late is still taken by the
+    // notify window while the engine's libraries are awaited below).
+    bool closing = false, leftInsideTheClose = false;
     if (name == "export") {
         // A format that is not there: its load is refused in a box.
         s_leaving.awaited = ResText(IDS_QVE_FMT_LOAD_FAILED);
@@ -745,7 +749,6 @@ TEST(LeavingHost, DISABLED_Child)
         // The request's first notice: in machine mode, a print asked while
         // the machine-work flag is off.
         s_leaving.awaited = "00250";
-        bool closing = false, leftInsideTheClose = false;
         notify.onText = [&](const std::string &text) {
             if (!s_leaving.left) {
                 s_leaving.leftOn = text;
