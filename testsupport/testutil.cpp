@@ -138,3 +138,11 @@ int RunProcess(const std::string &commandLine, DWORD timeoutMs, std::string *out
     CloseHandle(pi.hProcess);
     return (int)code;
 }
+
+LONG WINAPI EndChildOnFault(EXCEPTION_POINTERS *e)
+{
+    printf("fault %08lx\n", (unsigned long)e->ExceptionRecord->ExceptionCode);
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}

@@ -35,3 +35,8 @@ std::string SuiteBinFolder();
 // or -1. Its standard output, when wanted, comes back in *out.
 int RunProcess(const std::string &commandLine, DWORD timeoutMs, std::string *out = nullptr,
                const char *currentDir = nullptr);
+
+// Installed with SetUnhandledExceptionFilter in a child test process: a
+// fault prints its code and ends the child at once with exit code 3, for
+// the parent test to see, instead of calling up a debugger.
+LONG WINAPI EndChildOnFault(EXCEPTION_POINTERS *e);

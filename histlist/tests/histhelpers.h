@@ -41,13 +41,3 @@ inline int RunTestInChild(const std::string &test, std::string *out)
     return RunProcess(std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=" + test, 300000,
                       out);
 }
-
-// In such a child: a fault ends the program at once with its code, instead
-// of waiting for a debugger.
-inline LONG WINAPI EndChildOnFault(EXCEPTION_POINTERS *e)
-{
-    printf("fault %08lx\n", (unsigned long)e->ExceptionRecord->ExceptionCode);
-    fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
-    return EXCEPTION_EXECUTE_HANDLER;
-}

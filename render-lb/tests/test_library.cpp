@@ -36,18 +36,6 @@ TEST(Library, LoadsWithItsLibrariesAndServesByName)
     FreeLibrary(lib);
 }
 
-namespace {
-
-LONG WINAPI EndChildOnFault(EXCEPTION_POINTERS *e)
-{
-    printf("fault %08lx\n", (unsigned long)e->ExceptionRecord->ExceptionCode);
-    fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
-}  // namespace
-
 // The exports of QvDrw.dll that make buffers, each allocation of the library
 // made to fail in turn: the call gives its failure answer, and with no
 // failure left the same call its result. Run in a child process of this

@@ -616,14 +616,6 @@ INT_PTR CALLBACK RetextOnInit(HWND dlg, UINT msg, WPARAM, LPARAM lp)
     return TRUE;
 }
 
-LONG WINAPI EndChildOnFault(EXCEPTION_POINTERS *e)
-{
-    printf("fault %08lx\n", (unsigned long)e->ExceptionRecord->ExceptionCode);
-    fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
 }  // namespace
 
 TEST(LabellerResources, DISABLED_DialogTextsWithoutMemoryInChild)

@@ -579,19 +579,11 @@ LRESULT CALLBACK ClosingHostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     return CallWindowProcA(s_EngineProc, w, msg, wp, lp);
 }
 
-// A thread that runs into code that is gone ends the child at once, with
-// this code, instead of calling up a debugger.
-LONG WINAPI EndTheChild(EXCEPTION_POINTERS *)
-{
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
 TEST(ContinuousHost, DISABLED_Child)
 {
     if (!strstr(GetCommandLineA(), kContinuousChild))
         GTEST_SKIP() << "run by ContinuousHost.ClosedInsideARequestAndFreedAtOnce";
-    SetUnhandledExceptionFilter(EndTheChild);
+    SetUnhandledExceptionFilter(EndChildOnFault);
     for (int round = 0; round < 20; round++) {
         SCOPED_TRACE(round);
         FrontWindow notify;
@@ -696,7 +688,7 @@ TEST(LeavingHost, DISABLED_Child)
     if (!which)
         GTEST_SKIP() << "run by LeavingHost.FromAPostedMessageWhileAnEngineBoxIsUp";
     std::string name = which + strlen(kLeavingChild);
-    SetUnhandledExceptionFilter(EndTheChild);
+    SetUnhandledExceptionFilter(EndChildOnFault);
     ScratchDir dir("leaving");
     FrontWindow notify;
     HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
