@@ -4,6 +4,7 @@
 #pragma once
 #include "qvdrw_internal.h"
 #include "qr3.h"
+#include <stdio.h>
 #include <string>
 
 struct QrMakerBindingSt {
@@ -33,3 +34,38 @@ BOOL DrwIncludePathAllowed(const char *path);
 // Dots per inch of the head density: 299 at 11.8 dots/mm, 598 at 23.5,
 // otherwise trunc(dots per 10 mm x 2.54).
 WORD DrwDpiFromDensityFnUW(void);
+
+// The file a maker draws a symbol into: a temporary name is reserved in the
+// utility library's temporary folder, and the symbol goes to that name with
+// "~" added, which no temporary file is given. A maker that fails part way
+// deletes what it began; a second delete here can then take no other
+// writer's file. When the holder ends, the symbol is deleted, and then the
+// reserved name, once.
+class SymbolFile {
+public:
+    SymbolFile() { reserved_[0] = path_[0] = '\0'; }
+    ~SymbolFile()
+    {
+        if (path_[0]) DeleteFileA(path_);
+        if (reserved_[0]) DeleteFileA(reserved_);
+    }
+    // FALSE when no name can be had.
+    BOOL Reserve()
+    {
+        if (!GetTempFileNameA(GetTempPathFnPUB(), "BMP", 0, reserved_)) {
+            reserved_[0] = '\0';
+            return FALSE;
+        }
+        int n = snprintf(path_, sizeof path_, "%s~", reserved_);
+        if (n > 0 && (size_t)n < sizeof path_) return TRUE;
+        path_[0] = '\0';
+        return FALSE;
+    }
+    // Where the symbol is drawn; it fits a maker's block.
+    const char *Path() const { return path_; }
+    SymbolFile(const SymbolFile &) = delete;
+    SymbolFile &operator=(const SymbolFile &) = delete;
+
+private:
+    char reserved_[MAX_PATH], path_[QR3_PATH_SIZE < MAX_PATH ? QR3_PATH_SIZE : MAX_PATH];
+};

@@ -205,14 +205,12 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
     bool tooLong = binary && prepared.size() > QR3_BINARY_LIMIT;
     if (tooLong && kind.bLengthFirst) return Fail();
 
-    char path[MAX_PATH];
-    if (!GetTempFileNameA(GetTempPathFnPUB(), "BMP", 0, path)) return Fail();
+    SymbolFile symbolFile;
+    if (!symbolFile.Reserve()) return Fail();
+    const char *path = symbolFile.Path();
     MakerCallSt call = {item, &prepared, module, margin, (4 - (item->wDirection & 3)) % 4, DrwDpiFromDensityFnUW(),
                         path};
-    if (tooLong || kind.pMake(call) == QR3_FAILED) {
-        DeleteFileA(path);
-        return Fail();
-    }
+    if (tooLong || kind.pMake(call) == QR3_FAILED) return Fail();
 
     // A 1-bit symbol the size of its place ANDed into a 1-bit label from the
     // maker's rows: into a DIB section straight, into a monochrome device
@@ -225,10 +223,7 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
                       DrwCheckBmp(file.data(), file.size(), &view) == 0 && view.ih.biBitCount == 1 &&
                       view.ih.biCompression == BI_RGB;
     HBITMAP picture = rows ? NULL : DrwLoadImageFileFnHB(path, 0, 0);
-    if (!rows && !picture) {
-        DeleteFileA(path);
-        return Fail();
-    }
+    if (!rows && !picture) return Fail();
     BITMAP info = {};
     if (rows) info.bmWidth = view.ih.biWidth, info.bmHeight = view.ih.biHeight;
     else GetObject(picture, sizeof info, &info);
@@ -266,7 +261,6 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
         }
     }
     if (picture) DeleteObject(picture);
-    DeleteFileA(path);
     if (!ok || !DrwReturnExtent(x, y, width, height, direction, &item->sX, &item->sY, &item->sWidth,
                                 &item->sHeight))
         return Fail();

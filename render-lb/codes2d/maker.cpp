@@ -36,8 +36,8 @@ void Forget(void)
 // One warm-up symbol into a temporary file that is deleted again.
 void WarmUp(void)
 {
-    char path[MAX_PATH];
-    if (!GetTempFileNameA(GetTempPathFnPUB(), "BMP", 0, path)) return;
+    SymbolFile symbol;
+    if (!symbol.Reserve()) return;
     QrMakerBlock *block = (QrMakerBlock *)calloc(1, sizeof(QrMakerBlock));
     if (block) {
         block->lVersion = 1;
@@ -48,11 +48,10 @@ void WarmUp(void)
         block->wResolution = 200;
         block->wCell = 6;
         block->sMargin = 0;
-        strcpy(block->szPath, path);
+        strcpy(block->szPath, symbol.Path());
         g_QrMaker.pDrawQr(block);
         free(block);
     }
-    DeleteFileA(path);
 }
 
 }  // namespace

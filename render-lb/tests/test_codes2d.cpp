@@ -7,9 +7,11 @@
 #include "boxwatch.h"
 #include "codes2d/codes2d.h"
 #include "gdiwatch.h"
+#include "importpatch.h"
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -1037,6 +1039,108 @@ TEST(Codes2DReal, MakerRefusesWhatItCannotMake)
     }
     EXPECT_EQ(c.InkCount(), 0);
     EXPECT_EQ(TempBmpCount(), tempBefore);
+}
+
+namespace {
+
+// Temporary names as GetTempFileNameA hands them out, each with how often it
+// was deleted afterwards, and WriteFile of the maker failing as on a full
+// disk.
+ImportPatch *g_tempNamePatch, *g_deletePatch;
+std::map<std::string, int> g_handedOut;
+
+UINT WINAPI NameHandedOut(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name)
+{
+    UINT r = g_tempNamePatch->original<decltype(&GetTempFileNameA)>()(folder, prefix, unique, name);
+    if (r && name) g_handedOut[name] = 0;
+    return r;
+}
+
+BOOL WINAPI DeleteCounted(LPCSTR name)
+{
+    auto handed = name ? g_handedOut.find(name) : g_handedOut.end();
+    if (handed != g_handedOut.end()) handed->second++;
+    return g_deletePatch->original<decltype(&DeleteFileA)>()(name);
+}
+
+BOOL WINAPI MakerWriteOnAFullDisk(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
+{
+    if (written) *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+// Names of the files in the utility library's temporary folder that begin
+// with "BMP", whatever follows.
+std::set<std::string> TempSymbolFiles()
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA fd;
+    std::string temp = GetTempPathFnPUB();
+    if (temp.back() != '\\') temp += "\\";
+    HANDLE f = FindFirstFileA((temp + "BMP*").c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    do names.insert(fd.cFileName);
+    while (FindNextFileA(f, &fd));
+    FindClose(f);
+    return names;
+}
+
+}  // namespace
+
+// A symbol that the maker fails to write part way (a full disk), at the
+// warm-up of the binding and in a drawing of each kind, deletes no
+// temporary name twice: the maker deletes what it began, and once deleted
+// such a name can be handed to another writer, whose file a second delete
+// would take. No file is left, and once the disk has room the symbols are
+// drawn as before.
+TEST(Codes2DReal, AFailedSymbolDeletesNoNameTwice)
+{
+    // The maker is held loaded here, so that its imports can be watched
+    // from the binding's warm-up on.
+    HMODULE qr3 = LoadLibraryA((SuiteBinFolder() + "qr3.dll").c_str());
+    ASSERT_NE(qr3, nullptr);
+    const std::set<std::string> tempsBefore = TempSymbolFiles();
+    g_handedOut.clear();
+    {
+        QvDrwDll dll(SuiteBinFolder() + "QvDrw.dll");
+        ASSERT_TRUE(dll.ok());
+        dll.setHead(80);
+        dll.setRate(1.0);
+        ImportPatch drawNames(dll.h, "kernel32.dll", "GetTempFileNameA", (void *)NameHandedOut);
+        ImportPatch drawDeletes(dll.h, "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
+        ImportPatch makerDeletes(qr3, "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
+        ASSERT_TRUE(drawNames.ok() && drawDeletes.ok() && makerDeletes.ok());
+        g_tempNamePatch = &drawNames;
+        g_deletePatch = &drawDeletes;
+        MonoCanvas c(300, 300);
+        {
+            ImportPatch makerWrites(qr3, "kernel32.dll", "WriteFile", (void *)MakerWriteOnAFullDisk);
+            ASSERT_TRUE(makerWrites.ok());
+            EXPECT_EQ(dll.load(), 1);
+            EXPECT_FALSE(g_handedOut.empty()) << "the warm-up draws into a temporary file";
+            for (char kind : {'Q', 'P', 'D'}) {
+                Code2DItemSt item = WithData(Item(10, 10, 330), "ABC");
+                EXPECT_EQ(dll.Draw(kind, c.dc(), &item, "ABC"), -1) << kind;
+                EXPECT_EQ(dll.lastError(), QVERR_CODE_FAILED) << kind;
+            }
+            EXPECT_EQ(c.InkCount(), 0);
+            EXPECT_EQ(TempSymbolFiles(), tempsBefore) << "after the full disk";
+        }
+        for (char kind : {'Q', 'P', 'D'}) {
+            Code2DItemSt item = WithData(Item(10, 10, 330), "ABC");
+            EXPECT_EQ(dll.Draw(kind, c.dc(), &item, "ABC"), 0) << kind;
+        }
+        EXPECT_GT(c.InkCount(), 0);
+        dll.unload();
+        g_tempNamePatch = g_deletePatch = nullptr;
+    }
+    for (const auto &handed : g_handedOut) {
+        EXPECT_LE(handed.second, 1) << handed.first << " was deleted " << handed.second << " times";
+        EXPECT_FALSE(FileExists(handed.first)) << handed.first << " stays";
+    }
+    EXPECT_EQ(TempSymbolFiles(), tempsBefore);
+    FreeLibrary(qr3);
 }
 
 TEST(Codes2DReal, ManyDrawingsLeakNoGdiObject)

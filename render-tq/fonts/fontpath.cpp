@@ -79,20 +79,27 @@ static LONGLONG FileSize(const char *path)
 
 // Decodes (or copies) a font file into the temporary name. The copy is made
 // under a name of its own and renamed only once it is whole, so that no
-// process of the suite ever finds a half-written font under the name.
+// process of the suite ever finds a half-written font under the name. Its
+// name is a reserved temporary name with "~" added, which no temporary file
+// is given: the decoder deletes what it began when it fails part way, and a
+// second delete here can then take no other writer's file. The reserved
+// name is deleted once, when the copy is gone or renamed.
 static BOOL MakeDecodedCopy(const char *src, const char *temp, BOOL encoded)
 {
-    char work[MAX_PATH];
+    char reserved[MAX_PATH], work[MAX_PATH];
     // A prefix of its own: "exf" names could meet the copies' own names.
-    if (!GetTempFileNameA(GetTempPathFnPUB(), "xfd", 0, work)) return FALSE;
-    BOOL ok = DecodeFnBL(src, work);
+    if (!GetTempFileNameA(GetTempPathFnPUB(), "xfd", 0, reserved)) return FALSE;
+    int n = snprintf(work, sizeof work, "%s~", reserved);
+    BOOL named = n > 0 && (size_t)n < sizeof work;
+    BOOL ok = named && DecodeFnBL(src, work);
     if (ok) {
         LONGLONG want = FileSize(src);
         if (encoded) want -= 4;
         ok = want >= 0 && FileSize(work) == want;
     }
     if (ok) ok = MoveFileExA(work, temp, 0);
-    if (!ok) DeleteFileA(work);
+    if (!ok && named) DeleteFileA(work);
+    DeleteFileA(reserved);
     return ok;
 }
 

@@ -2,6 +2,8 @@
 // the exports, roman glyphs, font paths and their decoded copies, damaged
 // files, and the trace lines of failing opens.
 #include "fontenv.h"
+#include "importpatch.h"
+#include <map>
 
 namespace {
 
@@ -282,6 +284,88 @@ TEST_F(DevFont, CellSizesLeaveNoCopyBehind)
     EXPECT_EQ(GetKjDeviceFontSizeFnSW("外部フォント１", kType8), 0);
     CloseHandle(held);
     DeleteFileA(TempCopy(10).c_str());
+}
+
+// Temporary names as GetTempFileNameA hands them out, each with how often it
+// was deleted afterwards, and WriteFile of the utility library failing as on
+// a full disk.
+static ImportPatch *g_tempNamePatch, *g_deletePatch;
+static std::map<std::string, int> g_handedOut;
+
+static UINT WINAPI NameHandedOut(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name)
+{
+    UINT r = g_tempNamePatch->original<decltype(&GetTempFileNameA)>()(folder, prefix, unique, name);
+    if (r && name) g_handedOut[name] = 0;
+    return r;
+}
+
+static BOOL WINAPI DeleteCounted(LPCSTR name)
+{
+    auto handed = name ? g_handedOut.find(name) : g_handedOut.end();
+    if (handed != g_handedOut.end()) handed->second++;
+    return g_deletePatch->original<decltype(&DeleteFileA)>()(name);
+}
+
+static BOOL WINAPI LibraryWriteOnAFullDisk(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
+{
+    if (written) *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+// A decoded copy that fails part way (a full disk) deletes no temporary name
+// twice: once deleted, such a name can be handed to another writer, whose
+// file a second delete would take. Nothing is left in the temporary folder,
+// and once the disk has room the copy is made as before. Through the library
+// linked in here and through TQDrw.dll.
+TEST_F(DevFont, AFailedCopyDeletesNoNameTwice)
+{
+    KjFontDesc fontDef;
+    fontDef.glyphs = {{3, 1, FixtureBitmap(24, 24, 5)}};
+    const std::string font = BuildKjFont(fontDef);
+    WriteExternal("COMMON", "外部フォント３", font, true);
+    HMODULE dll = LoadLibraryA((SuiteBinFolder() + "TQDrw.dll").c_str());
+    ASSERT_NE(dll, nullptr);
+    typedef BOOL(WINAPI * FullPathFn)(const char *, char *, DWORD, WORD);
+    struct Way { const char *what; HMODULE module; FullPathFn fullPath; } ways[] = {
+        {"linked in", GetModuleHandleA(nullptr), QvDrwGetTQFontFullPath},
+        {"TQDrw.dll", dll, (FullPathFn)(void *)GetProcAddress(dll, "QvDrwGetTQFontFullPath")},
+    };
+    HMODULE library = GetModuleHandleA("TqLib.dll");
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_NE(way.fullPath, nullptr);
+        g_handedOut.clear();
+        char path[MAX_PATH] = "";
+        {
+            ImportPatch libraryNames(library, "kernel32.dll", "GetTempFileNameA", (void *)NameHandedOut);
+            ImportPatch drawNames(way.module, "kernel32.dll", "GetTempFileNameA", (void *)NameHandedOut);
+            ImportPatch libraryDeletes(library, "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
+            ImportPatch drawDeletes(way.module, "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
+            ASSERT_TRUE(libraryNames.ok() && drawNames.ok() && libraryDeletes.ok() && drawDeletes.ok());
+            g_tempNamePatch = &libraryNames;
+            g_deletePatch = &libraryDeletes;
+            {
+                ImportPatch libraryWrites(library, "kernel32.dll", "WriteFile", (void *)LibraryWriteOnAFullDisk);
+                ASSERT_TRUE(libraryWrites.ok());
+                EXPECT_FALSE(way.fullPath("外部フォント３", path, sizeof path, kType8));
+            }
+            EXPECT_FALSE(g_handedOut.empty()) << "the copy is made under a temporary name";
+            EXPECT_TRUE(CopiesLeft().empty()) << "after the full disk";
+            EXPECT_TRUE(way.fullPath("外部フォント３", path, sizeof path, kType8));
+            g_tempNamePatch = g_deletePatch = nullptr;
+        }
+        for (const auto &handed : g_handedOut) {
+            EXPECT_LE(handed.second, 1) << handed.first << " was deleted " << handed.second << " times";
+            EXPECT_FALSE(FileExists(handed.first)) << handed.first << " stays";
+        }
+        std::string bytes;
+        EXPECT_TRUE(ReadBytes(path, &bytes));
+        EXPECT_TRUE(bytes == font);
+        DeleteFileA(path);
+        EXPECT_TRUE(CopiesLeft().empty());
+    }
+    FreeLibrary(dll);
 }
 
 TEST_F(DevFont, DamagedFontFiles)

@@ -475,9 +475,13 @@ short TQS_DownloadTbsPredo(const char *printerPath, const char *targetPath)
             return TqFail(ZS_MSG_CANNOT_OPEN);
         guard.Keep();
     }
-    HANDLE h = CreateFileA(targetPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE) return TqFail(GetLastError());
+    /* The copy is closed however the step ends, also by an exception (a
+     * header whose fields cannot be had), so that the session can delete
+     * it afterwards. */
+    FileHandleHeld file(CreateFileA(targetPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file.Valid()) return TqFail(GetLastError());
+    HANDLE h = file.Get();
     /* The header form is told by the header itself: a long one starts with
      * FF FF, which the short probe takes only at the file's start. */
     TqHeadRec head;
@@ -514,6 +518,6 @@ short TQS_DownloadTbsPredo(const char *printerPath, const char *targetPath)
             error = ZS_MSG_SHORT_WRITE;
         }
     }
-    CloseHandle(h);
+    file.Close();
     return ok ? 0 : TqFail(error);
 }

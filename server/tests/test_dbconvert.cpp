@@ -7,8 +7,10 @@
 #include "msgids.h"
 #include "tqdbs_testkit.h"
 #include "importpatch.h"
+#include "modulealloc.h"
 #include "tqlib.h"
 #include <map>
+#include <new>
 
 namespace {
 
@@ -481,6 +483,50 @@ TEST(DbConvert, AFailedRestoreDeletesNoNameTwice)
     }
     EXPECT_EQ(FilesIn(GetTempPathFnPUB()), tempsBefore);
     EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"out.tq", "scr.tq"}));
+}
+
+// A download step that runs out of memory, each of its allocations failing
+// in turn (the header's fields among them), ends with the exception and
+// holds the session's copy open no longer: the copy can be deleted, and
+// nothing else is left beside the stored file.
+TEST(DbConvert, DownloadStepHoldsNoFileAfterAnException)
+{
+    ScratchDir dir;
+    TqFile t;
+    t.Add(1, 4, "A").Add(31, 6, "B");
+    t.Row({"abcd", "ｘｙｚ"});
+    ASSERT_TRUE(WriteBytes(dir.file("plain.tq"), t.Bytes()));
+    ASSERT_TRUE(EncodeFnBL(dir.file("plain.tq").c_str(), dir.file("scr.tq").c_str()));
+    ModuleAllocFailure fail(nullptr);
+    ASSERT_TRUE(fail.ok());
+    for (const char *stored : {"plain.tq", "scr.tq"}) {
+        const std::string out = dir.file("out.tq");
+        int thrown = 0;
+        bool done = false;
+        for (int n = 1; n <= 50 && !done; n++) {
+            SCOPED_TRACE(std::string(stored) + ", allocation " + std::to_string(n));
+            short r = 0;
+            bool threw = false;
+            fail.Arm(n);
+            try {
+                r = TQS_DownloadTbsPredo(dir.file(stored).c_str(), out.c_str());
+            } catch (const std::bad_alloc &) {
+                threw = true;
+            }
+            done = !fail.Failed();
+            if (done) {
+                EXPECT_EQ(r, 0);
+            } else {
+                EXPECT_TRUE(threw || r == -1);
+                thrown += threw;
+            }
+            EXPECT_TRUE(DeleteFileA(out.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
+                << "the copy is still open (" << GetLastError() << ")";
+            EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"plain.tq", "scr.tq"}));
+        }
+        EXPECT_TRUE(done) << stored;
+        EXPECT_GE(thrown, 2) << stored << ": the copy's buffer and the header's fields";
+    }
 }
 
 // A DbsFile sent as it is gets written again: signature, size, the
