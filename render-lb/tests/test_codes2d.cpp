@@ -7,7 +7,8 @@
 #include "boxwatch.h"
 #include "codes2d/codes2d.h"
 #include "gdiwatch.h"
-#include "importpatch.h"
+#include "fulldisk.h"
+#include "tempnames.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -1043,33 +1044,6 @@ TEST(Codes2DReal, MakerRefusesWhatItCannotMake)
 
 namespace {
 
-// Temporary names as GetTempFileNameA hands them out, each with how often it
-// was deleted afterwards, and WriteFile of the maker failing as on a full
-// disk.
-ImportPatch *g_tempNamePatch, *g_deletePatch;
-std::map<std::string, int> g_handedOut;
-
-UINT WINAPI NameHandedOut(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name)
-{
-    UINT r = g_tempNamePatch->original<decltype(&GetTempFileNameA)>()(folder, prefix, unique, name);
-    if (r && name) g_handedOut[name] = 0;
-    return r;
-}
-
-BOOL WINAPI DeleteCounted(LPCSTR name)
-{
-    auto handed = name ? g_handedOut.find(name) : g_handedOut.end();
-    if (handed != g_handedOut.end()) handed->second++;
-    return g_deletePatch->original<decltype(&DeleteFileA)>()(name);
-}
-
-BOOL WINAPI MakerWriteOnAFullDisk(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
-{
-    if (written) *written = 0;
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-}
-
 // Names of the files in the utility library's temporary folder that begin
 // with "BMP", whatever follows.
 std::set<std::string> TempSymbolFiles()
@@ -1101,24 +1075,19 @@ TEST(Codes2DReal, AFailedSymbolDeletesNoNameTwice)
     HMODULE qr3 = LoadLibraryA((SuiteBinFolder() + "qr3.dll").c_str());
     ASSERT_NE(qr3, nullptr);
     const std::set<std::string> tempsBefore = TempSymbolFiles();
-    g_handedOut.clear();
+    TempNameWatch names;
     {
         QvDrwDll dll(SuiteBinFolder() + "QvDrw.dll");
         ASSERT_TRUE(dll.ok());
         dll.setHead(80);
         dll.setRate(1.0);
-        ImportPatch drawNames(dll.h, "kernel32.dll", "GetTempFileNameA", (void *)NameHandedOut);
-        ImportPatch drawDeletes(dll.h, "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
-        ImportPatch makerDeletes(qr3, "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
-        ASSERT_TRUE(drawNames.ok() && drawDeletes.ok() && makerDeletes.ok());
-        g_tempNamePatch = &drawNames;
-        g_deletePatch = &drawDeletes;
+        ASSERT_TRUE(names.WatchNames(dll.h) && names.WatchDeletes(dll.h) && names.WatchDeletes(qr3));
         MonoCanvas c(300, 300);
         {
-            ImportPatch makerWrites(qr3, "kernel32.dll", "WriteFile", (void *)MakerWriteOnAFullDisk);
+            FillingDisk makerWrites(qr3);
             ASSERT_TRUE(makerWrites.ok());
             EXPECT_EQ(dll.load(), 1);
-            EXPECT_FALSE(g_handedOut.empty()) << "the warm-up draws into a temporary file";
+            EXPECT_FALSE(names.handedOut().empty()) << "the warm-up draws into a temporary file";
             for (char kind : {'Q', 'P', 'D'}) {
                 Code2DItemSt item = WithData(Item(10, 10, 330), "ABC");
                 EXPECT_EQ(dll.Draw(kind, c.dc(), &item, "ABC"), -1) << kind;
@@ -1133,12 +1102,9 @@ TEST(Codes2DReal, AFailedSymbolDeletesNoNameTwice)
         }
         EXPECT_GT(c.InkCount(), 0);
         dll.unload();
-        g_tempNamePatch = g_deletePatch = nullptr;
+        names.Stop();
     }
-    for (const auto &handed : g_handedOut) {
-        EXPECT_LE(handed.second, 1) << handed.first << " was deleted " << handed.second << " times";
-        EXPECT_FALSE(FileExists(handed.first)) << handed.first << " stays";
-    }
+    names.ExpectEachDeletedOnceAtMostAndGone();
     EXPECT_EQ(TempSymbolFiles(), tempsBefore);
     FreeLibrary(qr3);
 }

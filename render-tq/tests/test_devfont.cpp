@@ -2,8 +2,8 @@
 // the exports, roman glyphs, font paths and their decoded copies, damaged
 // files, and the trace lines of failing opens.
 #include "fontenv.h"
-#include "importpatch.h"
-#include <map>
+#include "fulldisk.h"
+#include "tempnames.h"
 
 namespace {
 
@@ -286,33 +286,6 @@ TEST_F(DevFont, CellSizesLeaveNoCopyBehind)
     DeleteFileA(TempCopy(10).c_str());
 }
 
-// Temporary names as GetTempFileNameA hands them out, each with how often it
-// was deleted afterwards, and WriteFile of the utility library failing as on
-// a full disk.
-static ImportPatch *g_tempNamePatch, *g_deletePatch;
-static std::map<std::string, int> g_handedOut;
-
-static UINT WINAPI NameHandedOut(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name)
-{
-    UINT r = g_tempNamePatch->original<decltype(&GetTempFileNameA)>()(folder, prefix, unique, name);
-    if (r && name) g_handedOut[name] = 0;
-    return r;
-}
-
-static BOOL WINAPI DeleteCounted(LPCSTR name)
-{
-    auto handed = name ? g_handedOut.find(name) : g_handedOut.end();
-    if (handed != g_handedOut.end()) handed->second++;
-    return g_deletePatch->original<decltype(&DeleteFileA)>()(name);
-}
-
-static BOOL WINAPI LibraryWriteOnAFullDisk(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
-{
-    if (written) *written = 0;
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-}
-
 // A decoded copy that fails part way (a full disk) deletes no temporary name
 // twice: once deleted, such a name can be handed to another writer, whose
 // file a second delete would take. Nothing is left in the temporary folder,
@@ -335,30 +308,20 @@ TEST_F(DevFont, AFailedCopyDeletesNoNameTwice)
     for (const Way &way : ways) {
         SCOPED_TRACE(way.what);
         ASSERT_NE(way.fullPath, nullptr);
-        g_handedOut.clear();
         char path[MAX_PATH] = "";
+        TempNameWatch names;
+        ASSERT_TRUE(names.WatchNames(library) && names.WatchNames(way.module) && names.WatchDeletes(library) &&
+                    names.WatchDeletes(way.module));
         {
-            ImportPatch libraryNames(library, "kernel32.dll", "GetTempFileNameA", (void *)NameHandedOut);
-            ImportPatch drawNames(way.module, "kernel32.dll", "GetTempFileNameA", (void *)NameHandedOut);
-            ImportPatch libraryDeletes(library, "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
-            ImportPatch drawDeletes(way.module, "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
-            ASSERT_TRUE(libraryNames.ok() && drawNames.ok() && libraryDeletes.ok() && drawDeletes.ok());
-            g_tempNamePatch = &libraryNames;
-            g_deletePatch = &libraryDeletes;
-            {
-                ImportPatch libraryWrites(library, "kernel32.dll", "WriteFile", (void *)LibraryWriteOnAFullDisk);
-                ASSERT_TRUE(libraryWrites.ok());
-                EXPECT_FALSE(way.fullPath("外部フォント３", path, sizeof path, kType8));
-            }
-            EXPECT_FALSE(g_handedOut.empty()) << "the copy is made under a temporary name";
-            EXPECT_TRUE(CopiesLeft().empty()) << "after the full disk";
-            EXPECT_TRUE(way.fullPath("外部フォント３", path, sizeof path, kType8));
-            g_tempNamePatch = g_deletePatch = nullptr;
+            FillingDisk libraryWrites(library);
+            ASSERT_TRUE(libraryWrites.ok());
+            EXPECT_FALSE(way.fullPath("外部フォント３", path, sizeof path, kType8));
         }
-        for (const auto &handed : g_handedOut) {
-            EXPECT_LE(handed.second, 1) << handed.first << " was deleted " << handed.second << " times";
-            EXPECT_FALSE(FileExists(handed.first)) << handed.first << " stays";
-        }
+        EXPECT_FALSE(names.handedOut().empty()) << "the copy is made under a temporary name";
+        EXPECT_TRUE(CopiesLeft().empty()) << "after the full disk";
+        EXPECT_TRUE(way.fullPath("外部フォント３", path, sizeof path, kType8));
+        names.Stop();
+        names.ExpectEachDeletedOnceAtMostAndGone();
         std::string bytes;
         EXPECT_TRUE(ReadBytes(path, &bytes));
         EXPECT_TRUE(bytes == font);

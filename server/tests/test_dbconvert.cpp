@@ -6,10 +6,11 @@
 #include "dbsroutines.h"
 #include "msgids.h"
 #include "tqdbs_testkit.h"
+#include "fulldisk.h"
 #include "importpatch.h"
 #include "modulealloc.h"
+#include "tempnames.h"
 #include "tqlib.h"
-#include <map>
 #include <new>
 
 namespace {
@@ -421,33 +422,6 @@ TEST(DbConvert, DownloadStepCopiesInChunksThatOthersMayRead)
     }
 }
 
-// Temporary names as GetTempFileNameA hands them out, each with how often it
-// was deleted afterwards, and WriteFile of the utility library failing as on
-// a full disk.
-static ImportPatch *g_tempNamePatch, *g_deletePatch;
-static std::map<std::string, int> g_handedOut;
-
-static UINT WINAPI NameHandedOut(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name)
-{
-    UINT r = g_tempNamePatch->original<decltype(&GetTempFileNameA)>()(folder, prefix, unique, name);
-    if (r && name) g_handedOut[name] = 0;
-    return r;
-}
-
-static BOOL WINAPI DeleteCounted(LPCSTR name)
-{
-    auto handed = name ? g_handedOut.find(name) : g_handedOut.end();
-    if (handed != g_handedOut.end()) handed->second++;
-    return g_deletePatch->original<decltype(&DeleteFileA)>()(name);
-}
-
-static BOOL WINAPI LibraryWriteOnAFullDisk(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
-{
-    if (written) *written = 0;
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-}
-
 // The restore of a scrambled copy that fails part way (a full disk) deletes
 // no temporary name twice: once deleted, such a name can be handed to another
 // writer, whose file a second delete would take. Nothing is left but the
@@ -462,25 +436,17 @@ TEST(DbConvert, AFailedRestoreDeletesNoNameTwice)
     ASSERT_TRUE(EncodeFnBL(dir.file("plain.tq").c_str(), dir.file("scr.tq").c_str()));
     DeleteFileA(dir.file("plain.tq").c_str());
     const std::set<std::string> tempsBefore = FilesIn(GetTempPathFnPUB());
-    g_handedOut.clear();
+    TempNameWatch names;
     {
         HMODULE library = GetModuleHandleA("ZSLib.dll");
-        ImportPatch libraryNames(library, "kernel32.dll", "GetTempFileNameA", (void *)NameHandedOut);
-        ImportPatch programNames(GetModuleHandleA(nullptr), "kernel32.dll", "GetTempFileNameA", (void *)NameHandedOut);
-        ImportPatch libraryDeletes(library, "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
-        ImportPatch programDeletes(GetModuleHandleA(nullptr), "kernel32.dll", "DeleteFileA", (void *)DeleteCounted);
-        ImportPatch libraryWrites(library, "kernel32.dll", "WriteFile", (void *)LibraryWriteOnAFullDisk);
-        ASSERT_TRUE(libraryNames.ok() && programNames.ok() && libraryDeletes.ok() && programDeletes.ok() &&
-                    libraryWrites.ok());
-        g_tempNamePatch = &libraryNames;
-        g_deletePatch = &libraryDeletes;
+        ASSERT_TRUE(names.WatchNames(library) && names.WatchNames(GetModuleHandleA(nullptr)) &&
+                    names.WatchDeletes(library) && names.WatchDeletes(GetModuleHandleA(nullptr)));
+        FillingDisk libraryWrites(library);
+        ASSERT_TRUE(libraryWrites.ok());
         EXPECT_EQ(TQS_DownloadTbsPredo(dir.file("scr.tq").c_str(), dir.file("out.tq").c_str()), -1);
-        g_tempNamePatch = g_deletePatch = nullptr;
+        names.Stop();
     }
-    for (const auto &handed : g_handedOut) {
-        EXPECT_LE(handed.second, 1) << handed.first << " was deleted " << handed.second << " times";
-        EXPECT_FALSE(FileExists(handed.first)) << handed.first << " stays";
-    }
+    names.ExpectEachDeletedOnceAtMostAndGone();
     EXPECT_EQ(FilesIn(GetTempPathFnPUB()), tempsBefore);
     EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"out.tq", "scr.tq"}));
 }

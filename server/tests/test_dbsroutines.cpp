@@ -2,7 +2,7 @@
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
 #include "histfixture.h"
-#include "importpatch.h"
+#include "fulldisk.h"
 #include "msgids.h"
 #include "storagelog.h"
 #include "storefixture.h"
@@ -152,27 +152,6 @@ TEST(OpenDbs, CountsPastTheFileCopyNothing)
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 
-// WriteFile as the routines call it on a disk that fills up: a write to the
-// record file (named "rec") that would reach past g_recordRoom bytes fails
-// with ERROR_DISK_FULL, nothing written.
-static ImportPatch *g_recordWrites;
-static LONGLONG g_recordRoom;
-
-static BOOL WINAPI WriteRecordsOnAFillingDisk(HANDLE h, LPCVOID data, DWORD n, LPDWORD written, LPOVERLAPPED ov)
-{
-    char path[MAX_PATH + 16];
-    DWORD len = GetFinalPathNameByHandleA(h, path, sizeof path, FILE_NAME_NORMALIZED);
-    const char *name = len && len < sizeof path ? strrchr(path, '\\') : nullptr;
-    LARGE_INTEGER zero = {}, at = {};
-    if (name && _stricmp(name + 1, "rec") == 0 && !ov && SetFilePointerEx(h, zero, &at, FILE_CURRENT) &&
-        at.QuadPart + n > g_recordRoom) {
-        if (written) *written = 0;
-        SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-    }
-    return g_recordWrites->original<decltype(&WriteFile)>()(h, data, n, written, ov);
-}
-
 // A record copy that the disk cuts short is a refusal with the disk's own
 // reason, never a record file taken for the whole table: on the first chunk
 // and on a later one. With room for every record the same file opens.
@@ -193,22 +172,21 @@ TEST(OpenDbs, ARecordCopyTheDiskCutsShortIsRefused)
         const char *what;
         LONGLONG room;
     } cases[] = {{"no room at all", 0}, {"room for the first chunk only", 0x40000}, {"one byte short", whole - 1}};
-    ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "WriteFile", (void *)WriteRecordsOnAFillingDisk);
-    ASSERT_TRUE(patch.ok());
-    g_recordWrites = &patch;
+    // Writes to the record file, named "rec", fill the disk.
+    FillingDisk disk(GetModuleHandleA(nullptr), [](const char *name) { return _stricmp(name, "rec") == 0; }, 0);
+    ASSERT_TRUE(disk.ok());
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        g_recordRoom = c.room;
+        disk.SetRoom(c.room);
         DbsHeaderSt hdr;
         QvSetLastError(0);
         EXPECT_EQ(ReadDbsHeader(dir.file("a.dbs").c_str(), &hdr, nullptr, dir.file("rec").c_str()), -1);
         EXPECT_EQ(QvGetLastError(), (DWORD)ERROR_DISK_FULL);
     }
-    g_recordRoom = whole;
+    disk.SetRoom(whole);
     DbsHeaderSt hdr;
     ASSERT_EQ(ReadDbsHeader(dir.file("a.dbs").c_str(), &hdr, nullptr, dir.file("rec").c_str()), 0);
     EXPECT_TRUE(Bytes(dir.file("rec")) == d.Records()) << "the record file is the table's records";
-    g_recordWrites = nullptr;
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 

@@ -17,6 +17,7 @@
 #include "textimport.h"
 #include "threadlog.h"
 #include "tqlib.h"
+#include "fulldisk.h"
 #include "importpatch.h"
 #include <algorithm>
 #include <atomic>
@@ -1174,29 +1175,6 @@ TEST_F(Sessions, LabellerHistoryUpload)
     }
 }
 
-// WriteFile as the server calls it, with a disk that fills up: a write to
-// an upload's staging file (TQU*.tmp) that would reach past g_fullPast
-// bytes fails with ERROR_DISK_FULL, nothing written.
-static ImportPatch *g_writes;
-static LONGLONG g_fullPast;
-static std::atomic<int> g_fullWrites{0};
-
-static BOOL WINAPI WriteOnAFillingDisk(HANDLE h, LPCVOID data, DWORD n, LPDWORD written, LPOVERLAPPED ov)
-{
-    char path[MAX_PATH + 16];
-    DWORD len = GetFinalPathNameByHandleA(h, path, sizeof path, FILE_NAME_NORMALIZED);
-    const char *name = len && len < sizeof path ? strrchr(path, '\\') : nullptr;
-    LARGE_INTEGER zero = {}, at = {};
-    if (name && _strnicmp(name + 1, "TQU", 3) == 0 && !ov && SetFilePointerEx(h, zero, &at, FILE_CURRENT) &&
-        at.QuadPart + n > g_fullPast) {
-        if (written) *written = 0;
-        g_fullWrites++;
-        SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-    }
-    return g_writes->original<decltype(&WriteFile)>()(h, data, n, written, ov);
-}
-
 // A labeller history's records are added whole or not at all: when the disk
 // fills up while they are added, the upload is answered EX and the stored
 // history and its text export stay byte for byte as they were. The same
@@ -1219,12 +1197,13 @@ TEST_F(Sessions, ALabellerHistoryAppendThatFillsTheDiskIsRefused)
     lstrcpynA(machines_[slot].szHstDir, Mac(slot).c_str(), MAX_PATH);
     PutSetting("System Data", "Log", "1");
     ASSERT_TRUE(Start());
+    int refused = 0;
     {
-        ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "WriteFile", (void *)WriteOnAFillingDisk);
-        ASSERT_TRUE(patch.ok());
-        g_writes = &patch;
-        g_fullPast = (LONGLONG)before.size();
-        g_fullWrites = 0;
+        // Writes to an upload's staging file (TQU*.tmp) fill the disk once
+        // they pass the stored history's size.
+        FillingDisk disk(GetModuleHandleA(nullptr), [](const char *name) { return _strnicmp(name, "TQU", 3) == 0; },
+                         (LONGLONG)before.size());
+        ASSERT_TRUE(disk.ok());
         Sim p;
         ASSERT_TRUE(p.Connect(SlotAddress(slot).c_str(), port_));
         SimFrame final;
@@ -1232,9 +1211,9 @@ TEST_F(Sessions, ALabellerHistoryAppendThatFillsTheDiskIsRefused)
         ASSERT_TRUE(p.UploadV2('0', slot + 1, "JOB.hdt", upload, &final, &error)) << error;
         EXPECT_EQ(final.raw, Sim::V2Word("EX"));
         Finish(slot);
-        g_writes = nullptr;
+        refused = disk.refused();
     }
-    EXPECT_GT(g_fullWrites.load(), 0) << "the disk never filled up";
+    EXPECT_GT(refused, 0) << "the disk never filled up";
     EXPECT_TRUE(Bytes(stored) == before) << "the stored history changed";
     EXPECT_EQ(Bytes(text), exported);
     EXPECT_NE(SessionLog(slot).find("Post-processing (AppendDbsRecords) failed, ec=00000070."), std::string::npos)
