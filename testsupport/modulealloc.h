@@ -1,37 +1,56 @@
 // The allocations of one library of the suite made to fail on purpose. Each
 // library links its C++ runtime statically, and that runtime's operator new
-// takes its memory from the C runtime's malloc, which the library imports:
-// the import is replaced (ImportPatch) by one that answers NULL to the n-th
-// call of this thread from now, as when memory runs out, so that
-// std::bad_alloc is thrown inside the library and the ways out of an export
-// that fails part-way can be walked one by one. One at a time.
+// and its thread support take their memory from the C runtime's malloc,
+// calloc and realloc, which the library imports: the imports are replaced
+// (ImportPatch) by ones that answer NULL to the n-th of those calls of this
+// thread from now, as when memory runs out, so that the ways out of an
+// export that fails part-way can be walked one by one. One at a time.
 #pragma once
 #include "importpatch.h"
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class ModuleAllocFailure {
 public:
-    explicit ModuleAllocFailure(const char *module)
+    // module NULL: the test program itself, whose own runtime (GoogleTest,
+    // the thread support) takes memory too: such a program replaces malloc
+    // only (mallocOnly).
+    explicit ModuleAllocFailure(const char *module, bool mallocOnly = false)
     {
         HMODULE m = GetModuleHandleA(module);
         for (const char *crt : {"msvcrt.dll", "ucrtbase.dll", "api-ms-win-crt-heap-l1-1-0.dll"}) {
-            if (!m || patch_) break;
-            patch_.reset(new ImportPatch(m, crt, "malloc", (void *)&Malloc));
-            if (!patch_->ok()) patch_.reset();
+            if (!m || malloc_) break;
+            malloc_.reset(new ImportPatch(m, crt, "malloc", (void *)&Malloc));
+            if (!malloc_->ok()) {
+                malloc_.reset();
+                continue;
+            }
+            if (mallocOnly) break;
+            calloc_.reset(new ImportPatch(m, crt, "calloc", (void *)&Calloc));
+            realloc_.reset(new ImportPatch(m, crt, "realloc", (void *)&Realloc));
         }
-        if (patch_) State().original = patch_->original<MallocFn>();
+        Shared &s = State();
+        if (malloc_) s.malloc = malloc_->original<MallocFn>();
+        if (calloc_ && calloc_->ok()) s.calloc = calloc_->original<CallocFn>();
+        if (realloc_ && realloc_->ok()) s.realloc = realloc_->original<ReallocFn>();
     }
     ~ModuleAllocFailure()
     {
         Arm(0);
-        patch_.reset();
+        realloc_.reset();
+        calloc_.reset();
+        malloc_.reset();
     }
     ModuleAllocFailure(const ModuleAllocFailure &) = delete;
     ModuleAllocFailure &operator=(const ModuleAllocFailure &) = delete;
 
-    // Whether the library imports malloc where it could be replaced.
-    bool ok() const { return patch_ != nullptr; }
+    // Whether the library imports malloc where it could be replaced (calloc
+    // and realloc are replaced too where it imports them).
+    bool ok() const { return malloc_ != nullptr; }
     // The n-th allocation of this thread from now fails (n from 1); 0 none.
     void Arm(int n)
     {
@@ -49,8 +68,12 @@ public:
 
 private:
     typedef void *(__cdecl *MallocFn)(size_t);
+    typedef void *(__cdecl *CallocFn)(size_t, size_t);
+    typedef void *(__cdecl *ReallocFn)(void *, size_t);
     struct Shared {
-        MallocFn original = nullptr;
+        MallocFn malloc = nullptr;
+        CallocFn calloc = nullptr;
+        ReallocFn realloc = nullptr;
         DWORD thread = 0;
         int countdown = 0;
         bool failed = false;
@@ -60,15 +83,64 @@ private:
         static Shared s;
         return s;
     }
-    static void *__cdecl Malloc(size_t size)
+    // Whether this call is the one armed to fail.
+    static bool FailsNow()
     {
         Shared &s = State();
         if (s.countdown > 0 && GetCurrentThreadId() == s.thread && --s.countdown == 0) {
             s.failed = true;
-            return nullptr;
+            return true;
         }
-        return s.original(size);
+        return false;
     }
+    static void *__cdecl Malloc(size_t size) { return FailsNow() ? nullptr : State().malloc(size); }
+    static void *__cdecl Calloc(size_t count, size_t size)
+    {
+        return FailsNow() ? nullptr : State().calloc(count, size);
+    }
+    static void *__cdecl Realloc(void *p, size_t size) { return FailsNow() ? nullptr : State().realloc(p, size); }
 
-    std::unique_ptr<ImportPatch> patch_;
+    std::unique_ptr<ImportPatch> malloc_, calloc_, realloc_;
 };
+
+// One call of a sweep: before runs ahead of each try, with every allocation
+// had; call makes the call and says whether it gave its result, checking
+// what it gave (a result in part is a fault of its own). A call that may do
+// without an allocation (a cache it can pass by) sets servesWhole: its
+// result after a failed allocation is taken, the call having checked it
+// whole.
+struct AllocationCall {
+    const char *what;
+    std::function<void()> before;
+    std::function<bool()> call;
+    bool servesWhole = false;
+};
+
+// Runs each call with its first allocation failing, then its second, and so
+// on until a run in which no allocation failed: each failing run must give
+// the call's failure, the run with every allocation had its result. limit
+// bounds the allocations one call may make. A call that made no allocation
+// is a fault of the table.
+inline void SweepAllocations(ModuleAllocFailure &fail, const std::vector<AllocationCall> &calls, int limit = 1000)
+{
+    for (const AllocationCall &c : calls) {
+        int n = 1;
+        for (;; n++) {
+            if (c.before) c.before();
+            fail.Arm(n);
+            bool ok = c.call();
+            if (!fail.Failed()) {
+                EXPECT_TRUE(ok) << c.what << " with every allocation had";
+                break;
+            }
+            if (!c.servesWhole) {
+                EXPECT_FALSE(ok) << c.what << ": allocation " << n << " failed";
+            }
+            if (n >= limit) {
+                ADD_FAILURE() << c.what << " makes more than " << limit << " allocations";
+                break;
+            }
+        }
+        EXPECT_GT(n, 1) << c.what << " made no allocation";
+    }
+}

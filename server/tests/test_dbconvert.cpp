@@ -463,7 +463,7 @@ TEST(DbConvert, DownloadStepHoldsNoFileAfterAnException)
     t.Row({"abcd", "ｘｙｚ"});
     ASSERT_TRUE(WriteBytes(dir.file("plain.tq"), t.Bytes()));
     ASSERT_TRUE(EncodeFnBL(dir.file("plain.tq").c_str(), dir.file("scr.tq").c_str()));
-    ModuleAllocFailure fail(nullptr);
+    ModuleAllocFailure fail(nullptr, true);
     ASSERT_TRUE(fail.ok());
     for (const char *stored : {"plain.tq", "scr.tq"}) {
         const std::string out = dir.file("out.tq");
