@@ -73,6 +73,21 @@ struct ExportFolder {
     std::vector<std::string> homes;
 };
 
+/* What one set of settings says of the text exports: the storage folder
+ * and, slot by slot, whether the export is on and the slot's HstDir. */
+struct ExportSettings {
+    struct Slot {
+        bool on;
+        std::string hstDir;
+    };
+    std::string storage;
+    std::vector<Slot> slots;
+};
+
+/* The export settings of the settings the server started with, kept by
+ * the main window once it has loaded them. */
+ExportSettings g_startupExports;
+
 /* What a pass uses, copied at its start: a dialog opened while a pass
  * shows a message may change the settings meanwhile. */
 struct PassSettings {
@@ -85,6 +100,9 @@ struct PassSettings {
     std::vector<std::string> storedExt;
     /* Extensions of histories, among the stored ones. */
     std::vector<std::string> historyExt;
+    /* Where sessions write or wrote exports: by the settings the server
+     * started with, those it holds now and those the settings file names
+     * now. */
     std::vector<ExportFolder> exports;
     std::vector<int> slots;   /* 0 = COMMON, i = MACii */
 };
@@ -115,6 +133,54 @@ std::string CurrentHdtExt()
     char ext[64] = "";
     GetPrivateProfileStringA("SYSTEM DATA", "HDT_EXT", "", ext, sizeof ext, ZOLGetIniFileName());
     return ext;
+}
+
+ExportSettings ExportsOf(const ServerSettingsSt &s)
+{
+    ExportSettings e;
+    e.storage = Or(s.pszDirectory, "");
+    for (DWORD i = 0; s.pMachines && i < s.dwSlotCount && i < SERVER_SLOT_MAX; i++)
+        e.slots.push_back({(s.pMachines[i].dwHstCondition & HSTCOND_TEXT_EXPORT) != 0, s.pMachines[i].szHstDir});
+    return e;
+}
+
+/* The export settings the settings file names now, read as the loader
+ * reads them. */
+ExportSettings ExportsInFile()
+{
+    const char *ini = ZOLGetIniFileName();
+    ExportSettings e;
+    char storage[2048];
+    GetPrivateProfileStringA("SYSTEM DATA", "Directory", "", storage, sizeof storage, ini);
+    e.storage = storage;
+    for (UINT i = 0; i < SERVER_SLOT_MAX; i++) {
+        char section[8], hstDir[MAX_PATH] = "";
+        snprintf(section, sizeof section, "%02u", i);
+        bool on = (GetPrivateProfileIntA(section, "HstCondition", 0, ini) & HSTCOND_TEXT_EXPORT) != 0;
+        if (on) ReadHstDirFnV(ini, i, storage, hstDir, sizeof hstDir);
+        e.slots.push_back({on, hstDir});
+    }
+    return e;
+}
+
+/* Adds the folders into which the slots of e have their exports written:
+ * a slot's HstDir, or its storage folder without one. Its histories are
+ * stored in its folder or in COMMON. */
+void AddExportFolders(const ExportSettings &e, std::vector<ExportFolder> *out)
+{
+    char common[MAX_PATH] = "", folder[MAX_PATH];
+    if (!e.storage.empty()) MachineFolderPath(common, sizeof common, e.storage.c_str(), -1);
+    for (size_t i = 0; i < e.slots.size(); i++) {
+        const ExportSettings::Slot &slot = e.slots[i];
+        if (!slot.on) continue;
+        bool own = !e.storage.empty() && MachineFolderPath(folder, sizeof folder, e.storage.c_str(), (int)i);
+        ExportFolder x;
+        x.id = IdOf(!slot.hstDir.empty() ? slot.hstDir : own ? folder : "");
+        if (!x.id.known) continue;
+        if (own) x.homes.push_back(folder);
+        if (common[0]) x.homes.push_back(common);
+        out->push_back(x);
+    }
 }
 
 PassSettings TakeSettings()
@@ -151,31 +217,16 @@ PassSettings TakeSettings()
           Or(s.pszSchExt, ""), Or(s.pszPreExt, ""), Or(s.pszLogExt, ""), Or(s.pszBinExt, ""), now('U', 'D'),
           now('U', 'F'), now('U', 'P'), now('D', 'S'), now('D', 'A'), now('U', 'L'), now('U', 'B'),
           /* a printer's format as a version 2 upload stores it */
-          std::string(".FMT"),
-          /* staging files of uploads, imports and merges */
-          std::string(".tmp")})
+          std::string(".FMT")})
         add(p.storedExt, e);
     for (const std::string &e : p.historyExt) add(p.storedExt, e);
     if (s.dwCommonFlags & COMMON_EXT_POLLING) p.slots.push_back(0);
     for (DWORD i = 0; s.pMachines && i < s.dwSlotCount && i < SERVER_SLOT_MAX; i++)
         if (s.pMachines[i].dwExtFlags & MACHINE_EXT_POLLING) p.slots.push_back((int)i + 1);
-    /* The folders the sessions export histories into: a slot's HstDir, or
-     * its storage folder without one. Its histories are stored in its
-     * folder or in COMMON. */
-    const std::string storage = Or(s.pszDirectory, "");
-    char common[MAX_PATH] = "", folder[MAX_PATH];
-    if (!storage.empty()) MachineFolderPath(common, sizeof common, storage.c_str(), -1);
-    for (DWORD i = 0; s.pMachines && i < s.dwSlotCount && i < SERVER_SLOT_MAX; i++) {
-        const MachineSettingsSt &m = s.pMachines[i];
-        if (!(m.dwHstCondition & HSTCOND_TEXT_EXPORT)) continue;
-        bool own = !storage.empty() && MachineFolderPath(folder, sizeof folder, storage.c_str(), (int)i);
-        ExportFolder e;
-        e.id = IdOf(m.szHstDir[0] ? m.szHstDir : own ? folder : "");
-        if (!e.id.known) continue;
-        if (own) e.homes.push_back(folder);
-        if (common[0]) e.homes.push_back(common);
-        p.exports.push_back(e);
-    }
+    /* An export stays where a session wrote it when the settings change
+     * afterwards. */
+    for (const ExportSettings &e : {g_startupExports, ExportsOf(s), ExportsInFile()})
+        AddExportFolders(e, &p.exports);
     return p;
 }
 
@@ -231,6 +282,11 @@ std::map<std::string, Stamp> g_lastSeen;
  * logged, with why: each is logged once while it stays so. */
 std::map<std::string, std::string> g_passedOver;
 
+/* What a file that a pattern matched is to the pass: a drop, a file of
+ * the server's own (nothing an operator dropped: no line in the log), or a
+ * file spared for a reason that the log tells. */
+enum FileRole { ROLE_DROP, ROLE_OWN, ROLE_SPARED };
+
 class Pass {
 public:
     explicit Pass(const PassSettings &p) : p_(p) {}
@@ -245,8 +301,8 @@ public:
 private:
     void Scan(int slot, const std::string &folder, DropKind kind, const std::string &pattern);
     void Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind kind);
-    std::string NotADrop(const std::string &folder, const std::string &name, const std::string &base,
-                         const std::string &ext);
+    FileRole RoleOf(const std::string &folder, const std::string &name, const std::string &base,
+                    const std::string &ext, std::string *why);
     bool IsHistoryName(const std::string &name) const;
     bool HistoryIn(const std::string &folder, const std::string &base) const;
     const std::vector<std::string> *ExportHomes(const std::string &folder);
@@ -310,47 +366,68 @@ const std::vector<std::string> *Pass::ExportHomes(const std::string &folder)
     auto known = exportHomes_.find(folder);
     if (known == exportHomes_.end()) {
         std::pair<bool, std::vector<std::string>> homes(false, {});
+        auto addHome = [&homes](const std::string &home) {
+            for (const std::string &have : homes.second)
+                if (SameText(have, home)) return;
+            homes.second.push_back(home);
+        };
         FolderId id = IdOf(folder);
         for (const ExportFolder &e : p_.exports) {
             if (!(e.id == id)) continue;
             homes.first = true;
-            homes.second.insert(homes.second.end(), e.homes.begin(), e.homes.end());
+            for (const std::string &home : e.homes) addHome(home);
         }
         /* The drop folders' COMMON holds the histories that dropped ones
          * are merged into. */
         std::string common;
-        if (homes.first && FolderOf(p_, 0, &common)) homes.second.push_back(common);
+        if (homes.first && FolderOf(p_, 0, &common)) addHome(common);
         known = exportHomes_.emplace(folder, homes).first;
     }
     return known->second.first ? &known->second.second : NULL;
 }
 
-/* Why a file a pattern matched is not a drop; empty for a drop. */
-std::string Pass::NotADrop(const std::string &folder, const std::string &name, const std::string &base,
-                           const std::string &ext)
+/* What a file a pattern matched is; *why tells why a spared one is. The
+ * server's own files are the files the storage keeps, histories, the marks
+ * of the drop import and the staging files the server makes. */
+FileRole Pass::RoleOf(const std::string &folder, const std::string &name, const std::string &base,
+                      const std::string &ext, std::string *why)
 {
-    if (base.empty() || !IsSafeBareFileName(name.c_str())) return "not a name the storage takes";
+    if (base.empty() || !IsSafeBareFileName(name.c_str())) {
+        *why = "not a name the storage takes";
+        return ROLE_SPARED;
+    }
     for (const std::string &m : {std::string(EXTDATA_IMPORTING_EXT), std::string(EXTDATA_FAILED_EXT),
                                  p_.txtBak, p_.dbsBak})
-        if (SameText(ext, Dotted(m))) return "a file of the drop import";
+        if (SameText(ext, Dotted(m))) return ROLE_OWN;
     for (const std::string &t : p_.targetExt)
-        if (SameText(ext, Dotted(t))) return "a file the storage keeps";
+        if (SameText(ext, Dotted(t))) return ROLE_OWN;
     for (const std::string &t : p_.storedExt)
-        if (SameText(ext, t)) return "a file the storage keeps";
-    if (IsHistoryName(name)) return "a history";
+        if (SameText(ext, t)) return ROLE_OWN;
+    if (IsHistoryName(name)) return ROLE_OWN;
+    /* Staging files of uploads, imports and merges go by ".tmp"; a file of
+     * another name with it is kept as well, but told of. */
+    if (SameText(ext, ".tmp")) {
+        if (IsStagingFileNameFnBL(name.c_str())) return ROLE_OWN;
+        *why = "a file the storage keeps";
+        return ROLE_SPARED;
+    }
     /* The text exports of histories that sessions write: name.txt for the
      * history name.ext, or the history's name with ".txt" added, in a
      * folder that takes exports. Elsewhere a text file is a drop, also
      * beside a history. */
     if (SameText(ext, ".txt")) {
         const std::vector<std::string> *homes = ExportHomes(folder);
+        bool exported = false;
         if (homes) {
-            if (IsHistoryName(base) || HistoryIn(folder, base)) return "the text export of a history";
-            for (const std::string &home : *homes)
-                if (HistoryIn(home, base)) return "the text export of a history";
+            exported = IsHistoryName(base) || HistoryIn(folder, base);
+            for (size_t i = 0; !exported && i < homes->size(); i++) exported = HistoryIn((*homes)[i], base);
+        }
+        if (exported) {
+            *why = "the text export of a history";
+            return ROLE_SPARED;
         }
     }
-    return "";
+    return ROLE_DROP;
 }
 
 void Pass::PassOver(const std::string &path, const std::string &why)
@@ -361,7 +438,8 @@ void Pass::PassOver(const std::string &path, const std::string &why)
 /* One line for each file passed over that was not taken in another round
  * of the pass and that no earlier pass has logged for that reason. A drop
  * still being written is neither: the next pass looks at it again, and
- * what an earlier pass logged of it stands meanwhile. */
+ * what an earlier pass logged of it stands meanwhile. Nor is a file gone
+ * by now, such as a name the server drew for a moment to find a free one. */
 void Pass::LogPassedOver()
 {
     for (auto it = passedOver_.begin(); it != passedOver_.end();) {
@@ -370,8 +448,13 @@ void Pass::LogPassedOver()
             continue;
         }
         auto before = g_passedOver.find(it->first);
-        if (before == g_passedOver.end() || before->second != it->second)
+        if (before == g_passedOver.end() || before->second != it->second) {
+            if (!Exists(it->first)) {
+                it = passedOver_.erase(it);
+                continue;
+            }
             TqsLog("Drop file %s passed over: %s\r\n", it->first.c_str(), it->second.c_str());
+        }
         ++it;
     }
     for (const std::string &drop : waiting_) {
@@ -406,10 +489,15 @@ void Pass::Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind 
     std::string ext = PathFindExtensionA(name.c_str());
     std::string base = name.substr(0, name.size() - ext.size());
     std::string drop = folder + name;
-    std::string why = NotADrop(folder, name, base, ext);
-    if (!why.empty()) {
+    std::string why;
+    switch (RoleOf(folder, name, base, ext, &why)) {
+    case ROLE_OWN:
+        return;
+    case ROLE_SPARED:
         PassOver(drop, why);
         return;
+    case ROLE_DROP:
+        break;
     }
     std::string target = folder + base + p_.targetExt[kind];
     if (kind == DROP_SCHEDULE && !Exists(target)) {
@@ -515,15 +603,24 @@ int Pass::Run()
 
 } // namespace
 
+void KeepStartupExportsFnV(void)
+{
+    try {
+        g_startupExports = ExportsOf(ServerSettings);
+    } catch (...) {
+        g_startupExports = ExportSettings();
+    }
+}
+
 int PollExtData(void)
 {
-    PassSettings p = TakeSettings();
-    if (p.patterns[DROP_DATABASE].empty() && p.patterns[DROP_SCHEDULE].empty() &&
-        p.patterns[DROP_PRESET].empty())
-        return 0;
     /* The pass runs on the main window's thread: nothing of it may end
      * the server. */
     try {
+        PassSettings p = TakeSettings();
+        if (p.patterns[DROP_DATABASE].empty() && p.patterns[DROP_SCHEDULE].empty() &&
+            p.patterns[DROP_PRESET].empty())
+            return 0;
         Pass pass(p);
         return pass.Run();
     } catch (const std::exception &e) {

@@ -14,6 +14,10 @@
 
 /* One pass over the drop folders; the number of files imported. */
 int PollExtData(void);
+/* Keeps where the settings loaded at start-up have the slots' histories
+ * exported as text (ServerSettings as they are now): the passes spare the
+ * exports written there also once the settings have changed. */
+void KeepStartupExportsFnV(void);
 /* The import a pass runs on each drop (ImportTextToDatabase); the tests put
  * their own here. */
 extern int (*g_pfnDropImport)(const char *target, const char *textPath);

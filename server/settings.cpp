@@ -215,6 +215,20 @@ static void JoinProgramFolder(char *out, const char *folder, const char *name)
     snprintf(out, MAX_PATH, "%s%s", folder, name);
 }
 
+void ReadHstDirFnV(const char *iniPath, UINT slot, const char *directory, char *out, size_t size)
+{
+    if (!out || !size) return;
+    char section[8];
+    snprintf(section, sizeof section, "%02u", slot);
+    ReadKey(iniPath, section, "HstDir", "", out, (DWORD)size);
+    if (!out[0]) {
+        if (!directory) directory = "";
+        size_t dl = strlen(directory);
+        snprintf(out, size, "%s%sMAC%02u", directory, (dl && directory[dl - 1] != '\\') ? "\\" : "", slot + 1);
+    }
+    AppendBackslash(out, size);
+}
+
 int LoadServerSettings(const char *iniPath)
 {
     if (!iniPath) iniPath = ZOLGetIniFileName();
@@ -254,13 +268,7 @@ int LoadServerSettings(const char *iniPath)
         ReadKey(iniPath, section, "IP", "", text, sizeof text);
         m->dwIp = ParseIpAddress(text);
 
-        ReadKey(iniPath, section, "HstDir", "", m->szHstDir, sizeof m->szHstDir);
-        if (!m->szHstDir[0]) {
-            size_t dl = strlen(dir);
-            snprintf(m->szHstDir, sizeof m->szHstDir, "%s%sMAC%02u", dir,
-                     (dl && dir[dl - 1] != '\\') ? "\\" : "", n + 1);
-        }
-        AppendBackslash(m->szHstDir, sizeof m->szHstDir);
+        ReadHstDirFnV(iniPath, n, dir, m->szHstDir, sizeof m->szHstDir);
 
         m->dwHstCondition = GetPrivateProfileIntA(section, "HstCondition", 0, iniPath);
         ReadKey(iniPath, section, "EXTDATA_POL", "", text, sizeof text);

@@ -88,5 +88,8 @@ BOOL MachineFolderPath(char *out, size_t size, const char *directory, int slot);
 /* Ends a folder path with a backslash when it has none and there is room
  * for it in size bytes. */
 void AppendBackslash(char *path, size_t size);
+/* The HstDir of slot (0 to 14) as the settings file names it: its key, or
+ * directory\MACnn without one, ending with a backslash. */
+void ReadHstDirFnV(const char *iniPath, UINT slot, const char *directory, char *out, size_t size);
 /* Creates Directory\MACnn\ and the slot's transfer log when missing. */
 void PrepareSlotStorage(const char *directory, UINT slot);

@@ -114,6 +114,22 @@ BOOL IsSafeBareFileName(const char *name)
     return !IsDeviceName(name);
 }
 
+BOOL IsStagingFileNameFnBL(const char *name)
+{
+    static const char *const prefixes[] = {"TQU", "TQI", "TQH", "TQM"};
+    if (!name) return FALSE;
+    size_t n = strlen(name);
+    for (const char *prefix : prefixes) {
+        size_t p = strlen(prefix);
+        if (n < p + 5 || n > p + 8 || _strnicmp(name, prefix, p) != 0 || _stricmp(name + n - 4, ".tmp") != 0)
+            continue;
+        size_t i = p;
+        while (i < n - 4 && isxdigit((unsigned char)name[i])) i++;
+        if (i == n - 4) return TRUE;
+    }
+    return FALSE;
+}
+
 /* Full path of a path as the system resolves it. */
 static bool FullPathOf(const std::string &path, std::string *full)
 {

@@ -36,6 +36,13 @@ typedef struct MachinePathSt {
  * folder. */
 BOOL IsSafeBareFileName(const char *name);
 
+/* Whether name is that of a staging file the server makes beside stored
+ * files with GetTempFileNameA: an upload's ("TQU"), a text import's
+ * ("TQI"), a history conversion's or drop merge's ("TQH") or a history
+ * merge's ("TQM"), followed by one to four hexadecimal digits and ".tmp",
+ * in any case. */
+BOOL IsStagingFileNameFnBL(const char *name);
+
 /* Extension of a request word (".TSF" for DF, LF, UF, ...), NULL for words
  * without one. The text stays valid until the next call on this thread. */
 const char *TQSGetWordExtension(WORD word);

@@ -2,12 +2,12 @@
  * graceful close. */
 #include "net/tqserver.h"
 #include "net/notices.h"
+#include "storage.h"
 #include "convert/tqhistory.h"
 #include "threadlog.h"
 #include "msgids.h"
 #include "tqlib.h"
 #include <ws2tcpip.h>
-#include <ctype.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -459,25 +459,12 @@ static BOOL CreateSessionArray(ServerSt *srv, const ServerSettingsSt *settings)
     return TRUE;
 }
 
-/* Whether name is one that GetTempFileNameA makes with prefix: the prefix,
- * one to four hexadecimal digits, ".tmp". */
-static bool IsStagingName(const char *name, const char *prefix)
-{
-    size_t n = strlen(name), p = strlen(prefix);
-    if (n < p + 5 || n > p + 8 || _strnicmp(name, prefix, p) != 0 || _stricmp(name + n - 4, ".tmp") != 0)
-        return false;
-    for (size_t i = p; i < n - 4; i++)
-        if (!isxdigit((unsigned char)name[i])) return false;
-    return true;
-}
-
 /* Removes what a server that ended without its clean-up (a crash, a power
  * cut) left of its staging files in the storage folders: those of uploads,
  * drop imports and history merges, written before this process began.
  * Younger ones may be in use by this process. */
 static void RemoveLeftStagingFiles(const char *directory)
 {
-    static const char *const prefixes[] = {"TQU", "TQI", "TQH", "TQM"};
     FILETIME began, unused[3];
     if (!directory || !directory[0] ||
         !GetProcessTimes(GetCurrentProcess(), &began, &unused[0], &unused[1], &unused[2]))
@@ -485,20 +472,18 @@ static void RemoveLeftStagingFiles(const char *directory)
     for (int slot = -1; slot < SERVER_SLOT_MAX; slot++) {
         char folder[MAX_PATH], pattern[MAX_PATH + 16], path[MAX_PATH * 2];
         if (!MachineFolderPath(folder, sizeof folder, directory, slot)) continue;
-        for (const char *prefix : prefixes) {
-            snprintf(pattern, sizeof pattern, "%s%s*.tmp", folder, prefix);
-            WIN32_FIND_DATAA fd;
-            HANDLE find = FindFirstFileA(pattern, &fd);
-            if (find == INVALID_HANDLE_VALUE) continue;
-            do {
-                if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStagingName(fd.cFileName, prefix) ||
-                    CompareFileTime(&fd.ftLastWriteTime, &began) >= 0)
-                    continue;
-                if (snprintf(path, sizeof path, "%s%s", folder, fd.cFileName) >= (int)sizeof path) continue;
-                if (DeleteFileA(path)) TqsLog("Left staging file %s removed.\r\n", path);
-            } while (FindNextFileA(find, &fd));
-            FindClose(find);
-        }
+        snprintf(pattern, sizeof pattern, "%s*.tmp", folder);
+        WIN32_FIND_DATAA fd;
+        HANDLE find = FindFirstFileA(pattern, &fd);
+        if (find == INVALID_HANDLE_VALUE) continue;
+        do {
+            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStagingFileNameFnBL(fd.cFileName) ||
+                CompareFileTime(&fd.ftLastWriteTime, &began) >= 0)
+                continue;
+            if (snprintf(path, sizeof path, "%s%s", folder, fd.cFileName) >= (int)sizeof path) continue;
+            if (DeleteFileA(path)) TqsLog("Left staging file %s removed.\r\n", path);
+        } while (FindNextFileA(find, &fd));
+        FindClose(find);
     }
 }
 

@@ -87,7 +87,7 @@ protected:
         WritePrivateProfileStringA("System Data", "TextForm", "0100,0000", Ini());
         WritePrivateProfileStringA("COMMON", "COMMONDATA_POL", "1", Ini());
         WritePrivateProfileStringA("00", "EXTDATA_POL", "1", Ini());
-        Load();
+        Start();
     }
     void TearDown() override
     {
@@ -98,6 +98,13 @@ protected:
     {
         ASSERT_EQ(LoadServerSettings(Ini()), 1);
         SetStringSlot(&ServerSettings.pszExtDirectory, ServerSettings.pszDirectory);
+    }
+    // The settings loaded as the main window loads them when the server
+    // starts.
+    void Start()
+    {
+        Load();
+        KeepStartupExportsFnV();
     }
     std::string In(const char *folder, const std::string &name) const
     {
@@ -388,6 +395,144 @@ TEST_F(DropFolders, TextExportsAreSparedWhereTheyAreWritten)
     EXPECT_EQ(Poll(), 0);
     EXPECT_EQ(log.Lines(" passed over: "), 2u) << "a file passed over again is not logged again\n" << log.Text();
     EXPECT_EQ(boxes_, 0u);
+}
+
+// A text export stays where a session wrote it when the settings change
+// afterwards: a pass spares the exports in the folders where the settings
+// the server started with have them written, and where the settings file
+// has them written now (edited by hand, or by the settings dialog, which
+// leaves the settings block as the file says). A slot that has never had
+// its exports written into a folder has its text files there imported.
+TEST_F(DropFolders, ExportsStayWhereEarlierSettingsHadThemWritten)
+{
+    const std::string elsewhere = store_.path() + "\\hst\\";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    DbsBytes job;
+    job.Add("CODE", 4).Add("QTY", 4).Row("A001   1").Row("A002   2");
+    struct Case {
+        const char *what;
+        // Slot 00 when the server started and in the settings file
+        // afterwards; a history folder of nullptr is its default, MAC01.
+        const char *startCondition, *startDir, *nowCondition, *nowDir;
+        bool reload;  // the settings block follows the file
+        bool spared;
+    } cases[] = {
+        {"export switched off", "2", nullptr, "0", nullptr, true, true},
+        {"export switched off by hand", "6", nullptr, "0", nullptr, false, true},
+        {"HstDir moved away", "2", nullptr, "2", "hst", true, true},
+        {"export switched on by hand", "0", nullptr, "2", nullptr, false, true},
+        {"HstDir moved here by hand", "2", "hst", "2", nullptr, false, true},
+        {"never exported", "0", nullptr, "0", nullptr, true, false},
+        {"always exported elsewhere", "2", "hst", "2", "hst", true, false},
+        {"exported elsewhere, then switched off", "2", "hst", "0", nullptr, true, false},
+    };
+    auto set = [&](const char *condition, const char *dir) {
+        WritePrivateProfileStringA("00", "HstCondition", condition, Ini());
+        WritePrivateProfileStringA("00", "HstDir", dir ? elsewhere.c_str() : nullptr, Ini());
+    };
+    for (const Case &c : cases) {
+        set(c.startCondition, c.startDir);
+        Start();
+        ASSERT_TRUE(WriteBytes(In("MAC01", "JOB.hdt"), job.Bytes()));
+        ASSERT_EQ(ExportRecordsAsText(In("MAC01", "JOB.hdt").c_str(), In("MAC01", "JOB.txt").c_str(), nullptr, 1), 1);
+        Stamp(In("MAC01", "JOB.txt"), -60);
+        const std::string exported = Bytes(In("MAC01", "JOB.txt"));
+        set(c.nowCondition, c.nowDir);
+        if (c.reload) Load();
+
+        Poll();
+        if (c.spared) {
+            EXPECT_TRUE(Bytes(In("MAC01", "JOB.txt")) == exported) << c.what;
+            EXPECT_TRUE(Bytes(In("MAC01", "JOB.hdt")) == job.Bytes()) << c.what;
+            EXPECT_FALSE(FileExists(In("MAC01", "JOB.DBS"))) << c.what;
+        } else {
+            EXPECT_FALSE(FileExists(In("MAC01", "JOB.txt"))) << c.what;
+            EXPECT_EQ(RecordCount(In("MAC01", "JOB.DBS")), 2) << c.what;
+        }
+        for (const char *f : {"JOB.hdt", "JOB.txt", "JOB.DBS", "JOB.ba~"}) DeleteFileA(In("MAC01", f).c_str());
+    }
+    EXPECT_EQ(boxes_, 0u);
+}
+
+// The passed-over lines of the main log tell of files an operator may have
+// meant as drops. A pattern that takes every file passes over the server's
+// own files without a line: the stored kinds, histories, the marks of the
+// drop import and the staging files of uploads, imports and merges, also
+// one the server drew for a moment and removed while the pass ran. A file
+// spared for another reason keeps its one line: the text export of a
+// history, a ".tmp" file under another name.
+TEST_F(DropFolders, PassedOverLinesTellOnlyOfDrops)
+{
+    PassLog log;
+    WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
+    Start();
+    SetStringSlot(&ServerSettings.pszAutoType, "*.*");
+    SetStringSlot(&ServerSettings.pszAutoType1, "");
+    SetStringSlot(&ServerSettings.pszAutoType2, "");
+    const char *own[] = {"SALE.DBS", "SALE.TSF", "SALE.BMP", "SALE.HST", "SALE.HDT", "SALE.BTH",
+                         "SALE.TSP", "SALE.tql", "SALE.tqb", "SALE.FMT", "JOB.hdt", "m.tx~",
+                         "m.er~", "m.ba~", "m.db~", "TQU1F.tmp", "tqi2a3B.tmp", "TQHFFFF.tmp",
+                         "tqh0.tmp", "TQM4B5C.tmp"};
+    const char *told[] = {"JOB.txt", "NOTES.tmp", "TQUX.tmp", "TQU12345.tmp", "ZZZ1A.tmp"};
+    for (const char *f : own) Drop("MAC01", f, std::string("K9,") + f + "\n");
+    for (const char *f : told) Drop("MAC01", f, std::string("K9,") + f + "\n");
+    // A name drawn for a moment, gone by the end of the pass: the import
+    // of the one drop removes it.
+    Drop("MAC01", "JOB1A2B.tmp");
+    Drop("MAC01", "NEW.dat");
+    struct Restore {
+        ~Restore() { g_pfnDropImport = ImportTextToDatabase; }
+    } restore;
+    static std::string drawn;
+    drawn = In("MAC01", "JOB1A2B.tmp");
+    g_pfnDropImport = [](const char *target, const char *text) -> int {
+        DeleteFileA(drawn.c_str());
+        return ImportTextToDatabase(target, text);
+    };
+
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(RecordCount(In("MAC01", "NEW.DBS")), 2);
+    for (const char *f : own) EXPECT_EQ(log.Lines(In("MAC01", f) + " passed over"), 0u) << f << "\n" << log.Text();
+    EXPECT_EQ(log.Lines("JOB1A2B.tmp"), 0u) << log.Text();
+    for (const char *f : told) {
+        EXPECT_EQ(Bytes(In("MAC01", f)), std::string("K9,") + f + "\n") << f;
+        EXPECT_EQ(log.Lines(In("MAC01", f) + " passed over: "), 1u) << f << "\n" << log.Text();
+    }
+    EXPECT_EQ(log.Lines("Drop file " + In("MAC01", "JOB.txt") + " passed over: the text export of a history\r\n"), 1u)
+        << log.Text();
+    EXPECT_EQ(log.Lines(" passed over: "), sizeof told / sizeof told[0]) << log.Text();
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(log.Lines(" passed over: "), sizeof told / sizeof told[0]) << "each is told of once\n" << log.Text();
+    EXPECT_EQ(boxes_, 0u);
+}
+
+// HDT_EXT as the settings file names it now spares the files under it on
+// its own: also when the server started without it or with another, in
+// whatever form the file writes it.
+TEST_F(DropFolders, TheHistoryExtensionNamedNowIsSpared)
+{
+    struct Case {
+        const char *atStart, *now;  // HDT_EXT; nullptr: no key
+        bool spared;                // A.NHD
+    } cases[] = {
+        {nullptr, nullptr, false}, {nullptr, ".NHD", true},      {".LHD", ".NHD", true},
+        {".LHD", "NHD", true},     {".LHD", "  .nhd  ", true},   {".LHD", "", false},
+        {".LHD", nullptr, false},  {".NHD", nullptr, true},      {".LHD", ".NHDX", false},
+    };
+    for (const Case &c : cases) {
+        const std::string name = std::string(c.atStart ? c.atStart : "-") + " then " + (c.now ? c.now : "-");
+        WritePrivateProfileStringA("SYSTEM DATA", "HDT_EXT", c.atStart, Ini());
+        Start();
+        SetStringSlot(&ServerSettings.pszAutoType, "*.*");
+        SetStringSlot(&ServerSettings.pszAutoType1, "");
+        SetStringSlot(&ServerSettings.pszAutoType2, "");
+        WritePrivateProfileStringA("SYSTEM DATA", "HDT_EXT", c.now, Ini());
+        Drop("MAC01", "A.NHD");
+        Poll();
+        EXPECT_EQ(FileExists(In("MAC01", "A.NHD")), c.spared) << name;
+        EXPECT_EQ(FileExists(In("MAC01", "A.DBS")), !c.spared) << name;
+        for (const char *f : {"A.NHD", "A.DBS", "A.ba~"}) DeleteFileA(In("MAC01", f).c_str());
+    }
 }
 
 // A file that a pass finds still being written is looked at again on the

@@ -442,6 +442,7 @@ int InitMainWindow(HWND dlg)
         SetWaitCursorFnV(0);
         return 0;
     }
+    KeepStartupExportsFnV();
     EnableCommand(dlg, IDM_SERVER_START, true);
     EnableCommand(dlg, IDM_POLLING_ON, true);
     EnableCommand(dlg, IDM_SERVER_STOP, false);
