@@ -4,8 +4,10 @@
 #include "convert/conversions.h"
 #include "dbsroutines.h"
 #include "fileio.h"
+#include "threadlog.h"
 #include "tqlib.h"
 #include <stdlib.h>
+#include <exception>
 #include <memory>
 
 int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *table, int overwrite)
@@ -34,7 +36,9 @@ int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *
                 table->hRecords = (HFILE)(INT_PTR)h.Get();
                 char path[MAX_PATH];
                 lstrcpynA(path, textPath, sizeof path);
-                SaveTextDatabaseFnSW(GetFocus(), table, path, overwrite ? 1 : 0, 0);
+                /* The text export has shown its failure, and the text file
+                 * is as it was before the export. */
+                if (SaveTextDatabaseFnSW(GetFocus(), table, path, overwrite ? 1 : 0, 0) != 0) ok = 0;
                 table->hRecords = 0;
             }
         }
@@ -42,4 +46,17 @@ int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *
         records[0] = '\0';
     }
     return ok;
+}
+
+void ExportHistoryText(const char *dbsPath, const char *textPath, int overwrite)
+{
+    try {
+        if (!ExportRecordsAsText(dbsPath, textPath, NULL, overwrite))
+            TqsLog("<92><ER>ExportRecordsAsText(%s) failed, ec=%08lX.\r\n", textPath,
+                   (unsigned long)GetLastError());
+    } catch (const std::exception &e) {
+        TqsLog("<92><ER>ExportRecordsAsText(%s) stopped: %s\r\n", textPath, e.what());
+    } catch (...) {
+        TqsLog("<92><ER>ExportRecordsAsText(%s) stopped: unknown exception\r\n", textPath);
+    }
 }

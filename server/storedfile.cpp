@@ -116,6 +116,22 @@ BOOL SameStoredFile(const StoredFileIdSt *a, const StoredFileIdSt *b)
            CompareFileTime(&a->ftWritten, &b->ftWritten) == 0;
 }
 
+/* A download's copy of a file of some megabytes is over within the tries. */
+static const int kMoveTries = 20;
+static const DWORD kMovePause = 100;
+
+bool MoveOverStoredFile(const char *from, const char *to, DWORD flags)
+{
+    for (int i = 1;; i++) {
+        if (MoveFileExA(from, to, flags)) return true;
+        DWORD e = GetLastError();
+        if ((e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED && e != ERROR_LOCK_VIOLATION) ||
+            i == kMoveTries)
+            return false;
+        Sleep(kMovePause);
+    }
+}
+
 bool CopyStoredFile(const char *path, const char *dest)
 {
     /* The buffer first: a failed allocation holds no file. */

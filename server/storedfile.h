@@ -50,6 +50,12 @@ struct StoredFileIdSt {
 void IdentifyStoredFile(const char *path, StoredFileIdSt *id);
 BOOL SameStoredFile(const StoredFileIdSt *a, const StoredFileIdSt *b);
 
+/* Moves from over the stored file to (MoveFileExA with flags). A download
+ * holds the stored file open while it makes its copy, and the file cannot
+ * be replaced meanwhile: while the file is in use the move is tried again,
+ * for 2 s at most. False with the last error of the last try. */
+bool MoveOverStoredFile(const char *from, const char *to, DWORD flags);
+
 /* Copies the file at path to dest, a new file of plain attributes, in
  * chunks. Others may read the file at path meanwhile. A stopping server
  * gives the copy up between two chunks (ERROR_OPERATION_ABORTED). False

@@ -22,9 +22,7 @@ const char kSystemData[] = "SYSTEM DATA";
 const DWORD kReadChunk = 0x10000;
 const size_t kWriteChunk = 0x40000;
 const DWORD kBlockBytes = 0x40000;   /* records read at once by the duplicate checks */
-const int kReplaceTries = 20;        /* the target held open by a session: 2 s at most */
 const int kImportTries = 3;          /* imports of one text while the target is replaced */
-const DWORD kReplacePause = 100;
 
 /* Lead bytes of Shift-JIS. Drop files are Shift-JIS whatever the user
  * interface language is. */
@@ -753,15 +751,7 @@ TargetKind KindOf(const char *path)
  * session reading the target keeps it for a moment. */
 bool ReplaceTarget(const char *finished, const char *target)
 {
-    if (!FlushFileAt(finished)) return false;
-    for (int i = 0; i < kReplaceTries; i++) {
-        if (MoveFileExA(finished, target, MOVEFILE_REPLACE_EXISTING)) return true;
-        DWORD e = GetLastError();
-        if (e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED && e != ERROR_LOCK_VIOLATION)
-            return false;
-        Sleep(kReplacePause);
-    }
-    return false;
+    return FlushFileAt(finished) && MoveOverStoredFile(finished, target, MOVEFILE_REPLACE_EXISTING);
 }
 
 } // namespace

@@ -200,12 +200,34 @@ bool TableIsSound(const HstExportSt &t)
            size.QuadPart >= (INT64)h.lRecordCount * h.lRecordSize;
 }
 
-HANDLE OpenTextFile(const char *path, bool truncate)
+/* The text file, opened for the export: where the rows begin (its old end
+ * when appending, 0 when truncated) and whether the export made it. */
+struct TextFile {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    LARGE_INTEGER start = {};
+    bool made = false;
+};
+
+bool OpenTextFile(const char *path, bool truncate, TextFile *f)
 {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                           truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h != INVALID_HANDLE_VALUE && !truncate) SetFilePointer(h, 0, NULL, FILE_END);
-    return h;
+    f->h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                       truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f->h == INVALID_HANDLE_VALUE) return false;
+    f->made = GetLastError() != ERROR_ALREADY_EXISTS;
+    LARGE_INTEGER zero = {};
+    if (truncate || !SetFilePointerEx(f->h, zero, &f->start, FILE_END)) f->start.QuadPart = 0;
+    return true;
+}
+
+/* An export that failed takes back what it wrote and closes the file: the
+ * file is cut back to where its rows began, and a file the export made is
+ * removed, so that no part of a row is left for the next export to append
+ * to. */
+void TakeBack(const TextFile &f, const char *path)
+{
+    if (SetFilePointerEx(f.h, f.start, NULL, FILE_BEGIN)) SetEndOfFile(f.h);
+    CloseHandle(f.h);
+    if (f.made) DeleteFileA(path);
 }
 
 class Exporter {
@@ -324,13 +346,12 @@ TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char
     ReadTextForm(&w1, &w2);
     BYTE sep = SeparatorOf(w1), quote = QuoteOf(w2);
 
-    HANDLE file = OpenTextFile(path, overwrite == 1);
-    if (file == INVALID_HANDLE_VALUE) {
+    TextFile text;
+    if (!OpenTextFile(path, overwrite == 1, &text)) {
         s_printd("[SaveTextDB]fopen(%s) failed, LE=%li, delay 2s and retry....\r\n", path,
                    (long)GetLastError());
         Sleep(2000);
-        file = OpenTextFile(path, overwrite == 1);
-        if (file == INVALID_HANDLE_VALUE) {
+        if (!OpenTextFile(path, overwrite == 1, &text)) {
             s_printd("[SaveTextDB]fopen(%s) failed, LE=%li\r\n", path, (long)GetLastError());
             ErrorMessageFnV(UtilFocusOwner(), MSG_TEXT_FILE_OPEN_ERROR, path);
             return SW_ERROR;
@@ -344,6 +365,7 @@ TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char
     if (chunk < 1) chunk = 1;
     if (chunk > h.lRecordCount) chunk = h.lRecordCount > 0 ? h.lRecordCount : 1;
 
+    HANDLE file = text.h;
     TextSink out(file);
     Exporter exporter(*table, out, sep, quote);
     UINT failure = 0;
@@ -384,12 +406,24 @@ TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char
         }
     }
     if (!failure && !out.Flush()) failure = MSG_FILE_WRITE_ERROR;
+    DWORD ec = GetLastError();
     FreeTmpBufFnV(scratch);
     FreeTmpBufFnV(records);
-    if (!CloseHandle(file) && !failure) failure = MSG_FILE_WRITE_ERROR;
-    if (failure) ErrorMessageFnV(UtilFocusOwner(), failure, failure == MSG_FILE_WRITE_ERROR ? path : NULL);
+    if (failure) {
+        TakeBack(text, path);
+    } else if (!CloseHandle(file)) {
+        ec = GetLastError();
+        failure = MSG_FILE_WRITE_ERROR;
+    }
+    if (failure) {
+        ErrorMessageFnV(UtilFocusOwner(), failure, failure == MSG_FILE_WRITE_ERROR ? path : NULL);
+        SetWaitCursorFnV(0);
+        /* The caller learns why from the last error, whatever the message
+         * did with it. */
+        SetLastError(ec);
+        return SW_ERROR;
+    }
     SetWaitCursorFnV(0);
-    if (failure) return SW_ERROR;
     s_printd("[SaveTextDB]return OK.\r\n");
     return SW_OK;
 }

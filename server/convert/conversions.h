@@ -52,6 +52,11 @@ int MergeUploadedHistory(const char *uploadedDbs, const char *key, const Session
                          const char *storedPath = NULL);
 /* Writes the records of a DbsFile to a text file in the user's text format
  * (overwrite 1 truncates, else appends); table, when given, receives the
- * header and field table. 1 when the records could be read (the text
- * export shows its own failures), else 0. */
+ * header and field table. 1 when exported, else 0 with the last error set
+ * (a failed text export has shown its message and left the text file as
+ * it was). */
 int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *table, int overwrite);
+/* ExportRecordsAsText of the records an upload stored: the upload is kept
+ * whatever becomes of its export, so a failure, an exception included, is
+ * written to the thread's log and goes no further. */
+void ExportHistoryText(const char *dbsPath, const char *textPath, int overwrite);

@@ -10,12 +10,14 @@
 #include "fileio.h"
 #include "msgids.h"
 #include "sessionctx.h"
+#include "storedfile.h"
 #include "threadlog.h"
 #include "tqlib.h"
 #include <shlwapi.h>
 #include <stdio.h>
 #include <string.h>
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -202,21 +204,39 @@ int FindKeyInLinkedDbs(const char *historyPath, const char *key, const SessionCt
     return 0;
 }
 
-int AppendHistoryRecords(const char *source, const char *target)
-{
-    if (!source || !target) return 0;
-    HistoryLockHeld lock;
+namespace {
 
+/* Why a merge into one history failed, and the records it did not merge
+ * once their number is known (-1 before). */
+struct MergeFailure {
+    int32_t records = -1;
+    const char *why = NULL;
+    DWORD ec = 0;
+
+    int Set(const char *reason)
+    {
+        ec = GetLastError();
+        why = reason;
+        return 0;
+    }
+};
+
+/* 1 appended; 0 not, with why in fail unless the layout rule or the size
+ * passed the history over. */
+int AppendRecords(const char *source, const char *target, MergeFailure &fail)
+{
     DbsHeaderSt th, hh;
     std::vector<DbsFieldSt> tf(DBS_MAX_FIELDS), hf(DBS_MAX_FIELDS);
     HFILE t = OpenDbs(source, &th, tf.data(), NULL);
-    if (t == HFILE_ERROR) return 0;
+    if (t == HFILE_ERROR) return fail.Set("the upload cannot be read");
     /* Every handle is closed however the merge ends, also by an exception. */
     FileHandleHeld inHeld(HandleOf(t));
     HANDLE in = inHeld.Get();
-    if (ReadDbsHeader(target, &hh, hf.data(), NULL) != 0 || th.wFieldCount > hh.wFieldCount ||
-        th.lRecordSize <= 0 || hh.lRecordSize <= 0)
-        return 0;
+    fail.records = th.lRecordCount;
+    if (ReadDbsHeader(target, &hh, hf.data(), NULL) != 0) return fail.Set("the history cannot be read");
+    /* A history whose layout does not take the upload's records is passed
+     * over without a word: the search goes on to the next. */
+    if (th.wFieldCount > hh.wFieldCount || th.lRecordSize <= 0 || hh.lRecordSize <= 0) return 0;
     bool whole = th.lRecordSize <= hh.lRecordSize;
     for (int i = 0; i < th.wFieldCount; i++) {
         if (WideText(tf[i].wFlags) != WideText(hf[i].wFlags)) return 0;
@@ -238,12 +258,12 @@ int AppendHistoryRecords(const char *source, const char *target)
     /* The new target is built beside the old one and moved over it once
      * complete. */
     FileHandleHeld oldHeld(CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
-    if (!oldHeld.Valid()) return 0;
+    if (!oldHeld.Valid()) return fail.Set("the history cannot be opened");
     HANDLE old = oldHeld.Get();
     /* The header may have changed between the two opens. */
     DbsHeaderSt check;
-    bool ok = ReadWhole(old, &check, sizeof check) && memcmp(&check, &hh, sizeof check) == 0 &&
-              HoldsItsRecords(old, hh);
+    if (!ReadWhole(old, &check, sizeof check) || memcmp(&check, &hh, sizeof check) != 0 || !HoldsItsRecords(old, hh))
+        return fail.Set("the history changed while it was read");
     char folder[MAX_PATH], staging[MAX_PATH] = "";
     lstrcpynA(folder, target, sizeof folder);
     /* The staging file goes however the merge ends, unless it was moved
@@ -251,25 +271,26 @@ int AppendHistoryRecords(const char *source, const char *target)
      * open. */
     TempFileGuard guard(staging);
     FileHandleHeld outHeld;
-    if (ok && PathRemoveFileSpecA(folder)) {
+    if (PathRemoveFileSpecA(folder)) {
         if (GetTempFileNameA(folder[0] ? folder : ".", "TQM", 0, staging)) outHeld.Reset(g_pfnHistoryStagingOpen(staging));
         else staging[0] = '\0';
     }
-    if (!outHeld.Valid()) return 0;
+    if (!outHeld.Valid()) return fail.Set("its staging copy cannot be made");
     HANDLE out = outHeld.Get();
-    int64_t end = DbsFileSizeFnLL(&hh);
+    int64_t size = DbsFileSizeFnLL(&hh);
     {
         std::vector<BYTE> buf(0x10000);
-        int64_t left = end;
-        ok = SeekTo(old, 0);
-        for (bool first = true; ok && left > 0; first = false) {
+        int64_t left = size;
+        if (!SeekTo(old, 0)) return fail.Set("the history cannot be read");
+        for (bool first = true; left > 0; first = false) {
             /* A stopping server gives the copy up between two chunks. */
             if (!first && SessionQuitting()) {
-                ok = false;
-                break;
+                SetLastError(ERROR_OPERATION_ABORTED);
+                return fail.Set("the server stops");
             }
             DWORD part = left < (int64_t)buf.size() ? (DWORD)left : (DWORD)buf.size();
-            ok = ReadWhole(old, buf.data(), part) && g_pfnHistoryStagingWrite(out, buf.data(), part);
+            if (!ReadWhole(old, buf.data(), part)) return fail.Set("the history cannot be read");
+            if (!g_pfnHistoryStagingWrite(out, buf.data(), part)) return fail.Set("its staging copy cannot be made");
             left -= part;
         }
     }
@@ -279,11 +300,8 @@ int AppendHistoryRecords(const char *source, const char *target)
      * written fails the merge, and the history stays as it was. */
     std::vector<BYTE> src((size_t)th.lRecordSize), dst((size_t)hh.lRecordSize);
     int32_t added = 0;
-    for (int32_t r = 0; ok && r < th.lRecordCount; r++) {
-        if (!ReadWhole(in, src.data(), (DWORD)src.size())) {
-            ok = false;
-            break;
-        }
+    for (int32_t r = 0; r < th.lRecordCount; r++) {
+        if (!ReadWhole(in, src.data(), (DWORD)src.size())) return fail.Set("an uploaded record cannot be read");
         memset(dst.data(), ' ', dst.size());
         if (whole) {
             memcpy(dst.data(), src.data(), src.size());
@@ -293,24 +311,51 @@ int AppendHistoryRecords(const char *source, const char *target)
                 memcpy(dst.data() + hf[i].lOffset, src.data() + tf[i].lOffset, (size_t)n);
             }
         }
-        if (!g_pfnHistoryStagingWrite(out, dst.data(), (DWORD)dst.size())) {
-            ok = false;
-            break;
-        }
+        if (!g_pfnHistoryStagingWrite(out, dst.data(), (DWORD)dst.size()))
+            return fail.Set("its staging copy cannot be written");
         added++;
     }
     inHeld.Close();
-    if (ok) {
-        hh.lRecordCount += added;
-        hh.lFileSize = (int32_t)(end + (int64_t)added * hh.lRecordSize);
-        ok = SetEndOfFile(out) && SeekTo(out, 0) && g_pfnHistoryStagingWrite(out, &hh, sizeof hh) &&
-             FlushFileBuffers(out);
-    }
+    hh.lRecordCount += added;
+    hh.lFileSize = (int32_t)(size + (int64_t)added * hh.lRecordSize);
+    if (!SetEndOfFile(out) || !SeekTo(out, 0) || !g_pfnHistoryStagingWrite(out, &hh, sizeof hh) ||
+        !FlushFileBuffers(out))
+        return fail.Set("its staging copy cannot be written");
     outHeld.Close();
-    if (ok) ok = MoveFileExA(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) return 0;
+    /* A download's copy of the history holds it for a moment. */
+    if (!MoveOverStoredFile(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return fail.Set("its new file cannot take its place");
     guard.Keep();
     return 1;
+}
+
+} // namespace
+
+int AppendHistoryRecords(const char *source, const char *target)
+{
+    if (!source || !target) return 0;
+    HistoryLockHeld lock;
+    MergeFailure fail;
+    int appended = 0;
+    char why[200] = "";
+    try {
+        appended = AppendRecords(source, target, fail);
+        if (fail.why) snprintf(why, sizeof why, "%s, ec=%08lX", fail.why, (unsigned long)fail.ec);
+    } catch (const std::exception &e) {
+        snprintf(why, sizeof why, "the merge stopped: %s", e.what());
+    } catch (...) {
+        snprintf(why, sizeof why, "the merge stopped: unknown exception");
+    }
+    /* A merge that failed is logged, as a refused one is: the upload is
+     * stored all the same, and the log tells the operator where its
+     * records did not go. */
+    if (why[0]) {
+        char count[16] = "";
+        if (fail.records >= 0) snprintf(count, sizeof count, "%ld ", (long)fail.records);
+        TqsLog("<ER>History %s cannot take the %suploaded records: %s\r\n", target, count, why);
+        SetLastError(fail.ec);
+    }
+    return appended;
 }
 
 int MergeUploadedHistory(const char *uploadedDbs, const char *key, const SessionCtxSt *ctx, int common,
@@ -335,7 +380,7 @@ int MergeUploadedHistory(const char *uploadedDbs, const char *key, const Session
             lstrcpynA(base, name.c_str(), sizeof base);
             PathRemoveExtensionA(base);
             if (dir[0] && snprintf(text, sizeof text, "%s%s.txt", dir, base) < (int)sizeof text)
-                ExportRecordsAsText(uploadedDbs, text, NULL, 0);
+                ExportHistoryText(uploadedDbs, text, 0);
         }
         break;
     }

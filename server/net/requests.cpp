@@ -21,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -877,10 +878,7 @@ static bool StoreCopy(const char *temp, const char *target)
 static void ExportText(const char *dbsPath, const char *textPath, DWORD condition)
 {
     if (!(condition & HSTCOND_TEXT_EXPORT) || !textPath[0]) return;
-    int overwrite = (condition & HSTCOND_TEXT_OVERWRITE) ? 1 : 0;
-    if (!ExportRecordsAsText(dbsPath, textPath, NULL, overwrite))
-        TqsLog("<92><ER>ExportRecordsAsText(%s) failed, ec=%08lX.\r\n", textPath,
-               (unsigned long)GetLastError());
+    ExportHistoryText(dbsPath, textPath, (condition & HSTCOND_TEXT_OVERWRITE) ? 1 : 0);
 }
 
 /* UH: the printer's history becomes a PC history, stored under the request
@@ -902,13 +900,23 @@ static bool StoreHistory(SessionWorkSt *w)
     if (ok) ok = convert(w->szTempFile, w->szPath, (s->dwHstCondition & HSTCOND_REPLACE) ? 0 : 1, NULL) == 1;
     DWORD ec = GetLastError();
     if (ok) {
+        /* The upload is stored: whatever becomes of its export and its
+         * merge, the printer is answered OK, since a printer answered EX
+         * sends the records again and the history would hold them twice.
+         * Their failures go to the log. */
         ExportText(converted, w->szHstText, s->dwHstCondition);
-        char base[MAX_PATH], key[MAX_PATH];
-        lstrcpynA(base, PathFindFileNameA(w->szPath), sizeof base);
-        PathRemoveExtensionA(base);
-        StripNamePrefix(base, key, sizeof key);
-        if (!MergeUploadedHistory(converted, key, &w->ctx, 1, w->szPath))
-            MergeUploadedHistory(converted, key, &w->ctx, 0, w->szPath);
+        try {
+            char base[MAX_PATH], key[MAX_PATH];
+            lstrcpynA(base, PathFindFileNameA(w->szPath), sizeof base);
+            PathRemoveExtensionA(base);
+            StripNamePrefix(base, key, sizeof key);
+            if (!MergeUploadedHistory(converted, key, &w->ctx, 1, w->szPath))
+                MergeUploadedHistory(converted, key, &w->ctx, 0, w->szPath);
+        } catch (const std::exception &e) {
+            TqsLog("<ER>History merge of %s stopped: %s\r\n", w->szPath, e.what());
+        } catch (...) {
+            TqsLog("<ER>History merge of %s stopped: unknown exception\r\n", w->szPath);
+        }
     }
     SetLastError(ec);
     return ok;

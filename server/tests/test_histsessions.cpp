@@ -11,8 +11,10 @@
 #include "convert/tqhistory.h"
 #include "tqlib.h"
 #include "importpatch.h"
+#include "fulldisk.h"
 #include <new>
 #include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -57,6 +59,8 @@ protected:
         auto convert = longForm ? ConvertHistoryToDbs2 : ConvertHistoryToDbs;
         ASSERT_EQ(convert(d.file("src").c_str(), path.c_str(), 0, nullptr), 1);
     }
+    // The session log of a slot.
+    std::string LogOf(int slot) { return Bytes(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG")); }
     // One V1 upload; the server's last frame.
     std::string Upload(int slot, char kind, const char *word, const std::string &name, const std::string &content)
     {
@@ -288,6 +292,195 @@ TEST_F(HistorySessions, AMergeIntoAFullHistoryIsLogged)
     ExpectNothingLeft();
 }
 
+// MoveFileExA of the server's code: a move over g_heldTarget that the
+// system refuses, while g_held keeps the file open as a download's copy
+// does, is counted, and the copy ends then: g_held is closed.
+static ImportPatch *g_movePatch;
+static std::string g_heldTarget;
+static HANDLE g_held = INVALID_HANDLE_VALUE;
+static std::atomic<int> g_movesRefused;
+
+static BOOL WINAPI MoveWhileACopyHolds(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    BOOL moved = g_movePatch->original<decltype(&MoveFileExA)>()(from, to, flags);
+    if (!moved && to && _stricmp(to, g_heldTarget.c_str()) == 0 && g_held != INVALID_HANDLE_VALUE) {
+        DWORD ec = GetLastError();
+        g_movesRefused++;
+        CloseHandle(g_held);
+        g_held = INVALID_HANDLE_VALUE;
+        SetLastError(ec);
+    }
+    return moved;
+}
+
+// The databases of COMMON\A.HST and of the smaller COMMON\B.HST both list
+// the key of an upload, and A comes first. A merge into A that fails is
+// logged, naming A, the records and why, and B takes them: A's staging
+// copy meets a full disk. A with fewer fields than the upload is passed
+// over without a line. A held open by a download's copy when the merge
+// comes to replace it, and let go within the merge's retries, takes them.
+// In each case the upload is stored and answered OK.
+TEST_F(HistorySessions, AFailedMergeIsLoggedAndTheSearchGoesOn)
+{
+    const int slot = 8;
+    PutSetting("System Data", "Log", "1");
+    const std::string a = Common("A.HST"), b = Common("B.HST");
+    std::vector<std::string> many;
+    for (int i = 0; i < 2000; i++) many.push_back("A" + std::to_string(i));
+    DbsBytes narrow;
+    narrow.Add("CODE", 6).Row("N1");
+    enum Trouble { NONE, FULL_DISK, COPY_HOLDS };
+    struct {
+        const char *what;
+        bool narrow;
+        Trouble trouble;
+        bool aTakes;
+        const char *why;   // the reason the line for A gives; nullptr: no line
+    } cases[] = {
+        {"no room for A's staging copy", false, FULL_DISK, false, "its staging copy cannot be made"},
+        {"A has fewer fields than the upload", true, NONE, false, nullptr},
+        {"a download's copy holds A for a moment", false, COPY_HOLDS, true, nullptr},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.narrow) {
+            ASSERT_TRUE(WriteBytes(a, narrow.Bytes()));
+        } else {
+            PutPcHistory(a, many);
+        }
+        PutPcHistory(b, {"B1"});
+        ASSERT_TRUE(WriteBytes(Common("A.DBS"), Linked({"FMT001"})));
+        ASSERT_TRUE(WriteBytes(Common("B.DBS"), Linked({"FMT001"})));
+        DeleteFileA(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG").c_str());
+        const unsigned long aCount = CountOf(a), bCount = CountOf(b);
+        const std::string aBefore = Bytes(a);
+        ASSERT_TRUE(Start());
+        {
+            std::unique_ptr<FillingDisk> disk;
+            std::unique_ptr<ImportPatch> move;
+            if (c.trouble == FULL_DISK) {
+                // Room for B's staging copy, not for A's.
+                disk.reset(new FillingDisk(
+                    GetModuleHandleA(nullptr), [](const char *name) { return _strnicmp(name, "TQM", 3) == 0; }, 32768));
+                ASSERT_TRUE(disk->ok());
+            }
+            if (c.trouble == COPY_HOLDS) {
+                // Opened as a download's copy opens the stored file.
+                g_held = CreateFileA(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                ASSERT_NE(g_held, INVALID_HANDLE_VALUE);
+                g_heldTarget = a;
+                g_movesRefused = 0;
+                move.reset(new ImportPatch(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileExA",
+                                           (void *)MoveWhileACopyHolds));
+                ASSERT_TRUE(move->ok());
+                g_movePatch = move.get();
+            }
+            EXPECT_EQ(Upload(slot, '0', "UH", "0:UP◎FMT001", History(false, {"NEW1"}).Bytes()),
+                      Sim::V1("OK", Machine('0', slot), ""));
+            if (disk) {
+                EXPECT_GT(disk->refused(), 0) << "A's staging copy found room";
+            }
+            if (move) {
+                EXPECT_GT(g_movesRefused.load(), 0) << "the copy never kept A from being replaced";
+                if (g_held != INVALID_HANDLE_VALUE) CloseHandle(g_held);
+                g_held = INVALID_HANDLE_VALUE;
+                g_movePatch = nullptr;
+            }
+        }
+        StopTqServer();
+        EXPECT_EQ(CountOf(a), aCount + (c.aTakes ? 1 : 0));
+        if (!c.aTakes) {
+            EXPECT_TRUE(Bytes(a) == aBefore) << "A changed";
+        }
+        EXPECT_EQ(CountOf(b), bCount + (c.aTakes ? 0 : 1));
+        const std::string log = LogOf(slot), line = "<ER>History " + a + " ";
+        if (c.why) {
+            EXPECT_NE(log.find(line + "cannot take the 1 uploaded records: " + c.why), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find(line), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("<ER>History " + b), std::string::npos) << log;
+        ExpectNothingLeft();
+    }
+}
+
+// A text export that the disk cannot take whole leaves no part of its rows:
+// the export of the upload and that of the records merged into SALES.HST,
+// both appended, keep their bytes, and the session's log has the export's
+// failure line for each, while the upload is stored and merged all the
+// same; an overwriting export leaves an empty file. With room, each export
+// takes every row. The rows fill more than one of the export's buffers.
+TEST_F(HistorySessions, AnExportCutShortLeavesTheTextAsItWas)
+{
+    const int slot = 9;
+    PutSetting("System Data", "Log", "1");
+    lstrcpynA(machines_[slot].szHstDir, Mac(slot).c_str(), MAX_PATH);
+    std::vector<std::string> codes;
+    for (int i = 0; i < 1500; i++) {
+        char code[8];
+        snprintf(code, sizeof code, "N%05d", i);
+        codes.push_back(code);
+    }
+    const std::string upload = History(false, codes).Bytes();
+    const std::string own = Mac(slot, "FMT001.txt"), merged = Mac(slot, "SALES.txt"), old = "OLD LINE\r\n";
+    const std::string ownLine = "<92><ER>ExportRecordsAsText(" + own + ") failed",
+                      mergedLine = "<92><ER>ExportRecordsAsText(" + merged + ") failed";
+    // Room for a buffer of rows past the old line, not for all of them.
+    const LONGLONG part = 40000, all = 1 << 30;
+    struct {
+        const char *what;
+        DWORD condition;
+        LONGLONG room;
+    } cases[] = {
+        {"appended, room for part of the rows", HSTCOND_TEXT_EXPORT, part},
+        {"overwritten, room for part of the rows", HSTCOND_TEXT_EXPORT | HSTCOND_TEXT_OVERWRITE, part},
+        {"appended, room for every row", HSTCOND_TEXT_EXPORT, all},
+        {"overwritten, room for every row", HSTCOND_TEXT_EXPORT | HSTCOND_TEXT_OVERWRITE, all},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool cut = c.room != all, overwrite = (c.condition & HSTCOND_TEXT_OVERWRITE) != 0;
+        machines_[slot].dwHstCondition = c.condition;
+        PutPcHistory(Mac(slot, "FMT001.HST"), {"OLD001"});
+        PutPcHistory(Common("SALES.HST"), {"OLD002"});
+        ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"FMT001"})));
+        ASSERT_TRUE(WriteBytes(own, old));
+        ASSERT_TRUE(WriteBytes(merged, old));
+        DeleteFileA(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG").c_str());
+        ASSERT_TRUE(Start());
+        {
+            auto texts = [](const char *name) {
+                return _stricmp(name, "FMT001.txt") == 0 || _stricmp(name, "SALES.txt") == 0;
+            };
+            FillingDisk disk(GetModuleHandleA("ZSLib.dll"), texts, c.room);
+            ASSERT_TRUE(disk.ok());
+            EXPECT_EQ(Upload(slot, '0', "UH", "0:FMT001", upload), Sim::V1("OK", Machine('0', slot), ""));
+            EXPECT_EQ(disk.refused() > 0, cut);
+        }
+        StopTqServer();
+        EXPECT_EQ(CountOf(Mac(slot, "FMT001.HST")), 1u + codes.size()) << "the upload was not stored";
+        EXPECT_EQ(CountOf(Common("SALES.HST")), 1u + codes.size()) << "the upload was not merged";
+        const std::string log = LogOf(slot);
+        for (auto &t : {std::make_pair(own, overwrite), std::make_pair(merged, false)}) {
+            SCOPED_TRACE(t.first);
+            const std::string text = Bytes(t.first);
+            const bool appended = !t.second;
+            if (cut) {
+                EXPECT_TRUE(text == (appended ? old : "")) << text.size() << " bytes";
+            } else {
+                EXPECT_EQ(text.compare(0, old.size(), old) == 0, appended);
+                size_t lines = 0;
+                for (char ch : text) lines += ch == '\n';
+                EXPECT_EQ(lines, codes.size() + (appended ? 1 : 0));
+                EXPECT_NE(text.find("N01499"), std::string::npos);
+            }
+        }
+        EXPECT_EQ(log.find(ownLine) != std::string::npos, cut) << log;
+        EXPECT_EQ(log.find(mergedLine) != std::string::npos, cut) << log;
+        ExpectNothingLeft();
+    }
+}
+
 // Pictures for printer types 0 and 1: a download is the printer image of
 // the stored BMP, an upload is stored as the BMP of the printer image.
 TEST_F(HistorySessions, PicturesBothWays)
@@ -434,8 +627,9 @@ static BOOL WINAPI MoveThatThrows(LPCSTR from, LPCSTR to, DWORD flags)
 
 // An exception in a store leaves none of its temporary files behind: the
 // converted history of UH (its text export throws, once the history is
-// stored), the staging file of a stored upload (its move throws, and the
-// stored file stays as it was).
+// stored: the printer is answered OK, so that it does not send the records
+// again, and the history counts them once), the staging file of a stored
+// upload (its move throws: EX, and the stored file stays as it was).
 TEST_F(HistorySessions, AnExceptionInAStoreLeavesNoTemporaryFile)
 {
     const int slot = 4;
@@ -448,25 +642,30 @@ TEST_F(HistorySessions, AnExceptionInAStoreLeavesNoTemporaryFile)
         const char *what, *library, *function, *word, *stored;
         void *replacement;
         std::string upload, before;
+        bool stores;
     } cases[] = {
         {"a history", "ZSLib.dll", "GetTempFileNameFnPUB", "UH", nullptr, (void *)LibraryTempNameThatThrows,
-         History(false, {"NEW1"}).Bytes(), ""},
+         History(false, {"NEW1"}).Bytes(), "", true},
         {"a binary", "kernel32.dll", "MoveFileExA", "UB", "KEPT.tqb", (void *)MoveThatThrows, "new binary",
-         "old binary"},
+         "old binary", false},
     };
     g_throwPrefix = "TQU";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        const unsigned long kept = CountOf(Mac(slot, "KEPT.HST"));
         {
             ImportPatch patch(GetModuleHandleA(nullptr), c.library, c.function, c.replacement);
             ASSERT_TRUE(patch.ok());
             g_throwing = &patch;
-            EXPECT_EQ(Upload(slot, '0', c.word, "0:KEPT", c.upload), Sim::V1("EX", Machine('0', slot), ""));
+            EXPECT_EQ(Upload(slot, '0', c.word, "0:KEPT", c.upload),
+                      Sim::V1(c.stores ? "OK" : "EX", Machine('0', slot), ""));
             g_throwing = nullptr;
         }
-        EXPECT_TRUE(Slot(slot)->status.wFlags & STATUS_FLAG_FAILED);
+        EXPECT_EQ((Slot(slot)->status.wFlags & STATUS_FLAG_FAILED) != 0, !c.stores);
         if (c.stored) {
             EXPECT_TRUE(Bytes(Mac(slot, c.stored)) == c.before);
+        } else {
+            EXPECT_EQ(CountOf(Mac(slot, "KEPT.HST")), kept + 1);
         }
         EXPECT_FALSE(FileExists(Mac(slot, "KEPT.txt")));
         ExpectNothingLeft();
@@ -582,10 +781,13 @@ static short WINAPI TextExportThatThrows(HWND, HstExportSt *, char *, BYTE, int)
 
 // An exception once a temporary file of a history upload exists leaves no
 // temporary file and no file open: the staging file of the stored
-// history's append (the stored history open without sharing), that of the
-// merge into the history of COMMON (that history open), the record file
-// of the text export. The next upload of the history is stored, exported
-// and merged.
+// history's append (the stored history open without sharing: EX, nothing
+// stored), that of the merge into the history of COMMON (that history
+// open), the record file of the text export. An exception after the
+// upload is stored is logged and answered OK, so that the printer does not
+// send the records again: the stored history counts them once, and so does
+// the history of COMMON when its merge was done. The next upload of the
+// history is stored, exported and merged.
 TEST_F(HistorySessions, AnExceptionAfterATemporaryFileLeavesNoFileOpen)
 {
     const int slot = 6;
@@ -600,14 +802,17 @@ TEST_F(HistorySessions, AnExceptionAfterATemporaryFileLeavesNoFileOpen)
     struct Case {
         const char *what, *library, *function;
         void *replacement;
+        bool stored, merged;
     } cases[] = {
-        {"the append's staging file", "kernel32.dll", "FlushFileBuffers", (void *)FlushThatThrows},
-        {"the merge's staging file", nullptr, nullptr, nullptr},
-        {"the text export's record file", "ZSLib.dll", "SaveTextDatabaseFnSW", (void *)TextExportThatThrows},
+        {"the append's staging file", "kernel32.dll", "FlushFileBuffers", (void *)FlushThatThrows, false, false},
+        {"the merge's staging file", nullptr, nullptr, nullptr, true, false},
+        {"the text export's record file", "ZSLib.dll", "SaveTextDatabaseFnSW", (void *)TextExportThatThrows, true,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DeleteFileA(Mac(slot, "KEPT.txt").c_str());
+        const unsigned long keptBefore = CountOf(Mac(slot, "KEPT.HST")), mergedBefore = CountOf(Common("SALES.HST"));
         {
             std::unique_ptr<ImportPatch> patch;
             if (c.library) {
@@ -618,11 +823,13 @@ TEST_F(HistorySessions, AnExceptionAfterATemporaryFileLeavesNoFileOpen)
                 g_pfnHistoryStagingWrite = MergeWriteThatThrows;
             }
             EXPECT_EQ(Upload(slot, '0', "UH", "0:KEPT", History(false, {"LOST"}).Bytes()),
-                      Sim::V1("EX", Machine('0', slot), ""));
+                      Sim::V1(c.stored ? "OK" : "EX", Machine('0', slot), ""));
             g_throwing = nullptr;
             g_pfnHistoryStagingWrite = write;
         }
         ExpectNothingLeft();
+        EXPECT_EQ(CountOf(Mac(slot, "KEPT.HST")), keptBefore + (c.stored ? 1 : 0));
+        EXPECT_EQ(CountOf(Common("SALES.HST")), mergedBefore + (c.merged ? 1 : 0));
 
         const unsigned long kept = CountOf(Mac(slot, "KEPT.HST")), merged = CountOf(Common("SALES.HST"));
         EXPECT_EQ(Upload(slot, '0', "UH", "0:KEPT", History(false, {"NEXT"}).Bytes()),

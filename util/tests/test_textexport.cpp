@@ -1,4 +1,5 @@
 #include "dbsfixture.h"
+#include "fulldisk.h"
 #include <memory>
 
 namespace {
@@ -146,6 +147,80 @@ TEST(TextExport, StepsGoToTheDebugLog)
                              std::string("[SaveTextDB]dump data, itemnum=2...\r\n"),
                              std::string("[SaveTextDB]return OK.\r\n")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+}
+
+// An export that the disk cannot take whole leaves no part of its rows: an
+// append is cut back to where the file ended, a file the append made is
+// gone again, an overwrite leaves the file empty. The write error is shown
+// as it always was. With room, the same exports write every row. The rows
+// fill more than one buffer, so that some of them reach the disk before
+// the write that fails.
+TEST(TextExport, AnExportCutShortLeavesNoPartOfItsRows)
+{
+    ScratchDir dir("txt");
+    SetTextForm("0100,0300");
+    DbsFixture fx;
+    fx.Field("CODE", 8).Field("NAME", 24);
+    std::string rows;
+    for (int i = 0; i < 2000; i++) {
+        char code[16];
+        snprintf(code, sizeof code, "R%07d", i);
+        fx.Record({code, "a name that fills a line"});
+        rows += std::string(code) + ",a name that fills a line\r\n";
+    }
+    const std::string old = "old\r\n", path = dir.file("cut.txt");
+    // Room for the first buffer of rows, not for all of them.
+    const LONGLONG part = 40000, all = 1 << 30;
+    ASSERT_GT((LONGLONG)rows.size(), part);
+    struct {
+        const char *what;
+        bool existed;
+        BYTE overwrite;
+        LONGLONG room;
+        short result;
+        bool exists;
+        std::string want;
+    } cases[] = {
+        {"append, room for part of the rows", true, 0, (LONGLONG)old.size() + part, SW_ERROR, true, old},
+        {"append to no file, room for part", false, 0, part, SW_ERROR, false, ""},
+        {"overwrite, room for part", true, 1, part, SW_ERROR, true, ""},
+        {"append, room for every row", true, 0, all, SW_OK, true, old + rows},
+        {"append to no file, room for every row", false, 0, all, SW_OK, true, rows},
+        {"overwrite, room for every row", true, 1, all, SW_OK, true, rows},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(path.c_str());
+        if (c.existed) {
+            ASSERT_TRUE(WriteBytes(path, old));
+        }
+        ExportTable table(dir, fx);
+        char name[MAX_PATH];
+        strcpy(name, path.c_str());
+        BoxWatch watch;
+        short r;
+        {
+            FillingDisk disk(GetModuleHandleA(LIB_DLL_NAME), [](const char *n) { return _stricmp(n, "cut.txt") == 0; },
+                             c.room);
+            ASSERT_TRUE(disk.ok());
+            r = SaveTextDatabaseFnSW(nullptr, table.t.get(), name, c.overwrite, 0);
+            EXPECT_EQ(disk.refused() > 0, c.result == SW_ERROR);
+        }
+        EXPECT_EQ(r, c.result);
+        ASSERT_EQ(FileExists(path), c.exists);
+        if (c.exists) {
+            std::string got;
+            ASSERT_TRUE(ReadBytes(path, &got));
+            EXPECT_TRUE(got == c.want) << got.size() << " bytes, " << c.want.size() << " wanted";
+        }
+        if (c.result == SW_ERROR) {
+            ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+            EXPECT_EQ(watch.seen[0].text, WithExtra(MSG_FILE_WRITE_ERROR, path));
+        } else {
+            EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+        }
+    }
+    SetTextForm(nullptr);
 }
 
 // A table that describes bytes that are not there is refused before the
