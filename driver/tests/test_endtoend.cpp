@@ -97,6 +97,19 @@ bool PrintRequested(LabellerSim &sim)
     return false;
 }
 
+// A line of two labellers in use, a notify window registered (a plain one:
+// the engine's own events carry numbers, not the driver's records), and
+// labeller 0 set up as a 300-dpi labeller by command 6.
+void LineOfTwo(Rig &rig, HWND *notify)
+{
+    *notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(*notify, nullptr);
+    ASSERT_EQ(VB_SetWindow(*notify, VBW_NOTIFY), 1);
+    for (int n : {0, 1}) ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, n, 1), 1);
+    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_300, 0), 1);
+    ASSERT_TRUE(rig[0].WaitStatusLinked(5000)) << DriverLog();
+}
+
 }  // namespace
 
 TEST_F(EngineAndDriver, CommandSixSetsUpALabellerThatPrintsAndCounts)
@@ -249,12 +262,8 @@ TEST_F(EngineAndDriver, ASecondTypeSetsItsLabellerUpBesideTheFirst)
     QvUsbHookSetSetting("Public", "P", 1);
 
     Rig rig(2);
-    HWND notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(notify, nullptr);
-    ASSERT_EQ(VB_SetWindow(notify, VBW_NOTIFY), 1);
-    for (int n : {0, 1}) ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, n, 1), 1);
-    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_300, 0), 1);
-    ASSERT_TRUE(rig[0].WaitStatusLinked(5000)) << DriverLog();
+    HWND notify = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LineOfTwo(rig, &notify));
     ASSERT_EQ(VB_EnterPrintMode(), 1);
     BoxWatch watch;
     ASSERT_EQ(VB_OpenFmtFile(0, format300.c_str()), 1) << Describe(watch);
@@ -309,6 +318,39 @@ TEST_F(EngineAndDriver, ASecondTypeSetsItsLabellerUpBesideTheFirst)
         VB_CloseFmtFile(n);
         VB_SendMessage(VBCMD_SET_OPEN, n, 0);
     }
+    VB_SetWindow(nullptr, VBW_NOTIFY);
+    DestroyWindow(notify);
+}
+
+// A return to the first type (262 for labeller 0, 263 for labeller 1, then
+// 262 for labeller 0 again): the driver is kept, both labellers keep their
+// command and status links, and neither is set up a second time. What each
+// received is judged after a stop request on its command link, which comes
+// after anything sent before it.
+TEST_F(EngineAndDriver, AReturnToTheFirstTypeKeepsBothLabellersAsTheyAre)
+{
+    SetKey("Labeller1", std::string(30, ',') + "1");
+    Rig rig(2);
+    HWND notify = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LineOfTwo(rig, &notify));
+    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510LL, 1), 1);
+    ASSERT_TRUE(rig[1].WaitStatusLinked(5000)) << DriverLog();
+    for (int n : {0, 1}) rig[n].ClearRecords();
+
+    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_300, 0), 1);
+    EXPECT_EQ(QvPrGetPrintType(0), PRT_TYPE_LM510_300);
+    EXPECT_EQ(QvPrGetPrintType(1), PRT_TYPE_LM510LL);
+    for (int n : {0, 1}) {
+        SCOPED_TRACE("labeller " + std::to_string(n));
+        EXPECT_EQ(QvPrStopPrint(n), 1) << DriverLog();
+        EXPECT_EQ(rig[n].RequestCodes(), std::vector<std::string>{"0097"}) << "set up again or shut down";
+        EXPECT_EQ(rig[n].CommandConnections(), 1) << "its command link was opened again";
+        // The status link the labeller had still carries its reports.
+        ASSERT_TRUE(rig[n].SendStatus(LabellerFrame(n, "2029", "0000000"))) << "its status link is gone";
+        EXPECT_TRUE(PumpUntil([&] { return rig[n].Acks().size() >= 1; }, 5000));
+    }
+
+    for (int n : {0, 1}) VB_SendMessage(VBCMD_SET_OPEN, n, 0);
     VB_SetWindow(nullptr, VBW_NOTIFY);
     DestroyWindow(notify);
 }

@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 #include "batch.h"
@@ -291,46 +294,78 @@ long RowQuantityFnL()
     return (long)counts.quantity - (long)counts.remaining - earlier;
 }
 
-void FillRowFnV(const RecordFileSt &file, uint8_t *record)
+// A job's row as it stood when the job ended or was cut short: everything
+// but the sequence number, which the file gives the row as it goes in.
+struct HistoryRowSt {
+    std::string time;
+    long quantity;
+    // The format path of each labeller whose format the row names.
+    std::string formats[ENGINE_LABELLERS];
+    // Per map column: its role, and for a column a link item names, the
+    // item's value (empty: the column stays zero).
+    std::vector<uint32_t> roles;
+    std::vector<std::optional<std::string>> linked;
+};
+
+HistoryRowSt MakeRowFnSt()
 {
+    HistoryRowSt row;
+    SYSTEMTIME now;
+    GetEngineLocalTimeFnV(&now);
+    char time[64];
+    snprintf(time, sizeof time, "%02d-%02d-%04d %02d:%02d:%02d", now.wDay, now.wMonth, now.wYear, now.wHour,
+             now.wMinute, now.wSecond);
+    row.time = time;
+    row.quantity = RowQuantityFnL();
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        if (IsMacActiveFnBL(n) && !(g_Engine.SpecialMode && IsMacDisabledFnBL(n)))
+            row.formats[n] = g_MacRecords[n].CopyMacFormatNameFnP(nullptr);
     int mapCount = MapCountFnI();
+    row.roles.resize((size_t)mapCount);
+    row.linked.resize((size_t)mapCount);
+    for (int k = 0; k < mapCount; k++) {
+        const HistoryMapEntrySt &entry = HistoryMap[k];
+        row.roles[k] = entry.dwFlags & HISTORY_ROLE_MASK;
+        if (entry.wFirstMac == HISTORY_NONE || entry.wFirstItem == HISTORY_NONE)
+            continue;
+        std::string value;
+        int p, item;
+        if (LinkedItemFnB(entry, &p, &item)) {
+            const char *text = g_MacRecords[p].GetItemValueFnP(item);
+            int max = g_MacRecords[p].GetItemMaxLenFnI(item);
+            if (text && max > 0)
+                value.assign(text, strnlen(text, (size_t)max));
+        }
+        row.linked[k] = value;
+    }
+    return row;
+}
+
+// The row into a zeroed record of the file: the columns by their place in
+// the map, columns past it by their kind.
+void LayRowFnV(const RecordFileSt &file, const HistoryRowSt &row, uint8_t *record)
+{
     for (size_t k = 0; k < file.fields.size(); k++) {
         const DbsFieldSt &field = file.fields[k];
-        const HistoryMapEntrySt *entry = (int)k < mapCount ? &HistoryMap[k] : nullptr;
-        int p, item;
-        if (entry && entry->wFirstMac != HISTORY_NONE && entry->wFirstItem != HISTORY_NONE) {
-            if (!LinkedItemFnB(*entry, &p, &item))
-                continue;
-            const char *value = g_MacRecords[p].GetItemValueFnP(item);
-            int max = g_MacRecords[p].GetItemMaxLenFnI(item);
-            if (value && max > 0) {
-                size_t n = strnlen(value, (size_t)max);
-                if (n > (size_t)field.lLength)
-                    n = (size_t)field.lLength;
-                memcpy(record + field.lOffset, value, n);
-            }
+        if (k < row.linked.size() && row.linked[k]) {
+            const std::string &value = *row.linked[k];
+            memcpy(record + field.lOffset, value.data(), std::min(value.size(), (size_t)field.lLength));
             continue;
         }
-        uint32_t role = entry ? entry->dwFlags & HISTORY_ROLE_MASK : RoleOfKindFnUL(field.wKind);
+        uint32_t role = k < row.roles.size() ? row.roles[k] : RoleOfKindFnUL(field.wKind);
         char text[64];
         if (role == HISTORY_ROLE_TIME) {
-            SYSTEMTIME now;
-            GetEngineLocalTimeFnV(&now);
-            snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", now.wDay, now.wMonth, now.wYear,
-                     now.wHour, now.wMinute, now.wSecond);
-            PutColumnFnV(record, field, text, 19);
+            PutColumnFnV(record, field, row.time.c_str(), 19);
         } else if (role == HISTORY_ROLE_SEQUENCE) {
             snprintf(text, sizeof text, "%6ld", (long)file.header.lHistMark + 1);
             PutColumnFnV(record, field, text, sizeof text);
         } else if (role == HISTORY_ROLE_QUANTITY) {
-            snprintf(text, sizeof text, "%6ld", RowQuantityFnL());
+            snprintf(text, sizeof text, "%6ld", row.quantity);
             PutColumnFnV(record, field, text, sizeof text);
         } else {
-            for (int n = 0; n < ENGINE_LABELLERS; n++) {
-                if (role == HISTORY_ROLE_FORMAT_L0 << n && IsMacActiveFnBL(n) &&
-                    !(g_Engine.SpecialMode && IsMacDisabledFnBL(n)))
-                    PutColumnFnV(record, field, g_MacRecords[n].CopyMacFormatNameFnP(nullptr), MAC_PATH_SIZE);
-            }
+            for (int n = 0; n < ENGINE_LABELLERS; n++)
+                if (role == HISTORY_ROLE_FORMAT_L0 << n && !row.formats[n].empty())
+                    PutColumnFnV(record, field, row.formats[n].c_str(), MAC_PATH_SIZE);
         }
     }
 }
@@ -593,6 +628,9 @@ namespace {
 // once, until a row goes into a history file again.
 char s_RefusedFile[HISTORY_PATH_SIZE];
 
+// Rows no history file has taken yet, oldest first.
+std::deque<HistoryRowSt> s_WaitingRows;
+
 // Opens the history file for reading and writing, creating nothing: a file
 // marked read-only is left alone even where the system would let this
 // process write it.
@@ -605,13 +643,13 @@ HANDLE OpenHistoryFileFnH(const char *path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Appends the pending row to the history file. Its header is what counts:
+// Appends the row to the history file. Its header is what counts:
 // bytes after the rows it counts (a row whose run stopped before the
 // header was written, or anything else) are cut off, and the row takes
 // their place. false, with the file as it was, when the file cannot be
 // opened for writing, its header cannot be trusted, the size with the row
 // would not fit in the header, or a write fails.
-bool AppendHistoryRowFnB()
+bool AppendHistoryRowFnB(const HistoryRowSt &row)
 {
     HANDLE h = OpenHistoryFileFnH(HistoryFilePath);
     if (h == INVALID_HANDLE_VALUE)
@@ -623,7 +661,7 @@ bool AppendHistoryRowFnB()
         if (ReadRecordFileFnE(file, false, &hist) == READ_OK &&
             (int64_t)hist.header.lFileSize + hist.header.lRecordSize <= INT32_MAX) {
             std::vector<uint8_t> record((size_t)hist.header.lRecordSize, 0);
-            FillRowFnV(hist, record.data());
+            LayRowFnV(hist, row, record.data());
             DbsHeaderSt before = hist.header;
             DbsHeaderSt after = before;
             after.lRecordCount++;
@@ -650,21 +688,47 @@ bool AppendHistoryRowFnB()
 
 void WriteHistoryRowFnV(uint32_t resetCounts)
 {
-    if (!HistoryPending || !HistoryDefPath[0] || !HistoryFilePath[0])
+    if (!HistoryDefPath[0] || !HistoryFilePath[0])
         return;
-    // A file that cannot take the row keeps it pending for the next
-    // occasion; the operator learns of it once.
-    if (!AppendHistoryRowFnB()) {
-        if (strcmp(s_RefusedFile, HistoryFilePath) != 0) {
-            memcpy(s_RefusedFile, HistoryFilePath, sizeof s_RefusedFile);
-            ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_HISTORY_WRITE, HistoryFilePath);
-        }
+    // The running job's row is made now, from its counts and values as they
+    // stand at its end: a file that refuses it keeps nothing of the job, so
+    // the row waits as it is, and what the next job does cannot change it.
+    const bool due = HistoryPending != 0;
+    if (!due && s_WaitingRows.empty())
+        return;
+    if (due) {
+        s_WaitingRows.push_back(MakeRowFnSt());
+        HistoryPending = 0;
+    }
+    // Rows that waited go in first, in the order their jobs ended, each
+    // numbered by the file as it goes in.
+    bool refused = false;
+    while (!s_WaitingRows.empty() && !refused) {
+        refused = !AppendHistoryRowFnB(s_WaitingRows.front());
+        if (!refused)
+            s_WaitingRows.pop_front();
+    }
+    // The counts are the job's whose row was made here, written or waiting;
+    // a row that only waited leaves the counts of the job after it alone.
+    if (due && resetCounts)
+        ResetPrintCountFnV();
+    if (!refused) {
+        s_RefusedFile[0] = '\0';
         return;
     }
+    // The operator learns of a refusing file once. (The box comes last: its
+    // message loop may bring the next label's report, and with it this
+    // function again.)
+    if (strcmp(s_RefusedFile, HistoryFilePath) != 0) {
+        memcpy(s_RefusedFile, HistoryFilePath, sizeof s_RefusedFile);
+        ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_HISTORY_WRITE, HistoryFilePath);
+    }
+}
+
+void ForgetWaitingHistoryRowsFnV()
+{
+    s_WaitingRows.clear();
     s_RefusedFile[0] = '\0';
-    HistoryPending = 0;
-    if (resetCounts)
-        ResetPrintCountFnV();
 }
 
 void GetOffsetLocalTimeFnV(SYSTEMTIME *out)

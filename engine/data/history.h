@@ -30,6 +30,8 @@ struct HistoryMapEntrySt {
 
 extern char HistoryDefPath[HISTORY_PATH_SIZE];
 extern char HistoryFilePath[HISTORY_PATH_SIZE];
+// 1 when a label of the running job was reported printed since the job's
+// last row was made (DoReply1).
 extern uint32_t HistoryPending;
 extern HistoryMapEntrySt HistoryMap[HISTORY_MAP_MAX + 1];
 // The format-list database the formats were opened from, while the
@@ -47,7 +49,12 @@ void MapHistoryItemsFnV(int labeller);
 void UnmapHistoryItemsFnV(int labeller);
 int16_t PrepareHistoryFileFnSW(const char *defPath);
 int16_t DeleteOldHistoryFnSW(const char *defPath);
+// Makes the running job's row when a label of it was printed (resetting
+// the print counts with resetCounts) and writes it after the rows that wait
+// for a history file to take them; a refused row waits in turn.
 void WriteHistoryRowFnV(uint32_t resetCounts);
+// No row waits any more (a new load of the engine).
+void ForgetWaitingHistoryRowsFnV();
 void GetOffsetLocalTimeFnV(SYSTEMTIME *out);
 // now less (years, months, days) as the keep period counts it; 0 when the
 // year would fall below 0.

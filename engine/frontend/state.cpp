@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "funcitem.h"
+#include "history.h"
 #include "printroad.h"
 #include "qvusb.h"
 #include "tqlib.h"
@@ -48,6 +49,7 @@ void EngineAttachFnV(HINSTANCE instance)
     setlocale(LC_ALL, "");
     SetErrorMessageTypeFnV(1);
     g_Engine = EngineStateInitial();
+    ForgetWaitingHistoryRowsFnV();
     InitializeCriticalSection(&PrintStateLock);
     g_Engine.CondFlags = ReadCondFlagsFnUL();
 }

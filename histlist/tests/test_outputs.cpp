@@ -547,16 +547,19 @@ DrawnCells *DrawnCells::s_cells = nullptr;
 }  // namespace
 
 // Columns of a history's widest values (1 MB each), laid side by side far
-// past any page: the columns that begin on the page are printed, cut at
-// the paper's edge, the others are left out, and the job ends.
+// past any page: the columns that begin within the page's margins (half an
+// inch each side) are printed, cut at the right margin, the others are left
+// out, and the job ends.
 TEST(ListPrinter, ColumnsPastThePageAreLeftOut)
 {
     ListPrinter p;
     const int kColumns = 250, kWide = 0x100000;
     HDC printer = CreateDCA(NULL, "Suite PostScript", NULL, NULL);
     ASSERT_NE(printer, nullptr);
-    const int paper = GetDeviceCaps(printer, HORZRES);
+    const int margin = GetDeviceCaps(printer, LOGPIXELSX) / 2;
+    const int left = margin, right = GetDeviceCaps(printer, HORZRES) - margin;
     DeleteDC(printer);
+    ASSERT_GT(margin, 0);
     struct {
         const char *what;
         std::vector<int> narrow;  // the first columns' widths; the rest are wide
@@ -591,16 +594,20 @@ TEST(ListPrinter, ColumnsPastThePageAreLeftOut)
         EXPECT_TRUE(PrintFileFnBL(p.file.c_str(), widths.data(), aligns.data(), kColumns)) << c.what;
         EXPECT_TRUE(FileExists(job)) << c.what;
         std::vector<std::string> got;
-        int offPaper = 0;
+        int outside = 0;
         std::string first;
         for (auto &cell : drawn.cells) {
             got.push_back(cell.text);
-            if (cell.box.left >= 0 && cell.box.left < cell.box.right && cell.box.right <= paper) continue;
-            if (offPaper++ == 0)
+            if (cell.box.left >= left && cell.box.left < cell.box.right && cell.box.right <= right) continue;
+            if (outside++ == 0)
                 first = cell.text + " in " + std::to_string(cell.box.left) + ".." + std::to_string(cell.box.right);
         }
-        EXPECT_EQ(offPaper, 0) << c.what << ": cells not on a paper " << paper << " wide, the first " << first;
+        EXPECT_EQ(outside, 0) << c.what << ": cells outside the margins " << left << ".." << right << ", the first "
+                               << first;
         EXPECT_EQ(got.size(), want.size()) << c.what;
         EXPECT_EQ(got, want) << c.what;
+        // The last column on the page, a wide one, reaches the margin.
+        ASSERT_FALSE(drawn.cells.empty()) << c.what;
+        EXPECT_EQ(drawn.cells.back().box.right, right) << c.what;
     }
 }

@@ -182,9 +182,13 @@ struct PosFile {
         return -1;
     }
 
-    /* Appends the record in the buffer and counts it in the header. */
+    /* Appends the record in the buffer and counts it in the header. A
+     * record that would take the file past what the header's size field
+     * can count is refused before anything is written: a size that wrapped
+     * would make every reader refuse the file. */
     bool Append()
     {
+        if (DbsRowAtFnLL(&header, (INT64)header.lRecordCount + 1) > INT32_MAX) return false;
         if (!WriteRecord(header.lRecordCount)) return false;
         header.lRecordCount++;
         header.lFileSize = (INT32)RecordPos(header.lRecordCount);

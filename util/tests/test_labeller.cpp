@@ -483,6 +483,114 @@ TEST_F(PositionFiles, BrokenFilesAndLongNumbersChangeNothing)
     EXPECT_EQ(HeaderOf(Read(print)).lRecordCount, 0);
 }
 
+// The first bytes of a file written over, the rest of it as it is; the
+// file made that long (sparse) when it is shorter.
+bool WriteHead(const std::string &path, const std::string &head, int64_t size)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD none = 0, put = 0;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &none, nullptr);
+    LARGE_INTEGER length, end;
+    end.QuadPart = size;
+    bool ok = GetFileSizeEx(h, &length) &&
+              (length.QuadPart >= size || (SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h)));
+    LARGE_INTEGER start = {};
+    ok = ok && SetFilePointerEx(h, start, nullptr, FILE_BEGIN) &&
+         WriteFile(h, head.data(), (DWORD)head.size(), &put, nullptr) && put == head.size();
+    CloseHandle(h);
+    return ok;
+}
+
+// The first bytes of a file (fewer when it is shorter).
+std::string FirstBytes(const std::string &path, DWORD size)
+{
+    std::string bytes(size, '\0');
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    if (h == INVALID_HANDLE_VALUE || !ReadFile(h, &bytes[0], size, &got, nullptr)) got = 0;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    bytes.resize(got);
+    return bytes;
+}
+
+// Whether a file is as it was made: size bytes, head first and zeros after.
+bool IsAsMade(const std::string &path, const std::string &head, int64_t size)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER length;
+    bool same = GetFileSizeEx(h, &length) && length.QuadPart == size;
+    std::string chunk(1 << 20, '\0');
+    for (int64_t at = 0; same && at < size;) {
+        DWORD got = 0;
+        same = ReadFile(h, &chunk[0], (DWORD)chunk.size(), &got, nullptr) && got > 0;
+        for (DWORD i = 0; same && i < got; i++)
+            same = chunk[i] == (at + i < (int64_t)head.size() ? head[(size_t)(at + i)] : '\0');
+        at += got;
+    }
+    CloseHandle(h);
+    return same;
+}
+
+// A paste file whose sound header counts records up to where a new key's
+// record would end at a given end (a sparse file of that size, its first
+// record a stored key): a record past what the header's size can count
+// (2 GB) is refused before anything is written; one that ends at its last
+// byte, or a record fewer, is appended, and the stored key still reads.
+TEST_F(PositionFiles, ARecordPastTwoGigabytesIsRefusedBeforeAnythingIsWritten)
+{
+    struct {
+        const char *name;
+        int64_t end;
+        BOOL fits;
+    } cases[] = {
+        {"one byte past", 0x80000000LL, FALSE},
+        {"at the last byte", 0x7FFFFFFFLL, TRUE},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The record as wide as makes the records end at the end (and few
+        // of them: a write reads every record looking for its key).
+        DbsFixture fx = pasteFx;
+        const int64_t recordsAt = DBS_HEADER_SIZE + (int64_t)(fx.fields.size() + 1) * DBS_FIELD_SIZE;
+        int width = 1 << 16;
+        while ((c.end - recordsAt) % (fx.header.lRecordSize + width) != 0) width++;
+        ASSERT_LE(fx.header.lRecordSize + width, 0x100000);
+        fx.Field("Note", width).Record({"1", "A.FMT", "P", "D", "7"});
+        std::string head = fx.Bytes();
+        const INT32 recordSize = fx.header.lRecordSize;
+        auto counting = [&](INT32 records) {
+            DbsHeaderSt h = HeaderOf(head);
+            h.lRecordCount = records;
+            h.lFileSize = (INT32)(recordsAt + (int64_t)records * recordSize);
+            head.replace(0, sizeof h, (const char *)&h, sizeof h);
+            return h.lFileSize;
+        };
+        const INT32 count = (INT32)((c.end - recordsAt) / recordSize - 1);
+        const INT32 size = counting(count);
+        DeleteFileA(paste.c_str());
+        ASSERT_TRUE(WriteHead(paste, head, size));
+
+        long v = -12, got = 0;
+        if (!c.fits) {
+            EXPECT_FALSE(PastePosRecordIO("B.FMT", "D", "P", 1, &v, nullptr, POSFILE_WRITE));
+            EXPECT_TRUE(IsAsMade(paste, head, size)) << "the file changed";
+            // A record fewer: it fits.
+            counting(count - 1);
+            ASSERT_TRUE(WriteHead(paste, head, size));
+        }
+        EXPECT_TRUE(PastePosRecordIO("B.FMT", "D", "P", 1, &v, nullptr, POSFILE_WRITE));
+        const std::string after = FirstBytes(paste, sizeof(DbsHeaderSt));
+        ASSERT_EQ(after.size(), sizeof(DbsHeaderSt));
+        EXPECT_EQ(HeaderOf(after).lRecordCount, c.fits ? count + 1 : count);
+        EXPECT_EQ(HeaderOf(after).lFileSize, (INT32)(c.fits ? c.end : c.end - recordSize));
+        EXPECT_TRUE(PastePosRecordIO("A.FMT", "D", "P", 1, &got, nullptr, POSFILE_READ));
+        EXPECT_EQ(got, 7);
+    }
+    DeleteFileA(paste.c_str());
+}
+
 TEST(LabellerEngine, PrintStatusIsThisProcessWhilePrinting)
 {
     char id[16];

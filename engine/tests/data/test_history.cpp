@@ -14,6 +14,7 @@
 #include "fmtfile.h"
 #include "history.h"
 #include "importpatch.h"
+#include "inputs.h"
 #include "macrec.h"
 #include "printroad.h"
 #include "testutil.h"
@@ -63,8 +64,9 @@ std::string OutFolder()
     return folder + "\\";
 }
 
-// A history definition: the columns of a history and the name flags.
-std::string Definition(unsigned long flags, int columns = 0)
+// A history definition: the columns of a history and the name flags (and
+// the width of its last column).
+std::string Definition(unsigned long flags, int columns = 0, long lastWidth = 4)
 {
     DbsBytes d;
     if (columns) {
@@ -79,7 +81,7 @@ std::string Definition(unsigned long flags, int columns = 0)
             .Add("Fmt1", 12, DBS_FK_FORMAT_L1)
             .Add("Stat", 4, DBS_FK_STATUS)
             .Add("Other", 4)
-            .Add("Ext", 4, DBS_FK_HIST_EXTRA1);
+            .Add("Ext", lastWidth, DBS_FK_HIST_EXTRA1);
     }
     d.Row("a row of the definition, never copied");
     std::string bytes = d.Bytes();
@@ -99,18 +101,19 @@ std::string Bytes(const std::string &path)
 struct Row {
     std::string item, time, seq, qty, fmt0, fmt1, zeros;
 };
+Row RowOf(const std::string &rec)
+{
+    auto col = [&](size_t off, size_t len) { return std::string(rec.c_str() + off, strnlen(rec.c_str() + off, len)); };
+    return {col(0, 8), col(8, 19), col(27, 6), col(33, 6), col(39, 12), col(51, 12), rec.substr(63, 12)};
+}
 std::vector<Row> Rows(const std::string &file)
 {
     std::vector<Row> rows;
     unsigned long count = GetU32(file, 76), size = GetU32(file, 72);
     unsigned fields = GetU16(file, 92);
     size_t at = 2272 + 656 * (size_t)fields;
-    for (unsigned long r = 0; r < count && at + size <= file.size(); r++, at += size) {
-        std::string rec = file.substr(at, size);
-        auto col = [&](size_t off, size_t len) { return std::string(rec.c_str() + off, strnlen(rec.c_str() + off, len)); };
-        rows.push_back({col(0, 8), col(8, 19), col(27, 6), col(33, 6), col(39, 12), col(51, 12),
-                        rec.substr(63, 12)});
-    }
+    for (unsigned long r = 0; r < count && at + size <= file.size(); r++, at += size)
+        rows.push_back(RowOf(file.substr(at, size)));
     return rows;
 }
 
@@ -586,12 +589,11 @@ TEST_F(History, AFileThatCannotTakeTheRowStaysAsItWasAndSaysSoOnce)
         c.spoil();
         std::string before;
         bool existed = ReadBytes(path, &before);
-        // Two occasions to write the row: the file is named once.
-        for (int attempt = 0; attempt < 2; attempt++) {
-            HistoryPending = 1;
+        // A job's labels, then two occasions to write its row: the file is
+        // named once.
+        HistoryPending = 1;
+        for (int attempt = 0; attempt < 2; attempt++)
             WriteHistoryRowFnV(0);
-            EXPECT_EQ(HistoryPending, 1u) << c.name;
-        }
         ASSERT_EQ(watch.seen.size(), 1u) << c.name << Describe(watch);
         EXPECT_NE(watch.seen[0].text.find(refused), std::string::npos) << watch.seen[0].text;
         EXPECT_NE(watch.seen[0].text.find(path), std::string::npos) << watch.seen[0].text;
@@ -599,7 +601,7 @@ TEST_F(History, AFileThatCannotTakeTheRowStaysAsItWasAndSaysSoOnce)
         EXPECT_EQ(ReadBytes(path, &after), existed) << c.name << ": a file was made";
         EXPECT_EQ(after, before) << c.name;
         c.mend();
-        // Once the file can take it, the pending row is written.
+        // Once the file can take it, the waiting row is written, once.
         WriteHistoryRowFnV(0);
         EXPECT_EQ(HistoryPending, 0u) << c.name;
         std::string written = Bytes(path);
@@ -686,93 +688,143 @@ private:
 };
 FileWriteWatch *FileWriteWatch::s_watch = nullptr;
 
-// The first bytes of a file.
-std::string Head(const std::string &path, DWORD size)
+// Bytes of a file from an offset.
+std::string BytesAt(const std::string &path, LONGLONG at, DWORD size)
 {
     std::string bytes(size, '\0');
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER pos;
+    pos.QuadPart = at;
     DWORD got = 0;
-    if (h == INVALID_HANDLE_VALUE || !ReadFile(h, &bytes[0], size, &got, nullptr)) got = 0;
+    if (h == INVALID_HANDLE_VALUE || !SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) ||
+        !ReadFile(h, &bytes[0], size, &got, nullptr))
+        got = 0;
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     bytes.resize(got);
     return bytes;
 }
 
-// A history whose sound header counts rows to within one row of 2 GB (a
-// sparse file of that size): the row of a job that ended does not fit in
-// the header's size. It is refused before anything is written, the
-// operator is told, and the row stays pending; a row fewer, it is written.
-TEST_F(History, ARowPastTwoGigabytesIsRefusedBeforeAnythingIsWritten)
+std::string Head(const std::string &path, DWORD size)
 {
-    std::string def = dir.file("HIST.DBS");
-    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+    return BytesAt(path, 0, size);
+}
+
+// A history file at the edge of what its header's size can count: the
+// standard definition with its last column as wide as makes a row end at
+// rowEnd, and a sound header counting the rows that fit in front of that
+// row (a sparse file of their size).
+struct FullHistorySt {
+    std::string path, header;   // header: the header and the columns
+    uint32_t recordsAt = 0, recordSize = 0, rows = 0, size = 0;
+    BY_HANDLE_FILE_INFORMATION file = {};
+
+    // The header counting n rows, written over the file's own.
+    bool Count(uint32_t n)
+    {
+        PutU32(header, 4, recordsAt + n * recordSize);
+        PutU32(header, 76, n);
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD put = 0;
+        bool written = h != INVALID_HANDLE_VALUE &&
+                       WriteFile(h, header.data(), (DWORD)header.size(), &put, nullptr) && put == header.size();
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        return written;
+    }
+    // The rows the file's header counts from the n-th on.
+    std::vector<Row> RowsFrom(uint32_t n) const
+    {
+        std::vector<Row> rows;
+        uint32_t count = GetU32(Head(path, recordsAt), 76);
+        for (uint32_t r = n; r < count; r++)
+            rows.push_back(RowOf(BytesAt(path, recordsAt + (LONGLONG)r * recordSize, recordSize)));
+        return rows;
+    }
+};
+
+void FillHistory(History &t, uint64_t rowEnd, FullHistorySt *h)
+{
+    const uint64_t recordsAt = 2272 + 9 * 656;   // the standard definition's header and columns
+    const long others = 71;                      // its columns but the last
+    long last = 4;
+    while ((rowEnd - recordsAt) % (uint64_t)(others + last) != 0)
+        last++;
+    std::string def = t.dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0x38, 0, last)));
     WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
     LoadHistoryDefFnV();
-    LinkItems(0, "C:\\FORMATS\\LABEL.FMT", {{"Item", "LOT-7"}});
+    t.LinkItems(0, "C:\\FORMATS\\LABEL.FMT", {{"Item", "LOT-7"}});
     MapHistoryItemsFnV(0);
+    if (HistoryFilePath[0])
+        DeleteFileA(HistoryFilePath);
     ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
-    const std::string path = HistoryFilePath;
-    std::string header = Bytes(path);
-    const uint32_t recordsAt = (uint32_t)header.size(), recordSize = GetU32(header, 72);
-    ASSERT_GT(recordSize, 0u);
-    const uint32_t rows = (0x7FFFFFFFu - recordsAt) / recordSize, size = recordsAt + rows * recordSize;
-    ASSERT_GT((uint64_t)size + recordSize, 0x7FFFFFFFull);
-    PutU32(header, 4, size);
-    PutU32(header, 76, rows);
-    ASSERT_TRUE(WriteBytes(path, header));
-    BY_HANDLE_FILE_INFORMATION file = {};
-    {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        DWORD none = 0;
-        DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &none, nullptr);
-        LARGE_INTEGER end;
-        end.QuadPart = size;
-        bool sized = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
-        GetFileInformationByHandle(h, &file);
-        CloseHandle(h);
-        ASSERT_TRUE(sized) << GetLastError();
+    h->path = HistoryFilePath;
+    h->header = Bytes(h->path);
+    h->recordsAt = (uint32_t)h->header.size();
+    h->recordSize = GetU32(h->header, 72);
+    ASSERT_EQ(h->recordsAt, recordsAt);
+    ASSERT_EQ(h->recordSize, (uint32_t)(others + last));
+    h->rows = (uint32_t)((rowEnd - recordsAt) / h->recordSize - 1);
+    h->size = h->recordsAt + h->rows * h->recordSize;
+    ASSERT_EQ((uint64_t)h->size + h->recordSize, rowEnd);
+    ASSERT_TRUE(h->Count(h->rows));
+    HANDLE file = CreateFileA(h->path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD none = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &none, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = h->size;
+    bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    GetFileInformationByHandle(file, &h->file);
+    CloseHandle(file);
+    ASSERT_TRUE(sized) << GetLastError();
+}
+
+// Labels printed on labeller 0, each reported by the driver.
+void ReportLabels(const FakeDriver &fake, int count)
+{
+    for (int k = 0; k < count; k++) {
+        ASSERT_TRUE(PushFirstPrinterFnBL(0));
+        PrintedInfoSt info = {'0', '0', 0, {'0', '0', '0', '0'}, 0};
+        ASSERT_EQ(fake.CallDoReply1(&info), 1);
     }
+}
+
+// A history whose sound header counts rows up to where the row of a job
+// that ended would end one byte past what the header's size can count
+// (2 GB): the row is refused before anything is written, the operator is
+// told, and the row waits; a row fewer, it is written at the next occasion.
+TEST_F(History, ARowPastTwoGigabytesIsRefusedBeforeAnythingIsWritten)
+{
+    FullHistorySt full;
+    ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x80000000ull, &full));
+    const std::string path = full.path;
+    const uint32_t recordsAt = full.recordsAt, recordSize = full.recordSize, rows = full.rows, size = full.size;
     char refused[256];
     LoadStringFnI(IDS_QVE_HISTORY_WRITE, refused, sizeof refused);
     ASSERT_TRUE(refused[0]);
     fake.UseDoReply1(DoReply1);
 
     BoxWatch watch;
-    FileWriteWatch writes(file);
+    FileWriteWatch writes(full.file);
     ASSERT_TRUE(writes.ok()) << "no import of WriteFile to watch";
     // A job of two labels, each reported by the driver.
     SetPrintCountFnV(2, 0);
-    for (int k = 0; k < 2; k++) {
-        ASSERT_TRUE(PushFirstPrinterFnBL(0));
-        PrintedInfoSt info = {'0', '0', 0, {'0', '0', '0', '0'}, 0};
-        ASSERT_EQ(fake.CallDoReply1(&info), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
     std::string written;
     for (LONGLONG at : writes.offsets)
         written += " " + std::to_string(at);
     EXPECT_TRUE(writes.offsets.empty()) << "written at" << written;
-    EXPECT_EQ(HistoryPending, 1u);
     ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
     EXPECT_NE(watch.Seen()[0].text.find(refused), std::string::npos) << watch.Seen()[0].text;
     EXPECT_NE(watch.Seen()[0].text.find(path), std::string::npos) << watch.Seen()[0].text;
-    EXPECT_EQ(Head(path, recordsAt), header);
+    EXPECT_EQ(Head(path, recordsAt), full.header);
     WIN32_FILE_ATTRIBUTE_DATA attributes = {};
     ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
     EXPECT_EQ(attributes.nFileSizeHigh, 0u);
     EXPECT_EQ(attributes.nFileSizeLow, size);
 
-    // One row fewer: the same file takes the pending row at its next occasion.
-    PutU32(header, 4, size - recordSize);
-    PutU32(header, 76, rows - 1);
-    {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        DWORD put = 0;
-        bool written = WriteFile(h, header.data(), (DWORD)header.size(), &put, nullptr) && put == header.size();
-        CloseHandle(h);
-        ASSERT_TRUE(written);
-    }
+    // One row fewer: the same file takes the waiting row at its next occasion.
+    ASSERT_TRUE(full.Count(rows - 1));
     writes.offsets.clear();   // (the header just written)
     WriteHistoryRowFnV(0);
     EXPECT_EQ(HistoryPending, 0u);
@@ -784,6 +836,113 @@ TEST_F(History, ARowPastTwoGigabytesIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(GetU32(after, 76), rows);
     ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
     EXPECT_EQ(attributes.nFileSizeLow, size);
+    auto last = full.RowsFrom(rows - 1);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].qty, "     2");
+}
+
+// The last byte the header's size can count: a row that ends there is
+// written when its job ends.
+TEST_F(History, ARowEndingAtTheLastByteTheHeaderCanCountIsWritten)
+{
+    FullHistorySt full;
+    ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x7FFFFFFFull, &full));
+    fake.UseDoReply1(DoReply1);
+    BoxWatch watch;
+    SetPrintCountFnV(2, 0);
+    ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    const std::string after = Head(full.path, full.recordsAt);
+    EXPECT_EQ(GetU32(after, 4), 0x7FFFFFFFu);
+    EXPECT_EQ(GetU32(after, 76), full.rows + 1);
+    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+    ASSERT_TRUE(GetFileAttributesExA(full.path.c_str(), GetFileExInfoStandard, &attributes));
+    EXPECT_EQ(attributes.nFileSizeHigh, 0u);
+    EXPECT_EQ(attributes.nFileSizeLow, 0x7FFFFFFFu);
+    auto last = full.RowsFrom(full.rows);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].qty, "     2");
+    EXPECT_EQ(last[0].item, "LOT-7");
+}
+
+// A job whose row the history file refuses (full at 2 GB, or held by
+// another program) keeps its row as it was when the job ended: the row
+// waits and goes in first at the next occasion once the file takes it, its
+// sequence number given then; the job that follows keeps the quantity the
+// operator set, and its own row comes after. Beside them: nothing refused,
+// an input change writes nothing and keeps the quantity; a waiting row with
+// nothing set since goes in at the next occasion.
+TEST_F(History, ARefusedRowWaitsAndTheNextJobKeepsItsQuantity)
+{
+    enum Refusal { NONE, FULL, HELD };
+    enum Then { LABELS, INPUT };
+    struct {
+        const char *name;
+        Refusal refusal;
+        bool nextJob;   // a quantity of 3 set before the file takes rows again
+        Then then;      // the next job's labels, or an input change
+        std::vector<std::string> quantities;
+        const char *counts;
+    } cases[] = {
+        {"full, the next job's labels", FULL, true, LABELS, {"     2", "     3"}, "0000000000003"},
+        {"held, the next job's labels", HELD, true, LABELS, {"     2", "     3"}, "0000000000003"},
+        {"full, an input change", FULL, true, INPUT, {"     2"}, "0000003000003"},
+        {"held, an input change", HELD, true, INPUT, {"     2"}, "0000003000003"},
+        {"nothing refused, an input change", NONE, true, INPUT, {"     2"}, "0000003000003"},
+        {"full, nothing set since", FULL, false, INPUT, {"     2"}, "0000000000002"},
+        {"held, nothing set since", HELD, false, INPUT, {"     2"}, "0000000000002"},
+    };
+    fake.UseDoReply1(DoReply1);
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FullHistorySt full;
+        ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x80000000ull, &full));
+        // Room for two rows; full, the header counts as many as fit.
+        const uint32_t first = full.rows - 2;
+        ASSERT_TRUE(full.Count(c.refusal == FULL ? full.rows : first));
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.refusal == HELD) {
+            held = CreateFileA(full.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        InitInputItemsFnV();
+        InputItemCount = 1;
+        InputItemTable[0].dwFlags = 1;
+        InputItemTable[0].wItem[0] = 1;
+        BoxWatch watch;
+
+        g_now = Date(2016, 3, 9, 10, 0, 0);
+        ASSERT_EQ(VB_SetPackCountWithMode(2), 1);
+        ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
+        g_now = Date(2016, 3, 9, 11, 0, 0);
+        if (c.nextJob) {
+            ASSERT_EQ(VB_SetPackCountWithMode(3), 1);
+        }
+        if (c.refusal == FULL) {
+            ASSERT_TRUE(full.Count(first));
+        }
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        if (c.then == LABELS) {
+            ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 3));
+        } else {
+            EXPECT_EQ(VB_SetInputData(0, nullptr), 1);
+        }
+
+        // Each row: its sequence number, quantity, time stamp and item.
+        std::vector<std::string> got, want;
+        for (const Row &r : full.RowsFrom(first))
+            got.push_back(r.seq + " " + r.qty + " " + r.time + " " + r.item);
+        const char *times[] = {"09-03-2016 10:00:00", "09-03-2016 11:00:00"};
+        for (size_t r = 0; r < c.quantities.size(); r++)
+            want.push_back("     " + std::to_string(r + 1) + " " + c.quantities[r] + " " + times[r] + " LOT-7");
+        EXPECT_EQ(got, want);
+        char slot[VB_MESSAGE_SLOT_SIZE];
+        VB_GetMessageString(2, slot, sizeof slot);
+        EXPECT_STREQ(slot, c.counts);
+        EXPECT_EQ(watch.Seen().size(), c.refusal == NONE ? 0u : 1u) << Describe(watch);
+        InputItemCount = 0;
+    }
 }
 
 TEST_F(History, LinkedColumnsInSpecialMode)
