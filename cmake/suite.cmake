@@ -111,15 +111,18 @@ endfunction()
 # program get no entry. An #if on anything else counts as taken either way.
 #
 # A test that no entry runs is an error when CMake configures, which names
-# it: a DISABLED_ test that is no child (a child is one whose full name,
-# Suite.DISABLED_Name, or whose suite's pattern, Suite.*, stands in a string
-# of a source of the program, outside its comments, or in a file of
-# STARTERS, such as a script that runs it, after a quote, = or :), and a row
-# of a suite in APART_SUITES that no APART filter takes (the rows are read
-# from the array that the suite's INSTANTIATE_TEST_SUITE_P hands to
-# testing::ValuesIn, each named by the first text of its braces, as a
-# generator returning info.param.name does, or by its index without a
-# generator).
+# it: a DISABLED_ test that is no child, and a row of a suite in
+# APART_SUITES that no APART filter takes (the rows are read from the array
+# that the suite's INSTANTIATE_TEST_SUITE_P hands to testing::ValuesIn, each
+# named by the first text of its braces, as a generator returning
+# info.param.name does, or by its index without a generator). A child is
+# one whose full name, Suite.DISABLED_Name, or whose suite's pattern,
+# Suite.*, stands after a quote, = or : where --gtest_also_run_disabled_tests
+# goes with it: in a string of a source of the program, outside its
+# comments, when a string of the program's sources holds the flag (a header
+# that builds the children's command line is listed in SOURCES for it); or
+# in a file of STARTERS, such as a script that runs the program, that holds
+# the flag itself. A change to a source or a starter configures again.
 #
 # An entry in which any test skipped, or that found no test to run, ends
 # with SUITE_SKIPPED_CODE (testsupport/main.cpp), and ctest reports it
@@ -194,21 +197,20 @@ function(suite_code_tokens text extra out)
     string(REPLACE ";" "," text "${text}")
     string(REPLACE "[" "(" text "${text}")
     string(REPLACE "]" ")" text "${text}")
-    set(re "\"[^\"\n]*\"|//[^\n]*|/\\*|\\*/")
+    # Each token is matched whole from where it starts, the first to start
+    # winning: a string, a line's comment, a block comment to its */ (what
+    # stands in it, // or a quote, opens nothing), or a /* that none closes,
+    # which ends the code.
+    set(re "\"[^\"\n]*\"|//[^\n]*|/\\*[^*]*\\*+([^*/][^*]*\\*+)*/|/\\*")
     if(extra)
         string(APPEND re "|${extra}")
     endif()
     string(REGEX MATCHALL "${re}" tokens "${text}")
     set(kept)
-    set(comment FALSE)
     foreach(t IN LISTS tokens)
-        if(comment)
-            if(t STREQUAL "*/")
-                set(comment FALSE)
-            endif()
-        elseif(t STREQUAL "/*")
-            set(comment TRUE)
-        elseif(NOT t MATCHES "^//" AND NOT t STREQUAL "*/")
+        if(t STREQUAL "/*")
+            break()
+        elseif(NOT t MATCHES "^/[/*]")
             list(APPEND kept "${t}")
         endif()
     endforeach()
@@ -332,11 +334,37 @@ function(suite_filter_takes filter test out)
 endfunction()
 
 # Names the tests of a program that no entry of suite_add_gtest runs (see
-# there), and fails the configuration when there are any.
-function(suite_check_unrun program files tests apart_suites apart)
+# there), and fails the configuration when there are any. The files it
+# reads, the program's sources and its starters, configure the build again
+# when they change.
+function(suite_check_unrun program sources starters tests apart_suites apart)
+    set(code)
+    foreach(f ${sources})
+        if(f MATCHES "\\.(c|cc|cpp|cxx|h|hpp)$")
+            get_filename_component(f ${f} ABSOLUTE)
+            list(APPEND code ${f})
+        endif()
+    endforeach()
+    set(scripts)
+    foreach(f ${starters})
+        get_filename_component(f ${f} ABSOLUTE)
+        list(APPEND scripts ${f})
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${code} ${scripts})
     set(unrun)
-    # DISABLED_ tests that nothing starts as a child.
+    # DISABLED_ tests that nothing starts as a child. A command line starts
+    # one when it carries the flag that runs disabled tests and names the
+    # child in its filter. The program starts its own children through
+    # helpers of its sources, which build that command line in one source
+    # for names that stand in others: a name in a string of a source counts
+    # when a string of any of its sources holds the flag. A starter runs the
+    # program with a command line of its own: a name in it counts when the
+    # flag stands in the same starter. Texts that name children where no
+    # flag goes with them are kept apart, to say so.
+    set(flag "--gtest_also_run_disabled_tests([^A-Za-z0-9_]|$)")
+    set(read FALSE)
     set(texts)
+    set(flagless)
     foreach(t ${tests})
         string(REPLACE ":" ";" t "${t}")
         list(GET t 1 suite)
@@ -344,23 +372,34 @@ function(suite_check_unrun program files tests apart_suites apart)
         if(NOT suite MATCHES "^DISABLED_" AND NOT test MATCHES "^DISABLED_")
             continue()
         endif()
-        if(NOT texts)
-            foreach(f ${files})
-                if(f STREQUAL "")
-                    continue()
-                endif()
-                get_filename_component(f ${f} ABSOLUTE)
-                # A source's comments start nothing; a script is taken
-                # whole.
-                if(f MATCHES "\\.(c|cc|cpp|cxx|h|hpp)$")
-                    suite_source_strings(${f} text)
+        if(NOT read)
+            set(read TRUE)
+            # A source's comments start nothing; a script is taken whole.
+            set(strings "")
+            foreach(f ${code})
+                suite_source_strings(${f} text)
+                string(APPEND strings "${text}")
+            endforeach()
+            if(strings MATCHES "${flag}")
+                set(texts "${strings}")
+            else()
+                set(flagless "${strings}")
+            endif()
+            foreach(f ${scripts})
+                suite_plain_text(${f} text)
+                if(text MATCHES "${flag}")
+                    string(APPEND texts "${text}\n")
                 else()
-                    suite_plain_text(${f} text)
+                    string(APPEND flagless "${text}\n")
                 endif()
-                string(APPEND texts "${text}\n")
             endforeach()
         endif()
-        if(NOT texts MATCHES "[\"=:]${suite}\\.(${test}|\\*)([^A-Za-z0-9_]|$)")
+        set(named "[\"=:]${suite}\\.(${test}|\\*)([^A-Za-z0-9_]|$)")
+        if(texts MATCHES "${named}")
+            continue()
+        elseif(flagless MATCHES "${named}")
+            list(APPEND unrun "${suite}.${test}: disabled by its name, and named to run only where --gtest_also_run_disabled_tests does not go with it (in no string of the program's sources, or not in the same file of its STARTERS)")
+        else()
             list(APPEND unrun "${suite}.${test}: disabled by its name, and no source of the program nor a file of its STARTERS starts it")
         endif()
     endforeach()
@@ -381,7 +420,7 @@ function(suite_check_unrun program files tests apart_suites apart)
             endif()
         endforeach()
         if(params)
-            suite_rows(${suite} "${files}" rows why)
+            suite_rows(${suite} "${code}" rows why)
         endif()
         if(why)
             list(APPEND unrun "${suite}: a suite of APART_SUITES whose rows cannot be read (${why}), so that none can be told to run")
@@ -416,7 +455,7 @@ function(suite_check_unrun program files tests apart_suites apart)
     if(unrun)
         list(JOIN unrun "\n  " lines)
         message(SEND_ERROR "suite_add_gtest(${program}): no ctest entry runs these tests:\n  ${lines}\n"
-                "Give each an entry (APART), name what starts it (STARTERS), or enable it.")
+                "Give each an entry (APART), name what starts it (a source or header in SOURCES, a script in STARTERS), or enable it.")
     endif()
 endfunction()
 
@@ -435,6 +474,8 @@ function(suite_add_gtest name)
     set(tests)         # every test read, as MACRO:Suite:Name
     set(unread FALSE)  # a test macro used in a form the scan cannot read
     set(macro "(^|[^A-Za-z0-9_])(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+    # A test's head up to the comma after its suite.
+    set(heads "(TEST|TEST_F|TEST_P|TYPED_TEST)[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*,")
     foreach(src ${T_SOURCES})
         if(NOT src MATCHES "\\.(cpp|cc|cxx)$")
             continue()
@@ -442,12 +483,20 @@ function(suite_add_gtest name)
         get_filename_component(src ${src} ABSOLUTE)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
         file(STRINGS ${src} lines REGEX "${macro}|^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif)([^A-Za-z0-9_]|$)")
+        # The heads of tests whose name is on a line after the suite's, in
+        # the order of their lines, each read in place of its first line.
+        file(READ ${src} text)
+        string(REGEX MATCHALL "\n[ \t]*${heads}[ \t\r]*\n[ \t\r\n]*[A-Za-z0-9_]*" wrapped "\n${text}")
         # The open #if blocks, innermost last, each as branch:taken, either
         # being 1, 0 or ? (unknown); a test counts unless a block's branch
         # is 0.
         set(blocks)
         set(out FALSE)
         foreach(line ${lines})
+            if(line MATCHES "^[ \t]*${heads}[ \t\r]*$")
+                list(POP_FRONT wrapped line)
+                string(REGEX REPLACE "[ \t\r\n]+" " " line "${line}")
+            endif()
             if(line MATCHES "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif)(.*)$")
                 set(directive ${CMAKE_MATCH_1})
                 set(condition "${CMAKE_MATCH_2}")
@@ -491,7 +540,7 @@ function(suite_add_gtest name)
             if(out)
                 continue()
             endif()
-            if(line MATCHES "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*,[ \t]*([A-Za-z0-9_]*)")
+            if(line MATCHES "^[ \t]*${heads}[ \t]*([A-Za-z0-9_]+)")
                 set(suite ${CMAKE_MATCH_2})
                 list(APPEND suites ${suite})
                 list(APPEND tests "${CMAKE_MATCH_1}:${suite}:${CMAKE_MATCH_3}")
@@ -509,7 +558,7 @@ function(suite_add_gtest name)
         list(REMOVE_ITEM running ${T_APART_SUITES})
     endif()
     list(SORT running)
-    suite_check_unrun(${name} "${T_SOURCES};${T_STARTERS}" "${tests}" "${T_APART_SUITES}" "${T_APART}")
+    suite_check_unrun(${name} "${T_SOURCES}" "${T_STARTERS}" "${tests}" "${T_APART_SUITES}" "${T_APART}")
 
     set(apart)
     foreach(entry ${T_APART})

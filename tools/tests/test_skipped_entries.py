@@ -33,7 +33,7 @@ PostgreSQL skipped: no PostgreSQL server is installed (tools/setup installs it)
 [  SKIPPED ] 2 tests, listed below:
 [  SKIPPED ] Both/OdbcServers.TableImport/PostgreSQL
 [  SKIPPED ] Both/OdbcServers.Listings/PostgreSQL
-Every test of the run skipped: nothing was checked.
+Skipped tests: 2 of 2; the run did not check all it was asked to.
 """
 
 

@@ -129,27 +129,40 @@ class ToolsTest(unittest.TestCase):
 
     def test_processes_left_on_the_prefix_are_named(self):
         prefix = os.path.join(self.build, "wineprefix")
-        named = [
-            self.leftover("wineserver64", "", prefix),
-            # A Windows program under Wine's loader, and one whose 32-bit
-            # code runs under the emulator, its name cut to 15 characters.
-            self.leftover("wine", "server_tests.ex", prefix),
-            self.leftover("qemu-i386-static", "render_lb_tests", prefix),
-        ]
-        passed_over = [
+        other = os.path.join(self.folder, "other", "wineprefix")
+        # (file name of the program, the process name it takes, its
+        # prefix, named). A process is known by its name or by its
+        # executable: the rows of the loader, an executable of no Wine
+        # program, hold to the name alone (as when another user's process
+        # hides its executable), those named render_lb_tests to the
+        # executable alone.
+        rows = [
+            ("wineserver64", "", prefix, True),
+            # Windows programs under Wine's loader, their names cut to 15
+            # characters.
+            ("wine", "server_tests.ex", prefix, True),
+            ("wine", "render_lb_tests", prefix, True),
+            # One whose 32-bit code runs under the emulator.
+            ("qemu-i386-static", "render_lb_tests", prefix, True),
+            ("loader", "wineserver", prefix, True),
+            ("loader", "server_tests.ex", prefix, True),
+            ("loader", "prtest.exe", prefix, True),
             # No Wine process; another prefix.
-            self.leftover("Xvfb", "", prefix),
-            self.leftover("wineserver64", "", os.path.join(self.folder, "other", "wineprefix")),
+            ("loader", "server_tests", prefix, False),
+            ("Xvfb", "", prefix, False),
+            ("wineserver64", "", other, False),
         ]
+        pids = {self.leftover(program, name, on): (program, name, on, is_named)
+                for program, name, on, is_named in rows}
+        count = sum(1 for row in rows if row[3])
         for build_dir in (self.build, self.build + "/", os.path.join(self.folder, "link")):
             with self.subTest(build_dir=build_dir):
                 code, out = self.run_script("-R", "^passes$", build_dir=build_dir)
                 self.assertEqual(code, 0, out)
                 warned = re.findall(r"^    ([0-9]+) ", out, re.M)
-                self.assertIn(f"warning: {len(named)} Wine process(es)", out)
-                self.assertEqual(sorted(warned), sorted(str(pid) for pid in named), out)
-                for pid in passed_over:
-                    self.assertNotIn(str(pid), warned)
+                for pid, row in pids.items():
+                    self.assertEqual(str(pid) in warned, row[3], f"{row}\n{out}")
+                self.assertIn(f"warning: {count} Wine process(es)", out)
 
 
 if __name__ == "__main__":

@@ -16,12 +16,23 @@ CTEST = os.environ.get("SUITE_HOST_CTEST") or "ctest"
 PLAIN = """\
 TEST(Plain, Works) {}
 TEST(Kids, DISABLED_Child) {}
-// A quote as a character, and filters that hold /* and */, open and close
-// nothing before the child's name.
-const char kQuote = '"', *kFilters = "*/Servers.*:Kids/*";
+// A quote as a character, and filters that hold /* and */ or //, open and
+// close nothing before the child's name.
+const char kQuote = '"', *kFilters = "*/Servers.*:Kids/*", *kPage = "http://example.com/";
 TEST(Kids, StartsItsChild) { RunChild("Kids.DISABLED_Child"); }
 TEST(Peer, DISABLED_StartedByAScript) {}
 """
+
+# The program's own command line for its children, in a header listed
+# among its sources.
+CHILD = """\
+inline int RunChild(const std::string &test)
+{
+    return Run("prog.exe --gtest_also_run_disabled_tests --gtest_filter=" + test);
+}
+"""
+
+PEER = 'run(["prog.exe", "--gtest_also_run_disabled_tests", "--gtest_filter=Peer.*"])\n'
 
 ROWS = """\
 struct RowSt {
@@ -41,26 +52,38 @@ INSTANTIATE_TEST_SUITE_P(Rows, Servers, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<RowSt> &info) { return std::string(info.param.name); });
 """
 
+# Every test the project above starts or gives an entry.
+STARTED = ("Kids.DISABLED_Child", "Peer.DISABLED_StartedByAScript", "/Lite", "/Pg")
 
-def configure(plain_extra="", rows_extra="", rows=None):
+
+def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD, peer=PEER):
+    def put(name, text):
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+    put("plain.cpp", PLAIN + plain_extra)
+    put("rows.cpp", rows if rows is not None else ROWS % rows_extra)
+    put("child.h", child)
+    put("peer.py", peer)
+    put("CMakeLists.txt", textwrap.dedent("""\
+        cmake_minimum_required(VERSION 3.20)
+        project(unrun CXX)
+        include(%s)
+        enable_testing()
+        set(here ${CMAKE_CURRENT_SOURCE_DIR})
+        suite_add_gtest(prog SOURCES ${here}/plain.cpp ${here}/rows.cpp ${here}/child.h
+                        APART Lite=*/Servers.*/Lite Pg=Rows/Servers.*/Pg
+                        APART_SUITES Servers
+                        STARTERS ${here}/peer.py)
+        # A target that builds nothing: building it only checks the build
+        # system, which configures again when a file it reads changed.
+        add_custom_target(nothing)
+        """ % os.path.abspath(SUITE_CMAKE)))
+
+
+def configure(**change):
     """Configures the project; returns (exit code, output, entries listed)."""
     with tempfile.TemporaryDirectory() as folder:
-        def put(name, text):
-            with open(os.path.join(folder, name), "w") as f:
-                f.write(text)
-        put("plain.cpp", PLAIN + plain_extra)
-        put("rows.cpp", rows if rows is not None else ROWS % rows_extra)
-        put("peer.py", 'run(["prog.exe", "--gtest_also_run_disabled_tests", "--gtest_filter=Peer.*"])\n')
-        put("CMakeLists.txt", textwrap.dedent("""\
-            cmake_minimum_required(VERSION 3.20)
-            project(unrun CXX)
-            include(%s)
-            enable_testing()
-            suite_add_gtest(prog SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/plain.cpp ${CMAKE_CURRENT_SOURCE_DIR}/rows.cpp
-                            APART Lite=*/Servers.*/Lite Pg=Rows/Servers.*/Pg
-                            APART_SUITES Servers
-                            STARTERS ${CMAKE_CURRENT_SOURCE_DIR}/peer.py)
-            """ % os.path.abspath(SUITE_CMAKE)))
+        write_project(folder, **change)
         build = os.path.join(folder, "build")
         p = subprocess.run([CMAKE, "-S", folder, "-B", build], capture_output=True, text=True)
         entries = ""
@@ -71,13 +94,33 @@ def configure(plain_extra="", rows_extra="", rows=None):
 
 class UnrunTests(unittest.TestCase):
     def test_every_test_runs_somewhere(self):
-        code, out, entries = configure()
-        self.assertEqual(code, 0, out)
-        self.assertNotIn("no ctest entry runs", out)
-        for entry in ("prog.Plain", "prog.Kids", "prog.Lite", "prog.Pg"):
-            self.assertIn(entry, entries)
-        self.assertNotIn("prog.Servers", entries)
-        self.assertNotIn("prog.Peer", entries)
+        # (what the sources add, entries listed, entries not listed)
+        rows = [
+            ({}, [], []),
+            # A comment on one line that holds // (an address) or a quote
+            # hides nothing after it.
+            ({"plain_extra": "/* as http://example.com/children tells */\n"
+                             "TEST(More, DISABLED_Child) {}\n"
+                             "TEST(More, Starts) { RunChild(\"More.DISABLED_Child\"); }\n"}, ["prog.More"], []),
+            ({"plain_extra": "TEST(More, DISABLED_Child) {}\n"
+                             "TEST(More, Starts) { /* \"the child */ RunChild(\"More.DISABLED_Child\"); }\n"},
+             ["prog.More"], []),
+            # A test's name on the line after its suite's: a running one has
+            # its suite's entry, a suite of children none.
+            ({"plain_extra": "TEST(Wrapped,\n     Works) {}\n"
+                             "TEST_F(Lone,\n       DISABLED_Child) {}\n"
+                             "TEST(Plain, StartsLone) { RunChild(\"Lone.DISABLED_Child\"); }\n"},
+             ["prog.Wrapped"], ["prog.Lone"]),
+        ]
+        for change, listed, not_listed in rows:
+            with self.subTest(change=change):
+                code, out, entries = configure(**change)
+                self.assertEqual(code, 0, out)
+                self.assertNotIn("no ctest entry runs", out)
+                for entry in ["prog.Plain", "prog.Kids", "prog.Lite", "prog.Pg"] + listed:
+                    self.assertIn(entry + "\n", entries)
+                for entry in ["prog.Servers", "prog.Peer"] + not_listed:
+                    self.assertNotIn(entry + "\n", entries)
 
     def test_tests_that_run_nowhere_are_named(self):
         # (what the sources add, the tests named)
@@ -90,7 +133,20 @@ class UnrunTests(unittest.TestCase):
                              "/* RunChild(\"Plain.DISABLED_Forgotten\");\n   or Plain:Plain.DISABLED_Forgotten */\n"
                              "TEST(Plain, DISABLED_Forgotten) {}\n"}, ["Plain.DISABLED_Forgotten"]),
             ({"plain_extra": "TEST(DISABLED_Whole, Test) {}\n"}, ["DISABLED_Whole.Test"]),
+            # A test's name on the line after its suite's.
+            ({"plain_extra": "TEST(Plain,\n     DISABLED_Forgotten) {}\n"}, ["Plain.DISABLED_Forgotten"]),
+            # Without the flag that runs disabled tests, a command line that
+            # names a child starts nothing: the program's sources hold it in
+            # no string, a script not itself.
+            ({"child": CHILD.replace("--gtest_also_run_disabled_tests ", "")}, ["Kids.DISABLED_Child"]),
+            ({"child": "// Runs the test with --gtest_also_run_disabled_tests.\n"
+                       "inline int RunChild(const std::string &test) { return Run(\"prog.exe --gtest_filter=\" + test); }\n"},
+             ["Kids.DISABLED_Child"]),
+            ({"peer": 'run(["prog.exe", "--gtest_filter=Peer.*"])\n'}, ["Peer.DISABLED_StartedByAScript"]),
             ({"rows_extra": '\n    {"New", "CREATE TABLE n(a);"},'},
+             ["Rows/Servers.Works/New", "Rows/Servers.AlsoWorks/New"]),
+            # A comment on one line that holds // hides no row after it.
+            ({"rows_extra": '\n    /* as http://example.com/rows tells */\n    {"New", "CREATE TABLE n(a);"},'},
              ["Rows/Servers.Works/New", "Rows/Servers.AlsoWorks/New"]),
             ({"rows": "class Servers : public testing::TestWithParam<int> {};\nTEST_P(Servers, Works) {}\n"
                       "INSTANTIATE_TEST_SUITE_P(Rows, Servers, testing::Values(1, 2));\n"},
@@ -103,8 +159,28 @@ class UnrunTests(unittest.TestCase):
                 self.assertIn("suite_add_gtest(prog): no ctest entry runs these tests", out)
                 for name in named:
                     self.assertIn(name, out)
-                for started in ("Kids.DISABLED_Child", "Peer.DISABLED_StartedByAScript", "/Lite", "/Pg"):
-                    self.assertNotIn(started, out)
+                for started in STARTED:
+                    if not any(started in name for name in named):
+                        self.assertNotIn(started, out)
+
+    def test_an_edit_of_a_file_read_configures_again(self):
+        # (file edited, its new text, the test then named)
+        rows = [
+            ("child.h", CHILD.replace("--gtest_also_run_disabled_tests ", ""), "Kids.DISABLED_Child"),
+            ("peer.py", 'run(["prog.exe", "--gtest_filter=Other.*"])\n', "Peer.DISABLED_StartedByAScript"),
+            ("plain.cpp", PLAIN + "TEST(Plain, DISABLED_Forgotten) {}\n", "Plain.DISABLED_Forgotten"),
+        ]
+        for name, text, named in rows:
+            with self.subTest(name=name), tempfile.TemporaryDirectory() as folder:
+                write_project(folder)
+                build = os.path.join(folder, "build")
+                p = subprocess.run([CMAKE, "-S", folder, "-B", build], capture_output=True, text=True)
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write(text)
+                p = subprocess.run([CMAKE, "--build", build, "--target", "nothing"], capture_output=True, text=True)
+                self.assertNotEqual(p.returncode, 0, p.stdout + p.stderr)
+                self.assertIn(named, p.stdout + p.stderr)
 
 
 if __name__ == "__main__":
