@@ -945,6 +945,57 @@ TEST_F(History, ARefusedRowWaitsAndTheNextJobKeepsItsQuantity)
     }
 }
 
+// Two jobs end while another program holds the history file (the operator
+// is told once); once it is let go, the file has room for some of their
+// rows. The rows that fit go in, in order; a row the file then refuses is
+// news again, as after any row that went in, and the operator is told.
+TEST_F(History, ARefusalAfterWaitingRowsWentInIsToldAgain)
+{
+    struct {
+        const char *name;
+        uint32_t room;   // rows the file takes once it is let go
+        std::vector<std::string> quantities;
+        size_t boxes;
+    } cases[] = {
+        {"room for neither", 0, {}, 1},
+        {"room for the first", 1, {"     2"}, 2},
+        {"room for both", 2, {"     2", "     1"}, 1},
+    };
+    fake.UseDoReply1(DoReply1);
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FullHistorySt full;
+        ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x80000000ull, &full));
+        const uint32_t first = full.rows - 2;
+        ASSERT_TRUE(full.Count(first));
+        HANDLE held = CreateFileA(full.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        InitInputItemsFnV();
+        InputItemCount = 1;
+        InputItemTable[0].dwFlags = 1;
+        InputItemTable[0].wItem[0] = 1;
+        BoxWatch watch;
+
+        ASSERT_EQ(VB_SetPackCountWithMode(2), 1);
+        ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
+        ASSERT_EQ(VB_SetPackCountWithMode(1), 1);
+        ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 1));
+        ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+        CloseHandle(held);
+        ASSERT_TRUE(full.Count(full.rows - c.room));
+        EXPECT_EQ(VB_SetInputData(0, nullptr), 1);
+
+        std::vector<std::string> got;
+        for (const Row &r : full.RowsFrom(full.rows - c.room))
+            got.push_back(r.qty);
+        EXPECT_EQ(got, c.quantities);
+        ASSERT_EQ(watch.Seen().size(), c.boxes) << Describe(watch);
+        EXPECT_NE(watch.Seen().back().text.find(full.path), std::string::npos) << watch.Seen().back().text;
+        InputItemCount = 0;
+        ForgetWaitingHistoryRowsFnV();
+    }
+}
+
 TEST_F(History, LinkedColumnsInSpecialMode)
 {
     std::string def = dir.file("HIST.DBS");
