@@ -1034,4 +1034,46 @@ TEST_F(History, LinkedColumnsInSpecialMode)
     g_Engine.SpecialMode = 0;
 }
 
+// A run left (print mode exited) while a job is under way, then a new run:
+// the job's row goes in as the run ends, with the labels it printed and the
+// items of its format, and the new run's quantity writes no row of its own.
+// Beside it: a job whose row went in when it ended gets no second row.
+TEST_F(History, AJobUnderWayWhenTheRunEndsGetsItsRow)
+{
+    struct {
+        const char *name;
+        int quantity, printed;
+    } cases[] = {
+        {"four of ten printed", 10, 4},
+        {"two of two printed", 2, 2},
+    };
+    std::string def = dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+    fake.UseDoReply1(DoReply1);
+    g_Engine.ControllerOffline = TRUE;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHistoryDefFnV();
+        LinkItems(0, "C:\\FORMATS\\LABEL.FMT", {{"Item", "LOT-7"}});
+        MapHistoryItemsFnV(0);
+        if (HistoryFilePath[0])
+            DeleteFileA(HistoryFilePath);
+        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+        ASSERT_EQ(VB_SetPackCountWithMode(c.quantity), 1);
+        ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, c.printed));
+        EXPECT_EQ(VB_ExitPrintMode(), 1);
+        EXPECT_EQ(VB_EnterPrintMode(), 1);
+        ASSERT_EQ(VB_SetPackCountWithMode(5), 1);
+
+        std::vector<std::string> got;
+        for (const Row &r : Rows(Bytes(HistoryFilePath)))
+            got.push_back(r.seq + " " + r.qty + " " + r.item);
+        char want[40];
+        snprintf(want, sizeof want, "     1 %6d LOT-7", c.printed);
+        EXPECT_EQ(got, std::vector<std::string>{want});
+    }
+    g_Engine.ControllerOffline = FALSE;
+}
+
 } // namespace
