@@ -789,6 +789,16 @@ void ReportLabels(const FakeDriver &fake, int count)
     }
 }
 
+// One input item, of labeller 0's format: a change of it cuts the running
+// job short.
+void OneInputItem()
+{
+    InitInputItemsFnV();
+    InputItemCount = 1;
+    InputItemTable[0].dwFlags = 1;
+    InputItemTable[0].wItem[0] = 1;
+}
+
 // A history whose sound header counts rows up to where the row of a job
 // that ended would end one byte past what the header's size can count
 // (2 GB): the row is refused before anything is written, the operator is
@@ -905,10 +915,7 @@ TEST_F(History, ARefusedRowWaitsAndTheNextJobKeepsItsQuantity)
             held = CreateFileA(full.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         }
-        InitInputItemsFnV();
-        InputItemCount = 1;
-        InputItemTable[0].dwFlags = 1;
-        InputItemTable[0].wItem[0] = 1;
+        OneInputItem();
         BoxWatch watch;
 
         g_now = Date(2016, 3, 9, 10, 0, 0);
@@ -966,14 +973,10 @@ TEST_F(History, ARefusalAfterWaitingRowsWentInIsToldAgain)
         SCOPED_TRACE(c.name);
         FullHistorySt full;
         ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x80000000ull, &full));
-        const uint32_t first = full.rows - 2;
-        ASSERT_TRUE(full.Count(first));
+        ASSERT_TRUE(full.Count(full.rows - 2));   // room for two rows, until held
         HANDLE held = CreateFileA(full.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        InitInputItemsFnV();
-        InputItemCount = 1;
-        InputItemTable[0].dwFlags = 1;
-        InputItemTable[0].wItem[0] = 1;
+        OneInputItem();
         BoxWatch watch;
 
         ASSERT_EQ(VB_SetPackCountWithMode(2), 1);
