@@ -701,21 +701,22 @@ void WriteHistoryRowFnV(uint32_t resetCounts)
         HistoryPending = 0;
     }
     // Rows that waited go in first, in the order their jobs ended, each
-    // numbered by the file as it goes in.
+    // numbered by the file as it goes in. Once one has gone in, a refusal
+    // of the next is told again.
     bool refused = false;
     while (!s_WaitingRows.empty() && !refused) {
         refused = !AppendHistoryRowFnB(s_WaitingRows.front());
-        if (!refused)
+        if (!refused) {
             s_WaitingRows.pop_front();
+            s_RefusedFile[0] = '\0';
+        }
     }
     // The counts are the job's whose row was made here, written or waiting;
     // a row that only waited leaves the counts of the job after it alone.
     if (due && resetCounts)
         ResetPrintCountFnV();
-    if (!refused) {
-        s_RefusedFile[0] = '\0';
+    if (!refused)
         return;
-    }
     // The operator learns of a refusing file once. (The box comes last: its
     // message loop may bring the next label's report, and with it this
     // function again.)

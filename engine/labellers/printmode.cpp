@@ -85,6 +85,10 @@ try {
         QvVTSubEnableExtDevice(0);
     }
     CloseRunBatchFnV();
+    // A job under way ends with the run: its row is made now, from its
+    // counts and items, before the next run resets the counts and the
+    // column map.
+    WriteHistoryRowFnV(0);
     for (int n = 0; n < ENGINE_LABELLERS; n++) {
         if (!IsMacOpenFnBL(n))
             continue;

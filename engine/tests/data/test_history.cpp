@@ -789,6 +789,16 @@ void ReportLabels(const FakeDriver &fake, int count)
     }
 }
 
+// One input item, of labeller 0's format: a change of it cuts the running
+// job short.
+void OneInputItem()
+{
+    InitInputItemsFnV();
+    InputItemCount = 1;
+    InputItemTable[0].dwFlags = 1;
+    InputItemTable[0].wItem[0] = 1;
+}
+
 // A history whose sound header counts rows up to where the row of a job
 // that ended would end one byte past what the header's size can count
 // (2 GB): the row is refused before anything is written, the operator is
@@ -905,10 +915,7 @@ TEST_F(History, ARefusedRowWaitsAndTheNextJobKeepsItsQuantity)
             held = CreateFileA(full.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         }
-        InitInputItemsFnV();
-        InputItemCount = 1;
-        InputItemTable[0].dwFlags = 1;
-        InputItemTable[0].wItem[0] = 1;
+        OneInputItem();
         BoxWatch watch;
 
         g_now = Date(2016, 3, 9, 10, 0, 0);
@@ -942,6 +949,53 @@ TEST_F(History, ARefusedRowWaitsAndTheNextJobKeepsItsQuantity)
         EXPECT_STREQ(slot, c.counts);
         EXPECT_EQ(watch.Seen().size(), c.refusal == NONE ? 0u : 1u) << Describe(watch);
         InputItemCount = 0;
+    }
+}
+
+// Two jobs end while another program holds the history file (the operator
+// is told once); once it is let go, the file has room for some of their
+// rows. The rows that fit go in, in order; a row the file then refuses is
+// news again, as after any row that went in, and the operator is told.
+TEST_F(History, ARefusalAfterWaitingRowsWentInIsToldAgain)
+{
+    struct {
+        const char *name;
+        uint32_t room;   // rows the file takes once it is let go
+        std::vector<std::string> quantities;
+        size_t boxes;
+    } cases[] = {
+        {"room for neither", 0, {}, 1},
+        {"room for the first", 1, {"     2"}, 2},
+        {"room for both", 2, {"     2", "     1"}, 1},
+    };
+    fake.UseDoReply1(DoReply1);
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FullHistorySt full;
+        ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x80000000ull, &full));
+        ASSERT_TRUE(full.Count(full.rows - 2));   // room for two rows, until held
+        HANDLE held = CreateFileA(full.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        OneInputItem();
+        BoxWatch watch;
+
+        ASSERT_EQ(VB_SetPackCountWithMode(2), 1);
+        ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
+        ASSERT_EQ(VB_SetPackCountWithMode(1), 1);
+        ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 1));
+        ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+        CloseHandle(held);
+        ASSERT_TRUE(full.Count(full.rows - c.room));
+        EXPECT_EQ(VB_SetInputData(0, nullptr), 1);
+
+        std::vector<std::string> got;
+        for (const Row &r : full.RowsFrom(full.rows - c.room))
+            got.push_back(r.qty);
+        EXPECT_EQ(got, c.quantities);
+        ASSERT_EQ(watch.Seen().size(), c.boxes) << Describe(watch);
+        EXPECT_NE(watch.Seen().back().text.find(full.path), std::string::npos) << watch.Seen().back().text;
+        InputItemCount = 0;
+        ForgetWaitingHistoryRowsFnV();
     }
 }
 
@@ -981,6 +1035,48 @@ TEST_F(History, LinkedColumnsInSpecialMode)
         EXPECT_EQ(rows.back().fmt1, c.fmt1) << count;
     }
     g_Engine.SpecialMode = 0;
+}
+
+// A run left (print mode exited) while a job is under way, then a new run:
+// the job's row goes in as the run ends, with the labels it printed and the
+// items of its format, and the new run's quantity writes no row of its own.
+// Beside it: a job whose row went in when it ended gets no second row.
+TEST_F(History, AJobUnderWayWhenTheRunEndsGetsItsRow)
+{
+    struct {
+        const char *name;
+        int quantity, printed;
+    } cases[] = {
+        {"four of ten printed", 10, 4},
+        {"two of two printed", 2, 2},
+    };
+    std::string def = dir.file("HIST.DBS");
+    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+    fake.UseDoReply1(DoReply1);
+    g_Engine.ControllerOffline = TRUE;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHistoryDefFnV();
+        LinkItems(0, "C:\\FORMATS\\LABEL.FMT", {{"Item", "LOT-7"}});
+        MapHistoryItemsFnV(0);
+        if (HistoryFilePath[0])
+            DeleteFileA(HistoryFilePath);
+        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+        ASSERT_EQ(VB_SetPackCountWithMode(c.quantity), 1);
+        ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, c.printed));
+        EXPECT_EQ(VB_ExitPrintMode(), 1);
+        EXPECT_EQ(VB_EnterPrintMode(), 1);
+        ASSERT_EQ(VB_SetPackCountWithMode(5), 1);
+
+        std::vector<std::string> got;
+        for (const Row &r : Rows(Bytes(HistoryFilePath)))
+            got.push_back(r.seq + " " + r.qty + " " + r.item);
+        char want[40];
+        snprintf(want, sizeof want, "     1 %6d LOT-7", c.printed);
+        EXPECT_EQ(got, std::vector<std::string>{want});
+    }
+    g_Engine.ControllerOffline = FALSE;
 }
 
 } // namespace
