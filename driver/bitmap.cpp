@@ -217,7 +217,7 @@ BOOL PrvtrRequestPrint(PrvtrSt *p, int type, BOOL a, char c, char d, BOOL b)
 }
 
 PRVTR_API int WINAPI QvPrSendBmpData(int labeller, HBITMAP bitmap, int, PrRectListSt *rects, int print)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !bitmap) return 0;
     EnterCriticalSection(&g_LabellerChannelLock[p->index]);
@@ -225,4 +225,6 @@ PRVTR_API int WINAPI QvPrSendBmpData(int labeller, HBITMAP bitmap, int, PrRectLi
     if (ok && print) ok = PrvtrPrintRow(p, PRINT_AFTER_BITMAP, nullptr);
     LeaveCriticalSection(&g_LabellerChannelLock[p->index]);
     return ok ? 1 : 0;
+} catch (...) {
+    return ExportFailed(0);
 }

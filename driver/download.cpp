@@ -87,7 +87,7 @@ static BOOL EndDownload(PrvtrSt *p, char *text)
 // The file is checked before the labeller hears of a download: one that
 // cannot be read, is empty or is too large for its frame goes nowhere.
 PRVTR_API int WINAPI QvPrDownLoadCommand(int labeller, const char *path, char *text)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     p->downloadStatus = 0;
@@ -110,4 +110,6 @@ PRVTR_API int WINAPI QvPrDownLoadCommand(int labeller, const char *path, char *t
     ok = ok && EndDownload(p, text);
     LeaveCriticalSection(&g_LabellerChannelLock[p->index]);
     return ok ? 1 : 0;
+} catch (...) {
+    return ExportFailed(0);
 }

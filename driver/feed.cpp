@@ -121,7 +121,7 @@ static void FeedOutcome(PrvtrSt *p, const FeedStatusSt *s, int poll, FeedOutcome
 }
 
 PRVTR_API int WINAPI QvPrFeedLabel(int labeller, PrParaSt *para, int noNotice)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     PrParaSt view = {};
@@ -180,10 +180,12 @@ PRVTR_API int WINAPI QvPrFeedLabel(int labeller, PrParaSt *para, int noNotice)
         return 0;
     }
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrGetFeedResult(int labeller, char *text)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     FeedStatusSt s;
@@ -214,6 +216,8 @@ PRVTR_API int WINAPI QvPrGetFeedResult(int labeller, char *text)
         return -1;
     }
     return 1;
+} catch (...) {
+    return ExportFailed(-1);
 }
 
 // ---- cassettes ----
@@ -237,9 +241,19 @@ static int CassetteRequest(int labeller, char kind)
     return 0;
 }
 
-PRVTR_API int WINAPI QvPrCasseteOut(int labeller, int) { return CassetteRequest(labeller, CASSETTE_OUT); }
+PRVTR_API int WINAPI QvPrCasseteOut(int labeller, int)
+try {
+    return CassetteRequest(labeller, CASSETTE_OUT);
+} catch (...) {
+    return ExportFailed(0);
+}
 
-PRVTR_API int WINAPI QvPrCasseteInsert(int labeller, int) { return CassetteRequest(labeller, CASSETTE_INSERT); }
+PRVTR_API int WINAPI QvPrCasseteInsert(int labeller, int)
+try {
+    return CassetteRequest(labeller, CASSETTE_INSERT);
+} catch (...) {
+    return ExportFailed(0);
+}
 
 // One cassette status poll: POLL_DONE or POLL_FAULT when decided, else the
 // entry point's result (0 not yet, -1 failed).
@@ -258,7 +272,7 @@ static void CallerText(PrvtrSt *p, char *text, UINT id)
 }
 
 PRVTR_API int WINAPI QvPrGetCasseteOutResult(int labeller, char *text)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return -1;
     int result;
@@ -273,10 +287,12 @@ PRVTR_API int WINAPI QvPrGetCasseteOutResult(int labeller, char *text)
     PrvtrLabellerMessage(p, event, sizeof event, plain ? IDS_PRV_FEED_RIBBON_EV : IDS_PRV_ERROR_RIBBON_K);
     Event(p, PRTEV_LABELLER_MESSAGE, event);
     return 1;
+} catch (...) {
+    return ExportFailed(-1);
 }
 
 PRVTR_API int WINAPI QvPrGetCasseteInsertResult(int labeller, char *text)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return -1;
     int result;
@@ -310,4 +326,6 @@ PRVTR_API int WINAPI QvPrGetCasseteInsertResult(int labeller, char *text)
         return -1;
     }
     return 1;
+} catch (...) {
+    return ExportFailed(-1);
 }

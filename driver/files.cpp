@@ -16,43 +16,55 @@ static const char *FormatOf(const PrvtrSt *p, const char *format)
 
 PRVTR_API int WINAPI PastePosAdjustOffset(int labeller, const char *format, const char *database, const char *product,
                                           long *value, int write)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !value) return 0;
     return PastePosRecordIO(FormatOf(p, format), database, product, p->index, value, nullptr,
                             write ? POSFILE_WRITE : POSFILE_READ)
                ? 1
                : 0;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI PRVTR_GetPastePosAdjustOffset(int labeller, const char *format, const char *database,
                                                    const char *product, long *value)
-{
+try {
     return PastePosAdjustOffset(labeller, format, database, product, value, 0);
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI PRVTR_SetPastePosAdjustOffset(int labeller, const char *format, const char *database,
                                                    const char *product, long *value)
-{
+try {
     return PastePosAdjustOffset(labeller, format, database, product, value, 1);
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI PrintPosAdjustOffset(int labeller, const char *format, long *print, long *stop, int write)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !print || !stop) return 0;
     return PrintPosRecordIO(FormatOf(p, format), p->index, print, stop, write ? POSFILE_WRITE : POSFILE_READ) ? 1
                                                                                                             : 0;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI PRVTR_GetPrintPosAdjustOffset(int labeller, const char *format, long *print, long *stop)
-{
+try {
     return PrintPosAdjustOffset(labeller, format, print, stop, 0);
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI PRVTR_SetPrintPosAdjustOffset(int labeller, const char *format, long *print, long *stop)
-{
+try {
     return PrintPosAdjustOffset(labeller, format, print, stop, 1);
+} catch (...) {
+    return ExportFailed(0);
 }
 
 // Where a firmware file keeps its node and version: hexadecimal text of
@@ -71,7 +83,7 @@ static int HexDigit(char c)
 }
 
 PRVTR_API int WINAPI PRVTR_GetFileInfo(const char *path, char *version, char *node, int kind)
-{
+try {
     if (!path || !version || !node) return 0;
     const DWORD offset = kind ? FWINFO_HEX_OFFSET : FWINFO_PLAIN_OFFSET;
     const DWORD size = kind ? FWINFO_HEX_SIZE : FWINFO_PLAIN_SIZE;
@@ -105,4 +117,6 @@ PRVTR_API int WINAPI PRVTR_GetFileInfo(const char *path, char *version, char *no
     memcpy(version + 8, text + 11, 2);
     version[10] = '\0';
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }

@@ -32,17 +32,19 @@ static const PrinterTypeSt kPrinterTypes[] = {
 #define CONDDLG_COMMAND    273   // WM_COMMAND
 
 PRVTR_API int WINAPI QvPrGetDriverSpec(PrDriverSpecSt *spec)
-{
+try {
     if (!spec) return PR_DRIVER_SPEC_SIZE;
     if (spec->dwSize < PR_DRIVER_SPEC_SIZE) return 0;
     spec->dwReserved4 = 0;
     spec->dwReserved8 = 0;
     spec->dwPrinterCount = PRVTR_TYPE_COUNT;
     return PR_DRIVER_SPEC_SIZE;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrGetPrinterSpec(PrPrinterSpecSt *spec, int index)
-{
+try {
     if (!spec) return PR_PRINTER_SPEC_SIZE;
     if (spec->dwSize < PR_PRINTER_SPEC_SIZE) return 0;
     unsigned i = (unsigned)index & 0xFF;
@@ -53,10 +55,12 @@ PRVTR_API int WINAPI QvPrGetPrinterSpec(PrPrinterSpecSt *spec, int index)
     spec->wDpiX = t.dpi;
     spec->wDpiY = t.dpi;
     return PR_PRINTER_SPEC_SIZE;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrGetPrintData(int labeller, PrPrintDataSt *data)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !data) return 0;
     data->wDensity = data->wPrinterType == PRT_TYPE_LM510_200 ? PRDATA_DENSITY_200 : PRDATA_DENSITY_300;
@@ -69,10 +73,12 @@ PRVTR_API int WINAPI QvPrGetPrintData(int labeller, PrPrintDataSt *data)
     data->byB = p->index;
     data->wExtraPara = 0;
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrIoControl(int labeller, int code, char *value, int)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     switch (code) {
@@ -101,34 +107,42 @@ PRVTR_API int WINAPI QvPrIoControl(int labeller, int code, char *value, int)
         break;
     }
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API WORD WINAPI QvPrGetPrintType(int labeller)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     if (!p->dpi300) return PRT_TYPE_LM510_200;
     return p->linerLess ? PRT_TYPE_LM510LL : PRT_TYPE_LM510_300;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 PRVTR_API int WINAPI QvPrSetMainWnd(HWND window, UINT message)
-{
+try {
     for (PrvtrSt &p : g_Prvtr) {
         p.engineWnd = window;
         p.engineMsg = message;
     }
     if (g_PrvtrOffline) PrvtrLinkDown();
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrGetPrintError(int labeller, int, int)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     return p ? p->lastError : PRVTR_ERR_FAILED;
+} catch (...) {
+    return ExportFailed(PRVTR_ERR_FAILED);
 }
 
 PRVTR_API int WINAPI QvPrPrintNotify(int labeller, int kind, const char *text)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     if (kind == 1) {
@@ -141,26 +155,71 @@ PRVTR_API int WINAPI QvPrPrintNotify(int labeller, int kind, const char *text)
         LeaveCriticalSection(&g_LabellerChannelLock[p->index]);
     }
     return 0;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrCondDlgCB(int, UINT message, int, int, int)
-{
+try {
     return message == CONDDLG_DESTROY || message == CONDDLG_INITDIALOG || message == CONDDLG_COMMAND ? 0 : 1;
+} catch (...) {
+    return ExportFailed(1);
 }
 
 // Entries the labeller needs nothing for.
-PRVTR_API int WINAPI QvPrIsPrintFinished(int, int, int) { return 1; }
-PRVTR_API int WINAPI QvPrPrinterSetup(int, int, int) { return 1; }
-PRVTR_API int WINAPI QvPrWaitPrintFinished(int, int) { return 1; }
-PRVTR_API int WINAPI QvPrClosePrinter(int) { return 1; }
-PRVTR_API int WINAPI QvPrIsPrintReady(int) { return 1; }
-PRVTR_API int WINAPI QvPrStartPrint(int) { return 1; }
-PRVTR_API int WINAPI QvPrWaitFeedFinished(int, int, int, int, int, int, int, int, int, int) { return 1; }
+PRVTR_API int WINAPI QvPrIsPrintFinished(int, int, int)
+try {
+    return 1;
+} catch (...) {
+    return ExportFailed(0);
+}
+
+PRVTR_API int WINAPI QvPrPrinterSetup(int, int, int)
+try {
+    return 1;
+} catch (...) {
+    return ExportFailed(0);
+}
+
+PRVTR_API int WINAPI QvPrWaitPrintFinished(int, int)
+try {
+    return 1;
+} catch (...) {
+    return ExportFailed(0);
+}
+
+PRVTR_API int WINAPI QvPrClosePrinter(int)
+try {
+    return 1;
+} catch (...) {
+    return ExportFailed(0);
+}
+
+PRVTR_API int WINAPI QvPrIsPrintReady(int)
+try {
+    return 1;
+} catch (...) {
+    return ExportFailed(0);
+}
+
+PRVTR_API int WINAPI QvPrStartPrint(int)
+try {
+    return 1;
+} catch (...) {
+    return ExportFailed(0);
+}
+
+PRVTR_API int WINAPI QvPrWaitFeedFinished(int, int, int, int, int, int, int, int, int, int)
+try {
+    return 1;
+} catch (...) {
+    return ExportFailed(0);
+}
 
 // ---- print parameters ----
 
 PRVTR_API void WINAPI QvPrParaToPrPara2(PrParaSt *para, PrPara2St *para2, int sizeOnly)
-{
+try {
     if (!para || !para2) return;
     FmtHeaderSt *to = reinterpret_cast<FmtHeaderSt *>(para2->bHeader);
     const FmtHeaderSt *from = para->pHeader;
@@ -179,10 +238,12 @@ PRVTR_API void WINAPI QvPrParaToPrPara2(PrParaSt *para, PrPara2St *para2, int si
     para2->dwExtra = para->dwExtra;
     para2->lOffsetX = para->lOffsetX;
     para2->lOffsetY = para->lOffsetY;
+} catch (...) {
+    ExportFailed();
 }
 
 PRVTR_API void WINAPI QvPrPara2ToPrPara(PrParaSt *para, PrPara2St *para2)
-{
+try {
     if (!para || !para2) return;
     para->pHeader = reinterpret_cast<FmtHeaderSt *>(para2->bHeader);
     para->pDataA = &para2->dataA;
@@ -190,41 +251,53 @@ PRVTR_API void WINAPI QvPrPara2ToPrPara(PrParaSt *para, PrPara2St *para2)
     para->dwExtra = para2->dwExtra;
     para->lOffsetX = para2->lOffsetX;
     para->lOffsetY = para2->lOffsetY;
+} catch (...) {
+    ExportFailed();
 }
 
 PRVTR_API int WINAPI QvPrSetPrtPara(int labeller, PrParaSt *para, int sizeOnly)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     QvPrParaToPrPara2(para, &p->para, sizeOnly);
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 // ---- queries ----
 
 PRVTR_API char WINAPI QvPrGetLineLessPrePrint(int labeller)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     return p ? p->llSpec2.c[LLSPEC2_PREPRINT] : 0;
+} catch (...) {
+    return ExportFailed<char>(0);
 }
 
 PRVTR_API int WINAPI QvIsLinerLessMode(void)
-{
+try {
     for (const PrvtrSt &p : g_Prvtr)
         if (p.connected && p.linerLess) return 1;
     return 0;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrSetSocketStauts(int state)
-{
+try {
     InterlockedExchange(&g_PrvtrOffline, state ? 1 : 0);
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI PRVTR_GetMacBySocket(SOCKET s, int which)
-{
+try {
     if (s == INVALID_SOCKET || s == 0) return -1;
     for (const PrvtrSt &p : g_Prvtr)
         if ((which ? p.cmd.sock : p.status.sock) == s) return p.index;
     return -1;
+} catch (...) {
+    return ExportFailed(-1);
 }

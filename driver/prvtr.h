@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <stdint.h>
+#include "exportboundary.h"
 #include "fmtfile.h"
 #include "prdriver.h"
 

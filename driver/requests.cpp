@@ -105,9 +105,21 @@ static BOOL SpecData(PrvtrSt *p)
            (!p->linerLess || (PrvtrRequestLinerLessSpec(p) && PrvtrRequestLinerLessSpec2(p)));
 }
 
-PRVTR_API int WINAPI QvPrSendSpecData(int labeller) { return Locked(labeller, SpecData); }
-PRVTR_API int WINAPI QvPrSetLinerLessPrinterSpec(int labeller) { return Locked(labeller, PrvtrRequestLinerLessSpec); }
+PRVTR_API int WINAPI QvPrSendSpecData(int labeller)
+try {
+    return Locked(labeller, SpecData);
+} catch (...) {
+    return ExportFailed(0);
+}
+PRVTR_API int WINAPI QvPrSetLinerLessPrinterSpec(int labeller)
+try {
+    return Locked(labeller, PrvtrRequestLinerLessSpec);
+} catch (...) {
+    return ExportFailed(0);
+}
 PRVTR_API int WINAPI QvPrSetLinerLessPrinterSpec2(int labeller)
-{
+try {
     return Locked(labeller, PrvtrRequestLinerLessSpec2);
+} catch (...) {
+    return ExportFailed(0);
 }

@@ -102,15 +102,17 @@ extern "C" int WINAPI QvPrGetRFIDData(int labeller, RfidDataSt *out);
 // ---- prints ----
 
 PRVTR_API WORD WINAPI QvPrPrintOneLabel(int labeller, int, int, PrParaSt *para)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !para) return PRRES_FAILED;
     PrvtrChannelLock lock(p);
     return PrintResult(p, PrvtrPrintRow(p, para->bContinuous ? PRINT_ONE_CONTINUOUS : PRINT_ONE, para));
+} catch (...) {
+    return ExportFailed<WORD>(PRRES_FAILED);
 }
 
 PRVTR_API WORD WINAPI QvPrPrintTestLabel(int labeller, int mode, HBITMAP bitmap, PrParaSt *para)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return PRRES_FAILED;
     if (!p->testPrintAllowed) return PRRES_TEST_REFUSED;
@@ -137,10 +139,12 @@ PRVTR_API WORD WINAPI QvPrPrintTestLabel(int labeller, int mode, HBITMAP bitmap,
     p->dpi300 = dpi300;
     memcpy(PrvtrHeader(p), &stored, sizeof stored);
     return PrintResult(p, sent && PrvtrPrintRow(p, PRINT_TEST_BITMAP, para));
+} catch (...) {
+    return ExportFailed<WORD>(PRRES_FAILED);
 }
 
 PRVTR_API int WINAPI QvPrCallCode(int labeller, PrParaSt *para, HBITMAP bitmap, int)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !para || !bitmap) return 0;
     PrvtrChannelLock lock(p);
@@ -166,11 +170,13 @@ PRVTR_API int WINAPI QvPrCallCode(int labeller, PrParaSt *para, HBITMAP bitmap, 
         Sleep(PRVTR_PRINT_PAUSE_MS);
     }
     return PrvtrPrintRow(p, PRINT_CALL_CODE, para) && PrvtrLabelStart(p, TRUE) ? 1 : 0;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrSendPasteSetting(int labeller, const char *format, const char *database,
                                           const char *product, int, int useStored)
-{
+try {
     if (labeller < 0 || labeller >= PR_LABELLERS) return 0;
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
@@ -181,6 +187,8 @@ PRVTR_API int WINAPI QvPrSendPasteSetting(int labeller, const char *format, cons
     if (useStored) SignAndValue(paste, &s.lSign3, &s.lValue3);
     s.lConveySpeed = PrvtrConveySpeed();
     return QvPrPasteSetting(labeller, &s);
+} catch (...) {
+    return ExportFailed(0);
 }
 
 // ---- scanners ----
@@ -188,14 +196,16 @@ PRVTR_API int WINAPI QvPrSendPasteSetting(int labeller, const char *format, cons
 static volatile LONG g_ScannerFlags[PR_LABELLERS];
 
 PRVTR_API void WINAPI SetMacnoForScanner(const char *flags)
-{
+try {
     for (int i = 0; i < PR_LABELLERS; i++) g_ScannerFlags[i] = flags && flags[i] == '1';
+} catch (...) {
+    ExportFailed();
 }
 
 #define SCANNER_ALL 99
 
 PRVTR_API void WINAPI CheckScannerConnect(int labeller)
-{
+try {
     for (int i = 0; i < PR_LABELLERS; i++) {
         if ((labeller != SCANNER_ALL && labeller != i) || !g_ScannerFlags[i]) continue;
         PrvtrSt *p = &g_Prvtr[i];
@@ -206,13 +216,15 @@ PRVTR_API void WINAPI CheckScannerConnect(int labeller)
         Sleep(PRVTR_SCANNER_PAUSE_MS);
     }
     for (int i = 0; i < PR_LABELLERS; i++) g_ScannerFlags[i] = 0;
+} catch (...) {
+    ExportFailed();
 }
 
 // ---- head check ----
 
 PRVTR_API int WINAPI QvPrThermalHeadCheck(int labeller, HeadCheckSt *request, HeadCheckResultSt *result1,
                                           HeadCheckResultSt *result2)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p || !request || !result1 || !result2) return 0;
     PrvtrFillHeadCheck(request);
@@ -241,6 +253,8 @@ PRVTR_API int WINAPI QvPrThermalHeadCheck(int labeller, HeadCheckSt *request, He
         PrvtrLabellerMessage(p, result1->szText, sizeof result1->szText, IDS_PRV_HEAD_OK);
     }
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 // ---- RFID consumables ----
@@ -256,7 +270,7 @@ static_assert(sizeof kConsumableMaker == 27, "the maker text is 26 characters");
 #define RFID_FULL_AT       67
 
 PRVTR_API int WINAPI QvPrCheckManuFactory(int labeller, int mode)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return -1;
     char key[32], version[9];
@@ -286,12 +300,14 @@ PRVTR_API int WINAPI QvPrCheckManuFactory(int labeller, int mode)
         return (int)(PrvtrNumber(d + RFID_REMAIN_AT, 3) * 100 / full);
     }
     return d[0] == '1' && p->rfidTagCheck && !maker ? 0 : -1;
+} catch (...) {
+    return ExportFailed(-1);
 }
 
 // ---- helpers of the host ----
 
 PRVTR_API int WINAPI QvPrPing(const char *program, const char *commandLine)
-{
+try {
     if (!program) return 0;
     char line[2048];
     snprintf(line, sizeof line, "\"%s\" %s", program, commandLine ? commandLine : "");
@@ -307,14 +323,20 @@ PRVTR_API int WINAPI QvPrPing(const char *program, const char *commandLine)
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return code == 0 ? 1 : 0;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI MessageBeepEx(int kind)
-{
+try {
     return PlaySoundA(kind == 1 ? "c:\\FnClick.wav" : "c:\\ringout.wav", nullptr, SND_FILENAME | SND_SYNC);
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API HWND WINAPI FindWindowExFn(const char *className)
-{
+try {
     return FindWindowA(className, nullptr);
+} catch (...) {
+    return ExportFailed<HWND>(nullptr);
 }

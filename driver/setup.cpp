@@ -221,7 +221,7 @@ static int SetUpFailed(PrvtrSt *p)
 }
 
 PRVTR_API int WINAPI QvPrInitPrinter(int labeller, PrParaSt *para)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return -1;
     if (p->ready && PrvtrHasSocket(p->cmd.sock) && PrvtrHasSocket(p->status.sock)) return 0;
@@ -250,6 +250,8 @@ PRVTR_API int WINAPI QvPrInitPrinter(int labeller, PrParaSt *para)
     // Requests made offline reached nobody: the next initialisation sends them.
     p->ready = !g_PrvtrOffline;
     return 0;
+} catch (...) {
+    return ExportFailed(-1);
 }
 
 // Every socket of the driver closes; the sockets become -1.
@@ -268,7 +270,7 @@ void PrvtrCloseAllLinks(void)
 }
 
 PRVTR_API int WINAPI QvPrShutDown(void)
-{
+try {
     for (PrvtrSt &p : g_Prvtr) {
         if (!PrvtrHasSocket(p.cmd.sock)) continue;
         PrvtrBuildFrame(&p, &p.cmd, 4, "0019");
@@ -278,4 +280,6 @@ PRVTR_API int WINAPI QvPrShutDown(void)
     PrvtrCloseAllLinks();
     PrvtrDestroyStatusWindow();
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }

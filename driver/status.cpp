@@ -359,40 +359,50 @@ void PrvtrDispatchStatus(PrvtrSt *p, BOOL acknowledge)
 // ---- what the frames leave ----
 
 PRVTR_API int WINAPI QvPrGetErrorStatus(int kind)
-{
+try {
     for (const PrvtrSt &p : g_Prvtr)
         if ((kind == 0 && p.rfidReaderError) || (kind == 1 && p.rfidTagError)) return 1;
     return 0;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API void WINAPI QvPrClearErrorStatus(int kind)
-{
+try {
     for (PrvtrSt &p : g_Prvtr) {
         if (kind == 0) p.rfidReaderError = 0;
         if (kind == 1) p.rfidTagError = 0;
     }
+} catch (...) {
+    ExportFailed();
 }
 
 PRVTR_API int WINAPI QvPrGetDownLoadStatus(int labeller)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     return p ? p->downloadStatus : 0;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrIsNearEnd(int labeller)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     return p && p->nearEnd != '0' ? 1 : 0;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API void WINAPI QvPrClearNearEnd(int labeller)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (p) p->nearEnd = '0';
+} catch (...) {
+    ExportFailed();
 }
 
 PRVTR_API int WINAPI QvPrClearPrintedInfo(int labeller, int kind)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     LoadCounters();
@@ -414,39 +424,69 @@ PRVTR_API int WINAPI QvPrClearPrintedInfo(int labeller, int kind)
         break;
     }
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI QvPrReplyLabeller(int flag)
-{
+try {
     for (PrvtrSt &p : g_Prvtr) p.replySwitch = flag == 1;
     return 1;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API int WINAPI SetCheckFlag(int flag)
-{
+try {
     s_feedCheck = !flag;
     return !flag;
+} catch (...) {
+    return ExportFailed(0);
 }
 
 PRVTR_API HWND WINAPI VB_SetWindowHandle(HWND window)
-{
+try {
     s_countWnd = window;
     return window;
+} catch (...) {
+    return ExportFailed<HWND>(nullptr);
 }
 
-PRVTR_API int WINAPI GetFeedCountValue(void) { return (int)s_feedCheckValue; }
-PRVTR_API void WINAPI QvResetFeedCount(void) { s_lastFedLength = -1; }
-PRVTR_API int WINAPI QvGetFeedCount(void) { return (int)s_lastFedLength; }
+PRVTR_API int WINAPI GetFeedCountValue(void)
+try {
+    return (int)s_feedCheckValue;
+} catch (...) {
+    return ExportFailed(-1);
+}
+
+PRVTR_API void WINAPI QvResetFeedCount(void)
+try {
+    s_lastFedLength = -1;
+} catch (...) {
+    ExportFailed();
+}
+
+PRVTR_API int WINAPI QvGetFeedCount(void)
+try {
+    return (int)s_lastFedLength;
+} catch (...) {
+    return ExportFailed(-1);
+}
+
 PRVTR_API int WINAPI QvSetFeedCount(int value)
-{
+try {
     s_lastFedLength = value;
     return value;
+} catch (...) {
+    return ExportFailed(-1);
 }
 
 PRVTR_API int WINAPI SetIsCassette(int labeller, int cassette)
-{
+try {
     PrvtrSt *p = PrvtrOf(labeller);
     if (!p) return 0;
     p->nonCassette = cassette != 1;
     return cassette == 1 ? labeller : 1;
+} catch (...) {
+    return ExportFailed(0);
 }

@@ -215,7 +215,7 @@ void PrvtrStatusClosed(SOCKET s)
 }
 
 static LRESULT CALLBACK StatusWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     switch (msg) {
     case WM_STATUSPORT_READ:
         if (WSAGETSELECTEVENT(lp) == FD_READ)
@@ -235,6 +235,8 @@ static LRESULT CALLBACK StatusWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
     default:
         return DefWindowProcA(wnd, msg, wp, lp);
     }
+} catch (...) {
+    return ExportFailed<LRESULT>(0);
 }
 
 BOOL PrvtrEnsureStatusWindow(void)

@@ -243,8 +243,11 @@ static INT_PTR ListDialogMessage(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 }
 
 static INT_PTR CALLBACK ListDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    return ListGuard([&] { return ListDialogMessage(dlg, msg, wp, lp); }, [] { return (INT_PTR)FALSE; });
+try {
+    return ListDialogMessage(dlg, msg, wp, lp);
+} catch (...) {
+    ListTellFailure();
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 INT_PTR ListRunDialog(void)
@@ -311,8 +314,11 @@ static INT_PTR SortDialogMessage(HWND dlg, UINT msg, WPARAM wp)
 }
 
 static INT_PTR CALLBACK SortDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
-{
-    return ListGuard([&] { return SortDialogMessage(dlg, msg, wp); }, [] { return (INT_PTR)FALSE; });
+try {
+    return SortDialogMessage(dlg, msg, wp);
+} catch (...) {
+    ListTellFailure();
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 void ListSortDialogFnV(void)

@@ -280,18 +280,18 @@ static void GridKey(HWND wnd, WPARAM vk)
     InvalidateRect(wnd, NULL, FALSE);
 }
 
+/* A key whose handling failed is swallowed all the same. */
 LRESULT CALLBACK ListKeyHookProc(int code, WPARAM wp, LPARAM lp)
-{
+try {
     bool down = (lp & 0x80000000) == 0;
     if (code == HC_ACTION && down && wp >= VK_LEFT && wp <= VK_DOWN && g_list.grid && GetFocus() == g_list.grid) {
-        return ListGuard(
-            [&] {
-                GridKey(g_list.grid, wp);
-                return (LRESULT)1;
-            },
-            [] { return (LRESULT)1; });
+        GridKey(g_list.grid, wp);
+        return 1;
     }
     return CallNextHookEx(g_list.hook, code, wp, lp);
+} catch (...) {
+    ListTellFailure();
+    return ExportFailed<LRESULT>(1);
 }
 
 static void PickColumn(int column)
@@ -510,9 +510,11 @@ static LRESULT GridProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 /* A message whose handling failed is left to the system's handling (a
  * paint that failed is validated there, and not asked for again). */
 LRESULT CALLBACK ListGridWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    return ListGuard([&] { return GridProc(wnd, msg, wp, lp); },
-                     [&] { return DefWindowProcA(wnd, msg, wp, lp); });
+try {
+    return GridProc(wnd, msg, wp, lp);
+} catch (...) {
+    ListTellFailure();
+    return ExportFailed<LRESULT>(DefWindowProcA(wnd, msg, wp, lp));
 }
 
 void ListSortByColumnFnV(int field, long *current)

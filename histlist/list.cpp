@@ -53,8 +53,10 @@ void ListTellFailure(void)
 }
 
 QVLIST_API BOOL WINAPI IsListWndinShowingFnBL(void)
-{
+try {
     return g_list.grid != NULL;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 long ListResultRow(long row)
@@ -131,13 +133,13 @@ static LONG ShowList(const char *path, HWND owner)
 }
 
 QVLIST_API LONG WINAPI ListHistoryItemFnSL(const char *path, HWND owner, LONG)
-{
+try {
     /* One list at a time. */
     if (g_list.grid || g_list.dialog) return -1;
     if (!path || !path[0]) return -1;
-    return ListGuard([&] { return ShowList(path, owner); },
-                     [] {
-                         EndList();
-                         return (LONG)-1;
-                     });
+    return ShowList(path, owner);
+} catch (...) {
+    ListTellFailure();
+    EndList();
+    return ExportFailed<LONG>(-1);
 }

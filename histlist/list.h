@@ -3,7 +3,7 @@
  * thread, inside one modal dialog at a time. */
 #pragma once
 #include "histlist.h"
-#include <exception>
+#include "exportboundary.h"
 
 struct ListSt {
     HINSTANCE self = nullptr;
@@ -41,22 +41,13 @@ struct ListSt {
 extern ListSt g_list;
 
 /* Tells a failure that ended an operation of the list part-way (a buffer
- * that could not be had): the no-memory message, one at a time. */
+ * that could not be had): the no-memory message, one at a time. The
+ * exports of the list and its window, dialog and hook procedures are each
+ * one function-try-block (include/exportboundary.h): a C++ exception cannot
+ * pass the system's frames between the list and its host (it would end the
+ * host), so none leaves them; their handler tells it here and answers the
+ * procedure's failure through ExportFailed. */
 void ListTellFailure(void);
-/* Runs the body of an export or of a window, dialog or hook procedure of
- * the list. A C++ exception cannot pass the system's frames between the
- * list and its host (it would end the host): none leaves the body. It is
- * told (ListTellFailure) and the answer is failed()'s. */
-template <typename F, typename G>
-auto ListGuard(F body, G failed) -> decltype(body())
-{
-    try {
-        return body();
-    } catch (const std::exception &) {
-        ListTellFailure();
-    }
-    return failed();
-}
 
 #define LIST_GRID_CLASS "HstDllListClass"
 

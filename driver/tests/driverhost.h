@@ -57,6 +57,8 @@ __declspec(dllimport) int WINAPI QvPrDownLoadCommand(int labeller, const char *p
 __declspec(dllimport) int WINAPI QvPrGetDownLoadStatus(int labeller);
 __declspec(dllimport) int WINAPI QvPrSendBmpData(int labeller, HBITMAP bitmap, int ignored, PrRectListSt *rects,
                                                  int print);
+__declspec(dllimport) WORD WINAPI QvPrPrintTestLabel(int labeller, int mode, HBITMAP bitmap, PrParaSt *para);
+__declspec(dllimport) int WINAPI QvPrCallCode(int labeller, PrParaSt *para, HBITMAP bitmap, int ignored);
 __declspec(dllimport) int WINAPI QvPrGetErrorStatus(int kind);
 __declspec(dllimport) void WINAPI QvPrClearErrorStatus(int kind);
 __declspec(dllimport) void WINAPI QvPrClearNearEnd(int labeller);

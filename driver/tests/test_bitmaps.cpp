@@ -9,6 +9,7 @@
 #include "fmtfile.h"
 #include "testutil.h"
 #include "dibhelpers.h"
+#include "modulealloc.h"
 
 namespace {
 
@@ -349,6 +350,188 @@ TEST_F(Bitmaps, ImagesForTheOutsideCheck)
         DeleteObject(bmp);
     }
     ASSERT_TRUE(WriteBytes(folder + "\\images.txt", manifest));
+}
+
+// ---- allocations that fail ----
+
+namespace {
+
+// The codes of the requests a labeller received, a whole label's bitmap
+// request as "0021 whole" when it carried every dot of the picture of
+// w x h (the bits past the width are the bitmap's padding, whatever it
+// holds), else as "0021 in part".
+std::vector<std::string> CodesAndDots(LabellerSim &sim, int w, int h)
+{
+    const std::string dots = Expected(w, h, 0, 0, w - 1, h - 1);
+    const size_t rowBytes = (size_t)(w + 7) / 8;
+    std::vector<std::string> out;
+    for (const SimRecord &r : sim.Requests()) {
+        std::string code = r.Code();
+        if (code == "0021") {
+            std::string got = r.Payload().size() > 17 ? r.Payload().substr(17) : std::string();
+            if (w % 8 && got.size() == dots.size())
+                for (size_t y = 0; y < (size_t)h; y++) got[y * rowBytes + rowBytes - 1] &= (char)(0xFF00 >> (w % 8));
+            code += got == dots ? " whole" : " in part";
+        }
+        out.push_back(code);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The driver's exports whose path makes a buffer (a label's bits fetched
+// from a bitmap whose rows are padded, and rectangles), each allocation of
+// the driver made to fail in turn: the call gives its failure answer with
+// nothing of the label sent and the labeller's own density and label
+// header back, and with no failure left its whole label. Each row's
+// picture is twice as tall as the one before, so that the labeller's
+// buffer of fetched bits has to grow in every row. Run in a child of this
+// program: what the driver would throw past its exports would end it.
+TEST_F(Bitmaps, DISABLED_AllocationsThatFailInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    Rig rig(1);
+    InitWith(rig, '1', '0');
+    char on = '1';
+    QvPrIoControl(0, PRIO_SET_ENABLE, &on, 0);
+    // A label of 64 x 8 mm with its pre-print area, the labeller's own.
+    FmtHeaderSt stored = {};
+    stored.wLabelWidth = 640;
+    stored.wLabelLength = 80;
+    stored.bPrePrintArea = 1;
+    PrParaSt storedPara = {};
+    storedPara.pHeader = &stored;
+    ASSERT_EQ(QvPrSetPrtPara(0, &storedPara, 0), 1);
+    // The labeller's own label from a bitmap whose rows are not padded,
+    // which goes without a buffer of fetched bits.
+    HBITMAP unpadded = CreateBitmap(64, 8, 1, 1, nullptr);
+    rig[0].ClearRecords();
+    ASSERT_EQ(QvPrSendBmpData(0, unpadded, 0, nullptr, 0), 1);
+    const std::string own = rig[0].Requests().back().bytes;
+    const WORD ownType = QvPrGetPrintType(0);
+    // Another label, for a test print at 300 dpi.
+    FmtHeaderSt other = {};
+    other.wLabelWidth = 320;
+    other.wLabelLength = 100;
+    other.wPrtType = PRT_TYPE_LM510_300;
+    PrParaSt otherPara = {};
+    otherPara.pHeader = &other;
+
+    const int w = 53;   // rows of 7 bytes, padded to 8
+    enum { RECTS, WHOLE, TEST_PRINT, CALL_CODE, FEED, FEED_RESULT, CASSETTE, ROWS };
+    int heights[ROWS];
+    HBITMAP pictures[ROWS];
+    for (int k = 0; k < ROWS; k++) {
+        heights[k] = 10 << k;
+        pictures[k] = Picture(w, heights[k]);
+    }
+    const HBITMAP engineOwn = rig.window.label;
+    int row = 0;
+    // Each try of a row starts from the labeller's own label; rows of the
+    // engine's label have it answer with the row's picture.
+    auto start = [&](int k, bool engine) {
+        row = k;
+        rig[0].ClearRecords();
+        rig.window.events.clear();
+        QvPrSetPrtPara(0, &storedPara, 0);
+        QvPrPrintNotify(0, 1, "");
+        rig.window.label = engine ? pictures[k] : engineOwn;
+    };
+    typedef std::vector<std::string> V;
+    auto sent = [&] { return CodesAndDots(rig[0], w, heights[row]); };
+    // A failed call sent the requests before its bitmap, and the labeller
+    // keeps its own density and label.
+    auto failedAfter = [&](const V &before) {
+        EXPECT_EQ(sent(), before);
+        EXPECT_EQ(QvPrGetPrintType(0), ownType);
+        rig[0].ClearRecords();
+        EXPECT_EQ(QvPrSendBmpData(0, unpadded, 0, nullptr, 0), 1);
+        EXPECT_EQ(rig[0].Requests().back().bytes, own) << "the labeller's own label";
+        return false;
+    };
+    const int rectsH = heights[RECTS];
+    PrRectSt rects[2] = {{0, 0, w - 1, rectsH - 1}, {3, 2, 20, 6}};
+    PrRectListSt list = {2, rects};
+    ModuleAllocFailure fail("QVPRVTR.dll");
+    ASSERT_TRUE(fail.ok()) << "QVPRVTR.dll imports no malloc that can be replaced";
+    SweepAllocations(fail, {
+        {"QvPrSendBmpData of rectangles", [&] { start(RECTS, false); },
+         [&] {
+             if (!QvPrSendBmpData(0, pictures[RECTS], 0, &list, 0)) return failedAfter({});
+             V got;
+             for (const SimRecord &r : rig[0].Requests()) got.push_back(r.bytes);
+             EXPECT_EQ(got, (V{LabellerFrame(0, "0021", Fields(0, 0, w - 1, rectsH - 1, 1) +
+                                                            Expected(w, rectsH, 0, 0, w - 1, rectsH - 1)),
+                               LabellerFrame(0, "0021", Fields(3, 2, 20, 6, 1) + Expected(w, rectsH, 3, 2, 20, 6))}));
+             return true;
+         }},
+        {"QvPrSendBmpData of a whole label", [&] { start(WHOLE, false); },
+         [&] {
+             if (!QvPrSendBmpData(0, pictures[WHOLE], 0, nullptr, 1)) return failedAfter({});
+             EXPECT_EQ(sent(), (V{"0021 whole", "0025"}));
+             return true;
+         }},
+        {"QvPrPrintTestLabel of a bitmap", [&] { start(TEST_PRINT, false); },
+         [&] {
+             if (QvPrPrintTestLabel(0, 1, pictures[TEST_PRINT], &otherPara) != PRRES_OK) return failedAfter({"0020"});
+             EXPECT_EQ(sent(), (V{"0020", "0021 whole", "0025"}));
+             return true;
+         }},
+        {"QvPrCallCode", [&] { start(CALL_CODE, false); },
+         [&] {
+             if (!QvPrCallCode(0, &storedPara, pictures[CALL_CODE], 0)) return failedAfter({"0027", "0020", "0028"});
+             EXPECT_EQ(sent(), (V{"0027", "0020", "0028", "0021 whole", "0025", "0027"}));
+             return true;
+         }},
+        {"QvPrFeedLabel with the pre-print area",
+         [&] {
+             start(FEED, true);
+             rig[0].SetReplyPayload("0032", "0100");
+         },
+         [&] {
+             if (!QvPrFeedLabel(0, nullptr, 1)) {
+                 EXPECT_NE(QvPrGetPrintError(0, 0, 0), 0);
+                 return failedAfter({"0027", "0031", "0032"});
+             }
+             EXPECT_EQ(sent(), (V{"0027", "0031", "0032", "0021 whole", "0025", "0027"}));
+             return true;
+         }},
+        {"QvPrGetFeedResult with the pre-print area",
+         [&] {
+             start(FEED_RESULT, true);
+             QvPrPrintNotify(0, 1, "C:\\labels\\A.FMT");
+         },
+         [&] {
+             char text[256] = "";
+             const int result = QvPrGetFeedResult(0, text);
+             if (result == -1) return failedAfter({"0032"});
+             EXPECT_EQ(sent(), (V{"0032", "0021 whole", "0025", "0025", "0027"}));
+             return result == 1;
+         }},
+        {"QvPrGetCasseteInsertResult",
+         [&] {
+             start(CASSETTE, true);
+             rig[0].SetReplyPayload("0042", "0");
+         },
+         [&] {
+             char text[256] = "";
+             const int result = QvPrGetCasseteInsertResult(0, text);
+             if (result == -1) return failedAfter({"0042"});
+             EXPECT_EQ(sent(), (V{"0042", "0021 whole", "0025", "0027"}));
+             return result == 1;
+         }},
+    });
+    rig.window.label = engineOwn;
+    for (HBITMAP picture : pictures) DeleteObject(picture);
+    DeleteObject(unpadded);
+}
+
+TEST_F(Bitmaps, AnAllocationThatFailsFailsTheCallOnly)
+{
+    std::string out;
+    EXPECT_EQ(RunChildTest("Bitmaps.DISABLED_AllocationsThatFailInChild", &out), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 // ---- firmware download ----

@@ -12,8 +12,6 @@
 
 extern "C" {
 __declspec(dllimport) WORD WINAPI QvPrPrintOneLabel(int labeller, int a, int b, PrParaSt *para);
-__declspec(dllimport) WORD WINAPI QvPrPrintTestLabel(int labeller, int mode, HBITMAP bitmap, PrParaSt *para);
-__declspec(dllimport) int WINAPI QvPrCallCode(int labeller, PrParaSt *para, HBITMAP bitmap, int ignored);
 __declspec(dllimport) int WINAPI QvPrSendPasteSetting(int labeller, const char *format, const char *database,
                                                       const char *product, int ignored, int useStored);
 __declspec(dllimport) int WINAPI QvPrThermalHeadCheck(int labeller, HeadCheckSt *request,

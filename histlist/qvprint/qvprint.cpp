@@ -5,35 +5,17 @@
 #include <commdlg.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <exception>
 #include <string>
 #include <vector>
+#include "exportboundary.h"
+
+/* The exports and the set-up dialog's procedure are each one
+ * function-try-block (include/exportboundary.h). The library links its own
+ * runtime, so an exception cannot unwind into its caller's frames (another
+ * module's, or the system's around a dialog procedure): it would end the
+ * host. A buffer that cannot be had fails the call with its failure answer. */
 
 namespace {
-
-/* Runs the body of an export or of the set-up dialog's procedure. The
- * library links its own runtime, so an exception cannot unwind into its
- * caller's frames (another module's, or the system's around a dialog
- * procedure): it would end the host. A buffer that cannot be had fails the
- * call, whose answer is failed. */
-template <typename R, typename F>
-R PrintGuard(R failed, F body)
-{
-    try {
-        return body();
-    } catch (const std::exception &) {
-    }
-    return failed;
-}
-
-template <typename F>
-void PrintGuardV(F body)
-{
-    try {
-        body();
-    } catch (const std::exception &) {
-    }
-}
 
 struct PrintState {
     HINSTANCE self = nullptr;
@@ -150,13 +132,11 @@ INT_PTR SetupMessage(HWND dlg, UINT msg, WPARAM wp)
 /* A set-up that fails part-way (its settings shown or taken only in part)
  * ends as cancelled: the caller does not print with it. */
 INT_PTR CALLBACK SetupProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
-{
-    try {
-        return SetupMessage(dlg, msg, wp);
-    } catch (const std::exception &) {
-        EndDialog(dlg, IDCANCEL);
-    }
-    return TRUE;
+try {
+    return SetupMessage(dlg, msg, wp);
+} catch (...) {
+    EndDialog(dlg, IDCANCEL);
+    return ExportFailed<INT_PTR>(TRUE);
 }
 
 std::vector<std::string> Split(const std::string &line, char delimiter)
@@ -245,73 +225,79 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
 /* Every text is read before any is kept: a load that fails for want of
  * memory leaves the settings as they were. */
 QVPRINT_API void WINAPI LoadPrintConfigSFnV(const char *section, const char *settingsPath)
-{
+try {
     if (!section || !settingsPath) return;
-    PrintGuardV([&] {
-        std::string printer = ReadKey(section, "Printer", "", settingsPath);
-        std::string output = ReadKey(section, "Output", "", settingsPath);
-        std::string fontName = ReadKey(section, "FontName", "ＭＳ ゴシック", settingsPath);
-        s_print.printer.swap(printer);
-        s_print.output.swap(output);
-        s_print.fontName.swap(fontName);
-        s_print.fontSize = GetPrivateProfileIntA(section, "FontSize", 10, settingsPath);
-        if (s_print.fontSize < 4 || s_print.fontSize > 72) s_print.fontSize = 10;
-        s_print.printIndex = GetPrivateProfileIntA(section, "PrintIndex", 1, settingsPath) != 0;
-    });
+    std::string printer = ReadKey(section, "Printer", "", settingsPath);
+    std::string output = ReadKey(section, "Output", "", settingsPath);
+    std::string fontName = ReadKey(section, "FontName", "ＭＳ ゴシック", settingsPath);
+    s_print.printer.swap(printer);
+    s_print.output.swap(output);
+    s_print.fontName.swap(fontName);
+    s_print.fontSize = GetPrivateProfileIntA(section, "FontSize", 10, settingsPath);
+    if (s_print.fontSize < 4 || s_print.fontSize > 72) s_print.fontSize = 10;
+    s_print.printIndex = GetPrivateProfileIntA(section, "PrintIndex", 1, settingsPath) != 0;
+} catch (...) {
+    ExportFailed();
 }
 
 QVPRINT_API BOOL WINAPI SavePrintConfigSFnB(const char *section, const char *settingsPath)
-{
+try {
     if (!section || !settingsPath) return FALSE;
-    return PrintGuard(FALSE, [&] {
-        char size[16];
-        snprintf(size, sizeof size, "%d", s_print.fontSize);
-        return WritePrivateProfileStringA(section, "Printer", s_print.printer.c_str(), settingsPath) &&
-               WritePrivateProfileStringA(section, "FontName", s_print.fontName.c_str(), settingsPath) &&
-               WritePrivateProfileStringA(section, "FontSize", size, settingsPath) &&
-               WritePrivateProfileStringA(section, "PrintIndex", s_print.printIndex ? "1" : "0", settingsPath);
-    });
+    char size[16];
+    snprintf(size, sizeof size, "%d", s_print.fontSize);
+    return WritePrivateProfileStringA(section, "Printer", s_print.printer.c_str(), settingsPath) &&
+           WritePrivateProfileStringA(section, "FontName", s_print.fontName.c_str(), settingsPath) &&
+           WritePrivateProfileStringA(section, "FontSize", size, settingsPath) &&
+           WritePrivateProfileStringA(section, "PrintIndex", s_print.printIndex ? "1" : "0", settingsPath);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 /* A title that cannot be kept leaves the one before. */
 QVPRINT_API void WINAPI SetTitleFnV(const char *title)
-{
-    PrintGuardV([&] {
-        s_print.title = title ? title : "";
-        s_print.titleChanged = false;
-    });
+try {
+    s_print.title = title ? title : "";
+    s_print.titleChanged = false;
+} catch (...) {
+    ExportFailed();
 }
 
 QVPRINT_API BOOL WINAPI GetTitleFnV(char *buf, int size)
-{
-    return PrintGuard(FALSE, [&] {
-        if (buf && size > 0) lstrcpynA(buf, s_print.title.c_str(), size);
-        return (BOOL)s_print.titleChanged;
-    });
+try {
+    if (buf && size > 0) lstrcpynA(buf, s_print.title.c_str(), size);
+    return (BOOL)s_print.titleChanged;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVPRINT_API BOOL WINAPI PrintDllSetupSFnB(HWND owner)
-{
-    return PrintGuard(FALSE, [&] {
-        return (BOOL)(DialogBoxParamA(s_print.self, "DIALOG_QVPRINT_SETUP", owner, SetupProc, 0) == IDOK);
-    });
+try {
+    return (BOOL)(DialogBoxParamA(s_print.self, "DIALOG_QVPRINT_SETUP", owner, SetupProc, 0) == IDOK);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVPRINT_API BOOL WINAPI GetPrintIndexFnB(void)
-{
+try {
     return s_print.printIndex;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVPRINT_API void WINAPI EnableColumnNameFnV(int on)
-{
+try {
     s_print.columnNames = on != 0;
+} catch (...) {
+    ExportFailed();
 }
 
 QVPRINT_API BYTE WINAPI SetDelimiterFnUB(BYTE delimiter)
-{
+try {
     BYTE old = s_print.delimiter;
     s_print.delimiter = delimiter;
     return old;
+} catch (...) {
+    return ExportFailed<BYTE>(0);
 }
 
 static BOOL PrintFile(const char *path, const int *widths, const int *aligns, int count)
@@ -408,7 +394,9 @@ static BOOL PrintFile(const char *path, const int *widths, const int *aligns, in
 }
 
 QVPRINT_API BOOL WINAPI PrintFileFnBL(const char *path, const int *widths, const int *aligns, int count)
-{
+try {
     if (!path || !widths || !aligns || count <= 0) return FALSE;
-    return PrintGuard(FALSE, [&] { return PrintFile(path, widths, aligns, count); });
+    return PrintFile(path, widths, aligns, count);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }

@@ -20,16 +20,22 @@ ListDriver::~ListDriver()
 
 LONG ListDriver::Run(const std::string &path, const std::vector<Step> &steps)
 {
+    LONG r = RunSome(path, steps);
+    EXPECT_EQ(next_, steps_.size()) << "the list closed before every step ran";
+    return r;
+}
+
+LONG ListDriver::RunSome(const std::string &path, const std::vector<Step> &steps)
+{
+    steps_ = steps;
+    next_ = 0;
     if (!list_ || !showing_) {
         ADD_FAILURE() << "Qvlist.dll or its exports are missing";
         return 0;
     }
-    steps_ = steps;
-    next_ = 0;
     s_self = this;
     LONG r = list_(path.c_str(), nullptr, 0);
     s_self = nullptr;
-    EXPECT_EQ(next_, steps_.size()) << "the list closed before every step ran";
     return r;
 }
 

@@ -26,6 +26,10 @@ public:
 
     // Runs the list on path with the steps; the list's result.
     LONG Run(const std::string &path, const std::vector<Step> &steps);
+    // The same for a list that may end before every step ran (or before it
+    // shows); StepsRun() tells how many did.
+    LONG RunSome(const std::string &path, const std::vector<Step> &steps);
+    size_t StepsRun() const { return next_; }
     BOOL Showing() { return showing_(); }
     LONG CallList(const std::string &path) { return list_(path.c_str(), nullptr, 0); }
 

@@ -460,11 +460,13 @@ TEST(ListPrinter, AnAllocationThatFailsFailsTheCallOnly)
     };
     ModuleAllocFailure fail("QvPrint.dll");
     ASSERT_TRUE(fail.ok()) << "QvPrint.dll imports no malloc that can be replaced";
-    struct {
-        const char *what;
-        std::function<bool()> call; // whether the call succeeded
-    } calls[] = {
-        {"LoadPrintConfigSFnV",
+    // Each try starts from the printer's own settings and title.
+    auto start = [&] {
+        LoadPrintConfigSFnV("QVPRINT", p.ini.c_str());
+        SetTitleFnV(before.c_str());
+    };
+    std::vector<AllocationCall> calls = {
+        {"LoadPrintConfigSFnV", start,
          [&] {
              LoadPrintConfigSFnV("OTHER", p.ini.c_str());
              // The settings in force, as they are saved.
@@ -476,41 +478,33 @@ TEST(ListPrinter, AnAllocationThatFailsFailsTheCallOnly)
              EXPECT_STREQ(printer, "Suite PostScript") << "settings loaded in part";
              return false;
          }},
-        {"SetTitleFnV",
+        {"SetTitleFnV", start,
          [&] {
              SetTitleFnV(after.c_str());
              if (title() == after) return true;
              EXPECT_EQ(title(), before) << "a title that could not be kept";
              return false;
          }},
-        {"PrintDllSetupSFnB",
+        {"PrintDllSetupSFnB", start,
          [&] {
              if (!PrintDllSetupSFnB(NULL)) return false;
              EXPECT_EQ(title(), s_setupTitle);
              return true;
          }},
-        {"PrintFileFnBL", [&] { return PrintFileFnBL(p.file.c_str(), widths, aligns, 3) != FALSE; }},
+        {"PrintFileFnBL", start, [&] { return PrintFileFnBL(p.file.c_str(), widths, aligns, 3) != FALSE; }},
     };
-    for (auto &c : calls) {
-        int n = 1;
-        for (;; n++) {
-            LoadPrintConfigSFnV("QVPRINT", p.ini.c_str());
-            SetTitleFnV(before.c_str());
-            fail.Arm(n);
-            bool ok = c.call();
-            // The list's file is left open by no one (the list deletes it).
+    // After each try the list's file is left open by no one (the list
+    // deletes it).
+    for (AllocationCall &c : calls) {
+        c.call = [&p, call = c.call, what = c.what] {
+            bool ok = call();
             HANDLE h = CreateFileA(p.file.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-            EXPECT_NE(h, INVALID_HANDLE_VALUE) << c.what << ": allocation " << n << ": the file is still open";
+            EXPECT_NE(h, INVALID_HANDLE_VALUE) << what << ": the file is still open";
             if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-            if (!fail.Failed()) {
-                EXPECT_TRUE(ok) << c.what << " with every allocation had";
-                break;
-            }
-            EXPECT_FALSE(ok) << c.what << ": allocation " << n << " failed";
-            ASSERT_LT(n, 1000) << c.what;
-        }
-        EXPECT_GT(n, 1) << c.what << " made no allocation";
+            return ok;
+        };
     }
+    SweepAllocations(fail, calls);
     EXPECT_TRUE(FileExists(p.dir.file("alloc.ps")));
     EXPECT_TRUE(watch.Seen().empty()) << Describe(watch);
 }

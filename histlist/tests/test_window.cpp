@@ -3,6 +3,7 @@
 // stays as it was and no working file stays behind.
 #include "histhelpers.h"
 #include "listdriver.h"
+#include "modulealloc.h"
 #include <cstring>
 
 namespace {
@@ -365,6 +366,64 @@ TEST(ListWindow, AWorkingCopyWiderThanARecordFileIsRefused)
         }
         EXPECT_TRUE(ListDriver::TempFiles().empty());
     }
+}
+
+// The list shown over a small history and closed, each allocation of the
+// list library made to fail in turn: the list tells the failure with its
+// no-memory message once and ends (or goes on without the part that
+// failed), with no working file left, the grid gone and the history as it
+// was; a list shown without a message showed every row. Run in a child of
+// the test below: what the list would throw past its exports or its
+// window's procedures would end the host.
+TEST(ListWindow, DISABLED_AllocationsThatFailInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    ScratchDir dir("ha");
+    std::string path = dir.file("SMALL.hdt");
+    HistBytes h;
+    h.Add({"Line", 4, 1, 0, 1, 1});
+    h.Add({"Qty", 6, DBS_FK_QUANTITY, DBS_FF_NUMERIC, 2, 6});
+    h.Add({"Key", 4});
+    h.Row({"L2", "     5", "5"});
+    h.Row({"L1", "     1", "1"});
+    h.Row({"L1", "     3", "3"});
+    const std::string bytes = h.Bytes();
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    ListDriver d;
+    ModuleAllocFailure fail("Qvlist.dll");
+    ASSERT_TRUE(fail.ok()) << "Qvlist.dll imports no malloc that can be replaced";
+    size_t boxesBefore = 0;
+    SweepAllocations(fail, {
+        {"ListHistoryItemFnSL", [&] { boxesBefore = d.watch.Seen().size(); },
+         [&] {
+             bool whole = false;
+             EXPECT_EQ(d.RunSome(path, {[&](HWND) {
+                           whole = d.Showing() && Column(d.ShownRows(), 2) == V{"5", "1", "3"};
+                       }}),
+                       -1);
+             EXPECT_FALSE(d.Showing());
+             EXPECT_TRUE(ListDriver::TempFiles().empty()) << "a working file was left";
+             std::string after;
+             EXPECT_TRUE(ReadBytes(path, &after) && after == bytes) << "the history file changed";
+             std::vector<SeenBox> boxes = d.watch.Seen();
+             boxes.erase(boxes.begin(), boxes.begin() + (std::ptrdiff_t)boxesBefore);
+             if (boxes.empty()) {
+                 EXPECT_TRUE(whole) << "the list showed in part, without a message";
+                 return whole;
+             }
+             EXPECT_EQ(boxes.size(), 1u) << Describe(d.watch);
+             EXPECT_EQ(boxes[0].text, Text(MSG_HL_NO_MEMORY));
+             return false;
+         }},
+    });
+}
+
+TEST(ListWindow, AnAllocationThatFailsFailsTheCallOnly)
+{
+    std::string out;
+    int rc = RunTestInChild("ListWindow.DISABLED_AllocationsThatFailInChild", &out);
+    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 } // namespace
