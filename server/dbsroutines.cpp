@@ -61,6 +61,7 @@ static int32_t CopyRecords(HANDLE in, HANDLE out, int32_t count, int32_t size)
         DWORD whole = got / (DWORD)size;
         DWORD put = 0;
         if (whole && !WriteFile(out, buf.data(), whole * (DWORD)size, &put, NULL)) break;
+        TempRoomWritten(put);
         done += (int32_t)(put / (DWORD)size);
         if (whole < want) {
             SetLastError(ERROR_HANDLE_EOF);

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include "temproom.h"
 
 /* HFILE is the integer form of a system file handle. */
 static inline HANDLE HandleOf(HFILE hf)
@@ -17,11 +18,16 @@ static inline bool ReadWhole(HANDLE h, void *buf, DWORD n)
     return ReadFile(h, buf, n, &got, NULL) && got == n;
 }
 
-/* Nothing to write is done at once (an empty area may have no buffer). */
+/* Nothing to write is done at once (an empty area may have no buffer).
+ * What is written counts for the download copy the thread makes, if any
+ * (temproom.h). */
 static inline bool WriteWhole(HANDLE h, const void *buf, DWORD n)
 {
+    if (n == 0) return true;
     DWORD put = 0;
-    return n == 0 || (WriteFile(h, buf, n, &put, NULL) && put == n);
+    bool ok = WriteFile(h, buf, n, &put, NULL) && put == n;
+    TempRoomWritten(put);
+    return ok;
 }
 
 /* Moves the file pointer to pos, from the start unless how says otherwise. */

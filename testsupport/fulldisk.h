@@ -1,9 +1,11 @@
 // WriteFile of one module on a disk that fills up, while the object lives:
 // a write to a file whose name (the last part of its path) the test picks
 // fails with ERROR_DISK_FULL, nothing written, once it would reach past the
-// room that file has; every other write goes through. One at a time.
+// room that file has; every other write goes through. The module's threads
+// may still be writing when the object ends. One at a time.
 #pragma once
 #include "importpatch.h"
+#include "patchowner.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -17,43 +19,50 @@ public:
     FillingDisk(HMODULE module, Picks picks, LONGLONG room)
         : picks_(std::move(picks)), room_(room)
     {
-        s_disk = this;
+        if (!Owner::Open(this)) return;
         patch_.reset(new ImportPatch(module, "kernel32.dll", "WriteFile", (void *)&Write));
+        if (patch_->ok()) s_write = patch_->original<void *>();
     }
     ~FillingDisk()
     {
         patch_.reset();
-        s_disk = nullptr;
+        Owner::Close(this);
     }
     FillingDisk(const FillingDisk &) = delete;
     FillingDisk &operator=(const FillingDisk &) = delete;
 
-    bool ok() const { return patch_->ok(); }
+    bool ok() const { return patch_ && patch_->ok(); }
     void SetRoom(LONGLONG room) { room_ = room; }
     // Writes refused so far.
     int refused() const { return refused_; }
 
 private:
+    using Owner = PatchOwner<FillingDisk>;
+
     static BOOL WINAPI Write(HANDLE h, LPCVOID data, DWORD n, LPDWORD written, LPOVERLAPPED ov)
     {
-        FillingDisk *d = s_disk;
-        char path[MAX_PATH + 16];
-        DWORD len = GetFinalPathNameByHandleA(h, path, sizeof path, FILE_NAME_NORMALIZED);
-        const char *name = len && len < sizeof path ? strrchr(path, '\\') : nullptr;
-        LARGE_INTEGER zero = {}, at = {};
-        if (name && d->picks_(name + 1) && !ov && SetFilePointerEx(h, zero, &at, FILE_CURRENT) &&
-            at.QuadPart + n > d->room_) {
+        Owner::Use d;
+        if (d && !ov && d->Refuses(h, n)) {
             if (written) *written = 0;
             d->refused_++;
             SetLastError(ERROR_DISK_FULL);
             return FALSE;
         }
-        return d->patch_->original<decltype(&WriteFile)>()(h, data, n, written, ov);
+        return ((decltype(&WriteFile))s_write.load())(h, data, n, written, ov);
+    }
+    bool Refuses(HANDLE h, DWORD n) const
+    {
+        char path[MAX_PATH + 16];
+        DWORD len = GetFinalPathNameByHandleA(h, path, sizeof path, FILE_NAME_NORMALIZED);
+        const char *name = len && len < sizeof path ? strrchr(path, '\\') : nullptr;
+        LARGE_INTEGER zero = {}, at = {};
+        return name && picks_(name + 1) && SetFilePointerEx(h, zero, &at, FILE_CURRENT) &&
+               at.QuadPart + n > room_;
     }
 
     Picks picks_;
     std::atomic<LONGLONG> room_;
     std::atomic<int> refused_{0};
     std::unique_ptr<ImportPatch> patch_;
-    static inline FillingDisk *s_disk = nullptr;
+    static inline std::atomic<void *> s_write{nullptr};
 };

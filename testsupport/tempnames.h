@@ -1,68 +1,115 @@
 // The temporary names GetTempFileNameA hands out to the modules watched,
-// each with how often DeleteFileA of the modules watched deleted it since:
-// once deleted, such a name can be handed to another writer, whose file a
-// second delete would take. One watch at a time.
+// each with how often DeleteFileA of the modules watched deleted it after
+// each of its hand-outs: once deleted, such a name can be handed to another
+// writer, whose file a second delete would take. A name handed out again
+// starts a count of its own, and the count of the hand-out before stays.
+// The modules' threads may call at once, and may still be calling when the
+// watch ends. One watch at a time.
 #pragma once
 #include "importpatch.h"
+#include "patchowner.h"
 #include "testutil.h"
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TempNameWatch {
 public:
-    TempNameWatch() { s_watch = this; }
+    // Deletes of each hand-out of a name, in the order of the hand-outs.
+    using HandOuts = std::map<std::string, std::vector<int>>;
+
+    TempNameWatch() : open_(Owner::Open(this)) {}
     ~TempNameWatch()
     {
         Stop();
-        s_watch = nullptr;
+        Owner::Close(this);
     }
     TempNameWatch(const TempNameWatch &) = delete;
     TempNameWatch &operator=(const TempNameWatch &) = delete;
 
-    // The names module asks for; false when it imports no GetTempFileNameA.
-    bool WatchNames(HMODULE module) { return Watch(module, "GetTempFileNameA", (void *)&HandOut, &getName_); }
-    // The files module deletes; false when it imports no DeleteFileA.
-    bool WatchDeletes(HMODULE module) { return Watch(module, "DeleteFileA", (void *)&Delete, &deleteFile_); }
+    // The names module asks for; false when it imports no GetTempFileNameA,
+    // when its names are watched already, or while another watch lives.
+    bool WatchNames(HMODULE module) { return Watch(module, "GetTempFileNameA", (void *)&HandOut, s_getName); }
+    // The files module deletes; false as for WatchNames.
+    bool WatchDeletes(HMODULE module) { return Watch(module, "DeleteFileA", (void *)&Delete, s_deleteFile); }
     // Takes the patches off; what was seen stays.
-    void Stop() { patches_.clear(); }
+    void Stop()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        patches_.clear();
+    }
 
-    const std::map<std::string, int> &handedOut() const { return handedOut_; }
-    // Each name handed out was deleted once at most and is gone.
+    HandOuts handedOut() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return handOuts_;
+    }
+    // Each hand-out of each name was deleted once at most, and the name is
+    // gone.
     void ExpectEachDeletedOnceAtMostAndGone() const
     {
-        for (const auto &handed : handedOut_) {
-            EXPECT_LE(handed.second, 1) << handed.first << " was deleted " << handed.second << " times";
+        for (const auto &handed : handedOut()) {
+            for (size_t i = 0; i < handed.second.size(); i++)
+                EXPECT_LE(handed.second[i], 1) << handed.first << " was deleted " << handed.second[i]
+                                               << " times after its hand-out " << i + 1;
             EXPECT_FALSE(FileExists(handed.first)) << handed.first << " stays";
         }
     }
 
 private:
-    bool Watch(HMODULE module, const char *name, void *replacement, void **original)
+    using Owner = PatchOwner<TempNameWatch>;
+
+    bool Watch(HMODULE module, const char *name, void *replacement, std::atomic<void *> &original)
     {
+        std::lock_guard<std::mutex> hold(lock_);
+        // A second patch of one slot would forward to the first, and
+        // leave the first's replacement in the slot when both come off.
+        if (!open_ || !watched_.insert({module, name}).second) return false;
         std::unique_ptr<ImportPatch> p(new ImportPatch(module, "kernel32.dll", name, replacement));
-        if (!p->ok()) return false;
-        if (!*original) *original = p->original<void *>();
+        if (!p->ok()) {
+            watched_.erase({module, name});
+            return false;
+        }
+        // What the first slot held is what every watched module's calls
+        // forward to, also the calls that come after the watch's end.
+        if (!forwardSet_.count(name)) {
+            original = p->original<void *>();
+            forwardSet_.insert(name);
+        }
         patches_.push_back(std::move(p));
         return true;
     }
     static UINT WINAPI HandOut(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name)
     {
-        UINT r = ((decltype(&GetTempFileNameA))s_watch->getName_)(folder, prefix, unique, name);
-        if (r && name) s_watch->handedOut_[name] = 0;
+        Owner::Use watch;
+        UINT r = ((decltype(&GetTempFileNameA))s_getName.load())(folder, prefix, unique, name);
+        if (watch && r && name) {
+            std::lock_guard<std::mutex> hold(watch->lock_);
+            watch->handOuts_[name].push_back(0);
+        }
         return r;
     }
     static BOOL WINAPI Delete(LPCSTR name)
     {
-        auto handed = name ? s_watch->handedOut_.find(name) : s_watch->handedOut_.end();
-        if (handed != s_watch->handedOut_.end()) handed->second++;
-        return ((decltype(&DeleteFileA))s_watch->deleteFile_)(name);
+        Owner::Use watch;
+        if (watch && name) {
+            std::lock_guard<std::mutex> hold(watch->lock_);
+            auto handed = watch->handOuts_.find(name);
+            if (handed != watch->handOuts_.end()) handed->second.back()++;
+        }
+        return ((decltype(&DeleteFileA))s_deleteFile.load())(name);
     }
 
+    const bool open_;
+    mutable std::mutex lock_;
     std::vector<std::unique_ptr<ImportPatch>> patches_;
-    std::map<std::string, int> handedOut_;
-    void *getName_ = nullptr, *deleteFile_ = nullptr;
-    static inline TempNameWatch *s_watch = nullptr;
+    std::set<std::pair<HMODULE, std::string>> watched_;
+    std::set<std::string> forwardSet_;
+    HandOuts handOuts_;
+    static inline std::atomic<void *> s_getName{nullptr}, s_deleteFile{nullptr};
 };

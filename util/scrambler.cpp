@@ -5,8 +5,7 @@
 #include "internal.h"
 #include <string.h>
 
-/* The marker 0x3F434421, little-endian: the bytes 0x21 0x44 0x43 0x3F. */
-static const BYTE kMarker[4] = {0x21, 0x44, 0x43, 0x3F};
+static const BYTE *const kMarker = (const BYTE *)SCRAMBLE_MARKER;
 
 /* Running key byte: starts at kKeyStart for the first byte after the marker
  * and advances by kKeyStep for every further byte of the file. Files written
@@ -75,10 +74,10 @@ static CopyResult CopyScrambled(HANDLE in, HANDLE out, bool encode)
     BYTE block[SCRAMBLE_BLOCK];
     DWORD got = 0;
     if (!ReadBlock(in, block, sizeof block, &got)) return COPY_READ_FAILED;
-    bool scrambled = got >= sizeof kMarker && memcmp(block, kMarker, sizeof kMarker) == 0;
-    if (encode && !WriteBlock(out, kMarker, sizeof kMarker)) return COPY_WRITE_FAILED;
+    bool scrambled = got >= SCRAMBLE_MARKER_SIZE && memcmp(block, kMarker, SCRAMBLE_MARKER_SIZE) == 0;
+    if (encode && !WriteBlock(out, kMarker, SCRAMBLE_MARKER_SIZE)) return COPY_WRITE_FAILED;
     bool xorBytes = encode ? !scrambled : scrambled;
-    DWORD skip = scrambled ? sizeof kMarker : 0;
+    DWORD skip = scrambled ? SCRAMBLE_MARKER_SIZE : 0;
 
     KeyStream key;
     BYTE *data = block + skip;
@@ -121,7 +120,7 @@ TQLIB_API int WINAPI IsEncodedFnBL(const char *path)
     if (!path) return -1;
     HANDLE h = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) return -1;
-    BYTE head[sizeof kMarker];
+    BYTE head[SCRAMBLE_MARKER_SIZE];
     DWORD got = 0;
     bool ok = ReadBlock(h, head, sizeof head, &got);
     CloseHandle(h);

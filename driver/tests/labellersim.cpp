@@ -2,9 +2,9 @@
 // one per status link reads the driver's acknowledgements.
 #include "labellersim.h"
 #include <ws2tcpip.h>
-#include <atomic>
 #include <stdio.h>
 #include "monobmp.h"
+#include "testports.h"
 
 namespace {
 
@@ -100,29 +100,10 @@ int LabellerReplySize(const std::string &requestCode)
 
 uint16_t FreeLoopbackPort(const std::vector<std::string> &addresses)
 {
-    // The ports come from a window below the ranges from which Linux
-    // (32768-60999 unless set otherwise) and Windows (49152-65535) pick the
-    // local port of a connection going out: a port found free here and bound
-    // only later (the driver's status port, at QvPrInitPrinter) cannot be
-    // taken in between by any process's outgoing connection, only by a
-    // listener that binds it on purpose. Each process starts at a place of
-    // its own in the window and each call goes on from the last, so that
-    // programs running side by side rarely probe the same ports.
-    const unsigned kFirst = 20000, kCount = 12000;
-    static std::atomic<unsigned> next(GetCurrentProcessId() * 7919u + GetTickCount());
-    const std::vector<std::string> on = addresses.empty() ? std::vector<std::string>{"0.0.0.0"} : addresses;
-    for (int attempt = 0; attempt < 1000; attempt++) {
-        const uint16_t port = (uint16_t)(kFirst + next++ % kCount);
-        bool free = true;
-        for (size_t i = 0; i < on.size() && free; i++) {
-            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            sockaddr_in a = Address(on[i], port);
-            free = s != INVALID_SOCKET && bind(s, (sockaddr *)&a, sizeof a) == 0;
-            if (s != INVALID_SOCKET) closesocket(s);
-        }
-        if (free) return port;
-    }
-    return 0;
+    // A port found free here and bound only later (the driver's status
+    // port, at QvPrInitPrinter) is taken in between by no outgoing
+    // connection and no other test program (testports.h).
+    return FreeTestPort(kDriverTestPorts, addresses);
 }
 
 std::string LabellerAddressGroups(const std::string &dotted)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include "qvusb_hooks.h"
+#include "testports.h"
 #include "testutil.h"
 
 namespace {
@@ -559,18 +560,8 @@ TEST_F(Links, ReplacedStatusLinkStartsAfresh)
 // choice and the driver's bind of it, at QvPrInitPrinter, can take it.
 TEST(TestPorts, OutsideTheRangeOfOutgoingConnections)
 {
-    unsigned low = 49152, high = 65535;
-    // (The file tells no size: it is read as far as it goes.)
-    HANDLE file = CreateFileA("Z:\\proc\\sys\\net\\ipv4\\ip_local_port_range", GENERIC_READ,
-                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        char range[64] = "";
-        DWORD got = 0;
-        ReadFile(file, range, sizeof range - 1, &got, nullptr);
-        CloseHandle(file);
-        range[got] = 0;
-        ASSERT_EQ(sscanf(range, "%u %u", &low, &high), 2) << range;
-    }
+    unsigned low, high;
+    ASSERT_TRUE(OutgoingPortRange(&low, &high)) << "the kernel's range of local ports cannot be read";
 
     // An outgoing connection's own port is in that range.
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP), out = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -471,8 +471,12 @@ short TQS_DownloadTbsPredo(const char *printerPath, const char *targetPath)
         if (snprintf(plain, sizeof plain, "%s~", targetPath) >= (int)sizeof plain)
             return TqFail(ZS_MSG_CANNOT_OPEN);
         TempFileGuard guard(plain);
-        if (!DecodeFnBL(targetPath, plain) || !MoveFileExA(plain, targetPath, MOVEFILE_REPLACE_EXISTING))
-            return TqFail(ZS_MSG_CANNOT_OPEN);
+        if (!DecodeFnBL(targetPath, plain)) return TqFail(ZS_MSG_CANNOT_OPEN);
+        /* The library's restore is counted as written once it is done. */
+        WIN32_FILE_ATTRIBUTE_DATA restored;
+        if (GetFileAttributesExA(plain, GetFileExInfoStandard, &restored))
+            TempRoomWritten(((uint64_t)restored.nFileSizeHigh << 32) | restored.nFileSizeLow);
+        if (!MoveFileExA(plain, targetPath, MOVEFILE_REPLACE_EXISTING)) return TqFail(ZS_MSG_CANNOT_OPEN);
         guard.Keep();
     }
     /* The copy is closed however the step ends, also by an exception (a

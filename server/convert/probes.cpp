@@ -2,6 +2,7 @@
 #include "probes.h"
 #include "dbsfile.h"
 #include "fmtfile.h"
+#include "tqlib.h"
 #include <stdint.h>
 #include <string.h>
 
@@ -160,13 +161,13 @@ int TqDbsGetFileVerByName(const char *path, int *headerOffset)
 
 namespace {
 
-/* The first two bytes of a file; false when it has fewer. */
-bool FirstTwoBytes(const char *path, BYTE sign[2])
+/* The first n bytes of a file; false when it has fewer. */
+bool FirstBytes(const char *path, BYTE *sign, DWORD n)
 {
     HANDLE h = OpenForProbe(path);
     if (h == INVALID_HANDLE_VALUE) return false;
     Prober f(h);
-    bool ok = f.Take(sign, 2);
+    bool ok = f.Take(sign, n);
     CloseHandle(h);
     return ok;
 }
@@ -176,13 +177,19 @@ bool FirstTwoBytes(const char *path, BYTE sign[2])
 BOOL HasDbsSignatureFnBL(const char *path)
 {
     BYTE sign[2];
-    return FirstTwoBytes(path, sign) && sign[0] == DBS_SIGN_CHAR && sign[1] == DBS_SIGN;
+    return FirstBytes(path, sign, 2) && sign[0] == DBS_SIGN_CHAR && sign[1] == DBS_SIGN;
+}
+
+BOOL HasScrambleMarkerFnBL(const char *path)
+{
+    BYTE mark[SCRAMBLE_MARKER_SIZE];
+    return FirstBytes(path, mark, sizeof mark) && memcmp(mark, SCRAMBLE_MARKER, sizeof mark) == 0;
 }
 
 BOOL HasFmtSignatureFnBL(const char *path)
 {
     BYTE sign[2];
-    return FirstTwoBytes(path, sign) && sign[0] == FMT_SIGN_CHAR && (sign[1] == FMT_VER_3 || sign[1] == FMT_VER_4);
+    return FirstBytes(path, sign, 2) && sign[0] == FMT_SIGN_CHAR && (sign[1] == FMT_VER_3 || sign[1] == FMT_VER_4);
 }
 
 short CheckDbsRecordCountFnSW(const char *path)

@@ -24,5 +24,9 @@ int TqDbsGetFileVerByName(const char *path, int *headerOffset);
  * holds; FALSE also when it cannot be read. */
 BOOL HasDbsSignatureFnBL(const char *path);
 BOOL HasFmtSignatureFnBL(const char *path);
+/* The file begins with the marker of a scrambled data file (tqlib's
+ * scrambler); FALSE also when it cannot be read. Unlike the library's own
+ * test, it leaves the file open to others meanwhile. */
+BOOL HasScrambleMarkerFnBL(const char *path);
 /* 0 when the DbsFile header reads whole and holds at most 10 records. */
 short CheckDbsRecordCountFnSW(const char *path);

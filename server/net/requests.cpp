@@ -14,6 +14,7 @@
 #include "sessionctx.h"
 #include "storage.h"
 #include "storedfile.h"
+#include "temproom.h"
 #include "threadlog.h"
 #include "tqfmt.h"
 #include "tqlib.h"
@@ -138,50 +139,29 @@ static int UnknownWord(SessionWorkSt *w)
 
 /* ---- download ---- */
 
-/* Room a download's copy keeps free on the temp folder's volume: that
- * folder lies on the system drive as a rule, which must not be the one the
- * server fills, and the uploads of every printer are written there too. */
-#define DOWNLOAD_TEMP_SPARE (256LL * 1024 * 1024)
-
-/* The bytes that the download copies being made will still write to the
- * temp folder, so that printers asking at once for large files do not
- * each count the same free room. */
-static SRWLOCK s_tempRoomLock = SRWLOCK_INIT;
-static int64_t s_tempRoomTaken;
-
-/* Room in the temp folder taken for one copy, until the scope ends. */
-class TempRoomHeld {
-public:
-    TempRoomHeld() = default;
-    ~TempRoomHeld()
-    {
-        if (!taken_) return;
-        AcquireSRWLockExclusive(&s_tempRoomLock);
-        s_tempRoomTaken -= taken_;
-        ReleaseSRWLockExclusive(&s_tempRoomLock);
+/* What a download's pre-processing puts in the temp folder at its peak,
+ * for a stored file of size bytes: about the file once over (the file to
+ * send), and twice over where the step keeps a second copy beside it. The
+ * conversions of record files copy the records into a record file of their
+ * own and write the file to send beside it; the restore of a scrambled
+ * printer database writes the plain bytes beside the copy it restores. */
+static int64_t DownloadTempPeak(WORD word, const char *path, const char *name, int64_t size)
+{
+    bool twice = false;
+    switch (word) {
+    case TQS_WORD_DA:
+        twice = true;
+        break;
+    case TQS_WORD_DD:
+    case TQS_WORD_DS:
+        twice = HasDbsSignatureFnBL(path) || HasScrambleMarkerFnBL(path);
+        break;
+    case TQS_WORD_D2:
+        twice = EndsWithNoCase(name, ".DBS");
+        break;
     }
-    /* False when the volume cannot take size bytes more and keep
-     * DOWNLOAD_TEMP_SPARE free. A volume whose free room cannot be told is
-     * taken to have it. */
-    bool Take(int64_t size)
-    {
-        AcquireSRWLockExclusive(&s_tempRoomLock);
-        ULARGE_INTEGER avail;
-        bool room = !GetDiskFreeSpaceExA(GetTempPathFnPUB(), &avail, NULL, NULL) ||
-                    avail.QuadPart >= (ULONGLONG)(s_tempRoomTaken + size + DOWNLOAD_TEMP_SPARE);
-        if (room) {
-            s_tempRoomTaken += size;
-            taken_ = size;
-        }
-        ReleaseSRWLockExclusive(&s_tempRoomLock);
-        return room;
-    }
-    TempRoomHeld(const TempRoomHeld &) = delete;
-    TempRoomHeld &operator=(const TempRoomHeld &) = delete;
-
-private:
-    int64_t taken_ = 0;
-};
+    return twice ? 2 * size : size;
+}
 
 /* Makes the file to send from the stored file. Returns false with the
  * system's last error set; *op names the operation for the log. */
@@ -351,7 +331,8 @@ static int StartDownload(SessionWorkSt *w)
     /* The copy a download makes is sized by the stored file. A file whose
      * size the transfer cannot count is refused before anything is copied,
      * and so is one whose copy the temp folder's volume cannot take with
-     * room to spare; the room stays taken until the copy is made. */
+     * room to spare; what the copy will still write stays taken until it
+     * is made. */
     TempRoomHeld room;
     WIN32_FILE_ATTRIBUTE_DATA stored;
     if (GetFileAttributesExA(w->szPath, GetFileExInfoStandard, &stored) &&
@@ -362,7 +343,7 @@ static int StartDownload(SessionWorkSt *w)
             SendPreparedEX(w);
             return SESSION_END;
         }
-        if (!room.Take(stored.nFileSizeLow)) {
+        if (!room.Take(DownloadTempPeak(word, w->szPath, name.c_str(), stored.nFileSizeLow))) {
             s->status.nError = ERROR_DISK_FULL;
             TqsLog("<18><ER>Pre-prosessing (%s) failed, ec=%08lX;  >>>>Send EX\r\n", "GetDiskFreeSpaceEx",
                    (unsigned long)s->status.nError);

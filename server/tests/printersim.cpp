@@ -1,4 +1,5 @@
 #include "printersim.h"
+#include "testports.h"
 #include <stdio.h>
 
 static unsigned char Xor(const std::string &s, size_t from, size_t to)
@@ -141,15 +142,7 @@ std::string PrinterSim::V2RequestFrame(const std::string &payload)
 
 unsigned short FreeLoopbackPort()
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (SOCKADDR *)&a, sizeof a);
-    int len = sizeof a;
-    getsockname(s, (SOCKADDR *)&a, &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
+    return FreeTestPort(kServerTestPorts, {"127.0.0.1"});
 }
 
 int PrinterSim::ReceiveSome(DWORD deadline)

@@ -97,5 +97,6 @@ private:
 
 // Text of a frame for failure messages.
 std::string DescribeFrame(const SimFrame &f);
-// A port on 127.0.0.1 that nothing listens on at the moment.
+// A port on 127.0.0.1 that nothing listens on at the moment, of the
+// server's tests' own window (testports.h).
 unsigned short FreeLoopbackPort();

@@ -1,5 +1,6 @@
 #include "pushsim.h"
 #include "printersim.h"
+#include "testports.h"
 #include "boxwatch.h"
 #include "net/push.h"
 #include <algorithm>
@@ -195,15 +196,7 @@ std::string Announce(const char *from, unsigned short port, const std::string &t
 
 unsigned short FreeUdpPort()
 {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    SOCKADDR_IN a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (SOCKADDR *)&a, sizeof a);
-    int len = sizeof a;
-    getsockname(s, (SOCKADDR *)&a, &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
+    return FreeTestPort(kServerTestPorts, {"127.0.0.1"}, TEST_PORT_UDP);
 }
 
 PushWindow::PushWindow()

@@ -75,7 +75,8 @@ private:
 // The printer's half of a registration: sends text from `from` to
 // 127.0.0.1:port and waits up to timeoutMs for an answer (empty when none).
 std::string Announce(const char *from, unsigned short port, const std::string &text, DWORD timeoutMs);
-// A UDP port on 127.0.0.1 that nothing uses at the moment.
+// A UDP port on 127.0.0.1 that nothing uses at the moment, of the server's
+// tests' own window (testports.h).
 unsigned short FreeUdpPort();
 
 // The main window as the push sees it: a hidden window of the creating

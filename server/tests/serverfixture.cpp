@@ -1,5 +1,6 @@
 #include "serverfixture.h"
 #include "storefixture.h"
+#include "temproom.h"
 #include "threadlog.h"
 #include "tqlib.h"
 
@@ -188,6 +189,7 @@ void SessionFixture::ExpectNoTempFileLeft()
 void SessionFixture::ExpectNothingLeft()
 {
     ExpectNoTempFileLeft();
+    EXPECT_EQ(TempRoomStillTaken(), 0) << "room in the temp folder stays taken";
     std::set<std::string> staging = FilesIn(Common(), "*.tmp");
     for (int slot = 0; slot < SERVER_SLOT_MAX; slot++)
         for (auto &n : FilesIn(Mac(slot), "*.tmp")) staging.insert(n);

@@ -84,7 +84,8 @@ protected:
     // No temporary file of a session stays in the library's temp folder.
     void ExpectNoTempFileLeft();
     // Nothing of any session stays behind: no temporary file in the
-    // library's temp folder, no half-made file in a storage folder.
+    // library's temp folder, no room taken there for a download's copy, no
+    // half-made file in a storage folder.
     void ExpectNothingLeft();
     // A file of slot 1's folder, NEXT.BIN, for NextPrinterServed.
     bool PutNextPrintersFile();

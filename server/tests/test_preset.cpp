@@ -9,19 +9,6 @@
 
 namespace {
 
-const char *const PC_NAMES[9] = {"プリセットキー名", "ﾌｫﾝﾄｻｲｽﾞ", "ﾎﾞﾀﾝ色", "文字色", "横位置",
-                                 "縦位置", "横ﾏｽ数", "縦ﾏｽ数", "頁番号"};
-
-PcFile PcPreset(long captionWidth = 24)
-{
-    PcFile p;
-    p.Add("KEY1", 4, 12).Add("KEY2", 3, 13).Add("KEY3", 2, 14).Add(PC_NAMES[0], captionWidth);
-    p.Add(PC_NAMES[1], 3).Add(PC_NAMES[2], 3).Add(PC_NAMES[3], 3);
-    for (int i = 4; i < 9; i++) p.Add(PC_NAMES[i], 1);
-    p.Title("PRESET");
-    return p;
-}
-
 // Two buttons: a two-line caption on page 2 at column 1, row 0, three
 // columns wide and four rows high; a caption longer than the printer's
 // field on page 7.

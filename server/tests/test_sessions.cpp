@@ -19,6 +19,8 @@
 #include "tqlib.h"
 #include "fulldisk.h"
 #include "importpatch.h"
+#include "temproom.h"
+#include "tempvolume.h"
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -278,13 +280,15 @@ TEST_F(Sessions, V2DownloadsByteForByte)
 }
 
 // Printer a, at address, opens a V2 session and asks for a D2 of name.
-static void AskV2Download(Sim &a, const std::string &address, unsigned short port, const char *name)
+static void AskV2Download(Sim &a, const std::string &address, unsigned short port, const char *name, int tq = 1)
 {
+    char machine[8];
+    snprintf(machine, sizeof machine, "0%02d", tq);
     ASSERT_TRUE(a.Connect(address.c_str(), port));
-    ASSERT_TRUE(a.SendRaw(Sim::V1("CP", "001", "02")));
+    ASSERT_TRUE(a.SendRaw(Sim::V1("CP", machine, "02")));
     SimFrame f;
     ASSERT_TRUE(a.Read(1, &f));
-    ASSERT_TRUE(a.SendRaw(Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", name))));
+    ASSERT_TRUE(a.SendRaw(Sim::V2RequestFrame(Sim::V2Request("02", '0', tq, "D", "", name))));
 }
 
 // A printer that downloads a stored file slowly keeps no other printer from
@@ -348,49 +352,122 @@ TEST_F(Sessions, SlowDownloadLetsAnotherPrinterStore)
     ExpectNothingLeft();
 }
 
-// GetDiskFreeSpaceExA of a volume with g_roomLeft bytes free.
-static ImportPatch *g_roomPatch;
-static ULONGLONG g_roomLeft;
-
-static BOOL WINAPI LittleRoom(LPCSTR dir, PULARGE_INTEGER avail, PULARGE_INTEGER total, PULARGE_INTEGER free)
+// A file of size bytes that holds nothing: a hole of the file system.
+static bool HoleFile(const std::string &path, LONGLONG size)
 {
-    if (!g_roomPatch->original<decltype(&GetDiskFreeSpaceExA)>()(dir, avail, total, free)) return FALSE;
-    if (avail) avail->QuadPart = g_roomLeft;
-    if (free) free->QuadPart = g_roomLeft;
-    return TRUE;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+    CloseHandle(f);
+    return sized;
 }
 
-// The temp folder's volume as one with room for any copy: a test of a long
-// copy's stop, whose copy writes little before the stop, holds on a machine
-// whose disk could not take the whole copy.
-class RoomForAnyCopy {
+// The copies that downloads make of stored files of chosen sizes, watched
+// through ReadFile and WriteFile of the test program (the server's code
+// linked in): the copy of such a file waits, before it reads past a chosen
+// number of its bytes (in reads of 4 KB or more), until the server stops; and what is written to the
+// library's temporary names (ZOL*.tmp) meanwhile is taken as written but
+// not put on the disk, so that a copy of hundreds of megabytes costs none.
+// One at a time.
+class HeldCopies {
 public:
-    RoomForAnyCopy() : patch_(GetModuleHandleA(nullptr), "kernel32.dll", "GetDiskFreeSpaceExA", (void *)LittleRoom)
+    HeldCopies()
+        : reads_(GetModuleHandleA(nullptr), "kernel32.dll", "ReadFile", (void *)Read),
+          writes_(GetModuleHandleA(nullptr), "kernel32.dll", "WriteFile", (void *)Write)
     {
-        g_roomPatch = &patch_;
-        g_roomLeft = 1ull << 42;
+        s_reads = reads_.original<void *>();
+        s_writes = writes_.original<void *>();
+        s_copies = this;
     }
-    ~RoomForAnyCopy() { g_roomPatch = nullptr; }
-    bool ok() const { return patch_.ok(); }
+    ~HeldCopies()
+    {
+        s_copies = nullptr;
+        for (Copy &c : copies_)
+            if (c.reached) CloseHandle(c.reached);
+    }
+    HeldCopies(const HeldCopies &) = delete;
+    HeldCopies &operator=(const HeldCopies &) = delete;
+
+    bool ok() const { return reads_.ok() && writes_.ok(); }
+    // The copy of the stored file of size bytes waits before it reads past
+    // `after` of them. Before the server starts; sizes of their own.
+    void Hold(LONGLONG size, LONGLONG after)
+    {
+        for (Copy &c : copies_)
+            if (!c.size) {
+                c.after = after;
+                c.reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+                c.size = size;
+                return;
+            }
+    }
+    // Whether that copy waits now, or waited.
+    bool Reached(LONGLONG size, DWORD waitMs = 0) const
+    {
+        for (const Copy &c : copies_)
+            if (c.size == size) return WaitForSingleObject(c.reached, waitMs) == WAIT_OBJECT_0;
+        return false;
+    }
 
 private:
-    ImportPatch patch_;
+    struct Copy {
+        std::atomic<LONGLONG> size{0};
+        LONGLONG after = 0;
+        std::atomic<LONGLONG> read{0};
+        HANDLE reached = nullptr;
+    };
+
+    static BOOL WINAPI Read(HANDLE h, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED ov)
+    {
+        auto original = (decltype(&ReadFile))s_reads.load();
+        HeldCopies *w = s_copies;
+        LARGE_INTEGER size;
+        // A probe of a file's first bytes is no copy's read.
+        if (!w || ov || n < 0x1000 || !GetFileSizeEx(h, &size)) return original(h, buf, n, got, ov);
+        for (Copy &c : w->copies_) {
+            if (c.size != size.QuadPart) continue;
+            if (c.read + n > c.after && WaitForSingleObject(c.reached, 0) == WAIT_TIMEOUT) {
+                SetEvent(c.reached);
+                // A guard against a hang only: the test stops the server.
+                DWORD start = GetTickCount();
+                while (!TqServer.nQuit && GetTickCount() - start < 120000) Sleep(1);
+            }
+            BOOL ok = original(h, buf, n, got, ov);
+            if (ok && got) c.read += *got;
+            return ok;
+        }
+        return original(h, buf, n, got, ov);
+    }
+    static BOOL WINAPI Write(HANDLE h, LPCVOID data, DWORD n, LPDWORD written, LPOVERLAPPED ov)
+    {
+        char path[MAX_PATH + 16];
+        DWORD len = s_copies && !ov ? GetFinalPathNameByHandleA(h, path, sizeof path, FILE_NAME_NORMALIZED) : 0;
+        const char *name = len && len < sizeof path ? strrchr(path, '\\') : nullptr;
+        size_t chars = name ? strlen(name + 1) : 0;
+        if (chars > 7 && _strnicmp(name + 1, "ZOL", 3) == 0 && _stricmp(name + 1 + chars - 4, ".tmp") == 0) {
+            if (written) *written = n;
+            return TRUE;
+        }
+        return ((decltype(&WriteFile))s_writes.load())(h, data, n, written, ov);
+    }
+
+    ImportPatch reads_, writes_;
+    Copy copies_[4];
+    static inline std::atomic<HeldCopies *> s_copies{nullptr};
+    static inline std::atomic<void *> s_reads{nullptr}, s_writes{nullptr};
 };
 
 // A download sends from a copy of the stored file; a stop gives a long copy
 // up between two chunks rather than waiting for all of it.
 TEST_F(Sessions, StopEndsTheCopyOfALongDownload)
 {
-    const std::string path = Common("HUGE.BTH");
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER end;
-    end.QuadPart = 0x7FFF0000;
-    bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
-    CloseHandle(f);
-    ASSERT_TRUE(sized);
+    ASSERT_TRUE(HoleFile(Common("HUGE.BTH"), 0x7FFF0000));
     PutSetting("System Data", "Log", "1");
-    RoomForAnyCopy room;
+    // A volume with room for any copy: the copy writes little before the
+    // stop, on a machine whose disk could not take all of it.
+    TempVolume room;
     ASSERT_TRUE(room.ok());
     ASSERT_TRUE(Start());
     Sim a;
@@ -474,51 +551,132 @@ TEST_F(Sessions, DownloadRefusals)
 // A download whose copy the temp folder cannot take is refused before
 // anything is copied: a file of 5 GB (a hole of the file system), whose
 // size no transfer counts, and a copy that would leave the temp folder's
-// volume with too little room. The printer gets EX at once, no copy is
-// begun, and the temp folder holds nothing of the request.
-TEST_F(Sessions, DownloadsTheTempFolderCannotTakeAreRefusedBeforeTheCopy)
+// volume less free room than it puts there, up to 256 MB. The steps that
+// keep a second copy beside the file they send put twice the stored file
+// there: the conversion of a record file (its records), a record file sent
+// as it is (the same), a scrambled printer database (the copy it restores).
+// A refused printer gets EX at once, no copy is begun, and the temp folder
+// holds nothing of the request; small files are served on a nearly full
+// volume.
+TEST_F(Sessions, DownloadsAreRefusedBeforeTheCopyOnlyWhenTheTempFolderCannotTakeThem)
 {
-    HANDLE f = CreateFileA(Common("BIG.BTH").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER end;
-    end.QuadPart = 5LL << 30;
-    bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
-    CloseHandle(f);
-    ASSERT_TRUE(sized);
-    ASSERT_TRUE(WriteBytes(Common("SMALL.BTH"), Pattern(20000)));
+    const LONGLONG MB = 1 << 20;
+    ASSERT_TRUE(HoleFile(Mac(0, "BIG.BTH"), 5LL << 30));
+    ASSERT_TRUE(HoleFile(Mac(0, "HUGE.DBS"), 400 * MB));
+    ASSERT_TRUE(WriteBytes(Mac(0, "SMALL.BTH"), Pattern(20000)));
+    ASSERT_TRUE(WriteBytes(Mac(0, "F2K.TSF"), Tq5Bare(2048)));
+    DbsBytes db;
+    db.Add("CODE", 8).Add("NAME", 40);
+    for (int i = 0; i < 150; i++) db.Values({"C" + std::to_string(i), "name " + std::to_string(i)});
+    ASSERT_TRUE(WriteBytes(Mac(0, "D10K.DBS"), db.Bytes()));
+    ASSERT_TRUE(WriteBytes(Mac(0, "TQDB.DBS"), std::string("\1\0\4\0\1\0", 6) + std::string(25, '\0') + "\xFF" +
+                                                std::string("\1\4\0CODE", 7) + std::string(17, '\0') + "A001"));
+    ASSERT_TRUE(EncodeFnBL(Mac(0, "TQDB.DBS").c_str(), Mac(0, "SCR.DBS").c_str()));
     PutSetting("System Data", "Log", "1");
-    ASSERT_TRUE(Start());
+    const std::string m = Machine('C', 0);
+    const char *noRoom = "<18><ER>Pre-prosessing (GetDiskFreeSpaceEx) failed, ec=00000070;";
     struct {
-        const char *what, *name;
-        ULONGLONG roomLeft;   // 0: the volume's own
+        const char *what, *word, *file, *op;
+        // The volume's free room: times the stored file's size, and plus
+        // bytes; none of both: the volume's own.
+        int times;
+        LONGLONG plus;
+        bool served;
         const char *logged;
     } cases[] = {
-        {"a file of 5 GB", "BIG.BTH", 0, "<18><ER>File size error, ec=000000DF;"},
-        {"a copy that leaves the volume too little room", "SMALL.BTH", 100ull << 20,
-         "<18><ER>Pre-prosessing (GetDiskFreeSpaceEx) failed, ec=00000070;"},
+        {"a file of 5 GB", "D2", "BIG.BTH", "CopyFile", 0, 0, false, "<18><ER>File size error, ec=000000DF;"},
+        {"a 2 KB format, 200 MB free", "DF", "F2K.TSF", "CopyFile", 0, 200 * MB, true, ""},
+        {"a 2 KB format, 5 MB free", "DF", "F2K.TSF", "CopyFile", 0, 5 * MB, true, ""},
+        {"a 10 KB database, 200 MB free", "DD", "D10K.DBS", "ZolDbs2TqDbs", 0, 200 * MB, true, ""},
+        {"a 10 KB database, 5 MB free", "DD", "D10K.DBS", "ZolDbs2TqDbs", 0, 5 * MB, true, ""},
+        {"a copy that leaves its own size", "D2", "SMALL.BTH", "CopyFile", 2, 0, true, ""},
+        {"a copy that would leave a byte less than its own size", "D2", "SMALL.BTH", "CopyFile", 2, -1, false,
+         noRoom},
+        {"a printer database that leaves its own size", "DD", "TQDB.DBS", "TQS_DownloadTbsPredo", 2, 0, true, ""},
+        {"a database converted, leaving twice its size", "DD", "D10K.DBS", "ZolDbs2TqDbs", 4, 0, true, ""},
+        {"a database converted, leaving a byte less", "DD", "D10K.DBS", "ZolDbs2TqDbs", 4, -1, false, noRoom},
+        {"a record file sent as it is, leaving twice its size", "D2", "D10K.DBS", "NormalizeDbs", 4, 0, true, ""},
+        {"a record file sent as it is, leaving a byte less", "D2", "D10K.DBS", "NormalizeDbs", 4, -1, false, noRoom},
+        {"a scrambled printer database, leaving twice its size", "DD", "SCR.DBS", "TQS_DownloadTbsPredo", 4, 0, true,
+         ""},
+        {"a scrambled printer database, leaving a byte less", "DD", "SCR.DBS", "TQS_DownloadTbsPredo", 4, -1, false,
+         noRoom},
+        {"a record file of 400 MB sent as it is, 700 MB free", "D2", "HUGE.DBS", "NormalizeDbs", 0, 700 * MB, false,
+         noRoom},
     };
+    ASSERT_TRUE(Start());
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
         ClearSessionLog(0);
-        std::unique_ptr<ImportPatch> patch;
-        if (c.roomLeft) {
-            patch.reset(new ImportPatch(GetModuleHandleA(nullptr), "kernel32.dll", "GetDiskFreeSpaceExA",
-                                        (void *)LittleRoom));
-            ASSERT_TRUE(patch->ok());
-            g_roomPatch = patch.get();
-            g_roomLeft = c.roomLeft;
+        std::unique_ptr<TempVolume> volume;
+        if (c.times || c.plus) {
+            WIN32_FILE_ATTRIBUTE_DATA fa = {};
+            ASSERT_TRUE(GetFileAttributesExA(Mac(0, c.file).c_str(), GetFileExInfoStandard, &fa));
+            volume.reset(new TempVolume((ULONGLONG)(c.times * (LONGLONG)fa.nFileSizeLow + c.plus)));
+            ASSERT_TRUE(volume->ok());
         }
-        // The bound is a guard against a hang only: the log tells whether
-        // a copy was begun.
-        SimFrame reply = OneRequest(true, Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", c.name)), 60000);
-        EXPECT_EQ(reply.raw, V1Ex("001")) << DescribeFrame(reply);
-        EXPECT_TRUE(Failed(0));
-        std::string log = SessionLog(0);
-        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-        EXPECT_EQ(log.find("CopyFile("), std::string::npos) << "a copy was begun: " << log;
+        const bool v2 = strcmp(c.word, "D2") == 0;
+        // A V1 request names the file without its word's extension.
+        const std::string v1Name = "0:" + std::string(c.file, strcspn(c.file, "."));
+        if (c.served) {
+            Sim p;
+            std::string got, error;
+            ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
+            EXPECT_TRUE(v2 ? p.DownloadV2('0', 1, c.file, &got, &error) : p.DownloadV1(c.word, m, v1Name, &got, &error))
+                << error << SessionLog(0);
+            Finish(0);
+            EXPECT_FALSE(Failed(0));
+            EXPECT_NE(SessionLog(0).find(std::string("<15>") + c.op + "(\""), std::string::npos) << SessionLog(0);
+        } else {
+            // The bound is a guard against a hang only: the log tells
+            // whether a copy was begun.
+            SimFrame reply = OneRequest(v2, v2 ? Sim::V2RequestFrame(Sim::V2Request("02", '0', 1, "D", "", c.file))
+                                               : Sim::V1(c.word, m, v1Name),
+                                        60000);
+            EXPECT_EQ(reply.raw, V1Ex(v2 ? "001" : m)) << DescribeFrame(reply);
+            EXPECT_TRUE(Failed(0));
+            std::string log = SessionLog(0);
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+            EXPECT_EQ(log.find(std::string(c.op) + "(\""), std::string::npos) << "a copy was begun: " << log;
+        }
         ExpectNothingLeft();
     }
+}
+
+// A copy in progress holds only what it will still write, as the volume's
+// free room already shows what it has written: while printer A's copy of
+// 600 MB has written 500 MB, the volume showing 1 GB free of 1.5 GB lets
+// printer B's download of 200 MB through. A stop ends both copies and
+// gives their room back.
+TEST_F(Sessions, ACopyInProgressHoldsOnlyWhatItWillStillWrite)
+{
+    const LONGLONG MB = 1 << 20;
+    ASSERT_TRUE(HoleFile(Common("A.BIN"), 600 * MB));
+    ASSERT_TRUE(HoleFile(Common("B.BIN"), 200 * MB));
+    PutSetting("System Data", "Log", "1");
+    TempVolume volume(1024 * MB, 1536 * MB);
+    HeldCopies copies;
+    ASSERT_TRUE(volume.ok() && copies.ok());
+    copies.Hold(600 * MB, 500 * MB);
+    copies.Hold(200 * MB, 0);
+    ASSERT_TRUE(Start());
+    Sim a, b;
+    ASSERT_NO_FATAL_FAILURE(AskV2Download(a, SlotAddress(0), port_, "A.BIN", 1));
+    // A guard against a hang only: the copy reaches the point at once.
+    ASSERT_TRUE(copies.Reached(600 * MB, 120000)) << "A's copy never wrote 500 MB: " << SessionLog(0);
+    EXPECT_EQ(TempRoomStillTaken(), 100 * MB);
+    ASSERT_NO_FATAL_FAILURE(AskV2Download(b, SlotAddress(1), port_, "B.BIN", 2));
+    // B's copy begins, or B is refused and its session ends.
+    DWORD start = GetTickCount();
+    while (!copies.Reached(200 * MB) && shell_.ended() == 0 && GetTickCount() - start < 60000) Sleep(1);
+    EXPECT_TRUE(copies.Reached(200 * MB)) << "B's download was refused: " << SessionLog(1);
+    EXPECT_EQ(TempRoomStillTaken(), 300 * MB);
+    EXPECT_EQ(StopTqServer(), 1);
+    EXPECT_TRUE(shell_.WaitEnded(2, 20000)) << "the sessions did not end";
+    for (int slot : {0, 1})
+        EXPECT_NE(SessionLog(slot).find("Pre-prosessing (CopyFile) failed, ec=000003E3"), std::string::npos)
+            << SessionLog(slot);
+    ExpectNothingLeft();
 }
 
 // malloc failing for the 64 KB buffer of a download's copy, on slot 0's
@@ -571,8 +729,9 @@ TEST_F(Sessions, ADownloadsCopyWithoutMemoryHoldsNoFile)
 TEST_F(Sessions, StopEndsTheCopiesOfV1Downloads)
 {
     PutSetting("System Data", "Log", "1");
-    RoomForAnyCopy room;
+    TempVolume room;
     ASSERT_TRUE(room.ok());
+    const LONGLONG size = 512LL << 20;
     struct {
         const char *word;
         char kind;
@@ -583,23 +742,19 @@ TEST_F(Sessions, StopEndsTheCopiesOfV1Downloads)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.word);
-        // 512 MB, a hole of the file system.
-        HANDLE f = CreateFileA(Mac(0, c.file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(f, INVALID_HANDLE_VALUE);
-        LARGE_INTEGER end;
-        end.QuadPart = 512LL << 20;
-        bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
-        CloseHandle(f);
-        ASSERT_TRUE(sized);
+        ASSERT_TRUE(HoleFile(Mac(0, c.file), size));
         ClearSessionLog(0);
+        // The copy's first read waits for the stop: on a loaded machine, a
+        // copy that ran meanwhile could end before the stop came.
+        HeldCopies copies;
+        ASSERT_TRUE(copies.ok());
+        copies.Hold(size, 0);
         ASSERT_TRUE(Start());
         Sim p;
         ASSERT_TRUE(p.Connect(SlotAddress(0).c_str(), port_));
         ASSERT_TRUE(p.SendRaw(Sim::V1(c.word, Machine(c.kind, 0), "0:HUGE")));
-        DWORD start = GetTickCount();
-        while (Slot(0)->status.byStep != STEP_DOWNLOAD_PATH && GetTickCount() - start < 20000) Sleep(1);
-        ASSERT_EQ(Slot(0)->status.byStep, STEP_DOWNLOAD_PATH) << "no download being prepared";
+        // A guard against a hang only: the copy begins at once.
+        ASSERT_TRUE(copies.Reached(size, 60000)) << "no copy begun: " << SessionLog(0);
         EXPECT_EQ(StopTqServer(), 1);
         EXPECT_TRUE(shell_.WaitEnded(++ended_, 20000)) << "the session did not end";
         std::string log = SessionLog(0);

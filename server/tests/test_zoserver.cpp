@@ -7,6 +7,7 @@
 #include "mainids.h"
 #include "msgids.h"
 #include "tqlib.h"
+#include "testports.h"
 #include "testutil.h"
 #include "boxwatch.h"
 #include "pushsim.h"
@@ -113,18 +114,7 @@ bool TrayHasIcon(HWND wnd, UINT id)
 // now, on any address, as the program binds it.
 unsigned short FreeSettingsPort()
 {
-    unsigned base = 20000 + (GetCurrentProcessId() * 7919u + GetTickCount()) % 11000u;
-    for (unsigned i = 0; i < 1000; i++) {
-        unsigned short port = (unsigned short)(20000 + (base - 20000 + i * 13u) % 11000u);
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        SOCKADDR_IN a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        bool free = bind(s, (SOCKADDR *)&a, sizeof a) == 0;
-        closesocket(s);
-        if (free) return port;
-    }
-    return 0;
+    return FreeTestPort(kServerTestPorts, {"0.0.0.0"});
 }
 
 // With ZOSERVER_SCREENSHOT set to a file name, the window as the screen shows

@@ -185,6 +185,22 @@ struct TqFile {
     }
 };
 
+// The names of the nine columns of a PC preset after its three keys.
+const char *const PC_NAMES[9] = {"プリセットキー名", "ﾌｫﾝﾄｻｲｽﾞ", "ﾎﾞﾀﾝ色", "文字色", "横位置",
+                                 "縦位置", "横ﾏｽ数", "縦ﾏｽ数", "頁番号"};
+
+// A PC preset without buttons: three keys, the caption and the button's
+// font size, colours, place, size and page.
+inline PcFile PcPreset(long captionWidth = 24)
+{
+    PcFile p;
+    p.Add("KEY1", 4, 12).Add("KEY2", 3, 13).Add("KEY3", 2, 14).Add(PC_NAMES[0], captionWidth);
+    p.Add(PC_NAMES[1], 3).Add(PC_NAMES[2], 3).Add(PC_NAMES[3], 3);
+    for (int i = 4; i < 9; i++) p.Add(PC_NAMES[i], 1);
+    p.Title("PRESET");
+    return p;
+}
+
 // The "TSD" prefix of a printer database.
 inline std::string TsdPrefix()
 {
