@@ -157,8 +157,11 @@ HDBC OdbcSlotConnection(int slot)
 }
 
 ODBCLIB_API int WINAPI QvConnectOdbc(const char *dsn, const char *uid, const char *pwd)
-{
-    return OdbcGuard(-1, [&] { return OdbcConnect(dsn, uid, pwd); });
+try {
+    return OdbcConnect(dsn, uid, pwd);
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }
 
 static int DriverConnect(HWND owner, const char *connectionString)
@@ -187,27 +190,35 @@ static int DriverConnect(HWND owner, const char *connectionString)
 }
 
 ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionString)
-{
-    return OdbcGuard(-1, [&] { return DriverConnect(owner, connectionString); });
+try {
+    return DriverConnect(owner, connectionString);
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }
 
 ODBCLIB_API int WINAPI QvGetIdentifierQuote(int slot)
-{
+try {
     if (!OdbcSlotConnection(slot)) return -1;
     return (unsigned char)g_Odbc.conn[slot].cQuote;
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }
 
 ODBCLIB_API char *WINAPI QvGetOdbcError(char *buf)
-{
+try {
     if (!buf) return NULL;
     memcpy(buf, g_Odbc.szError, sizeof g_Odbc.szError);
     buf[ODBC_ERROR_TEXT_SIZE - 1] = '\0';
     g_Odbc.szError[0] = '\0';
     return buf;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 ODBCLIB_API int WINAPI QvDisconnectOdbc(void)
-{
+try {
     for (OdbcConnSt &c : g_Odbc.conn) {
         if (c.hDbc) {
             SQLDisconnect(c.hDbc);
@@ -219,6 +230,8 @@ ODBCLIB_API int WINAPI QvDisconnectOdbc(void)
     if (g_Odbc.hEnv) rc = SQLFreeEnv(g_Odbc.hEnv);
     g_Odbc.hEnv = SQL_NULL_HENV;
     return rc;
+} catch (...) {
+    return ExportFailed<int>(SQL_ERROR);
 }
 
 /* Connections are closed when a host unloads the library. When the whole

@@ -265,7 +265,7 @@ bool StoreExtent(BarcodeItemSt *item, int dir, int w, int h, int G)
 
 TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *data, const char *control,
                                        const WORD *printerType, const char *text)
-{
+try {
     if (!item) return -1;
     TraceCall(item, data, text);
     if (!dc) return -1;
@@ -347,4 +347,7 @@ TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *
     item->sX = x;
     item->sY = y;
     return 0;
+} catch (...) {
+    SetDrwErrorCode(DRWERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

@@ -6,7 +6,7 @@
 #include "pdf417kit.h"
 
 TQDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
-{
+try {
     if (!item) return RefuseCode2D();
     const BYTE *p = data;
     int n = p ? TrimCode2DData(item, &p) : 0;
@@ -41,4 +41,7 @@ TQDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *d
     BOOL ok = PlaceCode2DBitmap(dc, item, bitmap, w, h, x, y, w, h);
     DeleteObject(bitmap);
     return ok ? 0 : RefuseCode2D();
+} catch (...) {
+    SetDrwErrorCode(DRWERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

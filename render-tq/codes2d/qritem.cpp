@@ -33,7 +33,7 @@ int BuildCommand(BYTE level, const BYTE *data, int n)
 }  // namespace
 
 TQDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
-{
+try {
     if (!item) return RefuseCode2D();
     const BYTE *p = data;
     int n = p ? TrimCode2DData(item, &p) : 0;
@@ -78,4 +78,7 @@ TQDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *da
     BOOL ok = PlaceCode2DBitmap(dc, item, bitmap, size, size, x, y, extent, extent);
     DeleteObject(bitmap);
     return ok ? 0 : RefuseCode2D();
+} catch (...) {
+    SetDrwErrorCode(DRWERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

@@ -8,6 +8,7 @@
 #endif
 #include "tqdrw.h"
 #include "tqlib.h"
+#include "exportboundary.h"
 #include "devfont.h"
 #include "fontfile.h"
 #include "itembody.h"

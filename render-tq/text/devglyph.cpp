@@ -180,9 +180,11 @@ static void CopyGlyphBits(GlyphSurfaceSt &surface, int x, int y, int width, int 
 }
 
 TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info)
-{
+try {
     GlyphSurfaceSt surface;
     return OutputDevGlyph(dc, x, y, code, item, info, surface);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 short OutputDevGlyph(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info,

@@ -693,7 +693,7 @@ int TrimmedLength(const BYTE *text, int len, bool roman)
 }  // namespace
 
 TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, BOOL reverseTag)
-{
+try {
     (void)printerType;
     PageRaster();
     if (!item || !text) return 0;
@@ -736,11 +736,13 @@ TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, sh
     if (!SetUp(e, w, h)) return 0;
     if (!Split(e)) return 0;
     return DrawLines(e);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 TQDRW_API short WINAPI DrawRomanStrFnSW(HDC dc, TextItemSt *item, char *text, BOOL numeric, short *printerType,
                                         BOOL reverseTag)
-{
+try {
     (void)printerType;
     PageRaster();
     if (!item || !text) return 0;
@@ -765,4 +767,6 @@ TQDRW_API short WINAPI DrawRomanStrFnSW(HDC dc, TextItemSt *item, char *text, BO
     if (!SetUp(e, w, h)) return 0;
     if (!Split(e)) return 0;
     return DrawLines(e);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }

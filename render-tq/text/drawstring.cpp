@@ -134,7 +134,7 @@ struct DrawWork {
 
 TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL sizeFromText, short padKind,
                                       BOOL digitsOnly, short *printerType)
-{
+try {
     FileStampScope stamps;
     if (!item || !text) {
         s_printd("DrawStringFnSW: no item or no text\n");
@@ -252,4 +252,6 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
     item->sWidth = sw;
     item->sHeight = sh;
     return 0;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }

@@ -288,7 +288,7 @@ static int AlongLine(const TextItemSt *item, DWORD size)
 }
 
 TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, StrInfoSt *info)
-{
+try {
     FileStampScope stamps;
     (void)printerType;
     if (!item || !text) return -1;
@@ -377,9 +377,13 @@ TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text
         return -1;
     }
     return 0;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 TQDRW_API short WINAPI DrawLineStringFnSW(HDC dc, TextItemSt *item, char *text, short *printerType)
-{
+try {
     return DrawLineStringExFnSW(dc, item, text, printerType, NULL);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
