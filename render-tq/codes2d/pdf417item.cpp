@@ -24,7 +24,9 @@ try {
     PdfKitSetup(module, item->wModuleRatio, item->bErrorLevel, item->pdf.bPdfValue33, item->pdf.bPdfValue34,
                 ratio, (options >> 2) & 1, (options >> 3) & 1, options & 3, item->wDirection);
     HGLOBAL image = NULL;
-    if (PdfKitEncode(n, p, &image) < 0 || !image) return RefuseCode2D();
+    long encoded = PdfKitEncode(n, p, &image);
+    if (encoded == PDFKIT_ERR_MEMORY) return Code2DWithoutMemory();
+    if (encoded < 0 || !image) return RefuseCode2D();
 
     BYTE *file = (BYTE *)GlobalLock(image);
     if (!file) {
@@ -42,6 +44,5 @@ try {
     DeleteObject(bitmap);
     return ok ? 0 : RefuseCode2D();
 } catch (...) {
-    SetDrwErrorCode(DRWERR_NO_MEMORY);
-    return ExportFailed<short>(-1);
+    return ExportFailed<short>(Code2DWithoutMemory());
 }

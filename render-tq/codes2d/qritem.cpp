@@ -56,7 +56,7 @@ try {
     // Rows of the image: most significant bit first, dark modules as 0.
     unsigned row = MONO_ROW_BYTES(size);
     BYTE *image = (BYTE *)calloc(2, (size_t)row * size);
-    if (!image) return RefuseCode2D();
+    if (!image) return Code2DWithoutMemory();
     BYTE *turned = image + (size_t)row * size;
     memset(image, 0xFF, (size_t)row * size);
     for (int yy = 0; yy < size; yy++)
@@ -79,6 +79,5 @@ try {
     DeleteObject(bitmap);
     return ok ? 0 : RefuseCode2D();
 } catch (...) {
-    SetDrwErrorCode(DRWERR_NO_MEMORY);
-    return ExportFailed<short>(-1);
+    return ExportFailed<short>(Code2DWithoutMemory());
 }
