@@ -117,17 +117,32 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
     }
     int slot = FreeSlot();
     if (slot < 0) return -1;
-    HDBC dbc = NewConnection();
-    if (!dbc) return -1;
-
+    /* What takes memory comes before the connection handle and after the
+     * connection is made: a failure leaves no handle and no slot taken. */
     std::wstring wdsn = SjisToWide(dsn, strlen(dsn));
     std::wstring wuid = SjisToWide(uid, strlen(uid));
     std::wstring wpwd = SjisToWide(pwd, strlen(pwd));
+    HDBC dbc = NewConnection();
+    if (!dbc) return -1;
+
     SQLRETURN rc = SQLConnectW(dbc, (SQLWCHAR *)wdsn.c_str(), SQL_NTS, (SQLWCHAR *)wuid.c_str(), SQL_NTS,
                                (SQLWCHAR *)wpwd.c_str(), SQL_NTS);
     SecureZeroMemory(&wpwd[0], wpwd.size() * sizeof(wchar_t));
     if (!OdbcOk(rc)) return ConnectFailed(dbc);
     if (!OdbcStandardLiterals(dbc)) return SessionRefused(dbc);
+    std::string userName;
+    SQLWCHAR user[64] = {0};
+    SQLSMALLINT len = 0;
+    if (OdbcOk(SQLGetInfoW(dbc, SQL_USER_NAME, user, sizeof user - sizeof user[0], &len))) {
+        size_t chars = len > 0 ? (size_t)len / sizeof(SQLWCHAR) : 0;
+        if (chars >= sizeof user / sizeof user[0]) chars = sizeof user / sizeof user[0] - 1;
+        try {
+            userName = WideToSjis((const WCHAR *)user, chars);
+        } catch (...) {
+            SessionRefused(dbc);
+            throw;
+        }
+    }
 
     OdbcConnSt &c = slots[slot];
     memset(&c, 0, sizeof c);
@@ -137,13 +152,7 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
     SjisCopy(c.szPassword, sizeof c.szPassword, pwd);
     c.cQuote = OdbcIdentifierQuote(dbc);
     c.bHexValues = OdbcIsMySqlFamily(dbc);
-    SQLWCHAR user[64] = {0};
-    SQLSMALLINT len = 0;
-    if (OdbcOk(SQLGetInfoW(dbc, SQL_USER_NAME, user, sizeof user - sizeof user[0], &len))) {
-        size_t chars = len > 0 ? (size_t)len / sizeof(SQLWCHAR) : 0;
-        if (chars >= sizeof user / sizeof user[0]) chars = sizeof user / sizeof user[0] - 1;
-        SjisCopy(c.szUserName, sizeof c.szUserName, WideToSjis((const WCHAR *)user, chars).c_str());
-    }
+    SjisCopy(c.szUserName, sizeof c.szUserName, userName.c_str());
     return slot;
 }
 
@@ -168,10 +177,11 @@ static int DriverConnect(HWND owner, const char *connectionString)
 {
     int slot = FreeSlot();
     if (slot < 0) return -1;
+    const char *cs = connectionString ? connectionString : "";
+    /* Made before the connection handle, which a failure would leave. */
+    std::wstring wcs = SjisToWide(cs, strlen(cs));
     HDBC dbc = NewConnection();
     if (!dbc) return -1;
-    const char *cs = connectionString ? connectionString : "";
-    std::wstring wcs = SjisToWide(cs, strlen(cs));
     SQLWCHAR completed[1024];
     SQLSMALLINT len = 0;
     SQLRETURN rc = SQLDriverConnectW(dbc, owner, (SQLWCHAR *)wcs.c_str(), SQL_NTS, completed,
