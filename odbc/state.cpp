@@ -117,8 +117,9 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
     }
     int slot = FreeSlot();
     if (slot < 0) return -1;
-    /* What takes memory comes before the connection handle and after the
-     * connection is made: a failure leaves no handle and no slot taken. */
+    /* The texts for the driver are made before the connection handle, the
+     * user name before the slot is taken: a call that runs out of memory
+     * leaves neither behind. */
     std::wstring wdsn = SjisToWide(dsn, strlen(dsn));
     std::wstring wuid = SjisToWide(uid, strlen(uid));
     std::wstring wpwd = SjisToWide(pwd, strlen(pwd));

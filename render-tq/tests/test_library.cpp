@@ -39,31 +39,6 @@ std::vector<RmFixtureGlyph> Glyphs(const char *codes, BYTE width, BYTE height)
     return glyphs;
 }
 
-// A 24-bit BMP file of w x h pixels, black where ink says so.
-std::string Bmp24(int w, int h, const std::function<bool(int, int)> &ink)
-{
-    int row = (w * 3 + 3) & ~3;
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof ih;
-    fh.bfSize = fh.bfOffBits + row * h;
-    ih.biSize = sizeof ih;
-    ih.biWidth = w;
-    ih.biHeight = h;
-    ih.biPlanes = 1;
-    ih.biBitCount = 24;
-    std::string bytes((const char *)&fh, sizeof fh);
-    bytes.append((const char *)&ih, sizeof ih);
-    for (int y = h - 1; y >= 0; y--) {
-        std::string line(row, '\0');
-        for (int x = 0; x < w; x++)
-            if (!ink(x, y)) line.replace(x * 3, 3, 3, '\xFF');
-        bytes += line;
-    }
-    return bytes;
-}
-
 class Library : public FontTest {
 protected:
     void SetUp() override
@@ -100,10 +75,11 @@ template <typename Item> std::string Bytes(const Item &item)
 // whole result, swept one allocation at a time. A drawing is compared dot
 // for dot, with the item it writes back, to the same call with nothing
 // failing; a failed drawing answers -1, and the drawings that keep an error
-// code the no-memory code. Last, the font file and the settings that the
+// code the no-memory code. Then the font file and the settings that the
 // library keeps are made new to it, so that it keeps them anew with each
 // allocation of its caches failing: a cache that cannot keep them is passed
-// by with the same result.
+// by with the same result; and a text item is drawn as the first drawing of
+// a thread. No GDI object and no open font file are left behind.
 TEST_F(Library, DISABLED_AllocationsThatFailInChild)
 {
     SetUnhandledExceptionFilter(EndChildOnFault);
@@ -135,8 +111,8 @@ TEST_F(Library, DISABLED_AllocationsThatFailInChild)
     auto checkDigit = FROM_LIBRARY(lib, CalChkDgtStrFnUB);
     ASSERT_TRUE(setHead && setRate && lastError && families && romanCount && drawBarcode && drawQr && drawPdf &&
                 drawImage && drawCircle && drawPolygon && drawString && drawKanjiItem && drawRomanItem &&
-                drawKanjiStr && drawRomanStr && drawLine && outputGlyph && openFont && closeFont && readGlyph && rotateFile &&
-                checkDigit);
+                drawKanjiStr && drawRomanStr && drawLine && outputGlyph && openFont && closeFont && readGlyph &&
+                rotateFile && checkDigit);
     setHead(80);
     setRate(1.0);
 
@@ -146,7 +122,13 @@ TEST_F(Library, DISABLED_AllocationsThatFailInChild)
     ASSERT_EQ(romanCount(), 14);
     ScratchDir dir("tqalloc");
     const std::string picture = dir.file("picture.bmp");
-    ASSERT_TRUE(WriteBytes(picture, Bmp24(13, 9, [](int x, int y) { return (x * y + x) % 3 == 0; })));
+    {
+        Canvas pattern(13, 9);
+        for (int y = 0; y < 9; y++)
+            for (int x = 0; x < 13; x++)
+                if ((x * y + x) % 3 == 0) SetPixel(pattern.dc(), x, y, RGB(0, 0, 0));
+        ASSERT_TRUE(pattern.SaveBmp(picture));
+    }
 
     Canvas canvas(640, 360);
     const std::vector<uint32_t> white(640 * 360, 0xFFFFFF);
