@@ -347,7 +347,12 @@ TEST_F(Library, DISABLED_AllocationsThatFailInChild)
         Drawn whole = row.draw();
         ASSERT_EQ(whole.result, 0) << row.what;
         ASSERT_NE(whole.dots, white) << row.what << " draws nothing";
-        calls.push_back({row.what, row.before, [&, whole, row] {
+        // A refusal of another code first, so that the code read is the call's.
+        auto before = [&, row] {
+            if (row.before) row.before();
+            drawImage(canvas.dc(), NULL, NULL);
+        };
+        calls.push_back({row.what, before, [&, whole, row] {
                              SetLastError(0);
                              canvas.Clear();
                              Drawn d = row.draw();

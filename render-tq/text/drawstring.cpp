@@ -214,7 +214,7 @@ try {
         }
     }
 
-    if (DrawLineStringExFnSW(work.mem, item, text, printerType, info) == -1) {
+    if (DrawLineString(work.mem, item, text, info) == -1) {
         s_printd("DrawStringFnSW: draw line string failed\n");
         return -1;
     }

@@ -310,11 +310,11 @@ short DrawEmulated(HDC dc, TextItemSt *item, char *text, BOOL kanji, BOOL numeri
     }
     BOOL reverseTag = HoldsReversePair((const BYTE *)text, length, kanji);
     if (kanji) {
-        if (DrawKanjiStrFnSW(work.mem, item, text, printerType, reverseTag) == -1) {
+        if (DrawKanjiStr(work.mem, item, text, reverseTag) == -1) {
             s_printd("DrawKanjiStrFnSW: draw Kenji string failed\n");
             return -1;
         }
-    } else if (DrawRomanStrFnSW(work.mem, item, text, numeric, printerType, reverseTag) == -1) {
+    } else if (DrawRomanStr(work.mem, item, text, numeric, reverseTag) == -1) {
         s_printd("DrawRomanStrFnSW: Draw Roma string failed\n");
         return -1;
     }

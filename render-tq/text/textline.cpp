@@ -287,10 +287,9 @@ static int AlongLine(const TextItemSt *item, DWORD size)
     return (short)((item->dwFlags & TXF_VERTICAL) ? a : b);
 }
 
-TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, StrInfoSt *info)
-try {
+short DrawLineString(HDC dc, TextItemSt *item, char *text, StrInfoSt *info)
+{
     FileStampScope stamps;
-    (void)printerType;
     if (!item || !text) return -1;
     const TextItemSt saved = *item;
     struct Restore {
@@ -377,13 +376,20 @@ try {
         return -1;
     }
     return 0;
+}
+
+TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, StrInfoSt *info)
+try {
+    (void)printerType;
+    return DrawLineString(dc, item, text, info);
 } catch (...) {
     return ExportFailed<short>(-1);
 }
 
 TQDRW_API short WINAPI DrawLineStringFnSW(HDC dc, TextItemSt *item, char *text, short *printerType)
 try {
-    return DrawLineStringExFnSW(dc, item, text, printerType, NULL);
+    (void)printerType;
+    return DrawLineString(dc, item, text, NULL);
 } catch (...) {
     return ExportFailed<short>(-1);
 }
