@@ -208,7 +208,7 @@ TEST_F(OdbcLibrary, AnAllocationThatFailsFailsTheCallOnly)
     std::string out;
     int code = RunProcess("\"" + ProgramFolder() + "odbc_tests.exe\" --gtest_also_run_disabled_tests "
                           "--gtest_filter=OdbcLibrary.DISABLED_AllocationsThatFailInChild",
-                          600000, &out, ProgramFolder().c_str());
+                          300000, &out, ProgramFolder().c_str());
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }

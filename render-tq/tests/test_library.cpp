@@ -353,7 +353,6 @@ TEST_F(Library, DISABLED_AllocationsThatFailInChild)
             drawImage(canvas.dc(), NULL, NULL);
         };
         calls.push_back({row.what, before, [&, whole, row] {
-                             SetLastError(0);
                              canvas.Clear();
                              Drawn d = row.draw();
                              if (d.result == 0) {
@@ -479,7 +478,7 @@ TEST_F(Library, AnAllocationThatFailsFailsTheCallOnly)
     std::string out;
     int code = RunProcess("\"" + ProgramFolder() + "render_tq_tests.exe\" --gtest_also_run_disabled_tests "
                           "--gtest_filter=Library.DISABLED_AllocationsThatFailInChild",
-                          600000, &out, ProgramFolder().c_str());
+                          300000, &out, ProgramFolder().c_str());
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
