@@ -216,6 +216,9 @@ static int RunCommand(const char *commandString, const char *sql)
 }
 
 ODBCLIB_API int WINAPI ODBCMain(const char *commandString, const char *sql)
-{
-    return OdbcGuard(-1, [&] { return RunCommand(commandString, sql); });
+try {
+    return RunCommand(commandString, sql);
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }

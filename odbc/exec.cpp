@@ -140,18 +140,24 @@ static int ExecOnSlot(int slot, const char *sql, const OdbcValuesSt *given, cons
 }
 
 ODBCLIB_API int WINAPI QvExecSqlCommand(int slot, const char *sql, const char *path, int mode, int unused)
-{
+try {
     (void)unused;
-    return OdbcGuard(-1, [&] { return ExecOnSlot(slot, sql, nullptr, path, mode); });
+    return ExecOnSlot(slot, sql, nullptr, path, mode);
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }
 
 ODBCLIB_API int WINAPI QvExecSqlParams(int slot, const char *sql, const char *const *values, int count,
                                        const char *path, int mode)
-{
+try {
     OdbcValuesSt bound;
     bound.value = values;
     bound.count = count;
-    return OdbcGuard(-1, [&] { return ExecOnSlot(slot, sql, &bound, path, mode); });
+    return ExecOnSlot(slot, sql, &bound, path, mode);
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }
 
 static int TableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
@@ -208,6 +214,9 @@ static int TableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
 }
 
 ODBCLIB_API int WINAPI QvGetTableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
-{
-    return OdbcGuard(-1, [&] { return TableList(slot, pathOrBuffer, mode, bufferSize); });
+try {
+    return TableList(slot, pathOrBuffer, mode, bufferSize);
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }

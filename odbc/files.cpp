@@ -126,6 +126,9 @@ bool OdbcReplacingFile::Create(const char *target)
         return false;
     }
     std::string folder(full, (size_t)(namePart - full));
+    /* Room for the temporary name before the file is made: a file made is
+     * always deleted. */
+    temp_.reserve(MAX_PATH);
     if (!GetTempFileNameA(folder.c_str(), "odb", 0, temp)) {
         OdbcSetError(ODBC_TXT_FILE_OPEN, target);
         return false;

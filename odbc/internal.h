@@ -4,6 +4,7 @@
 #pragma once
 #define ODBCLIB_BUILDING 1
 #include "tqzoodbc.h"
+#include "exportboundary.h"
 #include "dbsfile.h"
 #include "sqlname.h"
 #include <sql.h>
@@ -66,24 +67,23 @@ extern OdbcStateSt g_Odbc;
 /* ---- errors (state.cpp) ---- */
 void OdbcSetError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-/* Runs the body of an export. No C++ exception leaves the library, whose
- * callers are not C++ (and a throw could not pass their frames anyway): a
- * buffer that could not be had (or that was asked too large for the
- * process) fails the call as any shortage of memory does, anything else as
- * an internal error; the text is set and failed is the answer. */
-template <typename R, typename F>
-R OdbcGuard(R failed, F body)
+/* Told in the handler of an export (exportboundary.h) that a C++ exception
+ * ended: no exception leaves the library, whose callers are not C++ (and a
+ * throw could not pass their frames anyway). A buffer that could not be had
+ * (or that was asked too large for the process) fails the call as any
+ * shortage of memory does, anything else as an internal error; the text is
+ * set, and the export answers its failure. */
+inline void OdbcTellFailure() noexcept
 {
     try {
-        return body();
+        throw;
     } catch (const std::bad_alloc &) {
         OdbcSetError("%s", ODBC_TXT_NO_MEMORY);
     } catch (const std::length_error &) {
         OdbcSetError("%s", ODBC_TXT_NO_MEMORY);
-    } catch (const std::exception &) {
+    } catch (...) {
         OdbcSetError("%s", ODBC_TXT_INTERNAL);
     }
-    return failed;
 }
 /* The first diagnostic of the handle given (statement, else connection,
  * else environment) becomes the last-error text. */

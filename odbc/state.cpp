@@ -117,17 +117,33 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
     }
     int slot = FreeSlot();
     if (slot < 0) return -1;
-    HDBC dbc = NewConnection();
-    if (!dbc) return -1;
-
+    /* The texts for the driver are made before the connection handle, the
+     * user name before the slot is taken: a call that runs out of memory
+     * leaves neither behind. */
     std::wstring wdsn = SjisToWide(dsn, strlen(dsn));
     std::wstring wuid = SjisToWide(uid, strlen(uid));
     std::wstring wpwd = SjisToWide(pwd, strlen(pwd));
+    HDBC dbc = NewConnection();
+    if (!dbc) return -1;
+
     SQLRETURN rc = SQLConnectW(dbc, (SQLWCHAR *)wdsn.c_str(), SQL_NTS, (SQLWCHAR *)wuid.c_str(), SQL_NTS,
                                (SQLWCHAR *)wpwd.c_str(), SQL_NTS);
     SecureZeroMemory(&wpwd[0], wpwd.size() * sizeof(wchar_t));
     if (!OdbcOk(rc)) return ConnectFailed(dbc);
     if (!OdbcStandardLiterals(dbc)) return SessionRefused(dbc);
+    std::string userName;
+    SQLWCHAR user[64] = {0};
+    SQLSMALLINT len = 0;
+    if (OdbcOk(SQLGetInfoW(dbc, SQL_USER_NAME, user, sizeof user - sizeof user[0], &len))) {
+        size_t chars = len > 0 ? (size_t)len / sizeof(SQLWCHAR) : 0;
+        if (chars >= sizeof user / sizeof user[0]) chars = sizeof user / sizeof user[0] - 1;
+        try {
+            userName = WideToSjis((const WCHAR *)user, chars);
+        } catch (...) {
+            SessionRefused(dbc);
+            throw;
+        }
+    }
 
     OdbcConnSt &c = slots[slot];
     memset(&c, 0, sizeof c);
@@ -137,13 +153,7 @@ int OdbcConnect(const char *dsn, const char *uid, const char *pwd)
     SjisCopy(c.szPassword, sizeof c.szPassword, pwd);
     c.cQuote = OdbcIdentifierQuote(dbc);
     c.bHexValues = OdbcIsMySqlFamily(dbc);
-    SQLWCHAR user[64] = {0};
-    SQLSMALLINT len = 0;
-    if (OdbcOk(SQLGetInfoW(dbc, SQL_USER_NAME, user, sizeof user - sizeof user[0], &len))) {
-        size_t chars = len > 0 ? (size_t)len / sizeof(SQLWCHAR) : 0;
-        if (chars >= sizeof user / sizeof user[0]) chars = sizeof user / sizeof user[0] - 1;
-        SjisCopy(c.szUserName, sizeof c.szUserName, WideToSjis((const WCHAR *)user, chars).c_str());
-    }
+    SjisCopy(c.szUserName, sizeof c.szUserName, userName.c_str());
     return slot;
 }
 
@@ -157,18 +167,22 @@ HDBC OdbcSlotConnection(int slot)
 }
 
 ODBCLIB_API int WINAPI QvConnectOdbc(const char *dsn, const char *uid, const char *pwd)
-{
-    return OdbcGuard(-1, [&] { return OdbcConnect(dsn, uid, pwd); });
+try {
+    return OdbcConnect(dsn, uid, pwd);
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }
 
 static int DriverConnect(HWND owner, const char *connectionString)
 {
     int slot = FreeSlot();
     if (slot < 0) return -1;
+    const char *cs = connectionString ? connectionString : "";
+    /* Made before the connection handle, which a failure would leave. */
+    std::wstring wcs = SjisToWide(cs, strlen(cs));
     HDBC dbc = NewConnection();
     if (!dbc) return -1;
-    const char *cs = connectionString ? connectionString : "";
-    std::wstring wcs = SjisToWide(cs, strlen(cs));
     SQLWCHAR completed[1024];
     SQLSMALLINT len = 0;
     SQLRETURN rc = SQLDriverConnectW(dbc, owner, (SQLWCHAR *)wcs.c_str(), SQL_NTS, completed,
@@ -187,27 +201,35 @@ static int DriverConnect(HWND owner, const char *connectionString)
 }
 
 ODBCLIB_API int WINAPI QvDriverConnectOdbc(HWND owner, const char *connectionString)
-{
-    return OdbcGuard(-1, [&] { return DriverConnect(owner, connectionString); });
+try {
+    return DriverConnect(owner, connectionString);
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }
 
 ODBCLIB_API int WINAPI QvGetIdentifierQuote(int slot)
-{
+try {
     if (!OdbcSlotConnection(slot)) return -1;
     return (unsigned char)g_Odbc.conn[slot].cQuote;
+} catch (...) {
+    OdbcTellFailure();
+    return ExportFailed(-1);
 }
 
 ODBCLIB_API char *WINAPI QvGetOdbcError(char *buf)
-{
+try {
     if (!buf) return NULL;
     memcpy(buf, g_Odbc.szError, sizeof g_Odbc.szError);
     buf[ODBC_ERROR_TEXT_SIZE - 1] = '\0';
     g_Odbc.szError[0] = '\0';
     return buf;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 ODBCLIB_API int WINAPI QvDisconnectOdbc(void)
-{
+try {
     for (OdbcConnSt &c : g_Odbc.conn) {
         if (c.hDbc) {
             SQLDisconnect(c.hDbc);
@@ -219,6 +241,8 @@ ODBCLIB_API int WINAPI QvDisconnectOdbc(void)
     if (g_Odbc.hEnv) rc = SQLFreeEnv(g_Odbc.hEnv);
     g_Odbc.hEnv = SQL_NULL_HENV;
     return rc;
+} catch (...) {
+    return ExportFailed<int>(SQL_ERROR);
 }
 
 /* Connections are closed when a host unloads the library. When the whole

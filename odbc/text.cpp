@@ -4,20 +4,11 @@
 #include "internal.h"
 #include <string.h>
 
-namespace {
-struct LeadTableSt {
-    bool lead[256];
-    LeadTableSt()
-    {
-        for (int i = 0; i < 256; ++i) lead[i] = IsDBCSLeadByteEx(ODBC_CODE_PAGE, (BYTE)i) != FALSE;
-    }
-};
-}
-
+/* The lead bytes of code page 932, as IsDBCSLeadByteEx tells them: a rule
+ * of constants, which nothing sets up when it is first asked. */
 bool SjisLeadByte(unsigned char b)
 {
-    static const LeadTableSt table;
-    return table.lead[b];
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 size_t SjisCutLength(const char *s, size_t len, size_t max)

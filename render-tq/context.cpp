@@ -11,23 +11,31 @@ void SetDrwErrorCode(WORD code)
 }
 
 TQDRW_API void WINAPI SetHeadDpmFnV(WORD density)
-{
+try {
     g_Drw.dHeadDpm = density * 0.1;
+} catch (...) {
+    ExportFailed();
 }
 
 TQDRW_API void WINAPI SetDispRateFnV(double rate)
-{
+try {
     g_Drw.dDispRate = rate;
+} catch (...) {
+    ExportFailed();
 }
 
 TQDRW_API WORD WINAPI GetErrorCodeFnUW(void)
-{
+try {
     return g_Drw.wErrorCode;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQDRW_API void WINAPI SetDrawVersionFnV(INT32 version)
-{
+try {
     g_Drw.nDrawVersion = version;
+} catch (...) {
+    ExportFailed();
 }
 
 void DrwProcessAttach(HINSTANCE self)

@@ -11,18 +11,24 @@
 
 namespace {
 
-// The stamps taken on this thread within the open stamp scopes: an item
-// looks at a few files only; a further one is not kept.
-struct ScopeStamps {
-    int depth;
-    int count;
-    struct {
-        char path[MAX_PATH];
-        BOOL found;
-        FileStampSt stamp;
-    } taken[4];
-};
-thread_local ScopeStamps t_scope;
+// The thread slot that points to a thread's outermost open stamp scope,
+// taken at the first scope of the process and given back when the library
+// is unloaded; without one no stamp is kept. A thread's first scope takes
+// no memory: a variable of each thread would be made then, in memory whose
+// lack would end the process.
+volatile LONG s_scopeSlot = (LONG)TLS_OUT_OF_INDEXES;
+
+DWORD ScopeSlot()
+{
+    LONG slot = s_scopeSlot;
+    if (slot != (LONG)TLS_OUT_OF_INDEXES) return (DWORD)slot;
+    DWORD mine = TlsAlloc();
+    if (mine == TLS_OUT_OF_INDEXES) return mine;
+    slot = InterlockedCompareExchange(&s_scopeSlot, (LONG)mine, (LONG)TLS_OUT_OF_INDEXES);
+    if (slot == (LONG)TLS_OUT_OF_INDEXES) return mine;
+    TlsFree(mine);   // another thread's came first
+    return (DWORD)slot;
+}
 
 BOOL StampOfFile(const char *path, FileStampSt *stamp)
 {
@@ -38,33 +44,35 @@ BOOL StampOfFile(const char *path, FileStampSt *stamp)
 
 FileStampScope::FileStampScope()
 {
-    t_scope.depth++;
+    DWORD slot = ScopeSlot();
+    if (slot != TLS_OUT_OF_INDEXES && !TlsGetValue(slot)) outermost_ = TlsSetValue(slot, this);
 }
 
 FileStampScope::~FileStampScope()
 {
-    if (--t_scope.depth == 0) t_scope.count = 0;
+    if (outermost_) TlsSetValue((DWORD)s_scopeSlot, NULL);
 }
 
 BOOL GetFileStamp(const char *path, FileStampSt *stamp)
 {
     if (!path) return FALSE;
-    ScopeStamps &s = t_scope;
-    if (s.depth == 0) return StampOfFile(path, stamp);
-    for (int i = 0; i < s.count; i++) {
-        if (strcmp(s.taken[i].path, path) != 0) continue;
-        if (s.taken[i].found) *stamp = s.taken[i].stamp;
-        return s.taken[i].found;
+    DWORD slot = (DWORD)s_scopeSlot;
+    FileStampScope *s = slot != TLS_OUT_OF_INDEXES ? (FileStampScope *)TlsGetValue(slot) : NULL;
+    if (!s) return StampOfFile(path, stamp);
+    for (int i = 0; i < s->count_; i++) {
+        if (strcmp(s->taken_[i].path, path) != 0) continue;
+        if (s->taken_[i].found) *stamp = s->taken_[i].stamp;
+        return s->taken_[i].found;
     }
     FileStampSt own = {};
     BOOL found = StampOfFile(path, &own);
     if (found) *stamp = own;
     size_t n = strlen(path);
-    if (s.count < (int)(sizeof s.taken / sizeof s.taken[0]) && n < sizeof s.taken[0].path) {
-        memcpy(s.taken[s.count].path, path, n + 1);
-        s.taken[s.count].found = found;
-        s.taken[s.count].stamp = own;
-        s.count++;
+    if (s->count_ < (int)(sizeof s->taken_ / sizeof s->taken_[0]) && n < sizeof s->taken_[0].path) {
+        memcpy(s->taken_[s->count_].path, path, n + 1);
+        s->taken_[s->count_].found = found;
+        s->taken_[s->count_].stamp = own;
+        s->count_++;
     }
     return found;
 }
@@ -136,13 +144,21 @@ DWORD ReadSystemDataValue(const char *key, char *out, DWORD size)
             break;
         }
     }
-    s_values->push_back(KeptValue{file, key, stamp, size, n, std::string(out, WrittenBytes(n, size))});
+    // A value that cannot be kept for want of memory is read again.
+    try {
+        s_values->push_back(KeptValue{file, key, stamp, size, n, std::string(out, WrittenBytes(n, size))});
+    } catch (...) {
+    }
     return n;
 }
 
 void FreeSettingCache(void)
 {
-    ModuleLock::Hold guard(s_lock);
-    delete s_values;
-    s_values = NULL;
+    {
+        ModuleLock::Hold guard(s_lock);
+        delete s_values;
+        s_values = NULL;
+    }
+    LONG slot = InterlockedExchange(&s_scopeSlot, (LONG)TLS_OUT_OF_INDEXES);
+    if (slot != (LONG)TLS_OUT_OF_INDEXES) TlsFree((DWORD)slot);
 }

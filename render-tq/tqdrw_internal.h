@@ -5,6 +5,7 @@
 #define TQDRW_BUILDING 1
 #include "tqdrw.h"
 #include "tqlib.h"
+#include "exportboundary.h"
 
 /* The debug-log traces that the drawing code writes (s_printd) are fixed
  * texts: the printers' logs have always carried them in this form, log

@@ -4,7 +4,7 @@
 #include "api.h"
 
 /* Codes of GetErrorCodeFnUW: the reason of the latest drawing failure. */
-#define DRWERR_NO_MEMORY       9001  /* no memory for a picture being loaded */
+#define DRWERR_NO_MEMORY       9001  /* no memory for a drawing: a picture being loaded, a symbol */
 #define DRWERR_FILE_OPEN       9002  /* a picture file cannot be opened */
 #define DRWERR_NOT_BITMAP      9003  /* no "BM" marker and 40-byte information header */
 #define DRWERR_COMPRESSED      9004  /* a compressed picture file */

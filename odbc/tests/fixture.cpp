@@ -83,6 +83,18 @@ void OdbcTest::TearDown()
     QvDisconnectOdbc();
 }
 
+int LeftoverTempFiles()
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(DataPath("odb*.tmp").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    int n = 0;
+    do ++n;
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return n;
+}
+
 std::string Command(char command, const std::vector<std::string> &params)
 {
     std::string s(1, command);

@@ -41,5 +41,8 @@ protected:
     void TearDown() override;
 };
 
+// Temporary files that a command left behind in the data folder.
+int LeftoverTempFiles();
+
 // "n "a" "b" ..." for ODBCMain.
 std::string Command(char command, const std::vector<std::string> &params);

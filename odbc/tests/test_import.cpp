@@ -58,19 +58,6 @@ int Refresh(const std::string &out, const std::string &source, const char *sql =
     return ODBCMain(Command('4', {out, source}).c_str(), sql);
 }
 
-// Temporary files that a command left behind in the data folder.
-int LeftoverTempFiles()
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(DataPath("odb*.tmp").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    int n = 0;
-    do ++n;
-    while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return n;
-}
-
 class OdbcImport : public OdbcTest {
 protected:
     void SetUp() override

@@ -209,6 +209,13 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
     if (w > 32767 || h > 32767) return PDFKIT_ERR_TOO_LARGE;
     long rowBytes = ((w + 31) / 32) * 4;
     long size = kMonoBmpHeaderBytes + rowBytes * h;
+    // One packed line of pixels per symbol row, repeated for the row's
+    // height; packed before the image is taken, which a failure here would
+    // leave behind.
+    int rh = g_setup.rowModules * g_setup.moduleDots;
+    long lineBytes = (w0 + 7) / 8;
+    std::vector<BYTE> packed((size_t)lineBytes * rows);
+    for (int r = 0; r < rows; r++) PackRow(symbol, r, g_setup.moduleDots, &packed[(size_t)r * lineBytes]);
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)size);
     if (!mem) return PDFKIT_ERR_MEMORY;
     BYTE *p = (BYTE *)GlobalLock(mem);
@@ -219,12 +226,6 @@ long PdfKitEncode(int length, const BYTE *data, HGLOBAL *image)
     WriteMonoBmpHeaders(p, w, h, (DWORD)rowBytes, 0);
     BYTE *bits = p + kMonoBmpHeaderBytes;
     memset(bits, 0xFF, (size_t)(rowBytes * h));
-    // One packed line of pixels per symbol row, repeated for the row's
-    // height.
-    int rh = g_setup.rowModules * g_setup.moduleDots;
-    long lineBytes = (w0 + 7) / 8;
-    std::vector<BYTE> packed((size_t)lineBytes * rows);
-    for (int r = 0; r < rows; r++) PackRow(symbol, r, g_setup.moduleDots, &packed[(size_t)r * lineBytes]);
     if (g_setup.direction == 0) {
         for (long y = 0; y < h; y++) memcpy(bits + (h - 1 - y) * rowBytes, &packed[(size_t)(y / rh) * lineBytes], lineBytes);
     } else {

@@ -97,8 +97,9 @@ inline int WideDots(int narrow, int ratio) { return (narrow * ratio + 9) / 10; }
 bool PrepareDataBarData(int type, const char *text, std::string *out);
 // The picture the maker draws for the prepared data, turned by the item's
 // direction, and its size in dots; NULL when there is none (a maker's own
-// error has been shown as a message). The item's DataBar sizes are in dots
-// afterwards.
+// error has been shown as a message), std::bad_alloc when the picture made
+// could not be loaded for want of memory. The item's DataBar sizes are in
+// dots afterwards.
 HBITMAP MakeDataBarPicture(BarcodeItemSt *item, const std::string &data, int *w, int *h);
 
 // The human-readable text of a barcode drawn onto dc, beside bars of w x h

@@ -99,12 +99,21 @@ bool ToGs1ElementString(const BYTE **data, int *n, std::string *gs1)
 }
 
 // What encoding leaves for the drawing: a pattern of bars, or for DataBar
-// a finished picture (already turned) and the text for under it.
+// a finished picture (already turned, deleted with the symbol unless the
+// bars take it) and the text for under it.
 struct EncodedSymbol {
     BarPatternSt pattern = {};
     std::string hri;
     HBITMAP picture = NULL;
     std::string dataBarText;
+
+    EncodedSymbol() = default;
+    EncodedSymbol(const EncodedSymbol &) = delete;
+    EncodedSymbol &operator=(const EncodedSymbol &) = delete;
+    ~EncodedSymbol()
+    {
+        if (picture) DeleteObject(picture);
+    }
 };
 
 // Encodes the item's data, or for DataBar has the picture made from the
@@ -171,23 +180,31 @@ std::string ShownText(BarcodeItemSt *item, int drawnType, const EncodedSymbol &s
 
 // The bars in a monochrome bitmap of w x h dots (the symbol as turned),
 // selected into a memory context of their own: a DataBar picture as it
-// is, else a white bitmap with the pattern's bars painted in.
+// is (taken from the symbol), else a white bitmap with the pattern's bars
+// painted in. Released on every path.
 struct BarBitmap {
     HDC mem = NULL;
     HBITMAP bitmap = NULL;
     HGDIOBJ old = NULL;
 
-    bool Make(HDC dc, const BarcodeItemSt *item, const EncodedSymbol &s, int dir, int w, int h, int extend,
+    BarBitmap() = default;
+    BarBitmap(const BarBitmap &) = delete;
+    BarBitmap &operator=(const BarBitmap &) = delete;
+    ~BarBitmap() { Release(); }
+
+    bool Make(HDC dc, const BarcodeItemSt *item, EncodedSymbol &s, int dir, int w, int h, int extend,
               bool textAbove)
     {
+        bool picture = s.picture != NULL;
+        bitmap = picture ? s.picture : CreateBitmap(w, h, 1, 1, NULL);
+        s.picture = NULL;
         mem = CreateCompatibleDC(dc);
-        bitmap = s.picture ? s.picture : CreateBitmap(w, h, 1, 1, NULL);
         if (!mem || !bitmap) {
             Release();
             return false;
         }
         old = SelectObject(mem, bitmap);
-        if (!s.picture) {
+        if (!picture) {
             PatBlt(mem, 0, 0, w, h, WHITENESS);
             BarList bars;
             Draw(item, &s.pattern, extend, textAbove, &bars);
@@ -265,7 +282,7 @@ bool StoreExtent(BarcodeItemSt *item, int dir, int w, int h, int G)
 
 TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *data, const char *control,
                                        const WORD *printerType, const char *text)
-{
+try {
     if (!item) return -1;
     TraceCall(item, data, text);
     if (!dc) return -1;
@@ -327,7 +344,6 @@ TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *
         G = DrawBarcodeText(dc, item, under.c_str(), (int)under.size(), printerType ? *printerType : 0, x, y, w,
                             h);
         if (G < 0) {
-            if (symbol.picture) DeleteObject(symbol.picture);
             s_printd("[ERR] DrawBar - failed@5, exits.\n");
             return -1;
         }
@@ -347,4 +363,7 @@ TQDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, const BYTE *
     item->sX = x;
     item->sY = y;
     return 0;
+} catch (...) {
+    SetDrwErrorCode(DRWERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

@@ -127,8 +127,8 @@ int Cap8(int p) { return p > 8 ? 8 : p; }
 // The group layout of the linear text inside its box: one call per group.
 class LinearText {
 public:
-    LinearText(HDC mem, TextItemSt *item, const char *text, int length, short *printerType, int boxW, int boxH)
-        : mem_(mem), item_(item), text_(text), length_(length), type_(printerType), boxW_(boxW), boxH_(boxH)
+    LinearText(HDC mem, TextItemSt *item, const char *text, int length, int boxW, int boxH)
+        : mem_(mem), item_(item), text_(text), length_(length), boxW_(boxW), boxH_(boxH)
     {
     }
     // Width along the text of characters [from, from + count) at pitch 0;
@@ -155,7 +155,7 @@ public:
         item_->sHeight = (short)boxH_;
         item_->sCharPitch = (short)pitch;
         item_->wLength = (WORD)s.size();
-        return DrawLineStringFnSW(mem_, item_, &s[0], type_);
+        return DrawLineString(mem_, item_, &s[0], NULL);
     }
     int Length() const { return length_; }
     // The extent of the last measure on the device.
@@ -176,7 +176,6 @@ private:
     TextItemSt *item_;
     const char *text_;
     int length_;
-    short *type_;
     int boxW_, boxH_;
     int lastW_ = 0, lastH_ = 0;
 };
@@ -256,15 +255,15 @@ int LayOut(int type, LinearText &t, int n, int F)
 
 // UPC-E: the number system "0" before the guard, the six digits, and the
 // check digit after the guard.
-int LayOutUpcE(HDC mem, TextItemSt *item, const char *text, int length, short *type, int boxW, int boxH, int n)
+int LayOutUpcE(HDC mem, TextItemSt *item, const char *text, int length, int boxW, int boxH, int n)
 {
     static const char zero[] = "0";
-    LinearText system(mem, item, zero, 1, type, boxW, boxH);
+    LinearText system(mem, item, zero, 1, boxW, boxH);
     if (system.Draw(0, 1, 0, 1) != 0) {
         s_printd("[ERR] DReadCode - DrawLineString() failed@UPCE\n");
         return -1;
     }
-    LinearText t(mem, item, text, length, type, boxW, boxH);
+    LinearText t(mem, item, text, length, boxW, boxH);
     int tw = t.Measure(0, 6);
     if (!tw) {
         s_printd("DReadCode - GetSize() failed@UPCE\n");
@@ -330,9 +329,9 @@ int DrawBarcodeText(HDC dc, BarcodeItemSt *item, const char *text, int length, W
     int n = item->wNarrowWidth;
     int r;
     if (type == BT_UPCE) {
-        r = LayOutUpcE(work.mem, &ti, shown.c_str(), length, &pt, boxW, boxH, n);
+        r = LayOutUpcE(work.mem, &ti, shown.c_str(), length, boxW, boxH, n);
     } else {
-        LinearText t(work.mem, &ti, shown.c_str(), length, &pt, boxW, boxH);
+        LinearText t(work.mem, &ti, shown.c_str(), length, boxW, boxH);
         r = LayOut(type, t, n, F);
     }
     if (r != 0) return -1;
@@ -437,7 +436,7 @@ int DrawDataBarText(HDC dc, BarcodeItemSt *item, const char *text, int length, i
     ti.sX = (short)((dir == 1 || dir == 2 || dir == 3) ? devW : 0);
     ti.sY = (short)(dir == 2 ? devH : 0);
     std::string copy = shown;
-    if (DrawRomanStrFnSW(work.mem, &ti, &copy[0], FALSE, &pt, FALSE) != 0) return -1;
+    if (DrawRomanStr(work.mem, &ti, &copy[0], FALSE, FALSE) != 0) return -1;
 
     int bx = x, by = y;
     switch (dir) {

@@ -12,7 +12,7 @@ BYTE CalPriceChkDgt(BYTE n, const BYTE *d)
 }
 
 TQDRW_API BYTE WINAPI CalChkDgtFnUB(BYTE method, WORD count, const BYTE *digits)
-{
+try {
     switch (method) {
     case CHKDGT_MOD10_W31: return barcore::CheckMod10W31(count, digits);
     case CHKDGT_PRICE4:
@@ -26,10 +26,12 @@ TQDRW_API BYTE WINAPI CalChkDgtFnUB(BYTE method, WORD count, const BYTE *digits)
     case CHKDGT_MOD10_W12: return barcore::CheckMod10W12(count, digits);
     default: return CHKDGT_REFUSED;
     }
+} catch (...) {
+    return ExportFailed<BYTE>(CHKDGT_REFUSED);
 }
 
 TQDRW_API BYTE WINAPI CalChkDgtStrFnUB(BYTE method, WORD count, const char *text)
-{
+try {
     BYTE local[100] = {};
     BYTE *work = local;
     if (count > sizeof local) {
@@ -42,4 +44,6 @@ TQDRW_API BYTE WINAPI CalChkDgtStrFnUB(BYTE method, WORD count, const char *text
     BYTE result = CalChkDgtFnUB(method, count, work);
     if (work != local) free(work);
     return result;
+} catch (...) {
+    return ExportFailed<BYTE>(CHKDGT_REFUSED);
 }

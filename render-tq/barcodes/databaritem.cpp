@@ -7,6 +7,7 @@
 #include "rsselement.h"
 #include <ctype.h>
 #include <string.h>
+#include <new>
 
 namespace {
 
@@ -33,7 +34,18 @@ bool OnlyLettersAndDigits(const char *text)
 // trace and message numbers 11100-11103 for the maker's failures.
 short DataBarDots(short hundredths) { return DecimalToDots(hundredths, 2); }
 
-HBITMAP LoadDataBarPicture(const char *path, WORD direction) { return LoadBmpAsMonochrome(path, direction, 0); }
+// Whether the picture of the drawing under way could not be loaded for want
+// of memory: the drawing then fails as such once the picture's file is gone.
+// One drawing at a time, as every call of the library.
+bool s_pictureLackedMemory;
+
+HBITMAP LoadDataBarPicture(const char *path, WORD direction)
+{
+    WORD failure = 0;
+    HBITMAP picture = LoadBmpAsMonochrome(path, direction, 0, &failure);
+    s_pictureLackedMemory = failure == DRWERR_NO_MEMORY;
+    return picture;
+}
 
 void NoDataBarTempFile() { s_printd("[ERR] DrawBar - no temporary file for the DataBar picture.\n"); }
 
@@ -69,5 +81,8 @@ HBITMAP MakeDataBarPicture(BarcodeItemSt *item, const std::string &data, int *w,
 {
     static const DataBarSideSt side = {DataBarDots, GetTempFileNameFnPUB, LoadDataBarPicture, NoDataBarTempFile,
                                        DataBarMakerFailed};
-    return MakeDataBarBitmap(MakerOf(item->bBarcodeType), item, data.c_str(), side, w, h);
+    s_pictureLackedMemory = false;
+    HBITMAP picture = MakeDataBarBitmap(MakerOf(item->bBarcodeType), item, data.c_str(), side, w, h);
+    if (!picture && s_pictureLackedMemory) throw std::bad_alloc();
+    return picture;
 }

@@ -12,6 +12,13 @@ inline short RefuseCode2D()
     return -1;
 }
 
+// Records that the symbol's memory could not be had (9001) and returns -1.
+inline short Code2DWithoutMemory()
+{
+    SetDrwErrorCode(DRWERR_NO_MEMORY);
+    return -1;
+}
+
 // With the item's trim flag set, skips leading and cuts trailing blanks,
 // half-width and full-width alike, stepping over whole characters. Returns
 // the length left (0: nothing to draw) and moves *data to its start.

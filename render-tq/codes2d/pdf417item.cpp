@@ -6,7 +6,7 @@
 #include "pdf417kit.h"
 
 TQDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
-{
+try {
     if (!item) return RefuseCode2D();
     const BYTE *p = data;
     int n = p ? TrimCode2DData(item, &p) : 0;
@@ -24,7 +24,9 @@ TQDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *d
     PdfKitSetup(module, item->wModuleRatio, item->bErrorLevel, item->pdf.bPdfValue33, item->pdf.bPdfValue34,
                 ratio, (options >> 2) & 1, (options >> 3) & 1, options & 3, item->wDirection);
     HGLOBAL image = NULL;
-    if (PdfKitEncode(n, p, &image) < 0 || !image) return RefuseCode2D();
+    long encoded = PdfKitEncode(n, p, &image);
+    if (encoded == PDFKIT_ERR_MEMORY) return Code2DWithoutMemory();
+    if (encoded < 0 || !image) return RefuseCode2D();
 
     BYTE *file = (BYTE *)GlobalLock(image);
     if (!file) {
@@ -41,4 +43,6 @@ TQDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *d
     BOOL ok = PlaceCode2DBitmap(dc, item, bitmap, w, h, x, y, w, h);
     DeleteObject(bitmap);
     return ok ? 0 : RefuseCode2D();
+} catch (...) {
+    return ExportFailed<short>(Code2DWithoutMemory());
 }

@@ -33,7 +33,7 @@ int BuildCommand(BYTE level, const BYTE *data, int n)
 }  // namespace
 
 TQDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
-{
+try {
     if (!item) return RefuseCode2D();
     const BYTE *p = data;
     int n = p ? TrimCode2DData(item, &p) : 0;
@@ -56,7 +56,7 @@ TQDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *da
     // Rows of the image: most significant bit first, dark modules as 0.
     unsigned row = MONO_ROW_BYTES(size);
     BYTE *image = (BYTE *)calloc(2, (size_t)row * size);
-    if (!image) return RefuseCode2D();
+    if (!image) return Code2DWithoutMemory();
     BYTE *turned = image + (size_t)row * size;
     memset(image, 0xFF, (size_t)row * size);
     for (int yy = 0; yy < size; yy++)
@@ -78,4 +78,6 @@ TQDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *da
     BOOL ok = PlaceCode2DBitmap(dc, item, bitmap, size, size, x, y, extent, extent);
     DeleteObject(bitmap);
     return ok ? 0 : RefuseCode2D();
+} catch (...) {
+    return ExportFailed<short>(Code2DWithoutMemory());
 }

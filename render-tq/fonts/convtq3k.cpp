@@ -256,43 +256,59 @@ BOOL KanjiToPrinter(TqTextHeadSt *p, TextItemSt *pc, BYTE sizeKind, const FmtHea
 } // namespace
 
 TQDRW_API BOOL WINAPI TransferRmFontTQ3KToPCMc(TRANSFER_FONT_ARGS)
-{
+try {
     return RomanToPC((TqTextHeadSt *)prtItem, pcItem, sizeKind, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferRmFontTQ7KToPCMc(TRANSFER_FONT_ARGS)
-{
+try {
     return RomanToPC((TqTextHeadSt *)prtItem, pcItem, sizeKind, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferRmFontPCToTQ3KMc(TRANSFER_FONT_ARGS)
-{
+try {
     return RomanToPrinter((TqTextHeadSt *)prtItem, pcItem, sizeKind, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferRmFontPCToTQ7KMc(TRANSFER_FONT_ARGS)
-{
+try {
     return RomanToPrinter((TqTextHeadSt *)prtItem, pcItem, sizeKind, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferKjFontTQ3KToPCMc(TRANSFER_FONT_ARGS)
-{
+try {
     (void)sizeKind;
     return KanjiToPC((TqTextHeadSt *)prtItem, pcItem, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferKjFontTQ7KToPCMc(TRANSFER_FONT_ARGS)
-{
+try {
     (void)sizeKind;
     return KanjiToPC((TqTextHeadSt *)prtItem, pcItem, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferKjFontPCToTQ3KMc(TRANSFER_FONT_ARGS)
-{
+try {
     return KanjiToPrinter((TqTextHeadSt *)prtItem, pcItem, sizeKind, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferKjFontPCToTQ7KMc(TRANSFER_FONT_ARGS)
-{
+try {
     return KanjiToPrinter((TqTextHeadSt *)prtItem, pcItem, sizeKind, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }

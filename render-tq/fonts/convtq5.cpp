@@ -200,43 +200,59 @@ static BOOL KanjiToPrinter(void *prt, TextItemSt *pc, BYTE sizeKind, const FmtHe
 }
 
 TQDRW_API BOOL WINAPI TransferRmFontTQ5ToPCMc(TRANSFER_FONT_ARGS)
-{
+try {
     return RomanToPC(prtItem, pcItem, sizeKind, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferRmFontTQC2ToPCMc(TRANSFER_FONT_ARGS)
-{
+try {
     return RomanToPC(prtItem, pcItem, sizeKind, header, printerType, density);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferKjFontTQ5ToPCMc(TRANSFER_FONT_ARGS)
-{
+try {
     (void)sizeKind;
     return KanjiToPC(prtItem, pcItem, header, printerType, density, false);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferKjFontTQC2ToPCMc(TRANSFER_FONT_ARGS)
-{
+try {
     (void)sizeKind;
     return KanjiToPC(prtItem, pcItem, header, printerType, density, true);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferRmFontPCToTQ5Mc(TRANSFER_FONT_ARGS)
-{
+try {
     return RomanToPrinter(prtItem, pcItem, sizeKind, header, printerType, density, false);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferRmFontPCToTQC2Mc(TRANSFER_FONT_ARGS)
-{
+try {
     return RomanToPrinter(prtItem, pcItem, sizeKind, header, printerType, density, true);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferKjFontPCToTQ5Mc(TRANSFER_FONT_ARGS)
-{
+try {
     return KanjiToPrinter(prtItem, pcItem, sizeKind, header, printerType, density, false);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransferKjFontPCToTQC2Mc(TRANSFER_FONT_ARGS)
-{
+try {
     return KanjiToPrinter(prtItem, pcItem, sizeKind, header, printerType, density, true);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }

@@ -23,7 +23,7 @@ static void KeepItemState(const TextItemSt *item)
 }
 
 TQDRW_API void WINAPI CloseDeviceFontFnV(void)
-{
+try {
     if (g_DevFont.hFile != INVALID_HANDLE_VALUE) CloseHandle(g_DevFont.hFile);
     g_DevFont.hFile = INVALID_HANDLE_VALUE;
     ReleaseFontImage(g_DevFont.image);
@@ -32,6 +32,8 @@ TQDRW_API void WINAPI CloseDeviceFontFnV(void)
     s_DrawRoman.hFile = INVALID_HANDLE_VALUE;
     if (g_DevFont.szOwnCopy[0]) DeleteFileA(g_DevFont.szOwnCopy);
     g_DevFont.szOwnCopy[0] = '\0';
+} catch (...) {
+    ExportFailed();
 }
 
 // The code layout of a font file that the path step left open: the
@@ -97,7 +99,7 @@ static short OpenKanjiFont(const TextItemSt *item, WORD printerType, const char 
 }
 
 TQDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item, const WORD *printerType, BOOL tolerant)
-{
+try {
     FileStampScope stamps;
     CloseDeviceFontFnV();
     if (!item || !printerType) return -1;
@@ -115,6 +117,8 @@ TQDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item, const WORD *pr
     g_DevFont.nRomanFont = s_DrawRoman.nFont;
     KeepItemState(item);
     return 0;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 short ReopenKanjiFont(const TextItemSt *item, WORD printerType)
@@ -142,7 +146,7 @@ static DWORD LayoutRows(int layout)
 }
 
 TQDRW_API DWORD WINAPI CalExtKanjiAdrFnUL(WORD code, const TextItemSt *item)
-{
+try {
     if (!DevFontIsOpen() || !g_DevFont.bKanji) return 0;
     int layout = g_DevFont.nLayout;
     WORD c = code;
@@ -173,6 +177,8 @@ TQDRW_API DWORD WINAPI CalExtKanjiAdrFnUL(WORD code, const TextItemSt *item)
     BYTE start[3];
     if (!DevFontReadAt(KJF_DATA_BASE + 3 * row, start, sizeof start)) return 0;
     return (DWORD)start[0] + ((DWORD)start[1] << 8) + ((DWORD)start[2] << 16) + offset;
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 static void XorLine(BYTE *dst, const BYTE *src, DWORD n)
@@ -182,7 +188,7 @@ static void XorLine(BYTE *dst, const BYTE *src, DWORD n)
 
 TQDRW_API WORD WINAPI ExpandFontDataFnV(const KjGlyphHeaderSt *header, const BYTE *src, DWORD srcLen, BYTE *dst,
                                         DWORD capacity)
-{
+try {
     if (!header || !dst) return 0xFFFF;
     DWORD a = (header->wCellWidth + 7u) / 8, b = (header->wCellHeight + 7u) / 8;
     DWORD need = a * b * 8;
@@ -210,11 +216,13 @@ TQDRW_API WORD WINAPI ExpandFontDataFnV(const KjGlyphHeaderSt *header, const BYT
         XorLine(dst + (n - 1 - t) * line, dst + (n - t) * line, line);
     }
     return 0;
+} catch (...) {
+    return ExportFailed<WORD>(0xFFFF);
 }
 
 TQDRW_API INT32 WINAPI CalTQ3KKJFontAdrFnPUL(BYTE *buffer, WORD code, BYTE fontNumber, const TextItemSt *item,
                                              DWORD reserved)
-{
+try {
     (void)reserved;
     if (!buffer) return -1;
     memset(buffer, 0, KJF_GLYPH_MAX);
@@ -237,10 +245,12 @@ TQDRW_API INT32 WINAPI CalTQ3KKJFontAdrFnPUL(BYTE *buffer, WORD code, BYTE fontN
     if (!DevFontRead(work, want, &got) || got == 0) return -1;
     ExpandFontDataFnV(&g_DevFont.glyph, work, got, buffer, KJF_GLYPH_MAX);
     return 0;
+} catch (...) {
+    return ExportFailed<INT32>(-1);
 }
 
 TQDRW_API INT32 WINAPI CalTQ3KRMFontAdrFnPUL(RmGlyphEntrySt *entry, BYTE *bits, BYTE code)
-{
+try {
     if (!entry || !bits) return -1;
     if (!DevFontIsOpen() || g_DevFont.bKanji) return -1;
     if (code < RMF_FIRST_CODE || code > RMF_LAST_CODE) return -1;
@@ -254,4 +264,6 @@ TQDRW_API INT32 WINAPI CalTQ3KRMFontAdrFnPUL(RmGlyphEntrySt *entry, BYTE *bits, 
     DWORD n = (DWORD)entry->bHeight * ((entry->bWidth + 7u) / 8), got = 0;
     if (!DevFontRead(bits, n, &got) || got != n) return -1;
     return 0;
+} catch (...) {
+    return ExportFailed<INT32>(-1);
 }

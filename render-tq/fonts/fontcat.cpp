@@ -63,7 +63,7 @@ void CopyName(char *out, const char *name)
 
 TQDRW_API INT32 WINAPI GetDeviceFontFnB(char *romanList, WORD *romanCount, char *kanjiList, WORD *kanjiCount,
                                         WORD printerType)
-{
+try {
     // The conversions that follow read the font file of this load.
     ReleaseConversionRomanFile();
     char path[MAX_PATH], folder[MAX_PATH];
@@ -132,18 +132,45 @@ TQDRW_API INT32 WINAPI GetDeviceFontFnB(char *romanList, WORD *romanCount, char 
     }
     if (kanjiCount) *kanjiCount = (WORD)n;
     return 1;
+} catch (...) {
+    return ExportFailed<INT32>(-1);
 }
 
 TQDRW_API INT32 WINAPI GetFontFamiliesFnV(WORD printerType)
-{
+try {
     return GetDeviceFontFnB(g_FontCat.szRoman[0], &g_FontCat.wRomanCount, g_FontCat.szKanji[0],
                             &g_FontCat.wKanjiCount, printerType);
+} catch (...) {
+    return ExportFailed<INT32>(-1);
 }
 
-TQDRW_API char *WINAPI TQGetRomanFontsFn(void) { return g_FontCat.szRoman[0]; }
-TQDRW_API char *WINAPI TQGetKanjiFontsFn(void) { return g_FontCat.szKanji[0]; }
-TQDRW_API WORD WINAPI TQGetRomanFontNumFn(void) { return g_FontCat.wRomanCount; }
-TQDRW_API WORD WINAPI TQGetKanjiFontNumFn(void) { return g_FontCat.wKanjiCount; }
+TQDRW_API char *WINAPI TQGetRomanFontsFn(void)
+try {
+    return g_FontCat.szRoman[0];
+} catch (...) {
+    return ExportFailed<char *>(NULL);
+}
+
+TQDRW_API char *WINAPI TQGetKanjiFontsFn(void)
+try {
+    return g_FontCat.szKanji[0];
+} catch (...) {
+    return ExportFailed<char *>(NULL);
+}
+
+TQDRW_API WORD WINAPI TQGetRomanFontNumFn(void)
+try {
+    return g_FontCat.wRomanCount;
+} catch (...) {
+    return ExportFailed<WORD>(0);
+}
+
+TQDRW_API WORD WINAPI TQGetKanjiFontNumFn(void)
+try {
+    return g_FontCat.wKanjiCount;
+} catch (...) {
+    return ExportFailed<WORD>(0);
+}
 
 // Cell of a kanji number of a sub-table: standard, or from the font's file.
 static void KanjiCell(int table, BYTE number, WORD printerType, WORD *width, WORD *height)
@@ -156,7 +183,7 @@ static void KanjiCell(int table, BYTE number, WORD printerType, WORD *width, WOR
 
 TQDRW_API BOOL WINAPI TransTQFontFnB(BYTE number, char *name, short *width, short *height, BOOL kanji,
                                      WORD printerType)
-{
+try {
     WORD w = 0, h = 0;
     if (!kanji) {
         if (name) CopyName(name, g_FontCat.szRoman[number >= 1 && number < FNT_ROMAN_NAMES ? number : 0]);
@@ -175,10 +202,12 @@ TQDRW_API BOOL WINAPI TransTQFontFnB(BYTE number, char *name, short *width, shor
     if (width) *width = (short)w;
     if (height) *height = (short)h;
     return TRUE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API BOOL WINAPI TransToTQFontFnB(const char *name, BYTE *number, INT32 *isKanji, WORD printerType)
-{
+try {
     if (number) *number = 0;
     if (isKanji) *isKanji = 0;
     if (!name) return FALSE;
@@ -200,10 +229,12 @@ TQDRW_API BOOL WINAPI TransToTQFontFnB(const char *name, BYTE *number, INT32 *is
         }
     }
     return FALSE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API DWORD WINAPI GetDevFontSizeFnDW(BYTE number, BYTE kind, WORD printerType)
-{
+try {
     WORD w = 0, h = 0;
     if (kind == DEVFONT_SIZE_KANJI) {
         int table = KanjiTableOfType(printerType);
@@ -219,18 +250,34 @@ TQDRW_API DWORD WINAPI GetDevFontSizeFnDW(BYTE number, BYTE kind, WORD printerTy
         }
     }
     return ((DWORD)h << 16) | w;
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 TQDRW_API WORD WINAPI GetTQFontSizeFnUW(BYTE number, BOOL kanji, BOOL height, WORD printerType)
-{
+try {
     DWORD size = GetDevFontSizeFnDW(number, kanji ? DEVFONT_SIZE_KANJI : DEVFONT_SIZE_ROMAN1, printerType);
     return height ? HIWORD(size) : LOWORD(size);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
-TQDRW_API BOOL WINAPI RmFontNameV1ToV2(char *name) { return RenameRomanFont(name, ROMAN_SPELLING_V1); }
-TQDRW_API BOOL WINAPI RmFontNameV2ToV1(char *name) { return RenameRomanFont(name, ROMAN_SPELLING_V2); }
+TQDRW_API BOOL WINAPI RmFontNameV1ToV2(char *name)
+try {
+    return RenameRomanFont(name, ROMAN_SPELLING_V1);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
+}
+TQDRW_API BOOL WINAPI RmFontNameV2ToV1(char *name)
+try {
+    return RenameRomanFont(name, ROMAN_SPELLING_V2);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
+}
 
 TQDRW_API void WINAPI TqFont_SetPrinterInfo(void *info)
-{
+try {
     (void)info;
+} catch (...) {
+    ExportFailed();
 }

@@ -38,6 +38,17 @@ void Unlist(size_t i)
     Drop(image);
 }
 
+// The path of an image; FALSE when there is no memory for it.
+BOOL NameImage(FontImageSt *image, const char *path)
+{
+    try {
+        image->path = path;
+    } catch (...) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The whole file of h into bytes; FALSE when it does not read as size bytes.
 BOOL ReadWhole(HANDLE h, std::vector<BYTE> &bytes, size_t size)
 {
@@ -92,12 +103,13 @@ const FontImageSt *OpenKeptFontFile(const char *path, HANDLE *h)
     // The handle must be the file that the path names now, unchanged from
     // before the read to after it.
     if (!HandleHasStamp(*h, stamp)) return NULL;
+    // A file that cannot be kept for want of memory is read through its
+    // handle, as one that has not settled.
     FontImageSt *image = new (std::nothrow) FontImageSt;
     if (!image) return NULL;
     image->refs = 2;
-    image->path = path;
     image->stamp = stamp;
-    if (!ReadWhole(*h, image->bytes, (size_t)stamp.size) || !HandleHasStamp(*h, stamp)) {
+    if (!NameImage(image, path) || !ReadWhole(*h, image->bytes, (size_t)stamp.size) || !HandleHasStamp(*h, stamp)) {
         delete image;
         return NULL;
     }
@@ -115,7 +127,13 @@ const FontImageSt *OpenKeptFontFile(const char *path, HANDLE *h)
             Unlist(i);
             break;
         }
-    s_images->push_back(image);
+    try {
+        s_images->push_back(image);
+    } catch (...) {
+        // Not kept: the caller's reference is its only one.
+        image->refs = 1;
+        return image;
+    }
     s_keptBytes += image->bytes.size();
     while (s_keptBytes > kKeptBytes && s_images->size() > 1) {
         size_t oldest = 0;

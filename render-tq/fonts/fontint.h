@@ -8,6 +8,7 @@
 #endif
 #include "tqdrw.h"
 #include "tqlib.h"
+#include "exportboundary.h"
 #include "devfont.h"
 #include "fontfile.h"
 #include "itembody.h"
@@ -76,13 +77,26 @@ BOOL GetFileStamp(const char *path, FileStampSt *stamp);
 /* While a scope lives on a thread, GetFileStamp looks at each path once and
  * gives later asks on that thread what it found then: the drawing of one
  * item looks at its settings file and its font file once, however many
- * steps of it ask. A file that changes afterwards is seen by the next item. */
+ * steps of it ask. A file that changes afterwards is seen by the next item.
+ * The thread's outermost scope holds what its scopes found: opening one
+ * takes no memory. */
 class FileStampScope {
 public:
     FileStampScope();
     ~FileStampScope();
     FileStampScope(const FileStampScope &) = delete;
     FileStampScope &operator=(const FileStampScope &) = delete;
+
+private:
+    friend BOOL GetFileStamp(const char *path, FileStampSt *stamp);
+    BOOL outermost_ = FALSE;
+    /* An item looks at a few files only; a further one is not kept. */
+    int count_ = 0;
+    struct {
+        char path[MAX_PATH];
+        BOOL found;
+        FileStampSt stamp;
+    } taken_[4];
 };
 BOOL SameFileStamp(const FileStampSt &a, const FileStampSt &b);
 /* Whether a file's stamp is old enough to tell every later change of the
@@ -94,7 +108,8 @@ BOOL IsFileStampSettled(const FileStampSt &stamp);
 /* GetPrivateProfileStringA of [System Data] key of the settings file (no
  * default), answered from the values kept while the file is unchanged. */
 DWORD ReadSystemDataValue(const char *key, char *out, DWORD size);
-/* Drops the kept settings (the library's detach). */
+/* Drops the kept settings and gives back the thread slot of the stamp
+ * scopes (the library's detach). */
 void FreeSettingCache(void);
 
 /* ---- Open device font (one per process) -------------------------------- */

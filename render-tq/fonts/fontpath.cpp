@@ -22,15 +22,19 @@ INT32 FontMachineNumber(void)
 }
 
 TQDRW_API void WINAPI QvDrwSetTQFmtInfo(const INT32 *info)
-{
+try {
     if (!info) return;
     g_FontCat.nMachine = info[0];
     g_FontCat.nFmtInfo2 = info[1];
+} catch (...) {
+    ExportFailed();
 }
 
 TQDRW_API BOOL WINAPI IsKanjiFont(const char *name)
-{
+try {
     return name && iskanji((BYTE)name[0]);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 static BOOL FileExists(const char *path)
@@ -194,13 +198,15 @@ BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType
 }
 
 TQDRW_API BOOL WINAPI QvDrwGetTQFontFullPath(const char *name, char *path, DWORD size, WORD printerType)
-{
+try {
     // The caller owns the copy it is given.
     return GetKanjiFontPath(name, path, size, printerType, NULL);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQDRW_API WORD WINAPI GetKjDeviceFontSizeFnSW(const char *name, WORD printerType)
-{
+try {
     if (!name || !iskanji((BYTE)name[0])) return 24;
     char path[MAX_PATH];
     BOOL ownCopy = FALSE;
@@ -224,4 +230,6 @@ TQDRW_API WORD WINAPI GetKjDeviceFontSizeFnSW(const char *name, WORD printerType
     }
     if (ownCopy) DeleteFileA(path);
     return result;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }

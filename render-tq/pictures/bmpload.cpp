@@ -11,30 +11,25 @@ namespace {
 const int GREY_THRESHOLD = 144;
 const int MAX_COLOURS = 256;
 
-/* Reads the whole file; false when it cannot be opened or read. */
-bool ReadWholeFile(const char *path, std::vector<BYTE> *bytes)
+/* Reads the whole file; 0, or the error code when it cannot be opened or
+ * read, or when there is no memory for its bytes. */
+WORD ReadWholeFile(const char *path, std::vector<BYTE> *bytes)
 {
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (f == INVALID_HANDLE_VALUE) return false;
+    if (f == INVALID_HANDLE_VALUE) return DRWERR_FILE_OPEN;
     DWORD high = 0, size = GetFileSize(f, &high);
-    bool ok = size != INVALID_FILE_SIZE && high == 0;
-    if (ok) {
+    WORD failure = size != INVALID_FILE_SIZE && high == 0 ? 0 : DRWERR_FILE_OPEN;
+    if (!failure) {
         try {
             bytes->resize(size);
         } catch (...) {
-            ok = false;
+            failure = DRWERR_NO_MEMORY;
         }
     }
     DWORD got = 0;
-    if (ok && size) ok = ReadFile(f, bytes->data(), size, &got, NULL) && got == size;
+    if (!failure && size && !(ReadFile(f, bytes->data(), size, &got, NULL) && got == size)) failure = DRWERR_FILE_OPEN;
     CloseHandle(f);
-    return ok;
-}
-
-HBITMAP Fail(WORD code)
-{
-    SetDrwErrorCode(code);
-    return NULL;
+    return failure;
 }
 
 }  // namespace
@@ -47,10 +42,16 @@ bool IsBlackColour(BYTE red, BYTE green, BYTE blue)
     return grey <= GREY_THRESHOLD;
 }
 
-HBITMAP LoadBmpAsMonochrome(const char *path, WORD direction, DWORD flags)
+HBITMAP LoadBmpAsMonochrome(const char *path, WORD direction, DWORD flags, WORD *failure)
 {
+    auto Fail = [failure](WORD code) -> HBITMAP {
+        SetDrwErrorCode(code);
+        if (failure) *failure = code;
+        return NULL;
+    };
     std::vector<BYTE> file;
-    if (!path || !ReadWholeFile(path, &file)) return Fail(DRWERR_FILE_OPEN);
+    if (!path) return Fail(DRWERR_FILE_OPEN);
+    if (WORD code = ReadWholeFile(path, &file)) return Fail(code);
     BITMAPFILEHEADER fh;
     BITMAPINFOHEADER ih;
     if (file.size() < sizeof fh + sizeof ih) return Fail(DRWERR_NOT_BITMAP);

@@ -48,7 +48,7 @@ short Fail(WORD code)
 }  // namespace
 
 TQDRW_API short WINAPI DrawImageFnSW(HDC dc, ImageItemSt *item, const BYTE *picture)
-{
+try {
     if (!item || !picture) return Fail(DRWERR_FILE_OPEN);
     const short x = DmmToDots(item->sX), y = DmmToDots(item->sY);
     const short frameW = DmmToDots(item->sBoxWidth), frameH = DmmToDots(item->sBoxHeight);
@@ -131,4 +131,7 @@ TQDRW_API short WINAPI DrawImageFnSW(HDC dc, ImageItemSt *item, const BYTE *pict
     DeleteDC(mem);
     if (owned) DeleteObject(owned);
     return 0;
+} catch (...) {
+    SetDrwErrorCode(DRWERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

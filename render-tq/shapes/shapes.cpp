@@ -259,7 +259,7 @@ short Unscaled(int v, double rate)
 }  // namespace
 
 TQDRW_API short WINAPI DrawLineBoxFnSW(HDC dc, ShapeItemSt *item)
-{
+try {
     if (!item || item->wLineWidth == 0) return 0;
     const short xDmm = item->sX, yDmm = item->sY;
     const short x0 = DmmToDots(xDmm), y0 = DmmToDots(yDmm);
@@ -322,10 +322,12 @@ TQDRW_API short WINAPI DrawLineBoxFnSW(HDC dc, ShapeItemSt *item)
     item->sWidth = dx0;
     item->sHeight = dy0;
     return 0;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 TQDRW_API short WINAPI DrawCircleFnSW(HDC dc, ShapeItemSt *item)
-{
+try {
     if (!item || item->wLineWidth == 0 || (item->sWidth == 0 && item->sHeight == 0)) return 0;
     const short x0 = DmmToDots(item->sX), y0 = DmmToDots(item->sY);
     short dx0 = DmmToDots(item->sWidth), dy0 = DmmToDots(item->sHeight);
@@ -390,10 +392,12 @@ TQDRW_API short WINAPI DrawCircleFnSW(HDC dc, ShapeItemSt *item)
     item->sWidth = dx0;
     item->sHeight = dy0;
     return 0;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 TQDRW_API short WINAPI DrawPolygonFnSW(HDC dc, ShapeItemSt *item, const PolygonPointSt *points)
-{
+try {
     if (!item || item->wLineWidth == 0) return 0;
     int w = DmmToDots((short)item->wLineWidth);
     item->wLineWidth = (WORD)w;
@@ -421,4 +425,6 @@ TQDRW_API short WINAPI DrawPolygonFnSW(HDC dc, ShapeItemSt *item, const PolygonP
     }
     delete pattern;
     return 0;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }

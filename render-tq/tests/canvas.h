@@ -48,6 +48,12 @@ public:
         if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
         return (bits_[y * width_ + x] & 0xFFFFFF) == 0;
     }
+    // Every pixel, top row first, as 0x00RRGGBB.
+    std::vector<uint32_t> Pixels() const
+    {
+        GdiFlush();
+        return std::vector<uint32_t>(bits_, bits_ + (size_t)width_ * height_);
+    }
     // The smallest rectangle holding every black pixel (right and bottom
     // exclusive); empty when there is none.
     RECT InkBox() const

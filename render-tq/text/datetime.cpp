@@ -8,6 +8,7 @@
 #endif
 #include "tqdrw.h"
 #include "tqlib.h"
+#include "exportboundary.h"
 #include "calendar.h"
 #include <stdio.h>
 #include <string.h>
@@ -118,22 +119,28 @@ const char *NoZero(const char *two)
 } // namespace
 
 TQDRW_API WORD WINAPI XferDigitToKanjiFnUW(char *out, const char *digits)
-{
+try {
     return TensForm(out, digits, false);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQDRW_API WORD WINAPI XferDigitToKanjiYearFnUW(char *out, const char *digits, BYTE flag)
-{
+try {
     return TensForm(out, digits, flag == 1);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQDRW_API WORD WINAPI XferDigitToKanjiFnExUW(char *out, const char *digits)
-{
+try {
     return TensForm(out, digits, true);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQDRW_API WORD WINAPI XferDigitToKanjiExtFnUW(char *out, const char *digits)
-{
+try {
     if (!AllDigits(digits) || !*digits) return 0;
     int n = 0;
     for (const char *p = digits; *p; p++) {
@@ -152,11 +159,13 @@ TQDRW_API WORD WINAPI XferDigitToKanjiExtFnUW(char *out, const char *digits)
     }
     if (u != 0) at = PutKanji(out, at, u);
     return at;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQDRW_API WORD WINAPI GetTimeStringFnUW(char *out, DateTimeEraSt dt, const TimeStrTemplate *tmpl,
                                         INT32 zeroFlag)
-{
+try {
     if (!out) return 0;
     out[0] = '\0';
     if (!tmpl || tmpl->wLength < 3) return 0;
@@ -266,10 +275,12 @@ TQDRW_API WORD WINAPI GetTimeStringFnUW(char *out, DateTimeEraSt dt, const TimeS
     }
     out[at] = '\0';
     return at;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQDRW_API WORD WINAPI GetTimeStrLenFnUW(const TimeStrTemplate *tmpl)
-{
+try {
     if (!tmpl || tmpl->wLength < 3) return 0;
     const BYTE *text = TIMESTR_TEXT_C(tmpl);
     const size_t len = (size_t)tmpl->wLength - TIMESTR_HEAD_SIZE;
@@ -303,10 +314,12 @@ TQDRW_API WORD WINAPI GetTimeStrLenFnUW(const TimeStrTemplate *tmpl)
         }
     }
     return wide ? (WORD)((2 * cells) | 0x8000) : (WORD)cells;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQDRW_API void WINAPI GetRealTimeFnV(DateTimeSt *out)
-{
+try {
     if (!out) return;
     SYSTEMTIME st;
     GetLocalTime(&st);
@@ -318,10 +331,12 @@ TQDRW_API void WINAPI GetRealTimeFnV(DateTimeSt *out)
     out->wMinute = st.wMinute;
     out->wSecond = st.wSecond;
     out->wJulian = (uint16_t)CalDayOfYear({st.wYear, st.wMonth, st.wDay}, kLeapRule);
+} catch (...) {
+    ExportFailed();
 }
 
 TQDRW_API void WINAPI ShiftDateTimeFnV(DateTimeSt *dt, INT16 n, BYTE mode)
-{
+try {
     if (!dt || n == 0) return;
     const int year = (int16_t)dt->wYear;
     switch (mode) {
@@ -350,4 +365,6 @@ TQDRW_API void WINAPI ShiftDateTimeFnV(DateTimeSt *dt, INT16 n, BYTE mode)
         break;
     }
     Recompute(dt);
+} catch (...) {
+    ExportFailed();
 }

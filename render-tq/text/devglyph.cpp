@@ -115,6 +115,8 @@ static BOOL SelectGlyphBitmap(GlyphSurfaceSt &surface, HDC target, int width, in
         LONG bytes = (LONG)MONO_ROW_BYTES(width) * height;
         if (SetBitmapBits(bmp, bytes, s_Turned) != bytes) return FALSE;
     } else {
+        // The list has room for it before it is made: a bitmap made is kept.
+        surface.bitmaps.reserve(surface.bitmaps.size() + 1);
         bmp = CreateBitmap(width, height, 1, 1, s_Turned);
         if (!bmp) return FALSE;
         surface.bitmaps.push_back({width, height, bmp});
@@ -180,9 +182,11 @@ static void CopyGlyphBits(GlyphSurfaceSt &surface, int x, int y, int width, int 
 }
 
 TQDRW_API short WINAPI OutputDevTextFnV(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info)
-{
+try {
     GlyphSurfaceSt surface;
     return OutputDevGlyph(dc, x, y, code, item, info, surface);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 short OutputDevGlyph(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info,

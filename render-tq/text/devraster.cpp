@@ -692,9 +692,8 @@ int TrimmedLength(const BYTE *text, int len, bool roman)
 
 }  // namespace
 
-TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, BOOL reverseTag)
+short DrawKanjiStr(HDC dc, TextItemSt *item, char *text, BOOL reverseTag)
 {
-    (void)printerType;
     PageRaster();
     if (!item || !text) return 0;
     char face[sizeof item->szFaceName + 1];
@@ -738,10 +737,8 @@ TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, sh
     return DrawLines(e);
 }
 
-TQDRW_API short WINAPI DrawRomanStrFnSW(HDC dc, TextItemSt *item, char *text, BOOL numeric, short *printerType,
-                                        BOOL reverseTag)
+short DrawRomanStr(HDC dc, TextItemSt *item, char *text, BOOL numeric, BOOL reverseTag)
 {
-    (void)printerType;
     PageRaster();
     if (!item || !text) return 0;
     if (!DevFontIsOpen() || g_DevFont.bKanji) return 0;
@@ -765,4 +762,21 @@ TQDRW_API short WINAPI DrawRomanStrFnSW(HDC dc, TextItemSt *item, char *text, BO
     if (!SetUp(e, w, h)) return 0;
     if (!Split(e)) return 0;
     return DrawLines(e);
+}
+
+TQDRW_API short WINAPI DrawKanjiStrFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, BOOL reverseTag)
+try {
+    (void)printerType;
+    return DrawKanjiStr(dc, item, text, reverseTag);
+} catch (...) {
+    return ExportFailed<short>(-1);
+}
+
+TQDRW_API short WINAPI DrawRomanStrFnSW(HDC dc, TextItemSt *item, char *text, BOOL numeric, short *printerType,
+                                        BOOL reverseTag)
+try {
+    (void)printerType;
+    return DrawRomanStr(dc, item, text, numeric, reverseTag);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }

@@ -134,7 +134,7 @@ struct DrawWork {
 
 TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL sizeFromText, short padKind,
                                       BOOL digitsOnly, short *printerType)
-{
+try {
     FileStampScope stamps;
     if (!item || !text) {
         s_printd("DrawStringFnSW: no item or no text\n");
@@ -214,7 +214,7 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
         }
     }
 
-    if (DrawLineStringExFnSW(work.mem, item, text, printerType, info) == -1) {
+    if (DrawLineString(work.mem, item, text, info) == -1) {
         s_printd("DrawStringFnSW: draw line string failed\n");
         return -1;
     }
@@ -252,4 +252,6 @@ TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL
     item->sWidth = sw;
     item->sHeight = sh;
     return 0;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }

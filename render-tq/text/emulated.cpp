@@ -310,11 +310,11 @@ short DrawEmulated(HDC dc, TextItemSt *item, char *text, BOOL kanji, BOOL numeri
     }
     BOOL reverseTag = HoldsReversePair((const BYTE *)text, length, kanji);
     if (kanji) {
-        if (DrawKanjiStrFnSW(work.mem, item, text, printerType, reverseTag) == -1) {
+        if (DrawKanjiStr(work.mem, item, text, reverseTag) == -1) {
             s_printd("DrawKanjiStrFnSW: draw Kenji string failed\n");
             return -1;
         }
-    } else if (DrawRomanStrFnSW(work.mem, item, text, numeric, printerType, reverseTag) == -1) {
+    } else if (DrawRomanStr(work.mem, item, text, numeric, reverseTag) == -1) {
         s_printd("DrawRomanStrFnSW: Draw Roma string failed\n");
         return -1;
     }
@@ -354,16 +354,20 @@ short DrawEmulated(HDC dc, TextItemSt *item, char *text, BOOL kanji, BOOL numeri
 
 TQDRW_API short WINAPI DrawStringTQ3K_ROMA_FnSW(HDC dc, TextItemSt *item, char *text, DWORD reserved, BOOL numeric,
                                                 short *printerType)
-{
+try {
     (void)reserved;
     return DrawEmulated(dc, item, text, FALSE, numeric, printerType);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 TQDRW_API short WINAPI DrawStringTQ3K_KANJI_FnSW(HDC dc, TextItemSt *item, char *text, DWORD reserved1,
                                                  DWORD reserved2, DWORD reserved3, short *printerType)
-{
+try {
     (void)reserved1;
     (void)reserved2;
     (void)reserved3;
     return DrawEmulated(dc, item, text, TRUE, FALSE, printerType);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }

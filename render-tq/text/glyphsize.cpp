@@ -49,7 +49,7 @@ static int RomanAdvance(const BYTE *text, WORD len)
 }
 
 TQDRW_API DWORD WINAPI GetDevTextSizeFnDW(const TextItemSt *item, const BYTE *text, WORD len, const StrInfoSt *info)
-{
+try {
     if (!item) return 0;
     int rw = g_DevFont.wWidthRate, rh = g_DevFont.wHeightRate;
     DWORD kind = KindOf(item);
@@ -65,11 +65,13 @@ TQDRW_API DWORD WINAPI GetDevTextSizeFnDW(const TextItemSt *item, const BYTE *te
     if (kind == TXF_DEVFONT_ROMAN_F) return Pack(Scale(cell.wWidth2, rw) * len, Scale(cell.wHeight2, rh));
     if (!text) return Pack(Scale(cell.wWidth1, rw) * len, Scale(cell.wHeight1, rh));
     return Pack(Scale(RomanAdvance(text, len), rw), Scale(cell.wHeight1, rh));
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 TQDRW_API DWORD WINAPI GetTQ3KDevTextSizeFnDW(const TextItemSt *item, const BYTE *text, WORD len,
                                               const StrInfoSt *info, WORD *state, BOOL perGlyph)
-{
+try {
     if (!item) return 0;
     DWORD kind = KindOf(item);
     if (kind == TXF_DEVFONT_KANJI) {
@@ -88,4 +90,6 @@ TQDRW_API DWORD WINAPI GetTQ3KDevTextSizeFnDW(const TextItemSt *item, const BYTE
         return Pack(cell.wWidth1, cell.wHeight1);
     if (state) *state = 1;
     return Pack(RomanAdvance(text, len), cell.wHeight1);
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }

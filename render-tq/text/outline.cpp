@@ -5,13 +5,15 @@
 
 TQDRW_API INT32 WINAPI CalTQ3KOutLineFontFnPUL(HDC dc, BYTE *out, WORD code, BYTE fontNumber, TextItemSt *item,
                                                DWORD reserved)
-{
+try {
     (void)reserved;
     if ((code >> 8) == 0) return 0;
     DWORD lineBytes = (g_DevFont.glyph.wCellWidth + 7u) / 8;
     if (lineBytes * g_DevFont.glyph.wCellHeight > GLYPH_BYTES_MAX) return -1;
     if (fontNumber == 0 || fontNumber == 1) GetTQ3KOutLineFontFnPBL(dc, out, code, fontNumber, item);
     return 0;
+} catch (...) {
+    return ExportFailed<INT32>(-1);
 }
 
 // The glyph drawn at the top left of the caller's own two-colour bitmap
@@ -52,7 +54,7 @@ static BOOL ReadFromOwnBitmap(HDC dc, BYTE *out, WORD code, int cx, int cy)
 }
 
 TQDRW_API INT32 WINAPI GetTQ3KOutLineFontFnPBL(HDC dc, BYTE *out, WORD code, BYTE fontNumber, TextItemSt *item)
-{
+try {
     (void)fontNumber;
     if (!dc || !out || !item) return 0;
     int cx = item->wWidthPercent * g_DevFont.glyph.wCellWidth / 100;
@@ -99,4 +101,6 @@ TQDRW_API INT32 WINAPI GetTQ3KOutLineFontFnPBL(HDC dc, BYTE *out, WORD code, BYT
     FreeTmpBufFnV(bits);
     FreeTmpBufFnV(glyph);
     return 0;
+} catch (...) {
+    return ExportFailed<INT32>(-1);
 }

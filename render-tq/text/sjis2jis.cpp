@@ -9,7 +9,7 @@ static const WORD kFixedCodes[][2] = {
 };
 
 TQDRW_API WORD WINAPI SJisToJisFnUW(WORD code)
-{
+try {
     for (const auto &fixed : kFixedCodes)
         if (fixed[0] == code) return fixed[1];
     BYTE high = (BYTE)(code >> 8), low = (BYTE)code;
@@ -21,4 +21,6 @@ TQDRW_API WORD WINAPI SJisToJisFnUW(WORD code)
     BYTE l = low >= 0x80 ? (BYTE)(low - 1) : low;
     if (l < 0x9E) return (WORD)((h << 8) | (BYTE)(l - 0x1F));
     return (WORD)(((BYTE)(h + 1) << 8) | (BYTE)(l - 0x7D));
+} catch (...) {
+    return ExportFailed<WORD>(0xFFFF);
 }

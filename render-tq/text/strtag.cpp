@@ -122,7 +122,7 @@ void ParseStrTagsFnV(char *text, StrInfoSt *info, TextItemSt *item)
 }
 
 TQDRW_API WORD WINAPI GetTagStringLengthFnUW(const char *text, short len)
-{
+try {
     if (!text) return 0;
     int n = len < 0 ? lstrlenA(text) : len;
     WORD count = 0;
@@ -148,13 +148,17 @@ TQDRW_API WORD WINAPI GetTagStringLengthFnUW(const char *text, short len)
         }
     }
     return count;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQDRW_API void WINAPI SetStrTagFlagFnV(const WORD *words, WORD count)
-{
+try {
     if (!words) return;
     WORD n = count > STRINFO_MAX_WORDS ? (WORD)STRINFO_MAX_WORDS : count;
     memcpy(g_StrInfo.awTags, words, (size_t)n * sizeof(WORD));
     // The word after the copied ones ends them, as long as it is in the record.
     if (n < STRINFO_MAX_WORDS) g_StrInfo.awTags[n] = 0;
+} catch (...) {
+    ExportFailed();
 }

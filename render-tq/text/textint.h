@@ -118,6 +118,12 @@ struct GlyphSurfaceSt {
  * the same for every glyph of a surface. */
 short OutputDevGlyph(HDC dc, short x, short y, DWORD code, TextItemSt *item, StrInfoSt *info,
                      GlyphSurfaceSt &surface);
+/* The bodies of the text exports that other drawings call in turn
+ * (DrawLineStringExFnSW, DrawKanjiStrFnSW, DrawRomanStrFnSW): what they
+ * cannot do for want of memory ends the drawing that the host called. */
+short DrawLineString(HDC dc, TextItemSt *item, char *text, StrInfoSt *info);
+short DrawKanjiStr(HDC dc, TextItemSt *item, char *text, BOOL reverseTag);
+short DrawRomanStr(HDC dc, TextItemSt *item, char *text, BOOL numeric, BOOL reverseTag);
 /* Vertical lines draw the full-width minus as the full-width bar. */
 void VerticalBars(char *text, BYTE charset);
 

@@ -287,10 +287,9 @@ static int AlongLine(const TextItemSt *item, DWORD size)
     return (short)((item->dwFlags & TXF_VERTICAL) ? a : b);
 }
 
-TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, StrInfoSt *info)
+short DrawLineString(HDC dc, TextItemSt *item, char *text, StrInfoSt *info)
 {
     FileStampScope stamps;
-    (void)printerType;
     if (!item || !text) return -1;
     const TextItemSt saved = *item;
     struct Restore {
@@ -379,7 +378,18 @@ TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text
     return 0;
 }
 
+TQDRW_API short WINAPI DrawLineStringExFnSW(HDC dc, TextItemSt *item, char *text, short *printerType, StrInfoSt *info)
+try {
+    (void)printerType;
+    return DrawLineString(dc, item, text, info);
+} catch (...) {
+    return ExportFailed<short>(-1);
+}
+
 TQDRW_API short WINAPI DrawLineStringFnSW(HDC dc, TextItemSt *item, char *text, short *printerType)
-{
-    return DrawLineStringExFnSW(dc, item, text, printerType, NULL);
+try {
+    (void)printerType;
+    return DrawLineString(dc, item, text, NULL);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }

@@ -5,16 +5,20 @@
 INT_PTR g_UserFontResult = -1;
 
 TQDRW_API short WINAPI CreateUserFontFnSW(HDC dc, TextItemSt *item, short *printerType, BOOL tolerant)
-{
+try {
     (void)dc;
     g_UserFontResult = OpenDeviceFontFnSW(item, (const WORD *)printerType, tolerant);
     return (short)g_UserFontResult;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 TQDRW_API void WINAPI DeleteUserFontFnV(HDC dc)
-{
+try {
     (void)dc;
     if (g_UserFontResult == 0) CloseDeviceFontFnV();
+} catch (...) {
+    ExportFailed();
 }
 
 static void AtLeast100(WORD &percent)
@@ -201,7 +205,7 @@ static void MeasureLength(TextItemSt *item, StrInfoSt *info, int &b, int &a)
 
 TQDRW_API DWORD WINAPI GetStringSizeExFnDW(HDC dc, TextItemSt *item, const char *text, StrInfoSt *info,
                                            BOOL fixedCell)
-{
+try {
     (void)dc;
     if (!item) return 0;
     // A text argument of 0, 1 or 2 (the pad kinds) stands for no text.
@@ -216,9 +220,13 @@ TQDRW_API DWORD WINAPI GetStringSizeExFnDW(HDC dc, TextItemSt *item, const char 
     } else
         MeasureLength(item, info, b, a);
     return Packed(item, b, a);
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 TQDRW_API DWORD WINAPI GetStringSizeFnDW(HDC dc, TextItemSt *item, const char *text, BOOL fixedCell)
-{
+try {
     return GetStringSizeExFnDW(dc, item, text, NULL, fixedCell);
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }

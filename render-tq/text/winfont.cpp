@@ -24,7 +24,7 @@ static HFONT MakeFont(int height, int width, int escapement, int weight, BOOL it
 }
 
 TQDRW_API short WINAPI CreateWindowFontFnSW(HDC dc, TextItemSt *item)
-{
+try {
     if (!dc || !item) return -1;
     char face[sizeof item->szFaceName + 1] = {};
     memcpy(face, item->szFaceName, sizeof item->szFaceName);
@@ -53,11 +53,15 @@ TQDRW_API short WINAPI CreateWindowFontFnSW(HDC dc, TextItemSt *item)
     SelectObject(dc, final);
     DeleteObject(first);
     return 0;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 TQDRW_API short WINAPI CreateWindowFontTQ3KFnSW(HDC dc, TextItemSt *item)
-{
+try {
     return CreateWindowFontFnSW(dc, item);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 static LONG Clamp(long long v)
@@ -94,7 +98,7 @@ static SIZE MeasureChar(HDC dc, const TextItemSt *item, const char *ch, int n)
 
 TQDRW_API POINT WINAPI GetStringRealSizeFnPT(HDC dc, TextItemSt *item, const char *text, short lineCount,
                                              BOOL perLine)
-{
+try {
     POINT result = {0, 0};
     if (!item || !text) return result;
     int total = item->wLength;
@@ -160,4 +164,6 @@ TQDRW_API POINT WINAPI GetStringRealSizeFnPT(HDC dc, TextItemSt *item, const cha
     result.y = (LONG)(y + 0.5);
     if (item->wDirection & 1) std::swap(result.x, result.y);
     return result;
+} catch (...) {
+    return ExportFailed<POINT>(POINT{0, 0});
 }

@@ -1,0 +1,214 @@
+// The ODBC library with its allocations made to fail one at a time
+// (modulealloc.h): each export that takes memory answers -1 with the
+// no-memory text when one of its allocations fails, and its whole result
+// when none does, leaving no connection, no ODBC handle and no temporary
+// file behind. Run in a child process of this program, which anything
+// thrown past an export, or a failed allocation that the library cannot
+// survive, would end.
+#include "fixture.h"
+#include "modulealloc.h"
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OdbcLibrary : public OdbcTest {};
+
+std::string Bytes(const std::string &path)
+{
+    std::string b;
+    return ReadBytes(path, &b) ? b : "(no file)";
+}
+
+// What a call gave: its result, the library's error text after it, and
+// its output (a file's bytes, a buffer, a connection's quote).
+struct Outcome {
+    int result;
+    std::string error, output;
+    bool operator==(const Outcome &o) const { return result == o.result && error == o.error && output == o.output; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Outcome &o)
+{
+    return os << o.result << " \"" << o.error << "\" " << o.output.size() << " bytes of output";
+}
+
+}  // namespace
+
+// The exports that take memory, each with a call whose whole outcome is
+// made first with nothing failing. The first call is a text export of
+// values cut inside double-byte characters, whose whole text comes from
+// sqlite3: the first that makes the library tell Shift-JIS lead bytes, done
+// with its allocations failing.
+TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    MakeFixtureDatabases();
+    ASSERT_EQ(QvConnectOdbc(DSN_ITEMS, "", ""), 0) << OdbcError();
+    ModuleAllocFailure fail("TqZoODBC.dll");
+    ASSERT_TRUE(fail.ok()) << "TqZoODBC.dll imports no malloc that can be replaced";
+    const std::string noMemory = "No enough memory!";
+
+    const char *textSql = "SELECT code, qty, name, price FROM items ORDER BY code";
+    const std::string text = DataPath("alloc.txt");
+    const size_t widths[] = {8, 11, 20, 15};
+    std::string wantText = "code\tqty\tname\tprice\r\n";
+    for (const auto &row : SqliteRows("items.db", std::string(textSql) + ";"))
+        for (size_t i = 0; i < 4; ++i) wantText += FixedWidth(row[i], widths[i], ' ') + (i < 3 ? "\t" : "\r\n");
+    SweepAllocations(fail, {{"QvExecSqlCommand, text of values cut in double-byte characters", nullptr, [&] {
+                                 int r = QvExecSqlCommand(0, textSql, text.c_str(), SQLOUT_TEXT, 1);
+                                 std::string error = OdbcError();
+                                 if (r < 0) {
+                                     EXPECT_EQ(r, -1);
+                                     EXPECT_EQ(error, noMemory);
+                                     return false;
+                                 }
+                                 EXPECT_EQ(r, 6);
+                                 EXPECT_EQ(Bytes(text), wantText) << "a text in part";
+                                 return true;
+                             }}});
+
+    // The error text of a call, fetched (and so cleared) before its output
+    // is looked at.
+    auto outcome = [](int r, const std::function<std::string()> &output) {
+        Outcome o{r, OdbcError(), ""};
+        o.output = output();
+        OdbcError();
+        return o;
+    };
+    auto quoteOfSlot0 = [] { return std::to_string(QvGetIdentifierQuote(0)); };
+    const std::string records = DataPath("alloc_records.bin"), values = DataPath("alloc_values.txt");
+    const std::string list = DataPath("alloc_list.txt"), imported = DataPath("alloc_import.dbs");
+    const std::string refreshed = DataPath("alloc_refresh.dbs");
+    const int tempFilesBefore = LeftoverTempFiles();
+    struct Row {
+        const char *what;
+        std::function<void()> before;
+        std::function<Outcome()> call;
+        const char *failedOutput;  // what a failed call leaves, when it is known
+    };
+    const std::vector<Row> rows = {
+        {"QvConnectOdbc",
+         // A failed connect holds no handle: the environment can be freed.
+         [] { EXPECT_EQ(QvDisconnectOdbc(), 0) << "a connection handle left behind"; },
+         [&] { return outcome(QvConnectOdbc(DSN_ITEMS, "", ""), quoteOfSlot0); }, "-1"},
+        {"QvDriverConnectOdbc", [] { EXPECT_EQ(QvDisconnectOdbc(), 0) << "a connection handle left behind"; },
+         [&] { return outcome(QvDriverConnectOdbc(NULL, "DSN=" DSN_ITEMS), quoteOfSlot0); }, "-1"},
+        {"QvExecSqlCommand, records",
+         [&] { ASSERT_TRUE(WriteBytes(records, std::string("\x03\0\x07\0", 4))); },
+         [&] {
+             int r = QvExecSqlCommand(0, "SELECT code, name FROM items ORDER BY code", records.c_str(),
+                                      SQLOUT_RECORDS, 1);
+             return outcome(r, [&] { return Bytes(records); });
+         },
+         nullptr},
+        {"QvExecSqlParams, text",
+         [&] { DeleteFileA(values.c_str()); },
+         [&] {
+             const char *given[] = {"A002", "C002"};
+             int r = QvExecSqlParams(0, "SELECT name, note FROM items WHERE code = ? OR code = ? ORDER BY code",
+                                     given, 2, values.c_str(), SQLOUT_TEXT);
+             return outcome(r, [&] { return Bytes(values); });
+         },
+         nullptr},
+        {"QvExecSqlCommand, a statement",
+         [] { SqliteRows("items.db", "DELETE FROM makers WHERE code = 'Z9';"); },
+         [&] {
+             int r = QvExecSqlCommand(0, "INSERT INTO makers VALUES('Z9', 'ゼット')", NULL, 0, 0);
+             return outcome(r, [] {
+                 std::string made;
+                 for (const auto &row : SqliteRows("items.db", "SELECT maker FROM makers WHERE code = 'Z9';"))
+                     made += row[0];
+                 return made;
+             });
+         },
+         ""},
+        {"QvGetTableList, into a buffer", nullptr,
+         [&] {
+             char buf[256];
+             memset(buf, '#', sizeof buf);
+             int r = QvGetTableList(0, buf, ODBC_TABLES_TO_BUFFER, sizeof buf);
+             return outcome(r, [&] { return std::string(buf, sizeof buf); });
+         },
+         nullptr},
+        {"QvGetTableList, into a file", nullptr,
+         [&] {
+             int r = QvGetTableList(0, (char *)list.c_str(), ODBC_TABLES_TO_FILE, 0);
+             return outcome(r, [&] { return Bytes(list); });
+         },
+         nullptr},
+        {"ODBCMain, the data sources", nullptr,
+         [&] { return outcome(ODBCMain(Command('0', {list}).c_str(), nullptr), [&] { return Bytes(list); }); },
+         nullptr},
+        {"ODBCMain, the tables", nullptr,
+         [&] {
+             return outcome(ODBCMain(Command('1', {list, DSN_ITEMS, "", ""}).c_str(), nullptr),
+                            [&] { return Bytes(list); });
+         },
+         nullptr},
+        {"ODBCMain, the columns", nullptr,
+         [&] {
+             return outcome(ODBCMain(Command('2', {list, DSN_ITEMS, "", "", "items"}).c_str(), nullptr),
+                            [&] { return Bytes(list); });
+         },
+         nullptr},
+        {"ODBCMain, import", nullptr,
+         [&] {
+             int r = ODBCMain(Command('3', {imported, DSN_ITEMS, "clerk", "", "items", "*"}).c_str(), nullptr);
+             return outcome(r, [&] {
+                 EXPECT_EQ(LeftoverTempFiles(), tempFilesBefore) << "a temporary file left behind";
+                 return Bytes(imported);
+             });
+         },
+         nullptr},
+        {"ODBCMain, refresh", nullptr,
+         [&] {
+             int r = ODBCMain(Command('4', {refreshed, imported}).c_str(), nullptr);
+             return outcome(r, [&] {
+                 EXPECT_EQ(LeftoverTempFiles(), tempFilesBefore) << "a temporary file left behind";
+                 return Bytes(refreshed);
+             });
+         },
+         nullptr},
+        {"ODBCMain, a statement", nullptr,
+         [&] {
+             return outcome(ODBCMain(Command('6', {"", DSN_ITEMS, "", ""}).c_str(),
+                                     "UPDATE items SET qty = qty WHERE code = 'A001'"),
+                            [] { return std::string(); });
+         },
+         nullptr},
+    };
+    std::vector<AllocationCall> calls;
+    for (const Row &row : rows) {
+        if (row.before) row.before();
+        const Outcome whole = row.call();
+        ASSERT_GE(whole.result, 0) << row.what << ": " << whole.error;
+        calls.push_back({row.what, row.before, [whole, row, &noMemory] {
+                             Outcome o = row.call();
+                             if (o.result >= 0) {
+                                 EXPECT_EQ(o, whole) << row.what << ": a result in part";
+                                 return true;
+                             }
+                             EXPECT_EQ(o.result, -1) << row.what;
+                             EXPECT_EQ(o.error, noMemory) << row.what;
+                             if (row.failedOutput) {
+                                 EXPECT_EQ(o.output, row.failedOutput) << row.what;
+                             }
+                             return false;
+                         }});
+    }
+    SweepAllocations(fail, calls);
+    EXPECT_EQ(QvDisconnectOdbc(), 0) << "a connection handle left behind";
+}
+
+TEST_F(OdbcLibrary, AnAllocationThatFailsFailsTheCallOnly)
+{
+    std::string out;
+    int code = RunProcess("\"" + ProgramFolder() + "odbc_tests.exe\" --gtest_also_run_disabled_tests "
+                          "--gtest_filter=OdbcLibrary.DISABLED_AllocationsThatFailInChild",
+                          300000, &out, ProgramFolder().c_str());
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
