@@ -6,6 +6,7 @@
 #define TQLIB_QVLIB 1
 #endif
 #include "tqlib.h"
+#include "exportboundary.h"
 #include "res/resids.h"
 
 /* One source tree, three builds. The build is chosen by the compile
@@ -107,8 +108,8 @@ int UtilLoadText(UINT id, char *buf, int size);
 
 /* A dialog template of the resource library created as a hidden window of
  * its own (never a child of another dialog), to read its texts; NULL when
- * there is no such template or no memory for its copy. The caller destroys
- * it. */
+ * there is no such template. The caller destroys it. Throws std::bad_alloc
+ * when the template's copy cannot be had. */
 HWND UtilCreateHiddenTemplate(const char *templateName);
 /* A static control that shows a picture: its window text names the picture. */
 bool UtilIsPictureStatic(HWND control);

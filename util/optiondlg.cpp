@@ -3,12 +3,48 @@
 #include "internal.h"
 #include "res/dlgids.h"
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static const char kSection[] = "System Data";
 
-TQLIB_API int WINAPI GetSystemFlagFnV(LOGFONTA *font, DWORD *flags)
+/* The settings' numbers are read here rather than through the runtime's
+ * scanf, which takes memory for every number it reads and writes through
+ * what it got without looking: a failed allocation there would end the
+ * process. */
+
+/* Up to max decimal numbers separated by commas from the start of text, as
+ * scanf's "%d,%d,..." reads them; how many were read. */
+static int ReadDecimalList(const char *text, int *values, int max)
 {
+    const char *p = text;
+    for (int i = 0; i < max; i++) {
+        if (i > 0) {
+            if (*p != ',') return i;
+            p++;
+        }
+        char *end;
+        long v = strtol(p, &end, 10);
+        if (end == p) return i;
+        values[i] = (int)v;
+        p = end;
+    }
+    return max;
+}
+
+/* The hexadecimal number at the start of text, as scanf's "%lx" reads it;
+ * false when there is none. */
+static bool ReadHexNumber(const char *text, unsigned long *value)
+{
+    char *end;
+    unsigned long v = strtoul(text, &end, 16);
+    if (end == text) return false;
+    *value = v;
+    return true;
+}
+
+TQLIB_API int WINAPI GetSystemFlagFnV(LOGFONTA *font, DWORD *flags)
+try {
     int count = 0;
     if (font) {
         memset(font, 0, sizeof *font);
@@ -19,9 +55,7 @@ TQLIB_API int WINAPI GetSystemFlagFnV(LOGFONTA *font, DWORD *flags)
             char style[160];
             UtilIniGetString(kSection, "FontStyle", "", style, sizeof style);
             int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            int n = sscanf(style, "%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4],
-                           &v[5], &v[6], &v[7]);
-            if (n > 0) count += n;
+            count += ReadDecimalList(style, v, 8);
             font->lfHeight = v[0];
             font->lfWeight = v[1];
             font->lfItalic = (BYTE)v[2];
@@ -35,19 +69,23 @@ TQLIB_API int WINAPI GetSystemFlagFnV(LOGFONTA *font, DWORD *flags)
     char text[32];
     UtilIniGetString(kSection, "SysFlag", "50", text, sizeof text);
     unsigned long value;
-    if (sscanf(text, "%lx", &value) == 1) {
+    if (ReadHexNumber(text, &value)) {
         if (flags) *flags = (DWORD)value;
         count++;
     }
     return count;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API BYTE WINAPI GetDefaultCharset(void)
-{
+try {
     LOGFONTA font;
     DWORD flags;
     GetSystemFlagFnV(&font, &flags);
     return font.lfFaceName[0] ? font.lfCharSet : 0;
+} catch (...) {
+    return ExportFailed<BYTE>(0);
 }
 
 #if !defined(UTIL_ZSLIB)
@@ -115,7 +153,7 @@ static UINT_PTR CALLBACK DisplayOptionHookProc(HWND dlg, UINT msg, WPARAM wp, LP
 }
 
 TQLIB_API BOOL WINAPI SetDisplayOptionFnBL(HWND owner, INT32 lockChoice)
-{
+try {
     LOGFONTA font;
     DisplayOptionSt opt = {0x50, lockChoice};
     GetSystemFlagFnV(&font, &opt.flags);
@@ -147,6 +185,8 @@ TQLIB_API BOOL WINAPI SetDisplayOptionFnBL(HWND owner, INT32 lockChoice)
     snprintf(text, sizeof text, "%d", font.lfCharSet);
     UtilIniWriteString(kSection, "CharSet", text);
     return TRUE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 #endif
