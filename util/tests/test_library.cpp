@@ -123,17 +123,24 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(std::string(u, n), plain);
     FreeConvBuffer(u);
-    // A conversion's answer: NULL and no length, or the whole text (len
-    // units of unit bytes).
-    auto converted = [](const char *what, const void *out, INT32 len, size_t unit, const std::string &whole) {
-        if (!out) {
-            EXPECT_EQ(len, 0) << what;
-            return false;
-        }
-        EXPECT_EQ(std::string((const char *)out, (size_t)len * unit), whole) << what;
-        return true;
-    };
     const std::string wideBytes((const char *)wide.data(), wide.size() * sizeof(WCHAR));
+    // A conversion into a block of its own (own), which the caller frees, or
+    // into the thread's buffer, made anew for each try. Its answer: NULL and
+    // no length, or the whole text (len units of unit bytes).
+    auto conversion = [](const char *what, bool own, std::function<void *(INT32 *)> convert, size_t unit,
+                         const std::string &whole) {
+        return AllocationCall{what, own ? std::function<void()>() : [] { ReleaseLangBuffer(); }, [=] {
+                                  INT32 len = -1;
+                                  void *out = convert(&len);
+                                  if (!out) {
+                                      EXPECT_EQ(len, 0) << what;
+                                      return false;
+                                  }
+                                  EXPECT_EQ(std::string((const char *)out, (size_t)len * unit), whole) << what;
+                                  if (own) FreeConvBuffer(out);
+                                  return true;
+                              }};
+    };
 
     // A record file whose field table is loaded and whose records are sorted.
     DbsFixture fx;
@@ -199,42 +206,25 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
              EXPECT_GE(GetLangBufferLength(FALSE), 5001);
              return true;
          }},
-        {"ConvMultiByte2WideChar into a block of its own", nullptr,
-         [&] {
-             INT32 len = -1;
-             WCHAR *out = ConvMultiByte2WideChar(932, CONV_PRIVATE_BUFFER, sjis.c_str(), -1, &len);
-             bool whole = converted("ConvMultiByte2WideChar", out, len, sizeof(WCHAR), wideBytes);
-             if (out) FreeConvBuffer(out);
-             return whole;
-         }},
-        {"ConvWideChar2MultiByte into the thread's buffer", [] { ReleaseLangBuffer(); },
-         [&] {
-             INT32 len = -1;
-             char *out = ConvWideChar2MultiByte(932, 0, wide.c_str(), -1, &len);
-             return converted("ConvWideChar2MultiByte", out, len, 1, sjis);
-         }},
-        {"ConvMultiBytes2MultiBytes into the thread's buffer", [] { ReleaseLangBuffer(); },
-         [&] {
-             INT32 len = -1;
-             char *out = ConvMultiBytes2MultiBytes(932, CP_UTF8, 0, sjis.c_str(), -1, &len);
-             return converted("ConvMultiBytes2MultiBytes", out, len, 1, utf8);
-         }},
-        {"ConvACP2UTF8 into a block of its own", nullptr,
-         [&] {
-             INT32 len = -1;
-             char *out = ConvACP2UTF8(CONV_PRIVATE_BUFFER, plain.c_str(), -1, &len);
-             bool whole = converted("ConvACP2UTF8", out, len, 1, plain);
-             if (out) FreeConvBuffer(out);
-             return whole;
-         }},
-        {"ConvUTF82ACP into a block of its own", nullptr,
-         [&] {
-             INT32 len = -1;
-             char *out = ConvUTF82ACP(CONV_PRIVATE_BUFFER, plain.c_str(), -1, &len);
-             bool whole = converted("ConvUTF82ACP", out, len, 1, plain);
-             if (out) FreeConvBuffer(out);
-             return whole;
-         }},
+        conversion("ConvMultiByte2WideChar into a block of its own", true,
+                   [&](INT32 *len) {
+                       return (void *)ConvMultiByte2WideChar(932, CONV_PRIVATE_BUFFER, sjis.c_str(), -1, len);
+                   },
+                   sizeof(WCHAR), wideBytes),
+        conversion("ConvWideChar2MultiByte into the thread's buffer", false,
+                   [&](INT32 *len) { return (void *)ConvWideChar2MultiByte(932, 0, wide.c_str(), -1, len); }, 1,
+                   sjis),
+        conversion("ConvMultiBytes2MultiBytes into the thread's buffer", false,
+                   [&](INT32 *len) {
+                       return (void *)ConvMultiBytes2MultiBytes(932, CP_UTF8, 0, sjis.c_str(), -1, len);
+                   },
+                   1, utf8),
+        conversion("ConvACP2UTF8 into a block of its own", true,
+                   [&](INT32 *len) { return (void *)ConvACP2UTF8(CONV_PRIVATE_BUFFER, plain.c_str(), -1, len); }, 1,
+                   plain),
+        conversion("ConvUTF82ACP into a block of its own", true,
+                   [&](INT32 *len) { return (void *)ConvUTF82ACP(CONV_PRIVATE_BUFFER, plain.c_str(), -1, len); }, 1,
+                   plain),
         {"LoadDbsListFnV", openRecords,
          [&] {
              std::vector<DbsFieldSt> got(3);
