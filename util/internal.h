@@ -125,6 +125,12 @@ BOOL UtilIniWriteString(const char *section, const char *key, const char *value)
 /* Bounded copy that always terminates (size > 0); returns the length copied. */
 size_t UtilCopyText(char *dst, size_t size, const char *src);
 
+/* Up to max numbers in the base (10, or 16 for unsigned words) separated by
+ * commas from the start of text, as scanf's "%d,%d,..." or "%x,%x,..."
+ * reads them; how many were read. Takes no memory, as the runtime's scanf
+ * does. */
+int UtilReadNumbers(const char *text, int base, long *values, int max);
+
 /* Default user-interface language of the resource library (linked, not only
  * loaded by path). */
 extern "C" __declspec(dllimport) UINT WINAPI GetDefLanguageId(void);

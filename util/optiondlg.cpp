@@ -3,45 +3,9 @@
 #include "internal.h"
 #include "res/dlgids.h"
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 static const char kSection[] = "System Data";
-
-/* The settings' numbers are read here rather than through the runtime's
- * scanf, which takes memory for every number it reads and writes through
- * what it got without looking: a failed allocation there would end the
- * process. */
-
-/* Up to max decimal numbers separated by commas from the start of text, as
- * scanf's "%d,%d,..." reads them; how many were read. */
-static int ReadDecimalList(const char *text, int *values, int max)
-{
-    const char *p = text;
-    for (int i = 0; i < max; i++) {
-        if (i > 0) {
-            if (*p != ',') return i;
-            p++;
-        }
-        char *end;
-        long v = strtol(p, &end, 10);
-        if (end == p) return i;
-        values[i] = (int)v;
-        p = end;
-    }
-    return max;
-}
-
-/* The hexadecimal number at the start of text, as scanf's "%lx" reads it;
- * false when there is none. */
-static bool ReadHexNumber(const char *text, unsigned long *value)
-{
-    char *end;
-    unsigned long v = strtoul(text, &end, 16);
-    if (end == text) return false;
-    *value = v;
-    return true;
-}
 
 TQLIB_API int WINAPI GetSystemFlagFnV(LOGFONTA *font, DWORD *flags)
 try {
@@ -54,8 +18,8 @@ try {
             UtilCopyText(font->lfFaceName, sizeof font->lfFaceName, face);
             char style[160];
             UtilIniGetString(kSection, "FontStyle", "", style, sizeof style);
-            int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            count += ReadDecimalList(style, v, 8);
+            long v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            count += UtilReadNumbers(style, 10, v, 8);
             font->lfHeight = v[0];
             font->lfWeight = v[1];
             font->lfItalic = (BYTE)v[2];
@@ -68,8 +32,8 @@ try {
     }
     char text[32];
     UtilIniGetString(kSection, "SysFlag", "50", text, sizeof text);
-    unsigned long value;
-    if (ReadHexNumber(text, &value)) {
+    long value;
+    if (UtilReadNumbers(text, 16, &value, 1) == 1) {
         if (flags) *flags = (DWORD)value;
         count++;
     }
