@@ -69,7 +69,7 @@ function(suite_add_res_library target name tag)
     suite_add_res_dll(${target} ${name} ${def} ${common}/resdll.cpp ${rc_file})
     set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${fragments}")
     target_compile_definitions(${target} PRIVATE UTIL_BUILD_${tag}LIB)
-    target_include_directories(${target} PRIVATE ${common} ${dirs})
+    target_include_directories(${target} PRIVATE ${common} ${dirs} ${CMAKE_SOURCE_DIR}/include)
 endfunction()
 
 # The labeller side's resource library QvRes is made of the utility

@@ -19,7 +19,7 @@ static void ReportNoMemory()
 }
 
 TQLIB_API void *WINAPI GetTmpBufFnPV(INT32 n)
-{
+try {
     void *result = NULL;
     if (n >= 0) {
         ModuleLock::Hold guard(s_lock);
@@ -40,10 +40,12 @@ TQLIB_API void *WINAPI GetTmpBufFnPV(INT32 n)
     }
     if (!result) ReportNoMemory();
     return result;
+} catch (...) {
+    return ExportFailed<void *>(NULL);
 }
 
 TQLIB_API void WINAPI FreeTmpBufFnV(const void *p)
-{
+try {
     if (!p) return;
     ModuleLock::Hold guard(s_lock);
     for (TmpBufSlotSt &slot : s_slots) {
@@ -55,10 +57,12 @@ TQLIB_API void WINAPI FreeTmpBufFnV(const void *p)
             return;
         }
     }
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API short WINAPI AdjustBufSizeFnSW(void **p, INT32 n)
-{
+try {
     bool ok = false;
     if (p && *p && n >= 0) {
         ModuleLock::Hold guard(s_lock);
@@ -85,4 +89,6 @@ TQLIB_API short WINAPI AdjustBufSizeFnSW(void **p, INT32 n)
         return SW_ERROR;
     }
     return SW_OK;
+} catch (...) {
+    return ExportFailed<short>(SW_ERROR);
 }

@@ -8,7 +8,7 @@
 /* ---- locales, language ids, code pages, character sets ---- */
 
 TQLIB_API int WINAPI GetLocaleName(LCID lcid, char *buf, INT32 size)
-{
+try {
     if (!buf || size <= 0) return 0;
     int n = GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, buf, size);
     if (n <= 0) {
@@ -16,36 +16,46 @@ TQLIB_API int WINAPI GetLocaleName(LCID lcid, char *buf, INT32 size)
         return 0;
     }
     return (int)strlen(buf);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API UINT WINAPI ConvLocale2Codepage(LCID lcid)
-{
+try {
     char text[6];
     if (GetLocaleInfoA(lcid, LOCALE_IDEFAULTANSICODEPAGE, text, sizeof text) <= 0) return 0;
     return (UINT)strtoul(text, NULL, 10);
+} catch (...) {
+    return ExportFailed<UINT>(0);
 }
 
 TQLIB_API UINT WINAPI ConvCodePage2Charset(UINT codePage)
-{
+try {
     CHARSETINFO info;
     if (!TranslateCharsetInfo((DWORD *)(UINT_PTR)codePage, &info, TCI_SRCCODEPAGE)) return 0;
     return info.ciCharset;
+} catch (...) {
+    return ExportFailed<UINT>(0);
 }
 
 TQLIB_API UINT WINAPI ConvLocale2Charset(LCID lcid)
-{
+try {
     return ConvCodePage2Charset(ConvLocale2Codepage(lcid));
+} catch (...) {
+    return ExportFailed<UINT>(0);
 }
 
 TQLIB_API UINT WINAPI ConvCharset2CodePage(UINT charset)
-{
+try {
     CHARSETINFO info;
     if (!TranslateCharsetInfo((DWORD *)(UINT_PTR)charset, &info, TCI_SRCCHARSET)) return 0;
     return info.ciACP;
+} catch (...) {
+    return ExportFailed<UINT>(0);
 }
 
 TQLIB_API UINT WINAPI ConvLangID2Charset(UINT langId)
-{
+try {
     switch (PRIMARYLANGID(langId)) {
     case LANG_CHINESE:
         switch (SUBLANGID(langId)) {
@@ -58,10 +68,12 @@ TQLIB_API UINT WINAPI ConvLangID2Charset(UINT langId)
     case LANG_THAI: return THAI_CHARSET;
     default: return DEFAULT_CHARSET;
     }
+} catch (...) {
+    return ExportFailed<UINT>(DEFAULT_CHARSET);
 }
 
 TQLIB_API UINT WINAPI ConvCharset2LangID(UINT charset)
-{
+try {
     switch (charset) {
     case SHIFTJIS_CHARSET: return 0x411;
     case HANGUL_CHARSET: return 0x412;
@@ -70,6 +82,8 @@ TQLIB_API UINT WINAPI ConvCharset2LangID(UINT charset)
     case THAI_CHARSET: return 0x41E;
     default: return 0x409;
     }
+} catch (...) {
+    return ExportFailed<UINT>(0x409);
 }
 
 /* ---- the shared conversion buffer ---- */
@@ -84,7 +98,7 @@ static void *SharedBuffer(void)
 }
 
 TQLIB_API BOOL WINAPI ReserveLangBuffer(INT32 n, BOOL wide)
-{
+try {
     if (n < 0) n = 0;
     unsigned long long need = wide ? (unsigned long long)n * 2 + 2 : (unsigned long long)n + 1;
     UtilThreadSt *t = UtilThreadState(true);
@@ -98,31 +112,39 @@ TQLIB_API BOOL WINAPI ReserveLangBuffer(INT32 n, BOOL wide)
     if (!t->pLangBuffer) return FALSE;
     t->nLangBufferSize = (size_t)need;
     return TRUE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API INT32 WINAPI GetLangBufferLength(BOOL wide)
-{
+try {
     UtilThreadSt *t = UtilThreadState(false);
     size_t size = t ? t->nLangBufferSize : 0;
     return (INT32)(wide ? size / 2 : size);
+} catch (...) {
+    return ExportFailed<INT32>(0);
 }
 
 TQLIB_API void WINAPI ReleaseLangBuffer(void)
-{
+try {
     UtilThreadSt *t = UtilThreadState(false);
     if (!t) return;
     free(t->pLangBuffer);
     t->pLangBuffer = NULL;
     t->nLangBufferSize = 0;
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI FreeConvBuffer(void *p)
-{
+try {
     if (!p || p == SharedBuffer()) {
         OutputDebugStringA("Illegal call to free common buffer in lang\r\n");
         return;
     }
     free(p);
+} catch (...) {
+    ExportFailed();
 }
 
 /* Room for units characters of the given width and a terminator: the
@@ -137,7 +159,7 @@ static void *ResultBuffer(INT32 units, bool wide, DWORD flags)
 
 TQLIB_API WCHAR *WINAPI ConvMultiByte2WideChar(UINT codePage, DWORD flags, const char *src, INT32 srcLen,
                                                INT32 *outLen)
-{
+try {
     if (outLen) *outLen = 0;
     if (!src) return NULL;
     if (srcLen < 0) srcLen = (INT32)strlen(src);
@@ -155,11 +177,13 @@ TQLIB_API WCHAR *WINAPI ConvMultiByte2WideChar(UINT codePage, DWORD flags, const
     out[units] = 0;
     if (outLen) *outLen = units;
     return out;
+} catch (...) {
+    return ExportFailed<WCHAR *>(NULL);
 }
 
 TQLIB_API char *WINAPI ConvWideChar2MultiByte(UINT codePage, DWORD flags, const WCHAR *src, INT32 srcLen,
                                               INT32 *outLen)
-{
+try {
     if (outLen) *outLen = 0;
     if (!src) return NULL;
     if (srcLen < 0) srcLen = (INT32)wcslen(src);
@@ -177,11 +201,13 @@ TQLIB_API char *WINAPI ConvWideChar2MultiByte(UINT codePage, DWORD flags, const 
     out[bytes] = '\0';
     if (outLen) *outLen = bytes;
     return out;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 TQLIB_API char *WINAPI ConvMultiBytes2MultiBytes(UINT fromCodePage, UINT toCodePage, DWORD flags,
                                                  const char *src, INT32 srcLen, INT32 *outLen)
-{
+try {
     if (outLen) *outLen = 0;
     INT32 units = 0;
     WCHAR *wide = ConvMultiByte2WideChar(fromCodePage, CONV_PRIVATE_BUFFER, src, srcLen, &units);
@@ -189,14 +215,20 @@ TQLIB_API char *WINAPI ConvMultiBytes2MultiBytes(UINT fromCodePage, UINT toCodeP
     char *out = ConvWideChar2MultiByte(toCodePage, flags, wide, units, outLen);
     free(wide);
     return out;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 TQLIB_API char *WINAPI ConvACP2UTF8(DWORD flags, const char *src, INT32 srcLen, INT32 *outLen)
-{
+try {
     return ConvMultiBytes2MultiBytes(CP_ACP, CP_UTF8, flags, src, srcLen, outLen);
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 TQLIB_API char *WINAPI ConvUTF82ACP(DWORD flags, const char *src, INT32 srcLen, INT32 *outLen)
-{
+try {
     return ConvMultiBytes2MultiBytes(CP_UTF8, CP_ACP, flags, src, srcLen, outLen);
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }

@@ -67,7 +67,7 @@ static INT64 FileSizeOf(HANDLE h)
 /* ---- loaders ---- */
 
 TQLIB_API HFILE WINAPI LoadDbsInfoFnHF(const char *path, DbsHeaderSt *header, WORD mode)
-{
+try {
     if (!path || !path[0]) {
         ErrorMessageFnV(UtilFocusOwner(), MSG_DBS_EMPTY_PATH, NULL);
         return HFILE_ERROR;
@@ -91,10 +91,12 @@ TQLIB_API HFILE WINAPI LoadDbsInfoFnHF(const char *path, DbsHeaderSt *header, WO
     }
     if (header) *header = read;
     return hf;
+} catch (...) {
+    return ExportFailed<HFILE>(HFILE_ERROR);
 }
 
 TQLIB_API INT32 WINAPI LoadDbsListFnV(HFILE file, const DbsHeaderSt *header, DbsFieldSt *fields)
-{
+try {
     if (file == HFILE_ERROR || !header || !fields || header->wFieldCount == 0) return 0;
     HANDLE h = RecHandleOf(file);
     DWORD n = (DWORD)header->wFieldCount * DBS_FIELD_SIZE;
@@ -111,12 +113,14 @@ TQLIB_API INT32 WINAPI LoadDbsListFnV(HFILE file, const DbsHeaderSt *header, Dbs
     else ErrorMessageFnV(UtilFocusOwner(), MSG_FILE_READ_ERROR, NULL);
     free(table);
     return ok ? (INT32)n : 0;
+} catch (...) {
+    return ExportFailed<INT32>(0);
 }
 
 /* ---- the empty structure copy ---- */
 
 TQLIB_API short WINAPI CopyDbsStructToTmpFileFnSW(const char *src, const char *dst)
-{
+try {
     if (!src || !src[0] || !dst || !dst[0]) {
         ErrorMessageFnV(UtilFocusOwner(), MSG_DBS_EMPTY_PATH, NULL);
         return SW_ERROR;
@@ -164,12 +168,14 @@ TQLIB_API short WINAPI CopyDbsStructToTmpFileFnSW(const char *src, const char *d
     CloseHandle(hout);
     CloseHandle(hin);
     return result;
+} catch (...) {
+    return ExportFailed<short>(SW_ERROR);
 }
 
 /* ---- history status ---- */
 
 TQLIB_API BOOL WINAPI GetHstStatusFnBL(char *status, char *kind)
-{
+try {
     static const struct {
         char value;
         char code[3];
@@ -188,10 +194,12 @@ TQLIB_API BOOL WINAPI GetHstStatusFnBL(char *status, char *kind)
     }
     status[0] = '\0';
     return 0;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI NeedAddIndexInHstFnBL(void *, const FmtItemSt *items, const BYTE *itemData, WORD index)
-{
+try {
     if (!items || !itemData) return 0;
     const FmtItemSt &item = items[index];
     if (FMT_ITEM_KIND(&item) != ITEM_KIND_END) return 0;
@@ -200,4 +208,6 @@ TQLIB_API BOOL WINAPI NeedAddIndexInHstFnBL(void *, const FmtItemSt *items, cons
     memcpy(&first, body, sizeof first);
     DWORD low = first & 7;
     return body[8] != 0 && (low == 1 || low == 2) ? 1 : 0;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }

@@ -67,7 +67,7 @@ static void ShellSortBy(T *index, UINT32 count, OutOfOrder outOfOrder)
 
 TQLIB_API void WINAPI ShellSortFnV(INT32 *index, const BYTE *keySlots, UINT32 slotWidth,
                                    UINT32 count, BYTE flags)
-{
+try {
     if (!index || !keySlots || count < 2 || count > 0x7FFFFFFF) return;
     const BYTE *s = keySlots;
     const UINT32 w = slotWidth;
@@ -91,6 +91,8 @@ TQLIB_API void WINAPI ShellSortFnV(INT32 *index, const BYTE *keySlots, UINT32 sl
                 return CompareTextSlots(s + (size_t)e * w, s + (size_t)l * w, w) > 0;
             });
     }
+} catch (...) {
+    ExportFailed();
 }
 
 /* ======================================================================
@@ -601,7 +603,7 @@ bool SortJob::Run(const SortKey *keys, int keyCount, UINT32 keyWidth)
 TQLIB_API void WINAPI SortMultiColumnFnV(HFILE file, DbsHeaderSt header, const DbsFieldSt *fields,
                                          INT32 recordsOffset, const INT32 *keys,
                                          const BYTE *keyFlags)
-{
+try {
     if (file == HFILE_ERROR || !fields || !keys || !keyFlags) return;
     if (header.lRecordCount == 0 || keys[0] < 0) return;
 
@@ -629,4 +631,6 @@ TQLIB_API void WINAPI SortMultiColumnFnV(HFILE file, DbsHeaderSt header, const D
     SortJob job(RecHandleOf(file), header, recordsOffset);
     job.Run(list, keyCount, width);
     free(list);
+} catch (...) {
+    ExportFailed();
 }

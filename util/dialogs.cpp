@@ -65,7 +65,7 @@ static double ParseDecimal(const char *text)
 }
 
 TQLIB_API void WINAPI SetDlgItemDoubleFnV(HWND dlg, WORD item, double v)
-{
+try {
     char text[400];
     snprintf(text, sizeof text, "%.6f", v);
     const char decimal = localeconv()->decimal_point[0] ? localeconv()->decimal_point[0] : '.';
@@ -76,19 +76,23 @@ TQLIB_API void WINAPI SetDlgItemDoubleFnV(HWND dlg, WORD item, double v)
         if (end == point + 1) *point = '\0';
     }
     SetDlgItemTextA(dlg, item, text);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API double WINAPI GetDlgItemDoubleFnDB(HWND dlg, WORD item)
-{
+try {
     char text[20];
     ItemText(dlg, item, text, 19);
     double v = ParseDecimal(text);
     if (!(fabs(v) < DBL_MAX)) return 0.0; /* out of range, or not a number */
     return v;
+} catch (...) {
+    return ExportFailed<double>(0.0);
 }
 
 TQLIB_API void WINAPI SetDlgItemFloatFnV(HWND dlg, WORD item, const char *format, double v)
-{
+try {
     char fmt[8];
     if (!format) {
         /* The fewest decimals (at most 6) that show v to within 0.01 of a unit
@@ -106,46 +110,58 @@ TQLIB_API void WINAPI SetDlgItemFloatFnV(HWND dlg, WORD item, const char *format
     char text[24];
     snprintf(text, sizeof text, format, v);
     SetDlgItemTextA(dlg, item, text);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API float WINAPI GetDlgItemFloatFnFL(HWND dlg, WORD item)
-{
+try {
     char text[20];
     ItemText(dlg, item, text, 19);
     double v = ParseDecimal(text);
     if (!(fabs(v) < FLT_MAX)) return 0.0f;
     return (float)v;
+} catch (...) {
+    return ExportFailed<float>(0.0f);
 }
 
 TQLIB_API void WINAPI SetDlgItemLongFnV(HWND dlg, WORD item, INT32 v)
-{
+try {
     char text[16];
     snprintf(text, sizeof text, "%ld", (long)v);
     SetDlgItemTextA(dlg, item, text);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API INT32 WINAPI GetDlgItemLongFnSL(HWND dlg, WORD item)
-{
+try {
     char text[14];
     ItemText(dlg, item, text, 13);
     return (INT32)strtol(text, NULL, 10);
+} catch (...) {
+    return ExportFailed<INT32>(0);
 }
 
 TQLIB_API void WINAPI SetDlgItemMmExFnV(HWND dlg, WORD item, short v, BYTE precision)
-{
+try {
     UseUserNumberLocale();
     char text[320]; /* six integer digits, a sign, a point and up to 255 decimals */
     snprintf(text, sizeof text, "%-.*f", (int)precision, v / pow(10.0, precision));
     SetDlgItemTextA(dlg, item, text);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI SetDlgItemMmFnV(HWND dlg, WORD item, short v)
-{
+try {
     SetDlgItemMmExFnV(dlg, item, v, 1);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API short WINAPI GetDlgItemMmExFnSW(HWND dlg, WORD item, short min, short max, BYTE precision)
-{
+try {
     char text[20];
     ItemText(dlg, item, text, 19);
     double v = ParseDecimal(text);
@@ -157,33 +173,41 @@ TQLIB_API short WINAPI GetDlgItemMmExFnSW(HWND dlg, WORD item, short min, short 
     if (!(r >= min)) return min;
     if (r > max) return max;
     return (short)r;
+} catch (...) {
+    return ExportFailed<short>(min > 0 ? min : max < 0 ? max : 0);
 }
 
 TQLIB_API short WINAPI GetDlgItemMmFnSW(HWND dlg, WORD item, short min, short max)
-{
+try {
     return GetDlgItemMmExFnSW(dlg, item, min, max, 1);
+} catch (...) {
+    return ExportFailed<short>(min > 0 ? min : max < 0 ? max : 0);
 }
 
 TQLIB_API short WINAPI GetDlgItemIntFnSW(HWND dlg, WORD item, int isSigned)
-{
+try {
     BOOL ok = FALSE;
     UINT v = GetDlgItemInt(dlg, item, &ok, isSigned ? TRUE : FALSE);
     return ok ? (short)v : 0;
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 TQLIB_API INT32 WINAPI GetDlgItemIntEx(HWND dlg, int item, int unused, int base)
-{
+try {
     (void)unused;
     char text[128];
     ItemText(dlg, (WORD)item, text, 127);
     if (base != 0 && (base < 2 || base > 36)) return 0;
     return (INT32)strtol(text, NULL, base);
+} catch (...) {
+    return ExportFailed<INT32>(0);
 }
 
 /* ---- windows and menus ---- */
 
 TQLIB_API BOOL WINAPI CenterDialogFnV(HWND wnd, HWND parent)
-{
+try {
     RECT rw, rp;
     if (!GetWindowRect(wnd, &rw)) return FALSE;
     if (!parent || !GetWindowRect(parent, &rp)) GetWindowRect(GetDesktopWindow(), &rp);
@@ -193,6 +217,8 @@ TQLIB_API BOOL WINAPI CenterDialogFnV(HWND wnd, HWND parent)
     if (pt.y < 0) pt.y = 0;
     if (GetWindowLongA(wnd, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(wnd), &pt);
     return MoveWindow(wnd, pt.x, pt.y, w, h, TRUE);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 static void AddComboTexts(HWND combo, const char **texts, WORD count)
@@ -203,13 +229,15 @@ static void AddComboTexts(HWND combo, const char **texts, WORD count)
 }
 
 TQLIB_API void WINAPI InitCombineBoxFnV(HWND dlg, WORD item, const char **texts, WORD count)
-{
+try {
     AddComboTexts(GetDlgItem(dlg, item), texts, count);
+} catch (...) {
+    ExportFailed();
 }
 
 #if !defined(UTIL_ZSLIB)
 TQLIB_API void WINAPI InitComboBoxExFnV(HWND dlg, WORD item, const char **texts, WORD count)
-{
+try {
     HWND combo = GetDlgItem(dlg, item);
     AddComboTexts(combo, texts, count);
     if (!texts) return;
@@ -223,12 +251,16 @@ TQLIB_API void WINAPI InitComboBoxExFnV(HWND dlg, WORD item, const char **texts,
     ReleaseDC(NULL, dc);
     if (known && tm.tmAveCharWidth > 0)
         SendMessageA(combo, CB_SETDROPPEDWIDTH, (WPARAM)(tm.tmAveCharWidth * longest), 0);
+} catch (...) {
+    ExportFailed();
 }
 #endif
 
 TQLIB_API void WINAPI SetMenuStateFnV(void *state)
-{
+try {
     g_UtilFrame.pMenuState = state;
+} catch (...) {
+    ExportFailed();
 }
 
 static BYTE MenuOffset(void)
@@ -238,18 +270,22 @@ static BYTE MenuOffset(void)
 
 #if defined(UTIL_ZSLIB)
 TQLIB_API BYTE WINAPI GetMenuOffsetFnUB(void)
-{
+try {
     return MenuOffset();
+} catch (...) {
+    return ExportFailed<BYTE>(0);
 }
 #endif
 
 TQLIB_API void WINAPI SwitchMenuFnV(HWND wnd, WORD subMenu, WORD itemId, int enable)
-{
+try {
     HMENU bar = GetMenu(wnd);
     if (!bar) return;
     HMENU sub = GetSubMenu(bar, subMenu + MenuOffset());
     if (!sub) return;
     EnableMenuItem(sub, itemId, MF_BYCOMMAND | (enable ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
+} catch (...) {
+    ExportFailed();
 }
 
 /* An allocation that fails ends with FALSE: no exception reaches the caller. */
@@ -265,15 +301,17 @@ try {
     }
     return SetWindowTextA(wnd, title.c_str());
 } catch (...) {
-    return FALSE;
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API UINT WINAPI GetWindowsStateFnUI(HWND wnd)
-{
+try {
     WINDOWPLACEMENT wp;
     wp.length = sizeof wp;
     if (!GetWindowPlacement(wnd, &wp)) return 0;
     return wp.showCmd;
+} catch (...) {
+    return ExportFailed<UINT>(0);
 }
 
 static bool SystemVersion(OSVERSIONINFOA *vi)
@@ -284,13 +322,15 @@ static bool SystemVersion(OSVERSIONINFOA *vi)
 }
 
 TQLIB_API BYTE WINAPI IsWindowsNTFnB(void)
-{
+try {
     static volatile LONG s_isNT = -1;
     if (s_isNT < 0) {
         OSVERSIONINFOA vi;
         s_isNT = (SystemVersion(&vi) && vi.dwPlatformId == VER_PLATFORM_WIN32_NT) ? 1 : 0;
     }
     return (BYTE)s_isNT;
+} catch (...) {
+    return ExportFailed<BYTE>(0);
 }
 
 /* The Windows class of a version. */
@@ -320,7 +360,7 @@ static BYTE ClassifySystem(const OSVERSIONINFOA &vi)
 }
 
 TQLIB_API BYTE WINAPI GetSystemTypeFnUB(void)
-{
+try {
 #if defined(UTIL_ZSLIB)
     OSVERSIONINFOA vi;
     return SystemVersion(&vi) ? ClassifySystem(vi) : SYSTYPE_UNKNOWN;
@@ -332,10 +372,12 @@ TQLIB_API BYTE WINAPI GetSystemTypeFnUB(void)
     }
     return (BYTE)s_type;
 #endif
+} catch (...) {
+    return ExportFailed<BYTE>(SYSTYPE_UNKNOWN);
 }
 
 TQLIB_API BOOL WINAPI DoEventsFnV(HWND wnd, WORD ms)
-{
+try {
     /* The tick that ends the wait reaches only the thread that owns the
      * window; waiting for another thread's window would never end. */
     if (!wnd || !IsWindow(wnd) || GetWindowThreadProcessId(wnd, NULL) != GetCurrentThreadId())
@@ -359,11 +401,13 @@ TQLIB_API BOOL WINAPI DoEventsFnV(HWND wnd, WORD ms)
         if (!IsWindow(wnd)) return FALSE; /* its timer went with it */
     }
     return KillTimer(wnd, DOEVENTS_TIMER_ID);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API HANDLE WINAPI CheckMutexWindow(const char *mutexName, const char *className,
                                          const char *windowName)
-{
+try {
     HANDLE mutex = CreateMutexA(NULL, TRUE, mutexName);
     if (!mutex) return MUTEX_WINDOW_FAILED;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return mutex;
@@ -377,4 +421,6 @@ TQLIB_API HANDLE WINAPI CheckMutexWindow(const char *mutexName, const char *clas
         SetForegroundWindow(other);
     }
     return MUTEX_WINDOW_EXISTS;
+} catch (...) {
+    return ExportFailed<HANDLE>(MUTEX_WINDOW_FAILED);
 }

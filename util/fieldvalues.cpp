@@ -70,7 +70,7 @@ static void SplitDateToken(const char *t, size_t n, int *part)
 }
 
 TQLIB_API BOOL WINAPI ChkDateTimeFmtFnBL(const char *text, WORD fieldFlags)
-{
+try {
     if (!text) return 0;
     ColumnKind kind = KindOfColumn(fieldFlags);
     int part[6] = {255, 255, 255, 255, 255, 255};
@@ -97,11 +97,13 @@ TQLIB_API BOOL WINAPI ChkDateTimeFmtFnBL(const char *text, WORD fieldFlags)
     for (int i = 1; i <= last; i++)
         if (part[i] > 99) return 0;
     return 1;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API void WINAPI ConvertDateTimeFmtFnV(const char *src, char *dst, WORD fieldFlags,
                                             WORD dateFormat)
-{
+try {
     if (!dst) return;
     ColumnKind kind = KindOfColumn(fieldFlags);
     int part[6] = {0, 0, 0, 0, 0, 0};
@@ -133,6 +135,8 @@ TQLIB_API void WINAPI ConvertDateTimeFmtFnV(const char *src, char *dst, WORD fie
         else snprintf(out + len, sizeof out - len, " %02d:%02d:%02d", part[3], part[4], part[5]);
     }
     strcpy(dst, out);
+} catch (...) {
+    ExportFailed();
 }
 
 /* The decimal number at the start of a value of at most n bytes (stopping
@@ -221,7 +225,7 @@ static int CompareBytes(const char *a, const char *b)
 
 TQLIB_API int WINAPI StrcmpByFlagFNI(const char *a, const char *b, UINT32 len, WORD fieldFlags,
                                      WORD dateFormat)
-{
+try {
     if (!a || !b) return a ? 1 : b ? -1 : 0;
     if (fieldFlags & DBS_FF_NUMERIC) {
         bool emptyA = len == 0 || !a[0], emptyB = len == 0 || !b[0];
@@ -239,11 +243,13 @@ TQLIB_API int WINAPI StrcmpByFlagFNI(const char *a, const char *b, UINT32 len, W
         ConvertDateTimeFmtFnV(y, y, fieldFlags, dateFormat);
     }
     return CompareBytes(x, y);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 #if !defined(UTIL_ZSLIB)
 TQLIB_API void WINAPI GetJuliandateFnV(INT32 year, BYTE month, BYTE day, INT16 *out)
-{
+try {
     static const BYTE monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (!out) return;
     *out = 0;
@@ -254,5 +260,7 @@ TQLIB_API void WINAPI GetJuliandateFnV(INT32 year, BYTE month, BYTE day, INT16 *
     int n = day;
     for (int m = 1; m < month; m++) n += monthDays[m - 1] + (m == 2 && (year & 3) == 0 ? 1 : 0);
     *out = (INT16)n;
+} catch (...) {
+    ExportFailed();
 }
 #endif

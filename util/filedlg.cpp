@@ -135,7 +135,7 @@ static UINT_PTR CALLBACK GetTextFileHookProc(HWND panel, UINT msg, WPARAM wp, LP
 /* ---- the runner behind the three dialogs ---- */
 
 TQLIB_API short WINAPI InputFileNameFnSW(OPENFILENAMEA *ofn, int open)
-{
+try {
     if (!ofn || !ofn->lpstrFile) return SW_ERROR;
     char *callerPath = ofn->lpstrFile;
 
@@ -184,6 +184,8 @@ TQLIB_API short WINAPI InputFileNameFnSW(OPENFILENAMEA *ofn, int open)
     }
     strcpy(callerPath, name);
     return SW_OK;
+} catch (...) {
+    return ExportFailed<short>(SW_ERROR);
 }
 
 static short RunFileDialog(char *path, const char *filter, DWORD filterIndex, BYTE *options,
@@ -228,31 +230,39 @@ static short FileDialogWithMemory(char *path, UINT filterId, BYTE *options, bool
 }
 
 TQLIB_API short WINAPI GetFileNameFnSW(char *path, UINT filterId, BYTE *options)
-{
+try {
     return FileDialogWithMemory(path, filterId, options, true);
+} catch (...) {
+    return ExportFailed<short>(SW_ERROR);
 }
 
 TQLIB_API short WINAPI GetFileNameSFnSW(char *path, UINT filterId, BYTE *options)
-{
+try {
     return FileDialogWithMemory(path, filterId, options, false);
+} catch (...) {
+    return ExportFailed<short>(SW_ERROR);
 }
 #else
 TQLIB_API short WINAPI GetFileNameSFnSW(char *path, UINT filterId, BYTE *options)
-{
+try {
     char filter[264];
     MakeFilter(filterId, filter, sizeof filter);
     return RunFileDialog(path, filter, 0, options, NULL, false, NULL);
+} catch (...) {
+    return ExportFailed<short>(SW_ERROR);
 }
 #endif
 
 TQLIB_API short WINAPI GetFileNameExFnSW(char *path, const char *filter, BYTE *options,
                                          const char *initialFolder)
-{
+try {
     return RunFileDialog(path, filter, 0, options, initialFolder, true, NULL);
+} catch (...) {
+    return ExportFailed<short>(SW_ERROR);
 }
 
 TQLIB_API short WINAPI GetDirNameFnSW(char *path)
-{
+try {
     if (!path) return 0;
     char display[MAX_PATH];
     BROWSEINFOA bi;
@@ -273,4 +283,6 @@ TQLIB_API short WINAPI GetDirNameFnSW(char *path)
     if (chosen[n - 1] != '\\' && n + 1 < MAX_PATH) strcat(chosen, "\\");
     strcpy(path, chosen);
     return 1;
+} catch (...) {
+    return ExportFailed<short>(0);
 }

@@ -37,7 +37,7 @@ BOOL UtilIniWriteString(const char *section, const char *key, const char *value)
 }
 
 TQLIB_API UINT WINAPI GetModuleDirectory(char *buf, UINT size)
-{
+try {
     if (!buf || size == 0) return 0;
     char exe[MAX_PATH + 2];
     DWORD n = GetModuleFileNameA(NULL, exe, sizeof exe);
@@ -50,6 +50,8 @@ TQLIB_API UINT WINAPI GetModuleDirectory(char *buf, UINT size)
     memcpy(buf, exe, len);
     if (len < size) buf[len] = '\0';
     return len;
+} catch (...) {
+    return ExportFailed<UINT>(0);
 }
 
 static void AppendFileName(char *folder, size_t size, const char *name)
@@ -63,7 +65,7 @@ static void AppendFileName(char *folder, size_t size, const char *name)
 }
 
 TQLIB_API int WINAPI ZOLGetIniFullName(char *buf, UINT size)
-{
+try {
     if (!buf) return 0;
     char program[MAX_PATH * 2] = "";
     char windows[MAX_PATH * 2] = "";
@@ -96,27 +98,37 @@ TQLIB_API int WINAPI ZOLGetIniFullName(char *buf, UINT size)
     if (strlen(found) >= size) return 0;
     strcpy(buf, found);
     return 1;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API const char *WINAPI ZOLGetIniFileName(void)
-{
+try {
     return g_UtilFrame.szIniPath;
+} catch (...) {
+    return ExportFailed<const char *>(NULL);
 }
 
 TQLIB_API HINSTANCE WINAPI GetLibResInstance(void)
-{
+try {
     return g_UtilFrame.hResource;
+} catch (...) {
+    return ExportFailed<HINSTANCE>(NULL);
 }
 
 TQLIB_API HINSTANCE WINAPI GetLibHandleFnH(int which)
-{
+try {
     return which ? g_UtilFrame.hResource : g_UtilFrame.hSelf;
+} catch (...) {
+    return ExportFailed<HINSTANCE>(NULL);
 }
 
 #if defined(UTIL_TQLIB)
 TQLIB_API int WINAPI TQS_GET_MAX_CONNECTION(void)
-{
+try {
     return 4;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 #endif
 
@@ -172,8 +184,10 @@ static INT_PTR CALLBACK AboutDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 }
 
 TQLIB_API void WINAPI ShowAboutMessageFnV(HWND owner, UINT captionId)
-{
+try {
     DialogBoxParamA(g_UtilFrame.hResource, "DIALOG_ABOUT", owner, AboutDlgProc, (LPARAM)captionId);
+} catch (...) {
+    ExportFailed();
 }
 
 /* ---- load and unload ---- */

@@ -94,17 +94,21 @@ static const BYTE kZenToHan[0x8397 - 0x8140] = {
 static inline bool WidthMapsApply(void) { return _getmbcp() == 932; }
 
 TQLIB_API WORD WINAPI hantozen(WORD c)
-{
+try {
     if (c > 0xFF || !WidthMapsApply()) return c;
     WORD full = kHanToZen[c];
     return full ? full : c;
+} catch (...) {
+    return ExportFailed<WORD>(c);
 }
 
 TQLIB_API WORD WINAPI zentohan(WORD code)
-{
+try {
     if (code < 0x8140 || code > 0x8396 || !WidthMapsApply()) return code;
     BYTE half = kZenToHan[code - 0x8140];
     return half ? half : code;
+} catch (...) {
+    return ExportFailed<WORD>(code);
 }
 
 /* A caret followed by the letter of a printer control pair. */
@@ -114,7 +118,7 @@ static bool IsControlPair(const BYTE *p)
 }
 
 TQLIB_API int WINAPI XferHanToZenExFnV(char *dst, INT32 dstSize, const BYTE *src, INT32 srcLen, DWORD flags)
-{
+try {
     if (!dst || !src || dstSize <= 0) return 0;
     if (srcLen < 0) srcLen = (INT32)strlen((const char *)src);
     INT32 out = 0, i = 0;
@@ -136,6 +140,8 @@ TQLIB_API int WINAPI XferHanToZenExFnV(char *dst, INT32 dstSize, const BYTE *src
     }
     if (out < dstSize) dst[out] = '\0';
     return out;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* Copies src into dst (n bytes and a terminator), single bytes in their
@@ -166,23 +172,27 @@ static void HanToZenKeeping(char *dst, const BYTE *src, WORD n)
 }
 
 TQLIB_API void WINAPI XferHanToZenFnV(char *dst, const BYTE *src, WORD n)
-{
+try {
 #if defined(UTIL_ZSLIB)
     HanToZenKeeping(dst, src, n);
 #else
     XferHanToZenExFnV(dst, n, src, -1, 0);
 #endif
+} catch (...) {
+    ExportFailed();
 }
 
 #if !defined(UTIL_ZSLIB)
 TQLIB_API void WINAPI XferHanToZenTFnV(char *dst, const BYTE *src, WORD n)
-{
+try {
     HanToZenKeeping(dst, src, n);
+} catch (...) {
+    ExportFailed();
 }
 #endif
 
 TQLIB_API int WINAPI XferZenToHanEXFnV(char *dst, const char *src, WORD n, int flag)
-{
+try {
     if (!dst) return 0;
     UINT out = 0;
     for (UINT i = 0; src && src[i] && out < n;) {
@@ -199,11 +209,15 @@ TQLIB_API int WINAPI XferZenToHanEXFnV(char *dst, const char *src, WORD n, int f
     }
     dst[out] = '\0';
     return out == n ? (int)n - 1 : (int)out;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API int WINAPI XferZenToHanFnV(char *dst, const char *src, WORD n)
-{
+try {
     return XferZenToHanEXFnV(dst, src, n, 0);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* ---- conversion with the voicing marks ---- */
@@ -231,7 +245,7 @@ static const char *FullOf(const char *half, const char *full, BYTE b)
 }
 
 TQLIB_API int WINAPI HanToZenFnI(const char *src, char *dst, WORD size)
-{
+try {
     if (!src || !dst || src == dst || GetLanguageId() != 1041) return -1;
     memset(dst, 0, size);
     UINT out = 0;
@@ -273,20 +287,24 @@ TQLIB_API int WINAPI HanToZenFnI(const char *src, char *dst, WORD size)
         break;
     }
     return 0;
+} catch (...) {
+    return ExportFailed<int>(-1);
 }
 
 /* ---- tests of strings ---- */
 
 TQLIB_API BYTE WINAPI StrAllZenFnB(const char *text)
-{
+try {
     if (!text) return 0;
     for (const BYTE *p = (const BYTE *)text; *p; p += 2)
         if (!iskanji(*p) || !p[1]) return 0;
     return 1;
+} catch (...) {
+    return ExportFailed<BYTE>(0);
 }
 
 TQLIB_API BYTE WINAPI IsInvalidZenInStrFnB(const char *text)
-{
+try {
     if (!text) return 0;
     for (const BYTE *p = (const BYTE *)text; *p;) {
         if (iskanji(*p) && p[1]) {
@@ -297,4 +315,6 @@ TQLIB_API BYTE WINAPI IsInvalidZenInStrFnB(const char *text)
         }
     }
     return 0;
+} catch (...) {
+    return ExportFailed<BYTE>(0);
 }

@@ -43,7 +43,7 @@ static void ActivateLayout(LANGID lang)
 }
 
 TQLIB_API void WINAPI SetImeStateExFnV(HWND wnd, int open, UINT charset)
-{
+try {
     charset = UtilResolveCharset(charset);
     UINT acted = KeyboardCharset();
     if (open && charset != acted) {
@@ -79,15 +79,19 @@ TQLIB_API void WINAPI SetImeStateExFnV(HWND wnd, int open, UINT charset)
         ImmSetConversionStatus(imc, conversion, sentence);
     }
     ImmReleaseContext(wnd, imc);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI SetImeStateFnV(HWND wnd, int open)
-{
+try {
     SetImeStateExFnV(wnd, open, TQ_CHARSET_UI);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API BOOL WINAPI IsKanjiInFnBL(HWND wnd)
-{
+try {
     if (!wnd) return 0;
     UINT charset = KeyboardCharset();
     bool byOpen = charset == SHIFTJIS_CHARSET || charset == HANGUL_CHARSET || charset == THAI_CHARSET;
@@ -104,16 +108,20 @@ TQLIB_API BOOL WINAPI IsKanjiInFnBL(HWND wnd)
     }
     ImmReleaseContext(wnd, imc);
     return on;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI IsHookOkFnBL(HWND wnd)
-{
+try {
     if (!wnd || GetFocus() != wnd) return 0;
     HIMC imc = ImmGetContext(wnd);
     if (!imc) return 1;
     LONG pending = ImmGetCompositionStringW(imc, GCS_COMPSTR, NULL, 0);
     ImmReleaseContext(wnd, imc);
     return pending > 0 ? 0 : 1;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 /* ---- the edit-control subclass ---- */
@@ -149,7 +157,7 @@ static void InsertResult(HWND wnd, UINT charset)
 }
 
 TQLIB_API LRESULT CALLBACK ImeEditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     const ImeEditSt *rec = (const ImeEditSt *)GetWindowLongPtrA(wnd, GWLP_USERDATA);
     if (!rec || rec->bTag != IME_EDIT_TAG || !rec->pfnPrevious) return 0;
     if (msg == WM_IME_REQUEST) return 1;
@@ -160,4 +168,6 @@ TQLIB_API LRESULT CALLBACK ImeEditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
         lp &= ~(LPARAM)(GCS_RESULTSTR | GCS_RESULTCLAUSE | GCS_RESULTREADSTR | GCS_RESULTREADCLAUSE);
     }
     return CallWindowProcA(rec->pfnPrevious, wnd, msg, wp, lp);
+} catch (...) {
+    return ExportFailed<LRESULT>(0);
 }

@@ -6,6 +6,7 @@
 #define TQLIB_QVLIB 1
 #endif
 #include "tqlib.h"
+#include "exportboundary.h"
 #include "res/resids.h"
 
 /* One source tree, three builds. The build is chosen by the compile
@@ -107,8 +108,8 @@ int UtilLoadText(UINT id, char *buf, int size);
 
 /* A dialog template of the resource library created as a hidden window of
  * its own (never a child of another dialog), to read its texts; NULL when
- * there is no such template or no memory for its copy. The caller destroys
- * it. */
+ * there is no such template. The caller destroys it. Throws std::bad_alloc
+ * when the template's copy cannot be had. */
 HWND UtilCreateHiddenTemplate(const char *templateName);
 /* A static control that shows a picture: its window text names the picture. */
 bool UtilIsPictureStatic(HWND control);
@@ -123,6 +124,12 @@ BOOL UtilIniWriteString(const char *section, const char *key, const char *value)
 
 /* Bounded copy that always terminates (size > 0); returns the length copied. */
 size_t UtilCopyText(char *dst, size_t size, const char *src);
+
+/* Up to max numbers in the base (10, or 16 for unsigned words) separated by
+ * commas from the start of text, as scanf's "%d,%d,..." or "%x,%x,..."
+ * reads them; how many were read. Takes no memory, as the runtime's scanf
+ * does. */
+int UtilReadNumbers(const char *text, int base, long *values, int max);
 
 /* Default user-interface language of the resource library (linked, not only
  * loaded by path). */

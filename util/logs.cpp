@@ -84,15 +84,17 @@ static bool AppendStamped(const char *path, const char *text, INT32 len, bool st
 }
 
 TQLIB_API void WINAPI s_enable_log(int on, const char *path)
-{
+try {
     KeepLastError keep;
     LogLock lock;
     InterlockedExchange(&s_logOn, on);
     if (path) UtilCopyText(s_logPath, sizeof s_logPath, path);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API INT32 WINAPI s_log(const char *text, INT32 len, int stamp)
-{
+try {
     if (!text) return 0;
     KeepLastError keep;
     if (len < 0) len = (INT32)strlen(text);
@@ -100,10 +102,12 @@ TQLIB_API INT32 WINAPI s_log(const char *text, INT32 len, int stamp)
     LogLock lock;
     AppendStamped(s_logPath, text, len, stamp != 0, false);
     return len;
+} catch (...) {
+    return ExportFailed<INT32>(0);
 }
 
 TQLIB_API int __cdecl s_printd(const char *format, ...)
-{
+try {
     if (!s_logOn || !format) return 0;
     KeepLastError keep;
     char text[2000];
@@ -113,6 +117,8 @@ TQLIB_API int __cdecl s_printd(const char *format, ...)
     va_end(args);
     if (n < 0) return 0;
     return s_log(text, -1, 1);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* One line of the line log, after the date and time when stamp is set. */
@@ -136,13 +142,17 @@ static void WriteLogLine(const char *path, const char *text, short len, bool sta
 
 #if defined(UTIL_QVLIB)
 TQLIB_API void WINAPI WriteLogFnV(const char *path, const char *text, short len, int stamp)
-{
+try {
     WriteLogLine(path, text, len, stamp != 0);
+} catch (...) {
+    ExportFailed();
 }
 #else
 TQLIB_API void WINAPI WriteLogFnV(const char *path, const char *text, short len)
-{
+try {
     WriteLogLine(path, text, len, false);
+} catch (...) {
+    ExportFailed();
 }
 #endif
 
@@ -225,7 +235,7 @@ static void PurgeOld(const char *stem)
 }
 
 TQLIB_API INT32 WINAPI qvlibWriteLog(const char *text, INT32 len, int stamp, const char *path)
-{
+try {
     if (!text || !path) return 0;
     KeepLastError keep;
     if (len < 0) len = (INT32)strlen(text);
@@ -239,6 +249,8 @@ TQLIB_API INT32 WINAPI qvlibWriteLog(const char *text, INT32 len, int stamp, con
         }
     }
     return len;
+} catch (...) {
+    return ExportFailed<INT32>(0);
 }
 
 /* ---- stopwatch ---- */
@@ -247,7 +259,7 @@ static volatile LONGLONG s_counterStart;
 static volatile LONGLONG s_counterFrequency;
 
 TQLIB_API INT32 WINAPI QvCounter(int op)
-{
+try {
     KeepLastError keep;
     if (op != 0 && op != 1) return -1;
     LARGE_INTEGER value;
@@ -266,6 +278,8 @@ TQLIB_API INT32 WINAPI QvCounter(int op)
     double ms = (double)(value.QuadPart - start) * 1000.0 / (double)frequency;
     s_printd("Counter elapse: %10.4fms\r\n", ms);
     return (INT32)(ms + 0.5);
+} catch (...) {
+    return ExportFailed<INT32>(-1);
 }
 
 #endif

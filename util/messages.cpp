@@ -7,14 +7,18 @@
 static volatile DWORD s_lastError;
 
 TQLIB_API DWORD WINAPI QvSetLastError(DWORD value)
-{
+try {
     s_lastError = value;
     return value;
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 TQLIB_API DWORD WINAPI QvGetLastError(void)
-{
+try {
     return s_lastError;
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 /* Length of at most max bytes of text that does not end inside a
@@ -60,11 +64,13 @@ static void FormatLineNumber(unsigned n, char *out, size_t size)
 
 #if defined(UTIL_ZSLIB)
 TQLIB_API void WINAPI SetThreadMessageSink(ThreadMessageSinkFn sink, void *context)
-{
+try {
     UtilThreadSt *t = UtilThreadState(sink != NULL);
     if (!t) return;
     t->pfnMessageSink = sink;
     t->pMessageSinkContext = context;
+} catch (...) {
+    ExportFailed();
 }
 #endif
 
@@ -109,7 +115,7 @@ static int ShowBox(HWND owner, UINT id, const char *text, UINT captionId, UINT f
 }
 
 TQLIB_API int WINAPI ErrorMessageFnV(HWND owner, UINT id, const char *extra)
-{
+try {
     char text[MSG_WHOLE_MAX + 1];
     UtilLoadText(id, text, MSG_TEXT_MAX + 1);
     size_t len = strlen(text);
@@ -128,10 +134,12 @@ TQLIB_API int WINAPI ErrorMessageFnV(HWND owner, UINT id, const char *extra)
         AppendExtra(text, len, MSG_WHOLE_MAX, extra);
     }
     return ShowBox(owner, id, text, captionId, MB_OK | icon);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API int WINAPI ErrorMessageByStrFnV(HWND owner, char *text, const char *extra)
-{
+try {
     ULONG_PTR x = (ULONG_PTR)extra;
     if (text && x != 0) {
         /* The appended part goes into the caller's own text. */
@@ -142,10 +150,12 @@ TQLIB_API int WINAPI ErrorMessageByStrFnV(HWND owner, char *text, const char *ex
         strcat(text, part);
     }
     return ShowBox(owner, 0, text ? text : "", MSG_CAPTION_TEXT_WARNING, MB_OK | MB_ICONEXCLAMATION);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API int WINAPI ConfirmMessageFnSW(HWND owner, UINT id, const char *extra, int withCancel)
-{
+try {
     char text[MSG_WHOLE_MAX + 1];
     UtilLoadText(id, text, MSG_TEXT_MAX + 1);
     size_t len = CutLength(text, 339);
@@ -153,6 +163,8 @@ TQLIB_API int WINAPI ConfirmMessageFnSW(HWND owner, UINT id, const char *extra, 
     if (extra) AppendExtra(text, len, 339, extra);
     return ShowBox(owner, id, text, MSG_CAPTION_CONFIRM,
                    MB_ICONQUESTION | (withCancel ? MB_YESNOCANCEL : MB_YESNO));
+} catch (...) {
+    return ExportFailed<int>(withCancel ? IDCANCEL : IDNO);
 }
 
 static size_t SystemMessage(DWORD code, char *out, size_t size)
@@ -173,23 +185,29 @@ static size_t SystemMessage(DWORD code, char *out, size_t size)
 }
 
 TQLIB_API int WINAPI ShowLastErrorFnV(HWND owner, DWORD systemErrorCode, const char *extra)
-{
+try {
     char text[MSG_WHOLE_MAX + 1];
     size_t len = SystemMessage(systemErrorCode, text, 336 + 1);
     if (extra) AppendExtra(text, len, 339, extra);
     return ShowBox(owner, systemErrorCode, text, MSG_CAPTION_WARNING, MB_OK | MB_ICONEXCLAMATION);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API char *WINAPI GetErrorMessageFnPUB(UINT id, char *buf)
-{
+try {
     if (buf) UtilLoadText(id, buf, 128);
     return buf;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 TQLIB_API char *WINAPI GetLastErrorFnPUB(DWORD systemErrorCode, char *buf)
-{
+try {
     if (buf) SystemMessage(systemErrorCode, buf, 80);
     return buf;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 /* ---- the three-way question (TqLib) ---- */
@@ -226,7 +244,7 @@ static INT_PTR CALLBACK SelectDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 }
 
 TQLIB_API int WINAPI SelectMessageFnV(HWND owner, SelectMessageSt *rec)
-{
+try {
     if (!rec) return 0;
     char text[sizeof rec->szText];
     UtilLoadText(rec->wMessageId, text, sizeof text);
@@ -242,6 +260,8 @@ TQLIB_API int WINAPI SelectMessageFnV(HWND owner, SelectMessageSt *rec)
     UtilLoadText(MSG_CAPTION_WARNING, rec->szCaption, sizeof rec->szCaption);
     return (int)DialogBoxParamA(g_UtilFrame.hResource, "DIALOG_CONFIRMSELT", owner, SelectDlgProc,
                                 (LPARAM)rec);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* The ODBC library is bound on first use: it is a library of its own that a
@@ -254,7 +274,7 @@ TQLIB_API int WINAPI SelectMessageFnV(HWND owner, SelectMessageSt *rec)
 #define UTIL_ODBC_DLL_NAME "TqZoODBC.dll"
 #endif
 TQLIB_API BOOL WINAPI ShowODBCErrorFnBL(void)
-{
+try {
     typedef char *(WINAPI * GetOdbcErrorFn)(char *);
     static GetOdbcErrorFn getError;
     if (!getError) {
@@ -268,6 +288,8 @@ TQLIB_API BOOL WINAPI ShowODBCErrorFnBL(void)
     if (!text[0]) return FALSE;
     ErrorMessageFnV(UtilFocusOwner(), MSG_ODBC_ERROR, text);
     return TRUE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 #endif
 
@@ -283,7 +305,7 @@ static INT_PTR CALLBACK WaitDlgProc(HWND, UINT msg, WPARAM, LPARAM)
 }
 
 TQLIB_API HWND WINAPI ShowWaitMessageFnH(HWND owner, const char *text)
-{
+try {
     void *context = NULL;
     if (ThreadSink(&context)) return NULL;
     if (!text) {
@@ -306,12 +328,14 @@ TQLIB_API HWND WINAPI ShowWaitMessageFnH(HWND owner, const char *text)
     UpdateWindow(dlg);
     s_waitDialog = dlg;
     return dlg;
+} catch (...) {
+    return ExportFailed<HWND>(NULL);
 }
 
 /* The nesting is counted per thread: the cursor is the calling thread's
  * own, and threads never undo each other's levels. */
 TQLIB_API int WINAPI SetWaitCursorFnV(int on)
-{
+try {
     UtilThreadSt *t = UtilThreadState(on != 0);
     if (!t) return 0;
     if (on) {
@@ -327,4 +351,6 @@ TQLIB_API int WINAPI SetWaitCursorFnV(int on)
         ShowCursor(FALSE);
     }
     return t->nCursorLevel;
+} catch (...) {
+    return ExportFailed<int>(0);
 }

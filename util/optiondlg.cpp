@@ -8,7 +8,7 @@
 static const char kSection[] = "System Data";
 
 TQLIB_API int WINAPI GetSystemFlagFnV(LOGFONTA *font, DWORD *flags)
-{
+try {
     int count = 0;
     if (font) {
         memset(font, 0, sizeof *font);
@@ -18,10 +18,8 @@ TQLIB_API int WINAPI GetSystemFlagFnV(LOGFONTA *font, DWORD *flags)
             UtilCopyText(font->lfFaceName, sizeof font->lfFaceName, face);
             char style[160];
             UtilIniGetString(kSection, "FontStyle", "", style, sizeof style);
-            int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            int n = sscanf(style, "%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4],
-                           &v[5], &v[6], &v[7]);
-            if (n > 0) count += n;
+            long v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            count += UtilReadNumbers(style, 10, v, 8);
             font->lfHeight = v[0];
             font->lfWeight = v[1];
             font->lfItalic = (BYTE)v[2];
@@ -34,20 +32,24 @@ TQLIB_API int WINAPI GetSystemFlagFnV(LOGFONTA *font, DWORD *flags)
     }
     char text[32];
     UtilIniGetString(kSection, "SysFlag", "50", text, sizeof text);
-    unsigned long value;
-    if (sscanf(text, "%lx", &value) == 1) {
+    long value;
+    if (UtilReadNumbers(text, 16, &value, 1) == 1) {
         if (flags) *flags = (DWORD)value;
         count++;
     }
     return count;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API BYTE WINAPI GetDefaultCharset(void)
-{
+try {
     LOGFONTA font;
     DWORD flags;
     GetSystemFlagFnV(&font, &flags);
     return font.lfFaceName[0] ? font.lfCharSet : 0;
+} catch (...) {
+    return ExportFailed<BYTE>(0);
 }
 
 #if !defined(UTIL_ZSLIB)
@@ -115,7 +117,7 @@ static UINT_PTR CALLBACK DisplayOptionHookProc(HWND dlg, UINT msg, WPARAM wp, LP
 }
 
 TQLIB_API BOOL WINAPI SetDisplayOptionFnBL(HWND owner, INT32 lockChoice)
-{
+try {
     LOGFONTA font;
     DisplayOptionSt opt = {0x50, lockChoice};
     GetSystemFlagFnV(&font, &opt.flags);
@@ -147,6 +149,8 @@ TQLIB_API BOOL WINAPI SetDisplayOptionFnBL(HWND owner, INT32 lockChoice)
     snprintf(text, sizeof text, "%d", font.lfCharSet);
     UtilIniWriteString(kSection, "CharSet", text);
     return TRUE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 #endif

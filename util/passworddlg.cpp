@@ -127,7 +127,7 @@ static INT_PTR CALLBACK CheckPasswordDlgProc(HWND dlg, UINT msg, WPARAM wp, LPAR
 }
 
 TQLIB_API BOOL WINAPI CheckPasswordFnBL(HWND owner, const char *stored, const char *fileName)
-{
+try {
     if (fileName) DecodeComplemented(stored);
     else DecodeReversed(stored);
     PasswordDlgSt start = {owner, fileName};
@@ -135,6 +135,9 @@ TQLIB_API BOOL WINAPI CheckPasswordFnBL(HWND owner, const char *stored, const ch
                                 owner, CheckPasswordDlgProc, (LPARAM)&start);
     ClearPassword();
     return r == 1;
+} catch (...) {
+    ClearPassword();
+    return ExportFailed<BOOL>(FALSE);
 }
 
 static INT_PTR CALLBACK SetPasswordDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
@@ -176,7 +179,7 @@ static INT_PTR CALLBACK SetPasswordDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM
 }
 
 TQLIB_API BOOL WINAPI SetPasswordFnBL(HWND owner, char *password)
-{
+try {
     if (!password) return FALSE;
     DecodeComplemented(password);
     PasswordDlgSt start = {owner, NULL};
@@ -188,6 +191,9 @@ TQLIB_API BOOL WINAPI SetPasswordFnBL(HWND owner, char *password)
     }
     ClearPassword();
     return r == 1;
+} catch (...) {
+    ClearPassword();
+    return ExportFailed<BOOL>(FALSE);
 }
 
 #endif

@@ -116,7 +116,7 @@ static bool IsOpenFile(HANDLE h, const char *path)
 }
 
 TQLIB_API int WINAPI IsEncodedFnBL(const char *path)
-{
+try {
     if (!path) return -1;
     HANDLE h = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) return -1;
@@ -125,10 +125,12 @@ TQLIB_API int WINAPI IsEncodedFnBL(const char *path)
     bool ok = ReadBlock(h, head, sizeof head, &got);
     CloseHandle(h);
     return ok && got == sizeof head && memcmp(head, kMarker, sizeof head) == 0 ? 1 : 0;
+} catch (...) {
+    return ExportFailed<int>(-1);
 }
 
 TQLIB_API BOOL WINAPI EncodeFnBL(const char *src, const char *dst)
-{
+try {
     if (!src || !dst) return FALSE;
     HFILE hin = OpenFileFnHF(src, TQ_OPEN_READ);
     if (hin == HFILE_ERROR) return FALSE;
@@ -155,10 +157,12 @@ TQLIB_API BOOL WINAPI EncodeFnBL(const char *src, const char *dst)
     ShowLastErrorFnV(UtilFocusOwner(), err, r == COPY_READ_FAILED ? src : dst);
     SetLastError(err);
     return FALSE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI DecodeFnBL(const char *src, const char *dst)
-{
+try {
     if (!src || !dst) return FALSE;
     HANDLE in = CreateFileA(src, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (in == INVALID_HANDLE_VALUE) return FALSE;
@@ -177,4 +181,6 @@ TQLIB_API BOOL WINAPI DecodeFnBL(const char *src, const char *dst)
     DeleteFileA(dst);
     SetLastError(err);
     return FALSE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }

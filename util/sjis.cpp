@@ -24,7 +24,7 @@ static WORD ReadLanguageId(void)
 #endif
 
 TQLIB_API WORD WINAPI GetLanguageId(void)
-{
+try {
 #if defined(UTIL_ZSLIB)
     return LangCurrentIdFnUW();
 #else
@@ -37,11 +37,15 @@ TQLIB_API WORD WINAPI GetLanguageId(void)
     }
     return (WORD)id;
 #endif
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQLIB_API UINT WINAPI GetSystemCharset(void)
-{
+try {
     return ConvLangID2Charset(GetLanguageId());
+} catch (...) {
+    return ExportFailed<UINT>(DEFAULT_CHARSET);
 }
 
 UINT UtilResolveCharset(UINT charset)
@@ -50,16 +54,20 @@ UINT UtilResolveCharset(UINT charset)
 }
 
 TQLIB_API BOOL WINAPI IsMultiByteWindowFnBL(void)
-{
+try {
     WORD id = GetLanguageId();
     return id == 1041 || id == 1042 || id == 2052;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 #if !defined(UTIL_ZSLIB)
 TQLIB_API BOOL WINAPI IsMBCharsetFnBL(UINT charset)
-{
+try {
     return charset == TQ_CHARSET_SHIFTJIS || charset == TQ_CHARSET_HANGUL ||
            charset == TQ_CHARSET_GB2312 || charset == TQ_CHARSET_BIG5;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 #endif
 
@@ -100,7 +108,7 @@ static bool TrailIn(BYTE b, UINT charset)
 }
 
 TQLIB_API BOOL WINAPI iskanjiex(BYTE b, UINT charset)
-{
+try {
 #if defined(UTIL_LEAD_BY_CHARSET)
     return LeadIn(b, UtilResolveCharset(charset));
 #else
@@ -108,30 +116,40 @@ TQLIB_API BOOL WINAPI iskanjiex(BYTE b, UINT charset)
     (void)charset;
     return SjisLead(b);
 #endif
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI iskanji(BYTE b)
-{
+try {
 #if defined(UTIL_LEAD_BY_CHARSET)
     return LeadIn(b, GetSystemCharset());
 #else
     return SjisLead(b);
 #endif
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI iskanji2ex(BYTE b, UINT charset)
-{
+try {
     return TrailIn(b, UtilResolveCharset(charset));
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI iskanji2(BYTE b)
-{
+try {
     return TrailIn(b, GetSystemCharset());
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI ishankatakana(BYTE b)
-{
+try {
     return b >= 0xA2 && b <= 0xDF;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 /* Walks text from its start and gives the type of the byte at index n (see
@@ -161,13 +179,17 @@ static int TypeAt(const char *text, WORD n, UINT charset)
 }
 
 TQLIB_API int WINAPI nthctype_ex(const char *text, WORD n, UINT charset)
-{
+try {
     return TypeAt(text, n, charset);
+} catch (...) {
+    return ExportFailed<int>(-1);
 }
 
 TQLIB_API int WINAPI nthctype(const char *text, WORD n)
-{
+try {
     return TypeAt(text, n, TQ_CHARSET_UI);
+} catch (...) {
+    return ExportFailed<int>(-1);
 }
 
 /* ---- counting and searching ---- */
@@ -206,25 +228,31 @@ static int CountCharactersIn(const BYTE *text, WORD nbytes, UINT charset)
 
 #if defined(UTIL_QVLIB)
 TQLIB_API WORD WINAPI btom(const BYTE *text, WORD nbytes, UINT charset)
-{
+try {
     if (!text) return 0xFFFF;
     return (WORD)CountCharactersIn(text, nbytes, charset);
+} catch (...) {
+    return ExportFailed<WORD>(0xFFFF);
 }
 #else
 TQLIB_API WORD WINAPI btom(const BYTE *text, WORD nbytes)
-{
+try {
     if (!text) return 0xFFFF;
     return (WORD)CountCharacters(
         text, nbytes, [](BYTE b) { return SjisLead(b); },
         [](BYTE b) { return TrailIn(b, TQ_CHARSET_SHIFTJIS); });
+} catch (...) {
+    return ExportFailed<WORD>(0xFFFF);
 }
 #endif
 
 #if !defined(UTIL_ZSLIB)
 TQLIB_API short WINAPI btomLEX(const char *text, WORD nbytes, UINT charset)
-{
+try {
     if (!text) return -1;
     return (short)CountCharactersIn((const BYTE *)text, nbytes, charset);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 #endif
 
@@ -249,7 +277,7 @@ static void ForEachNonTrail(char *text, Visit visit)
 }
 
 TQLIB_API char *WINAPI mbstrchr(char *text, int c)
-{
+try {
     if (!text) return NULL;
     if ((char)c == '\0') return text + strlen(text);
     char *found = NULL;
@@ -259,10 +287,12 @@ TQLIB_API char *WINAPI mbstrchr(char *text, int c)
         return true;
     });
     return found;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 TQLIB_API char *WINAPI mbstrrchr(char *text, int c)
-{
+try {
     if (!text) return NULL;
     if ((char)c == '\0') return text + strlen(text);
     char *found = NULL;
@@ -271,57 +301,71 @@ TQLIB_API char *WINAPI mbstrrchr(char *text, int c)
         return false;
     });
     return found;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 TQLIB_API INT32 WINAPI FindByteArray(const char *data, INT32 len, int c)
-{
+try {
     if (!data) return -1;
     for (INT32 i = 0; i < len; i++)
         if (data[i] == (char)c) return i;
     return -1;
+} catch (...) {
+    return ExportFailed<INT32>(-1);
 }
 
 #if !defined(UTIL_ZSLIB)
 TQLIB_API INT32 WINAPI qv_strnlen(const char *text, INT32 max)
-{
+try {
     if (!text) return 0;
     INT32 i = 0;
     while (i < max && text[i]) i++;
     return i;
+} catch (...) {
+    return ExportFailed<INT32>(0);
 }
 #endif
 
 /* ---- character classes ---- */
 
 TQLIB_API BOOL WINAPI isdigit2(BYTE c)
-{
+try {
     return (c >= 0x2A && c <= 0x3F) || c == 0x0D || c == 0x1B;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI isroman2(BYTE c)
-{
+try {
     return c < 0x80;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI IsOnlyDigitFnBL(const char *text)
-{
+try {
     if (!text) return FALSE;
     for (; *text; text++)
         if (!isdigit2((BYTE)*text)) return FALSE;
     return TRUE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI IsOnlyRomanFnBL(const char *text)
-{
+try {
     if (!text) return FALSE;
     for (; *text; text++)
         if (!isroman2((BYTE)*text)) return FALSE;
     return TRUE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 #if !defined(UTIL_ZSLIB)
 TQLIB_API DWORD WINAPI ParseStringFnUL(const BYTE *text, DWORD n)
-{
+try {
     if (!text) return 0;
     DWORD flags = 0;
     for (DWORD i = 0; i < n && text[i]; i++) {
@@ -342,16 +386,22 @@ TQLIB_API DWORD WINAPI ParseStringFnUL(const BYTE *text, DWORD n)
         }
     }
     return flags;
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 TQLIB_API BOOL WINAPI TQIsRomaEscChar(int c)
-{
+try {
     return c == 'B' || c == 'D' || c == 'K' || c == 'M' || c == 'R' || c == 'U' || c == 'X';
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI TQ3Kisdigit(int c)
-{
+try {
     return (c >= '0' && c <= '9') || c == '+' || c == ',' || c == '-' || c == '.' || c == '\\';
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 #endif
 
@@ -382,14 +432,16 @@ static INT32 TrailingRun(const char *buf, INT32 len, Blank isBlank, bool pairsWi
 }
 
 TQLIB_API void WINAPI TrimTailFnV(char *buf, INT32 len)
-{
+try {
     if (!buf || len <= 0) return;
     INT32 cut = TrailingRun(buf, len, [](const char *p, INT32) { return *p == ' ' ? 1 : 0; }, false);
     if (cut >= 0) buf[cut] = '\0';
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API int WINAPI QvRTrim2(char *buf, INT32 len)
-{
+try {
     if (!buf) return -1;
     if (len == -1) len = (INT32)strlen(buf);
     else if (len <= 0) return -1;
@@ -403,6 +455,8 @@ TQLIB_API int WINAPI QvRTrim2(char *buf, INT32 len)
         true);
     if (cut >= 0) buf[cut] = '\0';
     return cut;
+} catch (...) {
+    return ExportFailed<int>(-1);
 }
 
 /* Width of the blank at p: 1 for an ASCII blank, 2 for the interface's
@@ -416,15 +470,17 @@ static int UiBlankWidth(const char *p)
 }
 
 TQLIB_API void WINAPI DeleteSpaceFnV(char *text)
-{
+try {
     if (!text) return;
     INT32 len = (INT32)strlen(text);
     INT32 cut = TrailingRun(text, len, [](const char *p, INT32) { return UiBlankWidth(p); }, false);
     if (cut >= 0) text[cut] = '\0';
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API BYTE WINAPI IsEmptyStrFnB(const char *text, INT32 len)
-{
+try {
     if (!text) return 1;
     if (len < 0) len = (INT32)strlen(text);
     INT32 i = 0;
@@ -434,10 +490,12 @@ TQLIB_API BYTE WINAPI IsEmptyStrFnB(const char *text, INT32 len)
         i += w;
     }
     return 1;
+} catch (...) {
+    return ExportFailed<BYTE>(0);
 }
 
 TQLIB_API int WINAPI AppendNullFnV(char *buf, INT32 len)
-{
+try {
     if (!buf || len < 0) return 0;
     int n = (int)strlen(buf);
     int result = 0;
@@ -445,10 +503,12 @@ TQLIB_API int WINAPI AppendNullFnV(char *buf, INT32 len)
     else result = n;
     buf[len] = '\0';
     return result;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API char *WINAPI qv_strncpy2(char *dst, const char *src, UINT len, UINT n)
-{
+try {
     if (!dst || !src) return dst;
     UINT written = 0, chars = 0;
     bool afterLead = false;
@@ -479,10 +539,12 @@ TQLIB_API char *WINAPI qv_strncpy2(char *dst, const char *src, UINT len, UINT n)
     if (stop != FULL)
         for (UINT i = written; i < end; i++) dst[i] = '\0';
     return dst;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 TQLIB_API int WINAPI lstrrev(char *text)
-{
+try {
     if (!text) return 1;
     size_t n = strlen(text);
     for (size_t i = 0, j = n; i + 1 < j; i++, j--) {
@@ -491,23 +553,29 @@ TQLIB_API int WINAPI lstrrev(char *text)
         text[j - 1] = t;
     }
     return 1;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 #if !defined(UTIL_ZSLIB)
 TQLIB_API int WINAPI qv_uintdigits(UINT32 v)
-{
+try {
     int digits = 1;
     while (v >= 10) {
         v /= 10;
         digits++;
     }
     return digits;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API int WINAPI qv_intdigits(INT32 v)
-{
+try {
     UINT32 magnitude = v < 0 ? 0u - (UINT32)v : (UINT32)v;
     return qv_uintdigits(magnitude);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* ---- control pairs of printer strings ---- */
@@ -559,20 +627,24 @@ static UINT ControlFlags(const BYTE *text, INT32 len, bool kanji)
 }
 
 TQLIB_API UINT WINAPI GetKJStringControlFlgFnV(const BYTE *text, INT32 len)
-{
+try {
     return ControlFlags(text, len, true);
+} catch (...) {
+    return ExportFailed<UINT>(0);
 }
 
 TQLIB_API UINT WINAPI GetRMStringControlFlgFnV(const BYTE *text, INT32 len)
-{
+try {
     return ControlFlags(text, len, false);
+} catch (...) {
+    return ExportFailed<UINT>(0);
 }
 #endif
 
 /* ---- JIS codes ---- */
 
 TQLIB_API WORD WINAPI JisToSJisFnUW(WORD jis)
-{
+try {
     if (jis == 0x2020) return 0x8140;
     UINT j1 = jis >> 8, j2 = jis & 0xFF;
     if (j1 == 0x20 || j2 < 0x20) return (WORD)(jis + 0x6000);
@@ -581,10 +653,12 @@ TQLIB_API WORD WINAPI JisToSJisFnUW(WORD jis)
     UINT low = (j1 & 1) ? j2 + 0x1F : j2 + 0x7D;
     if (low >= 0x7F) low++;
     return (WORD)((high << 8) + low);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQLIB_API WORD WINAPI JisSToSJisSFnUW(BYTE *text)
-{
+try {
     if (!text) return 0;
     size_t n = strlen((const char *)text);
     for (size_t i = 0; i < (n + 1) / 2; i++) {
@@ -593,4 +667,6 @@ TQLIB_API WORD WINAPI JisSToSJisSFnUW(BYTE *text)
         text[2 * i + 1] = (BYTE)s;
     }
     return (WORD)strlen((const char *)text);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }

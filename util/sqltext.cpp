@@ -6,7 +6,6 @@
  * a character apart otherwise could let a quote end a name or a literal. */
 #include "internal.h"
 #include <string.h>
-#include <exception>
 #include <string>
 #include "sqlname.h"
 
@@ -31,7 +30,7 @@ static size_t CharLength(const char *s, size_t left)
 }
 
 TQLIB_API int WINAPI CheckSqlNameFnV(char *name, WORD size)
-{
+try {
     if (!name) return 0;
     size_t len = strlen(name);
     /* A name that holds anything but letters, digits, '_', '.' and
@@ -76,6 +75,8 @@ TQLIB_API int WINAPI CheckSqlNameFnV(char *name, WORD size)
     quoted[q] = '\0';
     memcpy(name, quoted, q + 1);
     return (int)need;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* Copies text to out, which holds size bytes with the terminator; false
@@ -91,8 +92,8 @@ static bool PutWhole(char *out, size_t size, const std::string &text)
 }
 
 /* The writers build their text in a buffer of their own: one that cannot
- * be had fails the call (out stays empty), since no exception may leave the
- * library for callers that are not C++ or whose runtime is another. */
+ * be had fails the call at the export's boundary, out staying empty (it is
+ * written only with the whole text). */
 static int WriteSqlName(const char *name, WORD kind, char quote, char *out, WORD size)
 {
     std::string text;
@@ -101,15 +102,13 @@ static int WriteSqlName(const char *name, WORD kind, char quote, char *out, WORD
 }
 
 TQLIB_API int WINAPI WriteSqlNameFnI(const char *name, WORD kind, char quote, char *out, WORD size)
-{
+try {
     if (!out || !size) return -1;
     out[0] = '\0';
     if (!name) return -1;
-    try {
-        return WriteSqlName(name, kind, quote, out, size);
-    } catch (const std::exception &) {
-        return -1;
-    }
+    return WriteSqlName(name, kind, quote, out, size);
+} catch (...) {
+    return ExportFailed<int>(-1);
 }
 
 static int WriteSqlLiteral(const char *value, BOOL numeric, char *out, WORD size)
@@ -152,15 +151,13 @@ static int WriteSqlLiteral(const char *value, BOOL numeric, char *out, WORD size
 }
 
 TQLIB_API int WINAPI WriteSqlLiteralFnI(const char *value, BOOL numeric, char *out, WORD size)
-{
+try {
     if (!out || !size) return -1;
     out[0] = '\0';
     if (!value) return -1;
-    try {
-        return WriteSqlLiteral(value, numeric, out, size);
-    } catch (const std::exception &) {
-        return -1;
-    }
+    return WriteSqlLiteral(value, numeric, out, size);
+} catch (...) {
+    return ExportFailed<int>(-1);
 }
 
 static void JoinConditions(const char *conditions, char *out, WORD size)
@@ -181,19 +178,18 @@ static void JoinConditions(const char *conditions, char *out, WORD size)
 }
 
 TQLIB_API void WINAPI GetJointConditionSqlStringFnV(const char *conditions, char *out, WORD size)
-{
+try {
     if (!out || !size) return;
     memset(out, 0, size);
     if (!conditions) return;
-    try {
-        JoinConditions(conditions, out, size);
-    } catch (const std::exception &) {
-        /* Nothing written: out stays empty. */
-    }
+    JoinConditions(conditions, out, size);
+} catch (...) {
+    /* Nothing written: out stays empty. */
+    ExportFailed();
 }
 
 TQLIB_API int WINAPI GetColumnNameFnV(char *caption)
-{
+try {
     if (!caption) return 0;
     size_t len = strlen(caption);
     for (size_t i = 0; i < len; ++i) {
@@ -204,4 +200,6 @@ TQLIB_API int WINAPI GetColumnNameFnV(char *caption)
         if (IsDBCSLeadByteEx(SQL_TEXT_CODE_PAGE, (BYTE)caption[i]) && caption[i + 1]) ++i;
     }
     return (int)len;
+} catch (...) {
+    return ExportFailed<int>(0);
 }

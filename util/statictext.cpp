@@ -2,7 +2,6 @@
  * table per character set, the version text, and the line-break classes of
  * double-byte characters. */
 #include "internal.h"
-#include <stdio.h>
 #include <string.h>
 
 #define PRODUCT_CAPTION "ZoLabel TQ Library"
@@ -11,7 +10,7 @@
 typedef char StaticTextTable[STATIC_TEXT_COUNT][STATIC_TEXT_SIZE];
 
 /* Shift-JIS (character set 128); the literals are compiled as code page 932. */
-static const StaticTextTable kShiftJisTexts = {
+static constexpr StaticTextTable kShiftJisTexts = {
     "あいうえお",
     "これは日本語漢字フォントです。",
     "〇一二三四五六七八九十",
@@ -38,7 +37,7 @@ static const StaticTextTable kShiftJisTexts = {
 };
 
 /* GB2312 (character set 134), written as bytes. */
-static const StaticTextTable kGb2312Texts = {
+static constexpr StaticTextTable kGb2312Texts = {
     "\xBC\xD7\xD2\xD2\xB1\xFB\xB6\xA1\xCE\xEC",                                 /* 甲乙丙丁戊 */
     "\xD5\xE2\xCA\xC7\xD6\xD0\xCE\xC4\xBC\xF2\xCC\xE5\xD7\xD6\xA1\xA3",         /* 这是中文简体字。 */
     "\xA9\x96\xD2\xBB\xB6\xFE\xC8\xFD\xCB\xC4\xCE\xE5\xC1\xF9\xC6\xDF\xB0\xCB"
@@ -67,7 +66,7 @@ static const StaticTextTable kGb2312Texts = {
 };
 
 /* Every other character set. */
-static const StaticTextTable kLatinTexts = {
+static constexpr StaticTextTable kLatinTexts = {
     "AaBbCcDdEe",
     "A1zB2yC3xD4wE5vF6uG7tH8sI9rJ0q",
     "0011223344556677889900",
@@ -116,58 +115,82 @@ static const char *DefaultEraName(UINT charset)
 #endif
 
 TQLIB_API const char *WINAPI GetStaticStringExFnPUB(BYTE index, UINT charset)
-{
+try {
 #if defined(UTIL_QVLIB)
     if (index == STATIC_TEXT_ERA_NAME) return DefaultEraName(charset);
 #endif
     if (index >= STATIC_TEXT_COUNT) return NULL;
     return TableFor(charset)[index];
+} catch (...) {
+    return ExportFailed<const char *>(NULL);
 }
 
 TQLIB_API const char *WINAPI GetStaticStringFnPUB(BYTE index)
-{
+try {
     return GetStaticStringExFnPUB(index, TQ_CHARSET_UI);
+} catch (...) {
+    return ExportFailed<const char *>(NULL);
 }
 
 TQLIB_API short WINAPI GetSpecialStringExFnSW(char *dst, WORD size, BYTE index, UINT charset)
-{
+try {
     const char *text = GetStaticStringExFnPUB(index, charset);
     if (!text || !dst) return 0;
     size_t n = strlen(text);
     if (n >= size) return 0;
     memcpy(dst, text, n + 1);
     return (short)n;
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 TQLIB_API short WINAPI GetSpecialStringFnSW(char *dst, WORD size, BYTE index)
-{
+try {
     return GetSpecialStringExFnSW(dst, size, index, TQ_CHARSET_UI);
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
-TQLIB_API const char *WINAPI GetVersionStringFnPUB(int index)
+/* The version texts: each entry of each table, a blank and the version
+ * number, one text per table and entry so that callers on different threads
+ * never see each other's text. Computed by the compiler: nothing is made
+ * when the first caller comes. */
+struct VersionTextsSt {
+    char text[3][STATIC_TEXT_COUNT][256];
+};
+
+static constexpr VersionTextsSt MakeVersionTexts()
 {
-    /* One text per table and entry, made once, so that callers on different
-     * threads never see each other's text. */
-    struct VersionTexts {
-        char text[3][STATIC_TEXT_COUNT][256];
-        VersionTexts()
-        {
-            const StaticTextTable *tables[3] = {&kShiftJisTexts, &kGb2312Texts, &kLatinTexts};
-            for (int t = 0; t < 3; t++)
-                for (int i = 0; i < STATIC_TEXT_COUNT; i++)
-                    snprintf(text[t][i], sizeof text[t][i], "%s %s", (*tables[t])[i], VERSION_NUMBER);
+    VersionTextsSt v{};
+    const StaticTextTable *tables[3] = {&kShiftJisTexts, &kGb2312Texts, &kLatinTexts};
+    const char number[] = VERSION_NUMBER;
+    for (int t = 0; t < 3; t++) {
+        for (int i = 0; i < STATIC_TEXT_COUNT; i++) {
+            char *out = v.text[t][i];
+            size_t n = 0;
+            for (const char *p = (*tables[t])[i]; *p; p++) out[n++] = *p;
+            out[n++] = ' ';
+            for (const char *p = number; *p; p++) out[n++] = *p;
         }
-    };
-    static const VersionTexts versions;
+    }
+    return v;
+}
+
+static constexpr VersionTextsSt kVersionTexts = MakeVersionTexts();
+
+TQLIB_API const char *WINAPI GetVersionStringFnPUB(int index)
+try {
     static const char outOfRange[] = " " VERSION_NUMBER;
     if (index < 0 || index >= STATIC_TEXT_COUNT) return outOfRange;
     const StaticTextTable &table = TableFor(TQ_CHARSET_UI);
     int t = &table == &kShiftJisTexts ? 0 : &table == &kGb2312Texts ? 1 : 2;
-    return versions.text[t][index];
+    return kVersionTexts.text[t][index];
+} catch (...) {
+    return ExportFailed<const char *>(NULL);
 }
 
 TQLIB_API char *WINAPI QvGetConstStringEx(UINT index, char *out, WORD size, UINT charset)
-{
+try {
     if (!out) return NULL;
     const StaticTextTable &table = TableFor(charset);
     if (index == CONST_STRING_NUMERALS) {
@@ -189,29 +212,39 @@ TQLIB_API char *WINAPI QvGetConstStringEx(UINT index, char *out, WORD size, UINT
         return out;
     }
     return NULL;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 TQLIB_API char *WINAPI QvGetConstString(UINT index, char *out, WORD size)
-{
+try {
     return QvGetConstStringEx(index, out, size, TQ_CHARSET_UI);
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }
 
 TQLIB_API WORD WINAPI QvGetConstWCharEx(int i, int swap, UINT charset)
-{
+try {
     if (i < 0 || i >= STATIC_TEXT_SIZE / 2) return 0;
     const BYTE *blank = (const BYTE *)TableFor(charset)[STATIC_TEXT_FULL_BLANK];
     WORD w = (WORD)(blank[2 * i] | blank[2 * i + 1] << 8);
     return swap ? (WORD)(w >> 8 | w << 8) : w;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQLIB_API WORD WINAPI QvGetConstWChar(int i, int swap)
-{
+try {
     return QvGetConstWCharEx(i, swap, TQ_CHARSET_UI);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 TQLIB_API const char *WINAPI GetDefPrinterTypeList(void)
-{
+try {
     return GetStaticStringFnPUB(STATIC_TEXT_PRINTERS);
+} catch (...) {
+    return ExportFailed<const char *>(NULL);
 }
 
 /* ---- line-break classes ---- */
@@ -249,32 +282,40 @@ static BOOL InTable(const WORD (&table)[N], WORD w)
 
 #if defined(UTIL_QVLIB)
 TQLIB_API BOOL WINAPI IsNoReturnKanjiCharFnBL(WORD w, UINT charset)
-{
+try {
     if (!UtilDoReturnOn()) return FALSE;
     switch (UtilResolveCharset(charset)) {
     case SHIFTJIS_CHARSET: return InTable(kJapaneseNoLineHead, w);
     case GB2312_CHARSET: return InTable(kChineseNoLineHead, w);
     default: return FALSE;
     }
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 #else
 TQLIB_API BOOL WINAPI IsNoReturnKanjiCharFnBL(WORD w)
-{
+try {
     return InTable(kJapaneseNoLineHead, w);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 #endif
 
 TQLIB_API BOOL WINAPI IsMustReturnKanjiCharFnBL(WORD w)
-{
+try {
     return InTable(kJapaneseNoLineEnd, w);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI NotValidForLineHeadDBFnBL(WORD w, WORD langId)
-{
+try {
     if (langId == 0) langId = GetLanguageId();
     switch (langId) {
     case 1041: return InTable(kJapaneseNoLineHead, w);
     case 2052: return InTable(kChineseNoLineHead, w);
     default: return FALSE;
     }
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }

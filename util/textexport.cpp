@@ -144,8 +144,10 @@ static INT_PTR CALLBACK TextFormDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
 }
 
 TQLIB_API int WINAPI SetTextSeparaterFnV(HWND owner)
-{
+try {
     return (int)DialogBoxParamA(g_UtilFrame.hResource, "DIALOG_STOP", owner, TextFormDlgProc, 0);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* ---- the export ---- */
@@ -329,7 +331,7 @@ const DWORD EXPORT_READ_BYTES = 0x10000;
 
 TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char *path,
                                             BYTE overwrite, int askName)
-{
+try {
     (void)owner;
     if (!table || !path) return SW_ERROR;
     s_printd("[SaveTextDB](%s), OverWriteUB=%i...\r\n", path, overwrite);
@@ -426,4 +428,6 @@ TQLIB_API short WINAPI SaveTextDatabaseFnSW(HWND owner, HstExportSt *table, char
     SetWaitCursorFnV(0);
     s_printd("[SaveTextDB]return OK.\r\n");
     return SW_OK;
+} catch (...) {
+    return ExportFailed<short>(SW_ERROR);
 }

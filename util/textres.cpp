@@ -2,7 +2,6 @@
  * library fetches them. */
 #include "internal.h"
 #include <string.h>
-#include <new>
 #include <vector>
 
 int UtilLoadText(UINT id, char *buf, int size)
@@ -35,15 +34,9 @@ HWND UtilCreateHiddenTemplate(const char *templateName)
     HGLOBAL loaded = LoadResource(res, found);
     const BYTE *data = loaded ? (const BYTE *)LockResource(loaded) : NULL;
     if (!data || size < 18 || size > 0x10000) return NULL;
-    /* A copy that cannot be had leaves the caller without the template, as
-     * when there is none: callers run inside a host's dialog procedure,
-     * where nothing of the host's could catch what would be thrown. */
-    std::vector<DWORD> copy;
-    try {
-        copy.resize((size + 3) / 4);
-    } catch (const std::bad_alloc &) {
-        return NULL;
-    }
+    /* A copy that cannot be had fails the export that asked for it, at its
+     * boundary, before it has changed anything. */
+    std::vector<DWORD> copy((size + 3) / 4);
     memcpy(copy.data(), data, (size_t)size);
     BYTE *bytes = (BYTE *)copy.data();
     /* The style sits after version, signature, help id and extended style in

@@ -27,37 +27,51 @@ static int AwayFromZero(double x, short v, double step)
 }
 
 TQLIB_API short WINAPI dmm2dot(short v, short r)
-{
+try {
     return (short)AwayFromZero(DotsOf(v, r), v, 0.5);
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 TQLIB_API short WINAPI dmm2dot_rd(short v, short r)
-{
+try {
     return (short)AwayFromZero(DotsOf(v, r), v, 0.0);
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 TQLIB_API short WINAPI dmm2dot_ru(short v, short r)
-{
+try {
     return (short)AwayFromZero(DotsOf(v, r), v, 1.0);
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 TQLIB_API short WINAPI dot2dmm(short v, short r)
-{
+try {
     return (short)AwayFromZero(TenthsOf(v, r), v, 0.5);
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 TQLIB_API short WINAPI dot2dmm_rd(short v, short r)
-{
+try {
     return (short)AwayFromZero(TenthsOf(v, r), v, 0.0);
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 TQLIB_API short WINAPI dot2dmm_ru(short v, short r)
-{
+try {
     short tenths = dot2dmm(v, r);
     return tenths < 1 ? (short)1 : tenths;
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 TQLIB_API int WINAPI qv_round(double x)
-{
+try {
     return (int)(x >= 0 ? x + 0.5 : x - 0.5);
+} catch (...) {
+    return ExportFailed<int>(0);
 }

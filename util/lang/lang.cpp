@@ -69,8 +69,11 @@ static bool ReadLanguageFile(const std::string &path, LangEntrySt *entry)
     return true;
 }
 
+/* Part of the library's load, under the loader lock: a list that cannot be
+ * had for want of memory fails the load (0) instead of ending the process,
+ * and nothing else is done about it there. */
 int LoadLanguageListFnV(void)
-{
+try {
     char self[MAX_PATH + 1];
     DWORD n = GetModuleFileNameA(g_UtilFrame.hSelf, self, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return 0;
@@ -90,10 +93,15 @@ int LoadLanguageListFnV(void)
     WIN32_FIND_DATAA fd;
     HANDLE find = FindFirstFileA((folder + "*.lng").c_str(), &fd);
     if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && HasLngExtension(fd.cFileName))
-                names.push_back(fd.cFileName);
-        } while (FindNextFileA(find, &fd));
+        try {
+            do {
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && HasLngExtension(fd.cFileName))
+                    names.push_back(fd.cFileName);
+            } while (FindNextFileA(find, &fd));
+        } catch (...) {
+            FindClose(find);
+            throw;
+        }
         FindClose(find);
     }
     std::sort(names.begin(), names.end(),
@@ -113,6 +121,8 @@ int LoadLanguageListFnV(void)
         }
     }
     return 1;
+} catch (...) {
+    return 0;
 }
 
 /* ---- texts ---- */
@@ -171,7 +181,7 @@ int GetLangTextFnI(WORD id, const char *section, char *out, INT32 size, int kind
 }
 
 TQLIB_API int WINAPI LoadStringFnI(UINT id, char *buf, INT32 size)
-{
+try {
     if (!buf || size <= 0) return 0;
     buf[0] = '\0';
     int n = GetLangTextFnI((WORD)id, NULL, buf, size, LANG_TEXT_STRING);
@@ -188,6 +198,8 @@ TQLIB_API int WINAPI LoadStringFnI(UINT id, char *buf, INT32 size)
     if (n < 0) n = 0;
     buf[size - 1] = '\0';
     return n;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* ---- fonts ---- */
@@ -252,9 +264,11 @@ void CreateLangFontFnV(void)
 }
 
 TQLIB_API HFONT WINAPI GetLangFontFnH(void)
-{
+try {
     EnsureLangFonts();
     return s_mainFont;
+} catch (...) {
+    return ExportFailed<HFONT>(NULL);
 }
 
 void UtilLangRelease(void)
@@ -266,15 +280,17 @@ void UtilLangRelease(void)
 /* ---- the language menu ---- */
 
 TQLIB_API void WINAPI InitialLangMenuFnV(HMENU menu)
-{
+try {
     if (!menu) return;
     for (WORD i = 1; i < s_languageCount; i++)
         AppendMenuA(menu, MF_STRING, LANG_MENU_FIRST + i, s_languages[i].szName);
     CheckMenuItem(menu, LANG_MENU_FIRST + LangCurrentIndex(), MF_BYCOMMAND | MF_CHECKED);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI SwitchLanguageFnV(HMENU menu, WORD index)
-{
+try {
     if (index >= s_languageCount) return;
     if (menu) CheckMenuItem(menu, LANG_MENU_FIRST + LangCurrentIndex(), MF_BYCOMMAND | MF_UNCHECKED);
     s_current = index;
@@ -283,4 +299,6 @@ TQLIB_API void WINAPI SwitchLanguageFnV(HMENU menu, WORD index)
     char text[16];
     snprintf(text, sizeof text, "%lu", (unsigned long)s_languages[index].dwLangId);
     UtilIniWriteString("System Data", "DefLang", text);
+} catch (...) {
+    ExportFailed();
 }

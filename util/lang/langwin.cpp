@@ -35,7 +35,7 @@ static bool ObtainText(const char *templateName, HWND source, WORD id, char *tex
 }
 
 TQLIB_API void WINAPI LoadDialogItemsExFnV(const char *templateName, HWND dlg, int restore)
-{
+try {
     if (!dlg || !IsWindow(dlg)) return;
     HWND source = NULL;
     if (LangCurrentIndex() == 0 && restore && templateName) source = UtilCreateHiddenTemplate(templateName);
@@ -54,11 +54,15 @@ TQLIB_API void WINAPI LoadDialogItemsExFnV(const char *templateName, HWND dlg, i
     if (font) SendMessageA(dlg, WM_SETFONT, (WPARAM)font, FALSE);
     if (source) DestroyWindow(source);
     RedrawWindow(dlg, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI LoadDialogItemsFnV(const char *templateName, HWND dlg)
-{
+try {
     LoadDialogItemsExFnV(templateName, dlg, 0);
+} catch (...) {
+    ExportFailed();
 }
 
 /* ---- menus ---- */
@@ -116,9 +120,11 @@ static int LoadSubMenuItems(const char *section, HMENU menu, BYTE offset, int de
 }
 
 TQLIB_API int WINAPI LoadSubMenuItemsFnV(const char *section, HMENU menu, BYTE offset)
-{
+try {
     if (!menu) return 0;
     return LoadSubMenuItems(section, menu, offset, 0);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* Copies the texts of a menu resource onto the window's menu, item by item. */
@@ -138,7 +144,7 @@ static void CopyMenuTexts(HMENU from, HMENU to, int offset, int depth)
 }
 
 TQLIB_API BOOL WINAPI LoadMenuItemsExFnV(HINSTANCE instance, HWND wnd, const char *menuName)
-{
+try {
     HMENU bar = GetMenu(wnd);
     if (!bar) return FALSE;
     if (!menuName) {
@@ -162,9 +168,13 @@ TQLIB_API BOOL WINAPI LoadMenuItemsExFnV(HINSTANCE instance, HWND wnd, const cha
         DestroyMenu(original);
     }
     return DrawMenuBar(wnd);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI LoadMenuItemsFnV(HINSTANCE instance, HWND wnd)
-{
+try {
     return LoadMenuItemsExFnV(instance, wnd, NULL);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }

@@ -3,7 +3,7 @@
 #include <string.h>
 
 TQLIB_API void WINAPI strshift(char *text, short len, short shift)
-{
+try {
     if (!text || len == 0 || shift == 0) return;
     /* Only the text itself is moved: bytes past its end are never read. */
     size_t have = strlen(text);
@@ -23,10 +23,12 @@ TQLIB_API void WINAPI strshift(char *text, short len, short shift)
         memmove(text, text + drop, n - drop);
         text[n - drop] = '\0';
     }
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API char *WINAPI strreplace(char *text, const char *find, const char *repl)
-{
+try {
     /* An empty pattern would match everywhere without end. */
     if (!text || !find || !*find || !repl) return NULL;
     size_t findLen = strlen(find), replLen = strlen(repl);
@@ -38,4 +40,6 @@ TQLIB_API char *WINAPI strreplace(char *text, const char *find, const char *repl
         p += replLen;
     }
     return NULL;
+} catch (...) {
+    return ExportFailed<char *>(NULL);
 }

@@ -17,32 +17,42 @@ static struct {
 } s_vb;
 
 TQLIB_API void WINAPI SetVBWndFnV(HWND notify, HWND message)
-{
+try {
     if (message) s_vb.hMessage = message;
     else s_vb.hNotify = notify;
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI SetVBMsgFnV(char *first, char *second, char *third, int size)
-{
+try {
     s_vb.pSlot[0] = first;
     s_vb.pSlot[1] = second;
     s_vb.pSlot[2] = third;
     s_vb.nSlotSize = size;
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI SetVBErrorTypeFnV(int type)
-{
+try {
     s_vb.nVBErrorType = type;
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI SetErrorMessageTypeFnV(int type)
-{
+try {
     s_vb.nErrorMessageType = type;
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI IfChangePathFnV(int on)
-{
+try {
     s_vb.nChangePath = on;
+} catch (...) {
+    ExportFailed();
 }
 
 void UtilCopyToMessageSlot(const char *text)
@@ -61,12 +71,14 @@ void UtilCopyToMessageSlot(const char *text)
 }
 
 TQLIB_API int WINAPI WarningMessageFnV(HWND owner, UINT id, const char *extra)
-{
+try {
     return ErrorMessageFnV(owner, id, extra);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API void WINAPI SetPrintStatus(int printing)
-{
+try {
     char id[16], status[50];
     snprintf(id, sizeof id, "%X", (unsigned)GetCurrentProcessId());
     if (printing) {
@@ -75,10 +87,12 @@ TQLIB_API void WINAPI SetPrintStatus(int printing)
     }
     UtilIniGetString("Print Condition", "Status", "0", status, sizeof status);
     if (lstrcmpiA(status, id) == 0) UtilIniWriteString("Print Condition", "Status", "0");
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API void WINAPI SysLogMainEx(const char *kind, int code, const char *text, const char *source)
-{
+try {
     DWORD keep = GetLastError();
     WORD type = EVENTLOG_INFORMATION_TYPE;
     if (kind && (kind[0] == 'E' || kind[0] == 'e')) type = EVENTLOG_ERROR_TYPE;
@@ -90,6 +104,8 @@ TQLIB_API void WINAPI SysLogMainEx(const char *kind, int code, const char *text,
         DeregisterEventSource(log);
     }
     SetLastError(keep);
+} catch (...) {
+    ExportFailed();
 }
 
 /* [System Data] DoReturn as last read; -1 until it is read again. */
@@ -106,14 +122,18 @@ bool UtilDoReturnOn(void)
 }
 
 TQLIB_API void WINAPI DoChangeDoReturn(void)
-{
+try {
     InterlockedExchange(&s_doReturn, -1);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API int WINAPI VBLoadIniStrFnI(int a, int b, int c, int d)
-{
+try {
     (void)b;
     (void)c;
     (void)d;
     return a;
+} catch (...) {
+    return ExportFailed<int>(a);
 }

@@ -232,7 +232,7 @@ void PrintKey(const char *format, char *out, size_t size)
 
 TQLIB_API BOOL WINAPI PastePosRecordIO(const char *format, const char *database, const char *product, int labeller,
                                        long *pasteOffset, long *speed, int mode)
-{
+try {
     if (!format || !pasteOffset || (mode != POSFILE_READ && mode != POSFILE_WRITE)) return FALSE;
     char key[MAX_PATH];
     PasteKey(format, key, sizeof key);
@@ -266,10 +266,12 @@ TQLIB_API BOOL WINAPI PastePosRecordIO(const char *format, const char *database,
     if (!f.PutNumber(fPaste, *pasteOffset)) return FALSE;
     if (speed && fSpeed >= 0 && !f.PutNumber(fSpeed, *speed)) return FALSE;
     return r >= 0 ? f.WriteRecord(r) : f.Append();
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI PrintPosRecordIO(const char *format, int labeller, long *printOffset, long *stopOffset, int mode)
-{
+try {
     if (!format || !printOffset || !stopOffset || (mode != POSFILE_READ && mode != POSFILE_WRITE)) return FALSE;
     char key[MAX_PATH * 2];
     PrintKey(format, key, sizeof key);
@@ -302,4 +304,6 @@ TQLIB_API BOOL WINAPI PrintPosRecordIO(const char *format, int labeller, long *p
     }
     if (!f.PutNumber(fPrint, *printOffset) || !f.PutNumber(fStop, *stopOffset)) return FALSE;
     return r >= 0 ? f.WriteRecord(r) : f.Append();
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }

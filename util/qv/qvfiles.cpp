@@ -5,7 +5,7 @@
 static inline HANDLE HandleOf(HFILE hf) { return (HANDLE)(INT_PTR)hf; }
 
 TQLIB_API int WINAPI ReadStringFnSL(char *buf, int size, HFILE file, int keepNewline)
-{
+try {
     if (!buf || size <= 0 || file == HFILE_ERROR) return -1;
     HANDLE h = HandleOf(file);
     LARGE_INTEGER zero = {}, before, after;
@@ -15,10 +15,12 @@ TQLIB_API int WINAPI ReadStringFnSL(char *buf, int size, HFILE file, int keepNew
     /* Nothing consumed: the end of the file, not an empty line. */
     if (!SetFilePointerEx(h, zero, &after, FILE_CURRENT) || after.QuadPart == before.QuadPart) return -1;
     return (int)n;
+} catch (...) {
+    return ExportFailed<int>(-1);
 }
 
 TQLIB_API HFILE WINAPI OpenFileFnExHF(const char *path, int mode, int reserved)
-{
+try {
     (void)reserved;
     if (!path || !path[0]) return HFILE_ERROR;
     HANDLE h = mode == 0 ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
@@ -26,26 +28,32 @@ TQLIB_API HFILE WINAPI OpenFileFnExHF(const char *path, int mode, int reserved)
                          : CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, NULL);
     return h == INVALID_HANDLE_VALUE ? HFILE_ERROR : (HFILE)(INT_PTR)h;
+} catch (...) {
+    return ExportFailed<HFILE>(HFILE_ERROR);
 }
 
 TQLIB_API WORD WINAPI SearchDataNoFnSW(const char *name, const DbsHeaderSt *header, const DbsFieldSt *fields)
-{
+try {
     if (!name || !header || !fields) return 0xFFFF;
     for (WORD i = 0; i < header->wFieldCount; i++)
         if (strncmp(fields[i].szName, name, sizeof fields[i].szName) == 0 &&
             (strlen(name) < sizeof fields[i].szName || name[sizeof fields[i].szName] == '\0'))
             return i;
     return 0xFFFF;
+} catch (...) {
+    return ExportFailed<WORD>(0xFFFF);
 }
 
 TQLIB_API void WINAPI HstSortMultiColumnFnV(HFILE file, DbsHeaderSt header, const DbsFieldSt *fields,
                                             INT32 recordsOffset, const INT32 *keys, const BYTE *keyFlags)
-{
+try {
     SortMultiColumnFnV(file, header, fields, recordsOffset, keys, keyFlags);
+} catch (...) {
+    ExportFailed();
 }
 
 TQLIB_API BOOL WINAPI GetFullFileNameFnBL(const char *stored, char *out)
-{
+try {
     if (!out) return FALSE;
     out[0] = '\0';
     if (!stored || !stored[0]) return FALSE;
@@ -62,4 +70,6 @@ TQLIB_API BOOL WINAPI GetFullFileNameFnBL(const char *stored, char *out)
     }
     DWORD attributes = GetFileAttributesA(out);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }

@@ -4,11 +4,13 @@
 #include <string.h>
 
 TQLIB_API int WINAPI getwordlength(const char *text, int pos, UINT charset)
-{
+try {
     if (!text || pos < 0) return 0;
     BYTE b = (BYTE)text[pos];
     if (b == 0) return 0;
     return (iskanjiex(b, charset) && text[pos + 1] != '\0') ? 2 : 1;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 /* Length of at most max bytes of text that does not end inside a
@@ -25,7 +27,7 @@ static int CutOnCharacter(const char *text, int len, int max)
 }
 
 TQLIB_API int WINAPI SeparateString(const char *text, int separator, int field, char *out, int width, int pad)
-{
+try {
     if (!out) return -1;
     if (width < 0) width = 0;
     const char *start = NULL;
@@ -58,10 +60,12 @@ TQLIB_API int WINAPI SeparateString(const char *text, int separator, int field, 
     memcpy(out + fill, start, (size_t)keep);
     out[width] = '\0';
     return len;
+} catch (...) {
+    return ExportFailed<int>(-1);
 }
 
 TQLIB_API void WINAPI StrPadFnV(char *buf, int width, int pad, int right)
-{
+try {
     if (!buf || width <= 0) return;
     int len = (int)strlen(buf);
     if (len >= width) return;
@@ -75,4 +79,6 @@ TQLIB_API void WINAPI StrPadFnV(char *buf, int width, int pad, int right)
         memset(buf + sign, (char)pad, (size_t)fill);
     }
     buf[width] = '\0';
+} catch (...) {
+    ExportFailed();
 }

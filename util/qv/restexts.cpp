@@ -3,13 +3,15 @@
 #include "internal.h"
 
 TQLIB_API int WINAPI LoadStringFnI(UINT id, char *buf, INT32 size)
-{
+try {
     if (!buf || size <= 0) return 0;
     return UtilLoadText(id, buf, size);
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 TQLIB_API void WINAPI LoadDialogItemsFnV(const char *templateName, HWND dlg)
-{
+try {
     if (!dlg || !IsWindow(dlg)) return;
     HWND source = UtilCreateHiddenTemplate(templateName);
     if (!source) return;
@@ -27,4 +29,6 @@ TQLIB_API void WINAPI LoadDialogItemsFnV(const char *templateName, HWND dlg)
         SetWindowTextA(c, text);
     }
     DestroyWindow(source);
+} catch (...) {
+    ExportFailed();
 }

@@ -1,5 +1,6 @@
 /* Code part of a resource library: it only answers who it is and which
  * user-interface language its texts are written in. */
+#include "exportboundary.h"
 #include <windows.h>
 
 #ifndef RES_DEFAULT_LANGID
@@ -18,11 +19,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
 }
 
 extern "C" HINSTANCE WINAPI GetResInstance(void)
-{
+try {
     return s_self;
+} catch (...) {
+    return ExportFailed<HINSTANCE>(NULL);
 }
 
 extern "C" UINT WINAPI GetDefLanguageId(void)
-{
+try {
     return RES_DEFAULT_LANGID;
+} catch (...) {
+    return ExportFailed<UINT>(0);
 }

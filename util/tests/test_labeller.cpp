@@ -706,21 +706,12 @@ TEST(LabellerResources, TextsComeFromTheResourceLibrary)
 // would end.
 namespace {
 
-struct RetextSt {
-    ModuleAllocFailure *fail;
-    int n;
-    bool failed;
-};
-
-INT_PTR CALLBACK RetextOnInit(HWND dlg, UINT msg, WPARAM, LPARAM lp)
+INT_PTR CALLBACK RetextOnInit(HWND dlg, UINT msg, WPARAM, LPARAM)
 {
     if (msg != WM_INITDIALOG) return FALSE;
-    RetextSt *r = (RetextSt *)lp;
     SetWindowTextA(dlg, "the host's title");
     SetDlgItemTextA(dlg, 8950, "the host's text");
-    r->fail->Arm(r->n);
     LoadDialogItemsFnV("DIALOG_WAIT", dlg);
-    r->failed = r->fail->Failed();
     return TRUE;
 }
 
@@ -735,24 +726,24 @@ TEST(LabellerResources, DISABLED_DialogTextsWithoutMemoryInChild)
     ASSERT_NE(plain, nullptr);
     const std::string title = WindowText(plain);
     DestroyWindow(plain);
-    int n = 1;
-    for (;; n++) {
-        RetextSt r = {&fail, n, false};
-        HWND dlg = CreateDialogParamA(GetLibResInstance(), "DIALOG_WAIT", nullptr, RetextOnInit, (LPARAM)&r);
-        ASSERT_NE(dlg, nullptr) << "allocation " << n;
-        const std::string shownTitle = WindowText(dlg), shownText = WindowText(GetDlgItem(dlg, 8950));
-        DestroyWindow(dlg);
-        if (!r.failed) {
-            // With every allocation had, the resource library's texts.
-            EXPECT_EQ(shownTitle, title);
-            EXPECT_EQ(shownText, "");
-            break;
-        }
-        EXPECT_EQ(shownTitle, "the host's title") << "allocation " << n << " failed";
-        EXPECT_EQ(shownText, "the host's text") << "allocation " << n << " failed";
-        ASSERT_LT(n, 100);
-    }
-    EXPECT_GT(n, 1) << "the texts were had with no allocation";
+    // The library's only calls while the dialog is made are those of the
+    // host's WM_INITDIALOG.
+    SweepAllocations(fail, {{"LoadDialogItemsFnV in a host's WM_INITDIALOG", nullptr, [&] {
+                                 HWND dlg = CreateDialogParamA(GetLibResInstance(), "DIALOG_WAIT", nullptr,
+                                                               RetextOnInit, 0);
+                                 EXPECT_NE(dlg, nullptr);
+                                 const std::string shownTitle = WindowText(dlg),
+                                                   shownText = WindowText(GetDlgItem(dlg, 8950));
+                                 DestroyWindow(dlg);
+                                 if (shownTitle == "the host's title") {
+                                     EXPECT_EQ(shownText, "the host's text") << "texts in part";
+                                     return false;
+                                 }
+                                 // With every allocation had, the resource library's texts.
+                                 EXPECT_EQ(shownTitle, title);
+                                 EXPECT_EQ(shownText, "");
+                                 return true;
+                             }}});
 }
 
 // A dialog whose texts cannot be had for want of memory keeps the ones it
@@ -760,9 +751,7 @@ TEST(LabellerResources, DISABLED_DialogTextsWithoutMemoryInChild)
 TEST(LabellerResources, AFailedAllocationLeavesADialogItsTexts)
 {
     std::string out;
-    int code = RunProcess("\"" + ProgramFolder() + "util_tests_qv.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=LabellerResources.DISABLED_DialogTextsWithoutMemoryInChild",
-                          120000, &out, ProgramFolder().c_str());
+    int code = RunChildTest("LabellerResources.DISABLED_DialogTextsWithoutMemoryInChild", &out);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }

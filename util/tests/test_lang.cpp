@@ -1,5 +1,6 @@
 #include "build.h"
 #include "dialog_fixture.h"
+#include "loadalloc.h"
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -24,11 +25,12 @@ std::string Lng(const char *locale, const char *name, const std::string &rest = 
 // A private copy of the server build that finds the test's own language
 // files: the library reads its folder "language" once, when it loads. It
 // shares the test program's settings file, where [System Data] DefLang is
-// set for it before it loads and removed when it goes.
+// set for it before it loads and removed when it goes. Loaded at once
+// unless asked not to be (then Load, and Unload to load it again).
 class LangLib {
 public:
     explicit LangLib(const std::vector<std::pair<std::string, std::string>> &files,
-                     const char *defLang = nullptr)
+                     const char *defLang = nullptr, bool load = true)
     {
         // Under a name of its own: a library of the same name as one loaded
         // already would not be loaded again.
@@ -37,7 +39,18 @@ public:
         CreateDirectoryA(dir_.file("language").c_str(), nullptr);
         for (auto &f : files) WriteBytes(dir_.file("language\\" + f.first), f.second);
         IniSet("System Data", "DefLang", defLang);
+        if (load) Load();
+    }
+    ~LangLib()
+    {
+        Unload();
+        IniSet("System Data", "DefLang", nullptr);
+    }
+    // Whether the copy loaded.
+    bool Load()
+    {
         lib_ = LoadLibraryA(dir_.file("ZSLibCopy.dll").c_str());
+        if (!lib_) return false;
         LoadString = Fn<decltype(&LoadStringFnI)>("LoadStringFnI");
         LoadDialogItemsEx = Fn<decltype(&LoadDialogItemsExFnV)>("LoadDialogItemsExFnV");
         LoadMenuItemsEx = Fn<decltype(&LoadMenuItemsExFnV)>("LoadMenuItemsExFnV");
@@ -48,11 +61,12 @@ public:
         GetLangFont = Fn<decltype(&GetLangFontFnH)>("GetLangFontFnH");
         SetMenuState = Fn<decltype(&SetMenuStateFnV)>("SetMenuStateFnV");
         ErrorMessage = Fn<decltype(&ErrorMessageFnV)>("ErrorMessageFnV");
+        return Loaded();
     }
-    ~LangLib()
+    void Unload()
     {
         if (lib_) FreeLibrary(lib_);
-        IniSet("System Data", "DefLang", nullptr);
+        lib_ = nullptr;
     }
     bool Loaded() const { return lib_ && ErrorMessage; }
 
@@ -161,6 +175,61 @@ TEST(LanguageFiles, AtMostNineFiles)
     LangLib lib(files);
     ASSERT_TRUE(lib.Loaded());
     EXPECT_EQ(lib.MenuNames(), want);
+}
+
+// The load of the server build when memory runs short, each allocation of
+// the load made to fail in turn from the first instruction of the library
+// on: the replacement of its allocation functions is put in as soon as the
+// loader has mapped it (LoadAllocFailure), before the runtime's start-up,
+// its static objects and its entry point run. Run in a child process of
+// this program (LanguageFiles.DISABLED_LoadWithAllocationsFailingInChild):
+// an allocation that failed unseen would end the process. A load either
+// fails, leaving nothing of the library behind, or gives the whole table of
+// languages; a few allocations of the start-up may fail without harm (a
+// spare block of the runtime), and the load that follows them is whole.
+// The library's own start-up refuses the load (its entry point answers
+// FALSE); the thread runtime it links faults on a few of its own (the
+// once-guard of its start-up writes through what calloc answered), which
+// the loader turns into a refused load too.
+TEST(LanguageFiles, DISABLED_LoadWithAllocationsFailingInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    BoxWatch watch;
+    LangLib lib({{"a.lng", Lng("1036", "Francais")}, {"b.lng", Lng("1031", "Deutsch")},
+                 {"c.lng", Lng("1040", "Italiano")}},
+                nullptr, false);
+    ASSERT_TRUE(lib.Load());
+    const std::vector<std::string> whole = lib.MenuNames();
+    ASSERT_EQ(whole, (std::vector<std::string>{"Francais", "Deutsch", "Italiano"}));
+    lib.Unload();
+
+    LoadAllocFailure load("ZSLibCopy.dll");
+    ASSERT_TRUE(load.ok()) << "the loader tells of no library it loads";
+    int refused = 0;
+    SweepAllocations(load.fail(), {{"the load of the server build", nullptr,
+                                    [&] {
+                                        if (!lib.Load()) {
+                                            if (GetLastError() == ERROR_DLL_INIT_FAILED) refused++;
+                                            EXPECT_EQ(GetModuleHandleA("ZSLibCopy.dll"), nullptr)
+                                                << "a load that failed left the library";
+                                            return false;
+                                        }
+                                        EXPECT_EQ(lib.MenuNames(), whole) << "a table of languages in part";
+                                        lib.Unload();
+                                        return true;
+                                    },
+                                    true}});
+    EXPECT_GT(refused, 0) << "the library's start-up refused no load";
+    EXPECT_GT(load.loads(), refused);
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+TEST(LanguageFiles, ALoadWithoutMemoryFailsAndTheHostGoesOn)
+{
+    std::string out;
+    int code = RunChildTest("LanguageFiles.DISABLED_LoadWithAllocationsFailingInChild", &out);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 TEST(LanguageFiles, DefLangChoosesTheCurrentEntry)

@@ -292,9 +292,10 @@ TEST(SqlText, KeyLiteralsTakeTwoFormsAndRefuseTheRest)
 #endif
 
 // The writers build their texts in buffers of the library's own (the
-// statement writers are the labeller build's). One that
-// cannot be had, each in turn, fails the call as a refusal (out empty) and
-// the caller goes on; with no failure left, the same call writes its text.
+// statement writers are the labeller build's). One that cannot be had, each
+// in turn, fails the call as a refusal (out empty) and the caller goes on;
+// with no failure left, the same call writes the whole text it writes with
+// nothing failing.
 TEST(SqlText, AWriterWhoseBufferCannotBeHadRefuses)
 {
     char conditions[SQL_CONDITION_COUNT][SQL_CONDITION_SIZE] = {"ITEM_CODE = 'A001'", "PRICE > 100"};
@@ -304,7 +305,7 @@ TEST(SqlText, AWriterWhoseBufferCannotBeHadRefuses)
     struct {
         const char *what;
         std::function<int()> call; // the length written, or -1
-    } calls[] = {
+    } writers[] = {
 #if IS_QVLIB
         {"WriteSqlNameFnI",
          [&] { return WriteSqlNameFnI(name.c_str(), SQL_NAME_TABLE, '"', out, sizeof out); }},
@@ -318,22 +319,24 @@ TEST(SqlText, AWriterWhoseBufferCannotBeHadRefuses)
              return out[0] ? (int)strlen(out) : -1;
          }},
     };
+    std::vector<AllocationCall> calls;
+    for (auto &w : writers) {
+        int length = w.call();
+        ASSERT_GT(length, 0) << w.what;
+        const std::string whole(out, length);
+        calls.push_back({w.what, [&out] { memset(out, '#', sizeof out); },
+                         [&out, &w, length, whole] {
+                             int r = w.call();
+                             if (r == -1) {
+                                 EXPECT_EQ(out[0], '\0') << w.what << ": a text in part";
+                                 return false;
+                             }
+                             EXPECT_EQ(r, length) << w.what;
+                             EXPECT_EQ(std::string(out, r > 0 ? r : 0), whole) << w.what;
+                             return true;
+                         }});
+    }
     ModuleAllocFailure fail(LIB_DLL_NAME);
     ASSERT_TRUE(fail.ok()) << LIB_DLL_NAME << " imports no malloc that can be replaced";
-    for (auto &c : calls) {
-        int n = 1;
-        for (;; n++) {
-            memset(out, '#', sizeof out);
-            fail.Arm(n);
-            int r = c.call();
-            if (!fail.Failed()) {
-                EXPECT_GT(r, 0) << c.what << " with every allocation had";
-                break;
-            }
-            EXPECT_EQ(r, -1) << c.what << ": allocation " << n << " failed";
-            EXPECT_EQ(out[0], '\0') << c.what << ": allocation " << n << " failed";
-            ASSERT_LT(n, 1000) << c.what;
-        }
-        EXPECT_GT(n, 1) << c.what << " made no allocation";
-    }
+    SweepAllocations(fail, calls);
 }
