@@ -210,7 +210,13 @@ struct QvDrwExports {
           loadImage(Bound<decltype(DrwLoadImageFileFnHB)>(lib, "DrwLoadImageFileFnHB")),
           drawImage(Bound<decltype(DrawImageFnSW)>(lib, "DrawImageFnSW")),
           drawString(Bound<decltype(DrawStringFnSW)>(lib, "DrawStringFnSW")),
+          drawLine(Bound<decltype(DrawLineStringFnSW)>(lib, "DrawLineStringFnSW")),
+          createFont(Bound<decltype(CreateUserFontFnSW)>(lib, "CreateUserFontFnSW")),
+          deleteFont(Bound<decltype(DeleteUserFontFnV)>(lib, "DeleteUserFontFnV")),
+          stretch(Bound<decltype(StrentchBitmapFnUW)>(lib, "StrentchBitmapFnUW")),
           drawLineBox(Bound<decltype(DrawLineBoxFnSW)>(lib, "DrawLineBoxFnSW")),
+          drawCircle(Bound<decltype(DrawCircleFnSW)>(lib, "DrawCircleFnSW")),
+          drawPolygon(Bound<decltype(DrawPolygonFnSW)>(lib, "DrawPolygonFnSW")),
           drawBarcode(Bound<decltype(DrawBarcodeFnSW)>(lib, "DrawBarcodeFnSW")),
           loadMaker(Bound<decltype(LoadQRMakerDLL)>(lib, "LoadQRMakerDLL")),
           unloadMaker(Bound<decltype(UnLoadQRMakerDLL)>(lib, "UnLoadQRMakerDLL")),
@@ -221,8 +227,9 @@ struct QvDrwExports {
     }
     bool ok() const
     {
-        return setHead && setRate && lastError && stringSize && loadImage && drawImage && drawString && drawLineBox &&
-               drawBarcode && loadMaker && unloadMaker && drawQr && drawPdf && drawDataMatrix;
+        return setHead && setRate && lastError && stringSize && loadImage && drawImage && drawString && drawLine &&
+               createFont && deleteFont && stretch && drawLineBox && drawCircle && drawPolygon && drawBarcode &&
+               loadMaker && unloadMaker && drawQr && drawPdf && drawDataMatrix;
     }
     // A refusal of another code, so that the code read after a call is the
     // call's.
@@ -238,7 +245,13 @@ struct QvDrwExports {
     decltype(DrwLoadImageFileFnHB) *loadImage;
     decltype(DrawImageFnSW) *drawImage;
     decltype(DrawStringFnSW) *drawString;
+    decltype(DrawLineStringFnSW) *drawLine;
+    decltype(CreateUserFontFnSW) *createFont;
+    decltype(DeleteUserFontFnV) *deleteFont;
+    decltype(StrentchBitmapFnUW) *stretch;
     decltype(DrawLineBoxFnSW) *drawLineBox;
+    decltype(DrawCircleFnSW) *drawCircle;
+    decltype(DrawPolygonFnSW) *drawPolygon;
     decltype(DrawBarcodeFnSW) *drawBarcode;
     decltype(LoadQRMakerDLL) *loadMaker;
     decltype(UnLoadQRMakerDLL) *unloadMaker;
@@ -472,6 +485,7 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
     // An 8-bit picture turned a quarter: its colour table becomes a palette.
     const std::vector<Rgb> table = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
     const std::string picture = dir.file("turned.bmp"), notPicture = dir.file("text.bmp");
+    const std::string stretched = dir.file("stretched.bmp");
     ASSERT_TRUE(WriteBytes(picture, Bmp(5, 3, 8, table, [](int x, int y) { return (DWORD)(x + y) % 4; })));
     ASSERT_TRUE(WriteBytes(notPicture, "plain text, no picture"));
     HDC dc = CreateCompatibleDC(nullptr);
@@ -517,6 +531,40 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
                                      *place = PlaceOf(text);
                                      return answer;
                                  }),
+                     DrawingCall("a line of text in its box", x, canvas, QVERR_NO_MEMORY,
+                                 [&](PlaceSt *place) {
+                                     TextItemSt line = TextItem("ABC");
+                                     line.sX = line.sY = 16;
+                                     line.sWidth = 300;
+                                     line.sHeight = 60;
+                                     line.dwFlags = 0x08;   // centred in the box
+                                     EXPECT_EQ(x.createFont(canvas.dc(), &line), 0);
+                                     short answer = x.drawLine(canvas.dc(), &line, "ABC");
+                                     x.deleteFont(canvas.dc());
+                                     *place = PlaceOf(line);
+                                     return answer;
+                                 }),
+                     DrawingCall("a picture item made black and white", x, canvas, QVERR_NO_MEMORY,
+                                 [&](PlaceSt *place) {
+                                     ImageItemSt image = {};
+                                     image.sX = image.sY = 20;
+                                     image.dwFlags = IMF_MONO;
+                                     image.bHalftone = 2;
+                                     image.wDirection = 1;
+                                     short answer = x.drawImage(canvas.dc(), &image, (const BYTE *)picture.c_str(), 0);
+                                     *place = PlaceOf(image);
+                                     return answer;
+                                 }),
+                     {"StrentchBitmapFnUW", [&] { DeleteFileA(stretched.c_str()); },
+                      [&](std::string *result) {
+                          WORD code = x.stretch(picture.c_str(), stretched.c_str(), 2.5);
+                          if (code) {
+                              EXPECT_EQ(code, QVERR_NO_MEMORY);
+                              EXPECT_FALSE(FileExists(stretched));
+                              return false;
+                          }
+                          return ReadBytes(stretched, result);
+                      }},
                      BarcodeCall("a Code 128 item", x, canvas, QVERR_NO_MEMORY, BT_CODE128, "ABCDEFGHIJ0123456789"),
                      BarcodeCall("a Code 39 item of 20 characters", x, canvas, QVERR_NO_MEMORY, BT_CODE39,
                                  "ABCDEFGHIJ0123456789"),
@@ -526,24 +574,48 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
                      Code2DCall("a Data Matrix", x, canvas, QVERR_NO_MEMORY, 'D'),
                      Code2DCall("a QR Code on a monochrome device bitmap", x, engineCanvas, QVERR_NO_MEMORY, 'Q'),
                  });
-    // A box filled with a pattern the library has not made yet: the pattern
+    // Shapes filled with patterns the library has not made yet: a pattern
     // kept for the next fill is passed by when it cannot be kept.
+    ShapeItemSt shape = {};
+    shape.sX = shape.sY = 20;
+    shape.sWidth = 300;
+    shape.sHeight = 200;
+    shape.wLineWidth = 3;
+    const PolygonPointSt points[] = {{20, 20}, {320, 60}, {120, 220}};
     SweepToWhole(fail, WHOLE_LAST,
-                 {DrawingCall(
-                     "a box filled with a pattern", x, canvas, QVERR_NO_MEMORY,
-                     [&](PlaceSt *place) {
-                         ShapeItemSt box = {};
-                         box.dwFlags = SHF_FILLED_BOX;
-                         box.sX = box.sY = 20;
-                         box.sWidth = 300;
-                         box.sHeight = 200;
-                         box.wLineWidth = 3;
-                         box.bPattern = 5;
-                         short answer = x.drawLineBox(canvas.dc(), &box, nullptr, nullptr, 0, 0, 1);
-                         *place = PlaceOf(box);
-                         return answer;
-                     },
-                     true)});
+                 {
+                     DrawingCall("a box filled with a pattern", x, canvas, QVERR_NO_MEMORY,
+                                 [&](PlaceSt *place) {
+                                     ShapeItemSt box = shape;
+                                     box.dwFlags = SHF_FILLED_BOX;
+                                     box.bPattern = 5;
+                                     short answer = x.drawLineBox(canvas.dc(), &box, nullptr, nullptr, 0, 0, 1);
+                                     *place = PlaceOf(box);
+                                     return answer;
+                                 },
+                                 true),
+                     DrawingCall("an ellipse filled with a pattern", x, canvas, QVERR_NO_MEMORY,
+                                 [&](PlaceSt *place) {
+                                     ShapeItemSt ellipse = shape;
+                                     ellipse.dwFlags = SHF_FILLED | SHF_CIRCLE_ELLIPSE;
+                                     ellipse.bPattern = 6;
+                                     short answer = x.drawCircle(canvas.dc(), &ellipse, nullptr, nullptr, 0, 0, 1);
+                                     *place = PlaceOf(ellipse);
+                                     return answer;
+                                 },
+                                 true),
+                     DrawingCall("a polygon filled with a pattern", x, canvas, QVERR_NO_MEMORY,
+                                 [&](PlaceSt *place) {
+                                     ShapeItemSt polygon = shape;
+                                     polygon.dwFlags = SHF_FILLED;
+                                     polygon.bPattern = 7;
+                                     polygon.wParam1 = 3;
+                                     short answer = x.drawPolygon(canvas.dc(), &polygon, points, 0, 0, 1);
+                                     *place = PlaceOf(polygon);
+                                     return answer;
+                                 },
+                                 true),
+                 });
     x.unloadMaker();
     DeleteDC(dc);
     FreeLibrary(lib);
