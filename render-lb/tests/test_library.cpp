@@ -1,7 +1,7 @@
 // QvDrw.dll as a host loads it: beside the utility library and the
 // resource library, called through its exports with the stdcall convention
-// (the outside check QvDrw_exports reads its export table), and with its
-// allocations made to fail.
+// (the outside check QvDrw_exports reads its export table), and with the
+// allocations of it, its picture decoders and its makers made to fail.
 #include "lbtest.h"
 #include "bmpbuild.h"
 #include "modulealloc.h"
