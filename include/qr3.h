@@ -6,7 +6,8 @@
  * BMP file (colour 0 black, 1 white) to the block's path, already turned by
  * the rotation, and returns something other than QR3_FAILED; what it
  * cannot make (bad values, data the symbol cannot hold, a file it cannot
- * write) gives QR3_FAILED and leaves no file of its own making.
+ * write, memory it cannot have, as for a picture too large for the
+ * process) gives QR3_FAILED and leaves no file of its own making.
  *
  * Common fields:
  * - rotation: clockwise quarter turns 0-3 of the symbol;

@@ -7,7 +7,7 @@ extern "C" __declspec(dllimport) HINSTANCE WINAPI GetResInstance(void);
 
 QvDrwContextSt g_QvDrw = {0.0, 0.0, 0, NULL, 0};
 
-void SetDrwLastError(WORD code)
+void SetDrwLastError(WORD code) noexcept
 {
     g_QvDrw.wLastError = code;
 }
@@ -18,21 +18,29 @@ void QvDrwAttach(void)
 }
 
 QVDRW_API void WINAPI SetDispRateFnV(double rate)
-{
+try {
     g_QvDrw.dDispRate = rate;
+} catch (...) {
+    ExportFailed();
 }
 
 QVDRW_API void WINAPI SetHeadDpmFnV(WORD density)
-{
+try {
     g_QvDrw.dHeadDpm = density * 0.1;
+} catch (...) {
+    ExportFailed();
 }
 
 QVDRW_API WORD WINAPI GetErrorCodeFnUW(void)
-{
+try {
     return g_QvDrw.wLastError;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 QVDRW_API void WINAPI SetDrawVersionFnV(DWORD version)
-{
+try {
     g_QvDrw.dwDrawVersion = version;
+} catch (...) {
+    ExportFailed();
 }

@@ -29,16 +29,20 @@ BOOL DrwDmm2DotChecked(short value, BYTE n, short *out)
 }
 
 QVDRW_API short WINAPI DrwDmm2DotEx(short value, BYTE n)
-{
+try {
     short dots;
     if (DrwDmm2DotChecked(value, n, &dots)) return dots;
     // Beyond 16 bits the result keeps its sign at the end of the range.
     return value >= 0 ? 32767 : -32768;
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 QVDRW_API short WINAPI DrwDmm2Dot(short value)
-{
+try {
     return DrwDmm2DotEx(value, 1);
+} catch (...) {
+    return ExportFailed<short>(0);
 }
 
 BOOL DrwMicronsToDotsUp(WORD um, short *out)

@@ -7,6 +7,7 @@
 #include "qvdrw.h"
 #include "tqlib.h"
 #include "dibhelpers.h"
+#include "exportboundary.h"
 
 /* The labeller side counts the three colour masks of a BI_BITFIELDS DIB as
  * its colour table (the shared DIB code's argument). */
@@ -21,8 +22,10 @@ struct QvDrwContextSt {
 };
 extern QvDrwContextSt g_QvDrw;
 
-/* Records the reason of a failing drawer for GetErrorCodeFnUW. */
-void SetDrwLastError(WORD code);
+/* Records the reason of a failing drawer for GetErrorCodeFnUW. The
+ * exports' handlers (include/exportboundary.h) record QVERR_NO_MEMORY: what
+ * the library's code throws is a failed allocation. */
+void SetDrwLastError(WORD code) noexcept;
 /* What attaching the library to a process or a thread does: takes the
  * resource library's handle. */
 void QvDrwAttach(void);

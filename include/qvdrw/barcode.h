@@ -43,5 +43,5 @@ struct BarcodeItemSt;
  * into it (room for two more bytes). control: Code 128's control string,
  * "" or NULL to take the escapes from the data. 0 with x, y the anchor and
  * w, h the signed extent in dots (measuring: the unsigned bar extent), or
- * -1 with QVERR_CODE_FAILED. */
+ * -1 with QVERR_CODE_FAILED, or with QVERR_NO_MEMORY when memory fails. */
 QVDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, struct BarcodeItemSt *item, char *data, const char *control);

@@ -16,7 +16,7 @@ QVDRW_API void WINAPI UnLoadQRMakerDLL(void);
 /* The drawers: the item's data (blank trimming with C2F_TRIM, file
  * includes ^T, ^U, ^V) made into a symbol by the maker and ANDed into dc.
  * 0, or -1 with the last error 40007 (a maker not loaded leaves the last
- * error as it was); on success x, y hold the anchor and width, height the
+ * error as it was), or 40003 when memory fails; on success x, y hold the anchor and width, height the
  * signed extent in dots. */
 QVDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data);
 QVDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data);

@@ -12,8 +12,10 @@
 /* screenPatterns: the screen set of pattern bitmaps; greyOutline: only the
  * outline, in light grey (no fill, no caption); penFlag: the outline in the
  * record's style, width and colour (0: no outline), 2 for lines and boxes:
- * the line width is in dots already. All return 0; lines, boxes and
- * circles leave the start corner and the extent in dots in the record. */
+ * the line width is in dots already. All return 0, or -1 with
+ * QVERR_NO_MEMORY when the memory of a fill pattern fails; lines, boxes
+ * and circles leave the start corner and the extent in dots in the
+ * record. */
 QVDRW_API short WINAPI DrawLineBoxFnSW(HDC dc, ShapeItemSt *item, ShapeTextSt *caption, const char *text,
                                        int screenPatterns, int greyOutline, int penFlag);
 QVDRW_API short WINAPI DrawCircleFnSW(HDC dc, ShapeItemSt *item, ShapeTextSt *caption, const char *text,

@@ -21,11 +21,13 @@
  * format item's flag word (0x20: the length counts full-width cells; 0x20
  * or 0x40: no word wrap). On return x, y hold the anchor and w, h the
  * signed extent in dots; 0, or -1 with QVERR_TEXT_FONT (nothing drawn,
- * w = h = 0). An empty text returns 0 with x, y untouched. */
+ * w = h = 0), or -1 with QVERR_NO_MEMORY when memory fails part way. An
+ * empty text returns 0 with x, y untouched. */
 QVDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, const char *text, int sizeFromText,
                                       DWORD entryFlags);
 /* One line of at most length bytes into the box (x, y, w, h in dots) with
- * the font already made; every field changed is restored. */
+ * the font already made; every field changed is restored. 0, or -1 with
+ * QVERR_NO_MEMORY. */
 QVDRW_API short WINAPI DrawLineStringFnSW(HDC dc, TextItemSt *item, const char *text);
 /* The text argument of GetStringSizeFnDW for one full-width cell (NULL: one
  * half-width cell). */

@@ -16,6 +16,12 @@ HBITMAP MakeDataBarBitmap(DataBarMakerFn maker, BarcodeItemSt *item, const char 
         if (side.noTempFile) side.noTempFile();
         return NULL;
     }
+    // The file is deleted however the steps end, a loader's failed
+    // allocation included.
+    struct DeletedFile {
+        const char *path;
+        ~DeletedFile() { DeleteFileA(path); }
+    } file = {path};
     short r = maker(item, path, RSS_PICTURE_BMP, data);
     HBITMAP picture = NULL;
     if (r < 0) {
@@ -29,6 +35,5 @@ HBITMAP MakeDataBarBitmap(DataBarMakerFn maker, BarcodeItemSt *item, const char 
             *h = info.bmHeight;
         }
     }
-    DeleteFileA(path);
     return picture;
 }

@@ -16,7 +16,8 @@ struct DataBarSideSt {
     short (*toDots)(short hundredths);
     // A fresh temporary file name in path (MAX_PATH); null when none.
     char *(WINAPI *tempPath)(char *path);
-    // The picture file as a monochrome bitmap turned by direction, or NULL.
+    // The picture file as a monochrome bitmap turned by direction, or NULL
+    // (or an exception, after which the file is deleted all the same).
     HBITMAP (*load)(const char *path, WORD direction);
     // Told that no temporary file could be named (may be null).
     void (*noTempFile)(void);

@@ -1,6 +1,7 @@
 // The five exported makers: the item's sizes checked, the symbol made from
 // the data, the picture written.
 #include "rss.h"
+#include "exportboundary.h"
 #include "rssfile.h"
 #include "rsselement.h"
 #include <string.h>
@@ -68,28 +69,38 @@ short Make(rss::Form form, const BarcodeItemSt *item, const char *path, short ki
 extern "C" {
 
 RSS_API short WINAPI RSS14FnSW(BarcodeItemSt *item, const char *path, short kind, const char *data)
-{
+try {
     return Make(rss::FORM_OMNI, item, path, kind, data, item && item->bBarcodeType == kTruncatedCode);
+} catch (...) {
+    return ExportFailed<short>(RSS_FAILED);
 }
 
 RSS_API short WINAPI RSS14SFnSW(BarcodeItemSt *item, const char *path, short kind, const char *data)
-{
+try {
     return Make(rss::FORM_STACKED, item, path, kind, data);
+} catch (...) {
+    return ExportFailed<short>(RSS_FAILED);
 }
 
 RSS_API short WINAPI RSS14SOFnSW(BarcodeItemSt *item, const char *path, short kind, const char *data)
-{
+try {
     return Make(rss::FORM_STACKED_OMNI, item, path, kind, data);
+} catch (...) {
+    return ExportFailed<short>(RSS_FAILED);
 }
 
 RSS_API short WINAPI RSSLimFnSW(BarcodeItemSt *item, const char *path, short kind, const char *data)
-{
+try {
     return Make(rss::FORM_LIMITED, item, path, kind, data);
+} catch (...) {
+    return ExportFailed<short>(RSS_FAILED);
 }
 
 RSS_API short WINAPI RSSExpFnSW(BarcodeItemSt *item, const char *path, short kind, const char *data)
-{
+try {
     return Make(rss::FORM_EXPANDED, item, path, kind, data);
+} catch (...) {
+    return ExportFailed<short>(RSS_FAILED);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // by the item's direction.
 #include "bcint.h"
 #include "databarpicture.h"
+#include "pictures/picint.h"
 #include "rss.h"
 
 namespace {
@@ -24,7 +25,7 @@ DataBarMakerFn MakerOf(int type)
 // its messages QVERR_DATABAR_FIRST on for the maker's failures.
 short DataBarDots(short hundredths) { return DrwDmm2DotEx(hundredths, 2); }
 
-HBITMAP LoadDataBarPicture(const char *path, WORD direction) { return LoadImageFnHB(path, direction, 0, 0); }
+HBITMAP LoadDataBarPicture(const char *path, WORD direction) { return DrwLoadMonoImageFnHB(path, direction, 0, 0); }
 
 void DataBarMakerFailed(short r)
 {

@@ -250,7 +250,7 @@ short PlaceBarcode(HDC dc, BarcodeItemSt *item, const BarItemSt &b, BarBitmap *b
 }  // namespace
 
 QVDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, char *data, const char *control)
-{
+try {
     if (!item) return Fail();
     // The band's text is drawn without tags.
     memset(g_QvText.awAttr, 0, sizeof g_QvText.awAttr);
@@ -275,4 +275,7 @@ QVDRW_API short WINAPI DrawBarcodeFnSW(HDC dc, BarcodeItemSt *item, char *data, 
     BarBitmap bars;
     if (!MakeBarBitmap(item, &b, &bars)) return Fail();
     return PlaceBarcode(dc, item, b, &bars);
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

@@ -56,6 +56,21 @@ private:
     HGDIOBJ old_ = NULL;
 };
 
+// The display rate of 1.0 while the band is laid out, the rate before put
+// back by PutBack or, when a failed allocation ends the drawing first, as
+// the scope is left.
+class RateOfOne {
+public:
+    RateOfOne() : saved_(g_QvDrw.dDispRate) { g_QvDrw.dDispRate = 1.0; }
+    ~RateOfOne() { PutBack(); }
+    void PutBack() { g_QvDrw.dDispRate = saved_; }
+    RateOfOne(const RateOfOne &) = delete;
+    RateOfOne &operator=(const RateOfOne &) = delete;
+
+private:
+    double saved_;
+};
+
 // The measured length of bytes of text along the line.
 int AlongOf(HDC dc, TextItemSt *t, const char *text, int count)
 {
@@ -65,7 +80,7 @@ int AlongOf(HDC dc, TextItemSt *t, const char *text, int count)
     piece[count] = '\0';
     WORD saved = t->wLength;
     t->wLength = (WORD)count;
-    DWORD size = GetStringSizeFnDW(dc, t, piece, 1, 0);
+    DWORD size = DrwStringSizeFnDW(dc, t, piece, 1, 0);
     t->wLength = saved;
     return (t->wDirection & 1) ? HIWORD(size) : LOWORD(size);
 }
@@ -113,12 +128,11 @@ int DrwDrawHriFnUW(HDC dc, BarcodeItemSt *item, const char *text, int length, in
     t.wDirection = (WORD)dir;
     t.wLength = (WORD)length;
 
-    double savedRate = g_QvDrw.dDispRate;
-    g_QvDrw.dDispRate = 1.0;
+    RateOfOne rate;
     BandDc band;
     int H = 0;
-    bool fontMade = band.dc() && CreateUserFontFnSW(band.dc(), &t) == 0;
-    bool ok = fontMade;
+    bool ok = band.dc() && CreateUserFontFnSW(band.dc(), &t) == 0;
+    UserFontScope font(band.dc(), ok);
     if (ok) {
         int cx = 0, cy = 0;
         DrwGetTextExtentFnDW(band.dc(), text, length, &cx, &cy, &t);
@@ -160,11 +174,11 @@ int DrwDrawHriFnUW(HDC dc, BarcodeItemSt *item, const char *text, int length, in
             int k = pc.count < BAR_ELEMENT_BYTES ? pc.count : BAR_ELEMENT_BYTES;
             memcpy(piece, text + pc.first, (size_t)k);
             piece[k] = '\0';
-            DrawLineStringFnSW(band.dc(), &line, piece);
+            DrwDrawLineFnSW(band.dc(), &line, piece);
         }
     }
-    if (fontMade) DeleteUserFontFnV(band.dc());
-    g_QvDrw.dDispRate = savedRate;
+    font.Delete();
+    rate.PutBack();
     if (!ok) {
         SetDrwLastError(QVERR_CODE_FAILED);
         return -1;

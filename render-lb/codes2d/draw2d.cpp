@@ -9,15 +9,9 @@
 #include "pictures/picint.h"
 #include <math.h>
 #include <memory>
-#include <new>
-#include <stdlib.h>
 #include <string.h>
 
 namespace {
-
-struct FreeBlock {
-    void operator()(void *p) const { free(p); }
-};
 
 // What a drawer hands its maker.
 struct MakerCallSt {
@@ -30,10 +24,9 @@ struct MakerCallSt {
 };
 
 // A zeroed block of a maker with the fields every kind has filled.
-template <class Block> std::unique_ptr<Block, FreeBlock> NewBlock(const MakerCallSt &c)
+template <class Block> std::unique_ptr<Block> NewBlock(const MakerCallSt &c)
 {
-    std::unique_ptr<Block, FreeBlock> b((Block *)calloc(1, sizeof(Block)));
-    if (!b) return b;
+    std::unique_ptr<Block> b(new Block());
     b->lRotation = c.rotation;
     b->lDataLength = (int32_t)c.data->size();
     b->wResolution = c.dpi;
@@ -49,7 +42,6 @@ template <class Block> std::unique_ptr<Block, FreeBlock> NewBlock(const MakerCal
 int MakeQrCode(const MakerCallSt &c)
 {
     auto b = NewBlock<QrMakerBlock>(c);
-    if (!b) return QR3_FAILED;
     b->lVersion = c.item->lbl.bVersion + 1;
     b->lLevel = 3 - c.item->bErrorLevel;
     b->wCell = (uint16_t)c.module;
@@ -61,7 +53,6 @@ int MakeQrCode(const MakerCallSt &c)
 int MakePdf417(const MakerCallSt &c)
 {
     auto b = NewBlock<PdfMakerBlock>(c);
-    if (!b) return QR3_FAILED;
     const Code2DItemSt *item = c.item;
     b->lKind = (item->bPdfOptions & 0x04) ? 2 : (item->bPdfOptions & 0x10) ? 3 : 1;
     b->lLevel = item->bErrorLevel;
@@ -77,7 +68,6 @@ int MakePdf417(const MakerCallSt &c)
 int MakeDataMatrix(const MakerCallSt &c)
 {
     auto b = NewBlock<DmMakerBlock>(c);
-    if (!b) return QR3_FAILED;
     b->lSize = c.item->lbl.bVersion;
     b->wCell = (uint16_t)c.module;
     b->sMargin = (int16_t)c.margin;
@@ -152,7 +142,8 @@ BOOL StretchIntoPlace(HDC target, HBITMAP picture, int pw, int ph, const RECT &p
 // (white at 1), its rows taken from the file's: the same dots a blit of the
 // symbol loaded as a picture leaves in a monochrome label, since that blit
 // keeps white white and makes every other colour black. Null for a table
-// with any other colour, or when the bitmap cannot be made.
+// with any other colour, or when the bitmap cannot be made; a failed
+// allocation throws.
 HBITMAP MonoBitmapOfRows(const BmpViewSt &view)
 {
     if (view.ih.biBitCount != 1 || view.ih.biCompression != BI_RGB || view.colours < 2) return NULL;
@@ -165,12 +156,7 @@ HBITMAP MonoBitmapOfRows(const BmpViewSt &view)
     }
     const int width = view.ih.biWidth, height = view.ih.biHeight;
     const size_t stride = ((size_t)width + 15) / 16 * 2;
-    std::vector<BYTE> rows;
-    try {
-        rows.resize(stride * (size_t)height);
-    } catch (const std::bad_alloc &) {
-        return NULL;
-    }
+    std::vector<BYTE> rows(stride * (size_t)height);
     for (int y = 0; y < height; y++) {
         const BYTE *from = view.pixels + (size_t)(height - 1 - y) * view.rowBytes;
         BYTE *to = &rows[stride * (size_t)y];
@@ -222,7 +208,7 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
     const bool rows = (oneBitDib || DrwDrawsIntoMonoBitmap(dc)) && DrwReadWholeFile(path, &file) &&
                       DrwCheckBmp(file.data(), file.size(), &view) == 0 && view.ih.biBitCount == 1 &&
                       view.ih.biCompression == BI_RGB;
-    HBITMAP picture = rows ? NULL : DrwLoadImageFileFnHB(path, 0, 0);
+    HBITMAP picture = rows ? NULL : DrwLoadColourImageFnHB(path, 0, 0);
     if (!rows && !picture) return Fail();
     BITMAP info = {};
     if (rows) info.bmWidth = view.ih.biWidth, info.bmHeight = view.ih.biHeight;
@@ -254,7 +240,7 @@ short Draw2DCode(const Code2DKindSt &kind, HDC dc, Code2DItemSt *item, const BYT
                                (const BITMAPINFO *)&header, DIB_RGB_COLORS, SRCAND) != 0;
             if (ok) g_DrwRowPaths.lSymbolRows++;
         } else {
-            if (rows) picture = DrwLoadImageFileFnHB(path, 0, 0);
+            if (rows) picture = DrwLoadColourImageFnHB(path, 0, 0);
             ok = picture &&
                  (sameSize ? DrwCombineBlackOnWhite(dc, picture, place.left, place.top, pw, ph, kind.bTolerant)
                            : StretchIntoPlace(dc, picture, info.bmWidth, info.bmHeight, place, kind.bTolerant));
@@ -280,16 +266,25 @@ WORD DrwDpiFromDensityFnUW(void)
 }
 
 QVDRW_API short WINAPI DrawQrCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
-{
+try {
     return Draw2DCode(kKinds[KIND_QR], dc, item, data);
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }
 
 QVDRW_API short WINAPI DrawPdfCodeFnSW(HDC dc, Code2DItemSt *item, const BYTE *data)
-{
+try {
     return Draw2DCode(kKinds[KIND_PDF], dc, item, data);
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }
 
 QVDRW_API short WINAPI DrawDataMatrixFnSW(HDC dc, Code2DItemSt *item, const BYTE *data, int)
-{
+try {
     return Draw2DCode(kKinds[KIND_DM], dc, item, data);
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

@@ -3,7 +3,6 @@
 // points by name, four of them required, set up and warmed up with three
 // small symbols; released only where the maker can release itself.
 #include "codes2d.h"
-#include <stdlib.h>
 #include <string.h>
 
 QrMakerBindingSt g_QrMaker;
@@ -33,31 +32,29 @@ void Forget(void)
     memset(&g_QrMaker, 0, sizeof g_QrMaker);
 }
 
-// One warm-up symbol into a temporary file that is deleted again.
+// One warm-up symbol into a temporary file that is deleted again. Its
+// block is the caller's stack: a load needs no memory of its own.
 void WarmUp(void)
 {
     SymbolFile symbol;
     if (!symbol.Reserve()) return;
-    QrMakerBlock *block = (QrMakerBlock *)calloc(1, sizeof(QrMakerBlock));
-    if (block) {
-        block->lVersion = 1;
-        block->lRotation = 1;
-        block->lLevel = 0;
-        block->lDataLength = 7;
-        memcpy(block->bData, "initial", 7);
-        block->wResolution = 200;
-        block->wCell = 6;
-        block->sMargin = 0;
-        strcpy(block->szPath, symbol.Path());
-        g_QrMaker.pDrawQr(block);
-        free(block);
-    }
+    QrMakerBlock block = {};
+    block.lVersion = 1;
+    block.lRotation = 1;
+    block.lLevel = 0;
+    block.lDataLength = 7;
+    memcpy(block.bData, "initial", 7);
+    block.wResolution = 200;
+    block.wCell = 6;
+    block.sMargin = 0;
+    strcpy(block.szPath, symbol.Path());
+    g_QrMaker.pDrawQr(&block);
 }
 
 }  // namespace
 
 QVDRW_API int WINAPI LoadQRMakerDLL(void)
-{
+try {
     if (g_QrMaker.hLibrary) {
         // A second load without a release: the earlier binding goes first,
         // so that the library's reference count stays one.
@@ -85,12 +82,16 @@ QVDRW_API int WINAPI LoadQRMakerDLL(void)
     g_QrMaker.pCreateObject();
     for (int i = 0; i < 3; i++) WarmUp();
     return 1;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 QVDRW_API void WINAPI UnLoadQRMakerDLL(void)
-{
+try {
     if (!g_QrMaker.pDeleteObject) return;
     g_QrMaker.pDeleteObject(0);
     FreeLibrary(g_QrMaker.hLibrary);
     Forget();
+} catch (...) {
+    ExportFailed();
 }

@@ -5,6 +5,7 @@
 #include "codes2d.h"
 #include <ctype.h>
 #include <string.h>
+#include <memory>
 
 namespace {
 
@@ -62,6 +63,7 @@ BOOL ReadInclude(const char *path, size_t max, std::string *out)
     HFILE hf = OpenFileFnHF(path, TQ_OPEN_READ);
     if (hf == HFILE_ERROR) return FALSE;
     HANDLE h = (HANDLE)(INT_PTR)hf;
+    std::unique_ptr<void, BOOL(WINAPI *)(HANDLE)> open(h, CloseHandle);
     BOOL ok = GetFileType(h) == FILE_TYPE_DISK;
     char chunk[4096];
     while (ok && max > 0) {
@@ -71,7 +73,6 @@ BOOL ReadInclude(const char *path, size_t max, std::string *out)
         out->append(chunk, got);
         max -= got;
     }
-    CloseHandle(h);
     return ok;
 }
 

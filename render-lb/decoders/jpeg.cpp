@@ -525,10 +525,11 @@ void JpegDecoder::InverseTransform()
 
 inline uint8_t Clamp(int v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-/* YCbCr to RGB in 16-bit fixed point, rounded. */
+/* YCbCr to RGB in 16-bit fixed point, rounded: tables the compiler
+ * computes, so that a decoding makes nothing of them at run time. */
 struct YccTables {
     int crR[256], cbB[256], crG[256], cbG[256];
-    YccTables()
+    constexpr YccTables() : crR(), cbB(), crG(), cbG()
     {
         for (int i = 0; i < 256; i++) {
             int x = i - 128;
@@ -539,6 +540,7 @@ struct YccTables {
         }
     }
 };
+constexpr YccTables kYcc;
 
 /* A component's samples at the picture's size. Halved chroma is brought
  * back with the triangle filter common decoders use (3/4 of the nearer
@@ -591,7 +593,6 @@ HGLOBAL JpegDecoder::Colours()
     }
     const bool rgb = n == 3 && adobe_ && adobeTransform_ == 0;
     const bool ycck = n == 4 && adobe_ && adobeTransform_ == 2;
-    static const YccTables ycc;
     for (int y = 0; y < height_; y++) {
         const uint8_t *rows[4];
         for (int i = 0; i < n; i++) rows[i] = &full[i][(size_t)y * width_];
@@ -606,9 +607,9 @@ HGLOBAL JpegDecoder::Colours()
             if (rgb) {
                 r = a, g = b, bl = d;
             } else {
-                r = a + ycc.crR[d];
-                g = a + ((ycc.cbG[b] + ycc.crG[d]) >> 16);
-                bl = a + ycc.cbB[b];
+                r = a + kYcc.crR[d];
+                g = a + ((kYcc.cbG[b] + kYcc.crG[d]) >> 16);
+                bl = a + kYcc.cbB[b];
             }
             if (n == 4) {
                 /* Ink amounts: the Adobe form stores them inverted, YCCK

@@ -1,6 +1,7 @@
 /* The picture decoders QVJPG.dll and QVGIF.dll: each gives a packed 24-bit
  * device-independent bitmap in movable global memory (GlobalFree by the
- * caller), or NULL for a file it cannot open or decode. */
+ * caller), or NULL for a file it cannot open or decode, or when memory
+ * fails. */
 #pragma once
 #include <windows.h>
 

@@ -1,9 +1,10 @@
 // QVGIF.dll: a GIF file read whole and its first image decoded (gif.cpp).
 #include "decodecore.h"
+#include "exportboundary.h"
 #include "qvdecoders.h"
 
 extern "C" HGLOBAL WINAPI LoadGifImageMemFnHB(const char *path, WORD direction, WORD flags)
-{
+try {
     (void)direction;
     (void)flags;
     BYTE *data = NULL;
@@ -12,4 +13,6 @@ extern "C" HGLOBAL WINAPI LoadGifImageMemFnHB(const char *path, WORD direction, 
     HGLOBAL result = DecodeGifBytes(data, size);
     HeapFree(GetProcessHeap(), 0, data);
     return result;
+} catch (...) {
+    return ExportFailed<HGLOBAL>(NULL);
 }

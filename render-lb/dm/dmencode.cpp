@@ -19,7 +19,7 @@ struct SizeInfo {
     int rows, cols, regionRows, regionCols, dataCw, ecCw, blocks;
 };
 
-const SizeInfo kSizes[DM_SIZE_COUNT] = {
+constexpr SizeInfo kSizes[DM_SIZE_COUNT] = {
     {10, 10, 8, 8, 3, 5, 1},           {12, 12, 10, 10, 5, 7, 1},        {14, 14, 12, 12, 8, 10, 1},
     {16, 16, 14, 14, 12, 12, 1},       {18, 18, 16, 16, 18, 14, 1},      {20, 20, 18, 18, 22, 18, 1},
     {22, 22, 20, 20, 30, 20, 1},       {24, 24, 22, 22, 36, 24, 1},      {26, 26, 24, 24, 44, 28, 1},
@@ -314,18 +314,36 @@ private:
 // Reed-Solomon.
 
 // The field's powers and logarithms and, for every block size the symbols
-// use, the generator polynomial times each field element, made once.
+// use, the generator polynomial times each field element: tables the
+// compiler computes, so that an encoding makes nothing of them at run time.
+constexpr int kMaxDegree = 68;
+// The bytes of a row of the generator's products: whole 32-bit words.
+constexpr int Stride(int k) { return (k + 3) & ~3; }
+// Whether the blocks of some size have k correction codewords.
+constexpr bool DegreeUsed(int k)
+{
+    for (const SizeInfo &s : kSizes)
+        if (s.ecCw / s.blocks == k) return true;
+    return false;
+}
+// The bytes of the rows of every degree used.
+constexpr size_t TimesBytes()
+{
+    size_t n = 0;
+    for (int k = 0; k <= kMaxDegree; k++)
+        if (DegreeUsed(k)) n += (size_t)256 * Stride(k);
+    return n;
+}
+
 struct Field {
-    static constexpr int kMaxDegree = 68;
-    uint8_t exp[512] = {}, log[256] = {};
-    // times[k]: 256 rows of Stride(k) bytes, row f the coefficients of
-    // x^(k - 1) down to x^0 of f times the generator with the roots 2^1 to
-    // 2^k (its leading 1 left out), zeros after them.
-    std::vector<uint8_t> times[kMaxDegree + 1];
+    uint8_t exp[512], log[256];
+    // The rows of degree k from timesAt[k]: 256 rows of Stride(k) bytes, row
+    // f the coefficients of x^(k - 1) down to x^0 of f times the generator
+    // with the roots 2^1 to 2^k (its leading 1 left out), zeros after them.
+    size_t timesAt[kMaxDegree + 1];
+    uint8_t times[TimesBytes()];
 
-    static int Stride(int k) { return (k + 3) & ~3; }
-
-    Field()
+    constexpr Field() : exp(), log(), timesAt(), times()
     {
         int x = 1;
         for (int i = 0; i < 255; i++) {
@@ -334,39 +352,37 @@ struct Field {
             x <<= 1;
             if (x & 0x100) x ^= 0x12D;
         }
-        for (const SizeInfo &s : kSizes) {
-            int k = s.ecCw / s.blocks;
-            if (!times[k].empty()) continue;
+        size_t at = 0;
+        for (int k = 0; k <= kMaxDegree; k++) {
+            if (!DegreeUsed(k)) continue;
+            timesAt[k] = at;
             // g[0] is the coefficient of x^k.
             uint8_t g[kMaxDegree + 1] = {1};
             for (int i = 1; i <= k; i++)
                 for (int j = i; j >= 1; j--) g[j] ^= Mul(g[j - 1], exp[i]);
-            times[k].assign((size_t)256 * Stride(k), 0);
             for (int f = 1; f < 256; f++)
-                for (int j = 0; j < k; j++) times[k][(size_t)f * Stride(k) + j] = Mul(uint8_t(f), g[j + 1]);
+                for (int j = 0; j < k; j++) times[at + (size_t)f * Stride(k) + j] = Mul(uint8_t(f), g[j + 1]);
+            at += (size_t)256 * Stride(k);
         }
     }
-    uint8_t Mul(uint8_t a, uint8_t b) const { return (a && b) ? exp[log[a] + log[b]] : 0; }
+    constexpr uint8_t Mul(uint8_t a, uint8_t b) const { return (a && b) ? exp[log[a] + log[b]] : 0; }
+    const uint8_t *Times(int k) const { return times + timesAt[k]; }
 };
 
-const Field &GF()
-{
-    static const Field field;
-    return field;
-}
+constexpr Field kField;
 
 // Error-correction codewords of one block, the data taken from every
 // step-th codeword: the remainder by the generator with the roots 2^1 to
 // 2^k.
 void BlockCorrection(const uint8_t *data, int n, int step, int k, uint8_t *ec)
 {
-    const Field &f = GF();
-    int stride = Field::Stride(k);
+    const uint8_t *rows = kField.Times(k);
+    int stride = Stride(k);
     // The remainder, shifted a byte and added to the generator times the
     // feedback four bytes at a time; the bytes past the remainder stay 0.
-    uint8_t reg[Field::kMaxDegree + 8] = {};
+    uint8_t reg[kMaxDegree + 8] = {};
     for (int i = 0; i < n; i++) {
-        const uint8_t *times = &f.times[k][(size_t)(data[i * step] ^ reg[0]) * stride];
+        const uint8_t *times = rows + (size_t)(data[i * step] ^ reg[0]) * stride;
         for (int j = 0; j < stride; j += 4) {
             uint32_t a, b;
             memcpy(&a, reg + j + 1, 4);
@@ -386,7 +402,7 @@ void AddCorrection(std::vector<uint8_t> &cw, const SizeInfo &s)
     // block b from the places of block b + 2 (modulo the ten blocks).
     int shift = s.dataCw % s.blocks ? s.blocks - s.dataCw % s.blocks : 0;
     cw.resize(s.dataCw + s.ecCw, 0);
-    uint8_t ec[Field::kMaxDegree];
+    uint8_t ec[kMaxDegree];
     for (int b = 0; b < s.blocks; b++) {
         int n = (s.dataCw - b + s.blocks - 1) / s.blocks;
         BlockCorrection(cw.data() + b, n, s.blocks, perBlock, ec);

@@ -45,14 +45,16 @@ DWORD Packed(long long height, long long width)
 } // namespace
 
 QVDRW_API void WINAPI CloseDeviceFontFnV(void)
-{
+try {
     if (IsOpen()) CloseHandle(g_QvDevFont.hFile);
     g_QvDevFont = {INVALID_HANDLE_VALUE, 0, 0, 0, FALSE, 0, 0};
     memset(s_Metrics, 0, sizeof s_Metrics);
+} catch (...) {
+    ExportFailed();
 }
 
 QVDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item)
-{
+try {
     CloseDeviceFontFnV();
     if (!item) return -1;
     const char *face = item->szFaceName;
@@ -93,10 +95,12 @@ QVDRW_API short WINAPI OpenDeviceFontFnSW(const TextItemSt *item)
     g_QvDevFont.wWidthPercent = item->wWidthPercent;
     g_QvDevFont.wHeightPercent = item->wHeightPercent;
     return 0;
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 QVDRW_API DWORD WINAPI GetDevTextSizeFnDW(const BYTE *text, WORD count)
-{
+try {
     if (!IsOpen() || !text) return 0;
     const DevFontStateSt &f = g_QvDevFont;
     const DevFontMetricsSt &m = g_QvFontCat.metrics[f.nFont];
@@ -118,6 +122,8 @@ QVDRW_API DWORD WINAPI GetDevTextSizeFnDW(const BYTE *text, WORD count)
         }
     }
     return Packed(m.wHeight * hp / 100, sum * wp / 100);
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 namespace {
@@ -168,7 +174,7 @@ bool LoadGlyph(BYTE code, GlyphBox &g)
 } // namespace
 
 QVDRW_API void WINAPI OutputDevTextFnV(HDC dc, int x, int y, WORD character, const TextItemSt *)
-{
+try {
     if (!IsOpen() || !dc) return;
     // Double-byte codes would take a kanji font's cell, which stays empty:
     // they leave a blank cell.
@@ -213,4 +219,6 @@ QVDRW_API void WINAPI OutputDevTextFnV(HDC dc, int x, int y, WORD character, con
         DeleteDC(mem);
     }
     DeleteObject(bmp);
+} catch (...) {
+    ExportFailed();
 }

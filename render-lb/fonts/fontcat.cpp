@@ -82,7 +82,7 @@ bool KanjiList(WORD printerType, char (*names)[QVFONT_NAME_SIZE], WORD *count)
 
 QVDRW_API INT32 WINAPI GetDeviceFontFnB(char *romanList, WORD *romanCount, char *kanjiList, WORD *kanjiCount,
                                         WORD printerType)
-{
+try {
     char roman[QVFONT_ROMAN_LIST_MAX][QVFONT_NAME_SIZE] = {};
     DevFontMetricsSt metrics[QVFONT_ROMAN_LIST_MAX] = {};
     WORD n = 0;
@@ -97,10 +97,12 @@ QVDRW_API INT32 WINAPI GetDeviceFontFnB(char *romanList, WORD *romanCount, char 
         if (kanjiCount) *kanjiCount = k;
     }
     return 1;
+} catch (...) {
+    return ExportFailed<INT32>(-1);
 }
 
 QVDRW_API void WINAPI GetTQFontFamiliesFnV(WORD printerType)
-{
+try {
     // The lists are built aside, so that a failed load leaves them whole,
     // and slots past the new counts are cleared.
     FontCatalogueSt next = g_QvFontCat;
@@ -112,16 +114,41 @@ QVDRW_API void WINAPI GetTQFontFamiliesFnV(WORD printerType)
     g_QvFontCat.wRomanCount = next.wRomanCount;
     memcpy(g_QvFontCat.szKanji, next.szKanji, sizeof next.szKanji);
     g_QvFontCat.wKanjiCount = next.wKanjiCount;
+} catch (...) {
+    ExportFailed();
 }
 
-QVDRW_API char *WINAPI TQGetRomanFontsFn(void) { return g_QvFontCat.szRoman[0]; }
-QVDRW_API char *WINAPI TQGetKanjiFontsFn(void) { return g_QvFontCat.szKanji[0]; }
-QVDRW_API WORD WINAPI TQGetRomanFontNumFn(void) { return g_QvFontCat.wRomanCount; }
-QVDRW_API WORD WINAPI TQGetKanjiFontNumFn(void) { return g_QvFontCat.wKanjiCount; }
+QVDRW_API char *WINAPI TQGetRomanFontsFn(void)
+try {
+    return g_QvFontCat.szRoman[0];
+} catch (...) {
+    return ExportFailed<char *>(NULL);
+}
+
+QVDRW_API char *WINAPI TQGetKanjiFontsFn(void)
+try {
+    return g_QvFontCat.szKanji[0];
+} catch (...) {
+    return ExportFailed<char *>(NULL);
+}
+
+QVDRW_API WORD WINAPI TQGetRomanFontNumFn(void)
+try {
+    return g_QvFontCat.wRomanCount;
+} catch (...) {
+    return ExportFailed<WORD>(0);
+}
+
+QVDRW_API WORD WINAPI TQGetKanjiFontNumFn(void)
+try {
+    return g_QvFontCat.wKanjiCount;
+} catch (...) {
+    return ExportFailed<WORD>(0);
+}
 
 QVDRW_API BOOL WINAPI TransTQFontFnB(BYTE number, char *name, short *width, short *height, BOOL kanji,
                                      WORD printerType)
-{
+try {
     short w = 0, h = 0;
     if (kanji) {
         int row, count;
@@ -143,10 +170,12 @@ QVDRW_API BOOL WINAPI TransTQFontFnB(BYTE number, char *name, short *width, shor
     if (width) *width = w;
     if (height) *height = h;
     return TRUE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVDRW_API BOOL WINAPI TransToTQFontFnB(const char *name, BYTE *number, INT32 *kanji, WORD printerType)
-{
+try {
     BYTE n = 0;
     INT32 k = 0;
     BOOL found = FALSE;
@@ -170,39 +199,62 @@ QVDRW_API BOOL WINAPI TransToTQFontFnB(const char *name, BYTE *number, INT32 *ka
     if (number) *number = n;
     if (kanji) *kanji = k;
     return found;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVDRW_API DWORD WINAPI GetDevFontSizeFnDW(BYTE number, BYTE kind, WORD printerType)
-{
+try {
     if (kind == QVFONT_SIZE_KANJI) return KanjiCell(number, printerType);
     if (number >= QVFONT_ROMAN_LIST_MAX) return 0;
     const DevFontMetricsSt &m = g_QvFontCat.metrics[number];
     if (kind == QVFONT_SIZE_ROMAN) return (DWORD)m.wHeight << 16 | m.wWidth;
     if (kind == QVFONT_SIZE_ROMAN_CELL) return (DWORD)m.wCellHeight << 16 | m.wCellWidth;
     return 0;
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 QVDRW_API WORD WINAPI GetTQFontSizeFnUW(BYTE number, BOOL kanji, BOOL wantHeight, WORD printerType)
-{
+try {
     DWORD size = GetDevFontSizeFnDW(number, kanji ? QVFONT_SIZE_KANJI : QVFONT_SIZE_ROMAN, printerType);
     return wantHeight ? HIWORD(size) : LOWORD(size);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
-QVDRW_API BOOL WINAPI RmFontNameV1ToV2(char *name) { return RenameRomanFont(name, ROMAN_SPELLING_V1); }
-QVDRW_API BOOL WINAPI RmFontNameV2ToV1(char *name) { return RenameRomanFont(name, ROMAN_SPELLING_V2); }
+QVDRW_API BOOL WINAPI RmFontNameV1ToV2(char *name)
+try {
+    return RenameRomanFont(name, ROMAN_SPELLING_V1);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
+}
+
+QVDRW_API BOOL WINAPI RmFontNameV2ToV1(char *name)
+try {
+    return RenameRomanFont(name, ROMAN_SPELLING_V2);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
+}
 
 QVDRW_API BOOL WINAPI IsKanjiFont(const char *name)
-{
+try {
     return name && iskanji((BYTE)name[0]);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVDRW_API void WINAPI QvDrwSetTQFmtInfo(const INT32 *info)
-{
+try {
     if (!info) return;
     g_QvFontCat.nFmtInfo[0] = info[0];
     g_QvFontCat.nFmtInfo[1] = info[1];
+} catch (...) {
+    ExportFailed();
 }
 
 QVDRW_API void WINAPI TqFont_SetPrinterInfo(INT32)
-{
+try {
+} catch (...) {
+    ExportFailed();
 }

@@ -107,13 +107,15 @@ BOOL KanjiFontFile(const char *name, char *path, DWORD size, WORD printerType, B
 } // namespace
 
 QVDRW_API BOOL WINAPI QvDrwGetTQFontFullPath(const char *name, char *path, DWORD size, WORD printerType)
-{
+try {
     BOOL decoded;
     return name && KanjiFontFile(name, path, size, printerType, &decoded);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVDRW_API WORD WINAPI GetKjDeviceFontSizeFnSW(const char *name, WORD printerType)
-{
+try {
     if (!name || !iskanji((BYTE)name[0])) return QVFONT_KANJI_CELL_DEFAULT;
     char path[MAX_PATH];
     BOOL decoded = FALSE;
@@ -132,4 +134,6 @@ QVDRW_API WORD WINAPI GetKjDeviceFontSizeFnSW(const char *name, WORD printerType
     // A copy made only to read its cell is not left behind.
     if (decoded) DeleteFileA(path);
     return result;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }

@@ -9,7 +9,7 @@ KanjiFontStateSt g_QvKanjiFont = {INVALID_HANDLE_VALUE, 0, {0, 0, 0, 0}};
 
 QVDRW_API void WINAPI RotateFontFnV(WORD width, WORD height, WORD glyphWidth, const BYTE *src, BYTE *dst,
                                     BYTE direction)
-{
+try {
     BYTE turn = direction & 3;
     bool across = turn & 1;
     INT32 outLine = across ? (height + 15) / 16 * 2 : (width + 15) / 16 * 2;
@@ -18,10 +18,12 @@ QVDRW_API void WINAPI RotateFontFnV(WORD width, WORD height, WORD glyphWidth, co
     // Turned about the bitmap, so that a glyph narrower or wider than its
     // box keeps its place in the box.
     TurnGlyphBits(width, height, glyphWidth, width, src, srcSize, dst, outSize, turn, g_QvDevFont.bReverse);
+} catch (...) {
+    ExportFailed();
 }
 
 QVDRW_API WORD WINAPI SJisToJisFnUW(WORD code)
-{
+try {
     if (code == 0x2020) return 0x2121;
     BYTE hi = HIBYTE(code), lo = LOBYTE(code);
     if (code >= 0xF000 || (hi >= 0xA0 && hi <= 0xDF)) return code;
@@ -37,6 +39,8 @@ QVDRW_API WORD WINAPI SJisToJisFnUW(WORD code)
         j2 -= 0x1F;
     }
     return (WORD)((j1 & 0xFF) << 8 | (j2 & 0xFF));
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 namespace {
@@ -49,7 +53,7 @@ const WORD kVerticalRow = 0x77;
 } // namespace
 
 QVDRW_API DWORD WINAPI CalExtKanjiAdrFnUL(WORD jis, const TextItemSt *item)
-{
+try {
     const KanjiFontStateSt &k = g_QvKanjiFont;
     if (k.hFile == INVALID_HANDLE_VALUE) return 0;
     DWORD entryAt, row;
@@ -86,10 +90,12 @@ QVDRW_API DWORD WINAPI CalExtKanjiAdrFnUL(WORD jis, const TextItemSt *item)
         !ReadFontFileAt(&file, KJF_DATA_BASE + 3 * row, base, sizeof base))
         return 0;
     return ((DWORD)base[0] | (DWORD)base[1] << 8 | (DWORD)base[2] << 16) + entry;
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }
 
 QVDRW_API void WINAPI ExpandFontDataFnV(const KjGlyphHeaderSt *header, const BYTE *packed, BYTE *dst)
-{
+try {
     if (!header || !dst) return;
     const DWORD width = header->wCellWidth, height = header->wCellHeight;
     const DWORD a = (width + 7) / 8, b = (height + 7) / 8;
@@ -118,4 +124,6 @@ QVDRW_API void WINAPI ExpandFontDataFnV(const KjGlyphHeaderSt *header, const BYT
         for (DWORD i = 0; i < s; i++) dst[(k + 1) * s + i] ^= dst[k * s + i];
         for (DWORD i = 0; i < s; i++) dst[(e - k - 1) * s + i] ^= dst[(e - k) * s + i];
     }
+} catch (...) {
+    ExportFailed();
 }

@@ -2,6 +2,7 @@
 // bytes, and a BMP's headers checked against its own size before anything
 // is read through them.
 #include <string.h>
+#include <memory>
 #include "picint.h"
 #include "picturebudget.h"
 
@@ -25,18 +26,12 @@ BOOL DrwReadWholeFile(const char *path, std::vector<BYTE> *bytes)
     if (!path || !path[0]) return FALSE;
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (f == INVALID_HANDLE_VALUE) return FALSE;
+    std::unique_ptr<void, BOOL(WINAPI *)(HANDLE)> open(f, CloseHandle);
     DWORD high = 0, size = GetFileSize(f, &high);
     BOOL ok = size != INVALID_FILE_SIZE && high == 0 && size <= MAX_BMP_FILE;
-    if (ok) {
-        try {
-            bytes->resize(size);
-        } catch (...) {
-            ok = FALSE;
-        }
-    }
+    if (ok) bytes->resize(size);
     DWORD got = 0;
     if (ok && size) ok = ReadFile(f, bytes->data(), size, &got, NULL) && got == size;
-    CloseHandle(f);
     return ok;
 }
 

@@ -2,13 +2,16 @@
 // through their decoders, each turned by the direction and made a bitmap
 // compatible with the screen.
 #include <string.h>
-#include <new>
+#include <memory>
 #include "picint.h"
 #include "qvdecoders.h"
 
 namespace {
 
 const DWORD LOGICAL_PALETTE_ROOM = 1014;  /* a logical palette in front of the file's bytes */
+
+/* A decoder's packed DIB, freed when it goes. */
+typedef std::unique_ptr<void, HGLOBAL(WINAPI *)(HGLOBAL)> DecodedDib;
 
 HBITMAP Fail(WORD code)
 {
@@ -21,31 +24,23 @@ HBITMAP Fail(WORD code)
 bool DibAsFile(HGLOBAL dib, std::vector<BYTE> *file)
 {
     const SIZE_T size = GlobalSize(dib);
+    if (size < sizeof(BITMAPINFOHEADER)) return false;
+    file->assign(sizeof(BITMAPFILEHEADER) + size, 0);
     const BYTE *p = (const BYTE *)GlobalLock(dib);
     if (!p) return false;
-    bool ok = size >= sizeof(BITMAPINFOHEADER);
-    if (ok) {
-        try {
-            file->assign(sizeof(BITMAPFILEHEADER) + size, 0);
-        } catch (...) {
-            ok = false;
-        }
-    }
-    if (ok) {
-        BITMAPFILEHEADER fh = {};
-        fh.bfType = 0x4D42;
-        fh.bfSize = (DWORD)file->size();
-        const BITMAPINFOHEADER *ih = (const BITMAPINFOHEADER *)p;
-        DWORD colours = ih->biCompression == BI_BITFIELDS ? 3
-                        : ih->biClrUsed                   ? ih->biClrUsed
-                        : ih->biBitCount <= 8             ? 1u << ih->biBitCount
-                                                          : 0;
-        fh.bfOffBits = (DWORD)(sizeof fh + ih->biSize + colours * sizeof(RGBQUAD));
-        memcpy(file->data(), &fh, sizeof fh);
-        memcpy(file->data() + sizeof fh, p, size);
-    }
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfSize = (DWORD)file->size();
+    const BITMAPINFOHEADER *ih = (const BITMAPINFOHEADER *)p;
+    DWORD colours = ih->biCompression == BI_BITFIELDS ? 3
+                    : ih->biClrUsed                   ? ih->biClrUsed
+                    : ih->biBitCount <= 8             ? 1u << ih->biBitCount
+                                                      : 0;
+    fh.bfOffBits = (DWORD)(sizeof fh + ih->biSize + colours * sizeof(RGBQUAD));
+    memcpy(file->data(), &fh, sizeof fh);
+    memcpy(file->data() + sizeof fh, p, size);
     GlobalUnlock(dib);
-    return ok;
+    return true;
 }
 
 /* The logical palette of a colour table, for the rotation of palette
@@ -53,12 +48,7 @@ bool DibAsFile(HGLOBAL dib, std::vector<BYTE> *file)
 HPALETTE PaletteOf(const BmpViewSt &v)
 {
     if (v.ih.biBitCount > 8 || v.colours == 0) return NULL;
-    std::vector<BYTE> block;
-    try {
-        block.resize(sizeof(LOGPALETTE) + v.colours * sizeof(PALETTEENTRY));
-    } catch (const std::bad_alloc &) {
-        return NULL;
-    }
+    std::vector<BYTE> block(sizeof(LOGPALETTE) + v.colours * sizeof(PALETTEENTRY));
     LOGPALETTE *lp = (LOGPALETTE *)block.data();
     lp->palVersion = 0x300;
     lp->palNumEntries = (WORD)v.colours;
@@ -74,20 +64,16 @@ HPALETTE PaletteOf(const BmpViewSt &v)
 
 }  // namespace
 
-QVDRW_API HBITMAP WINAPI DrwLoadImageFileFnHB(const char *path, WORD direction, WORD flags)
+HBITMAP DrwLoadColourImageFnHB(const char *path, WORD direction, WORD flags)
 {
     std::vector<BYTE> file;
     if (!DrwReadWholeFile(path, &file) || file.size() < sizeof(BITMAPFILEHEADER)) return Fail(QVERR_FILE_OPEN);
     if (file[0] == 0xFF && file[1] == 0xD8) {
-        HGLOBAL dib = ReadJPEGFile(path);
-        bool ok = dib && DibAsFile(dib, &file);
-        if (dib) GlobalFree(dib);
-        if (!ok) return Fail(QVERR_JPEG);
+        DecodedDib dib(ReadJPEGFile(path), GlobalFree);
+        if (!dib || !DibAsFile(dib.get(), &file)) return Fail(QVERR_JPEG);
     } else if (memcmp(file.data(), "GIF8", 4) == 0) {
-        HGLOBAL dib = LoadGifImageMemFnHB(path, direction, flags);
-        bool ok = dib && DibAsFile(dib, &file);
-        if (dib) GlobalFree(dib);
-        if (!ok) return Fail(QVERR_GIF);
+        DecodedDib dib(LoadGifImageMemFnHB(path, direction, flags), GlobalFree);
+        if (!dib || !DibAsFile(dib.get(), &file)) return Fail(QVERR_GIF);
     } else if (file[0] != 'B' || file[1] != 'M') {
         return Fail(QVERR_NOT_BMP);
     }
@@ -97,12 +83,7 @@ QVDRW_API HBITMAP WINAPI DrwLoadImageFileFnHB(const char *path, WORD direction, 
 
     /* The information header and colour table as CreateDIBitmap takes
      * them, with the size of the picture after the turn. */
-    std::vector<BYTE> info;
-    try {
-        info.resize(sizeof(BITMAPINFOHEADER) + v.colours * sizeof(RGBQUAD));
-    } catch (const std::bad_alloc &) {
-        return Fail(QVERR_NO_MEMORY);
-    }
+    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + v.colours * sizeof(RGBQUAD));
     memcpy(info.data(), &v.ih, sizeof v.ih);
     if (v.colours) memcpy(info.data() + sizeof v.ih, v.table, v.colours * sizeof(RGBQUAD));
     BITMAPINFOHEADER *ih = (BITMAPINFOHEADER *)info.data();
@@ -133,4 +114,12 @@ QVDRW_API HBITMAP WINAPI DrwLoadImageFileFnHB(const char *path, WORD direction, 
     DrwFreeTurnedPixels(turned);
     if (!bitmap) return Fail(QVERR_NO_MEMORY);
     return bitmap;
+}
+
+QVDRW_API HBITMAP WINAPI DrwLoadImageFileFnHB(const char *path, WORD direction, WORD flags)
+try {
+    return DrwLoadColourImageFnHB(path, direction, flags);
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<HBITMAP>(NULL);
 }

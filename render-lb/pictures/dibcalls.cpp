@@ -5,13 +5,17 @@
 #include "picint.h"
 
 QVDRW_API void WINAPI MirrorImageFnV(WORD width, WORD height, WORD axis, BYTE *image, WORD rowBytes)
-{
+try {
     MirrorMonoImage(width, height, axis, image, rowBytes);
+} catch (...) {
+    ExportFailed();
 }
 
 QVDRW_API void WINAPI RotateImageFnV(WORD width, WORD height, const BYTE *src, BYTE *dst, WORD direction)
-{
+try {
     TurnMonoImage(width, height, src, dst, direction);
+} catch (...) {
+    ExportFailed();
 }
 
 BOOL DrwTurnDibPixels(const BYTE *pixels, int width, int height, int bits, HPALETTE palette, int direction,

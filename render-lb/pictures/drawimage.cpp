@@ -180,7 +180,7 @@ bool DrawTiles(PictureTarget &target, HDC mem, int bw, int bh, const RECT &box, 
 }  // namespace
 
 QVDRW_API short WINAPI DrawImageFnSW(HDC dc, ImageItemSt *item, const BYTE *data, int greyText)
-{
+try {
     if (!dc || !item || !data) return Fail(QVERR_FILE_OPEN);
     const WORD direction = item->wDirection & 3;
     const bool odd = direction & 1;
@@ -264,4 +264,7 @@ QVDRW_API short WINAPI DrawImageFnSW(HDC dc, ImageItemSt *item, const BYTE *data
     DeleteObject(bitmap);
     if (!drawn) return Fail(QVERR_NO_MEMORY);
     return 0;
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

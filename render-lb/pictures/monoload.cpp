@@ -37,17 +37,12 @@ HBITMAP Fail(WORD code)
  * padded to 16 bits. */
 class MonoImage {
 public:
-    bool Create(unsigned width, unsigned height)
+    void Create(unsigned width, unsigned height)
     {
         w_ = width;
         h_ = height;
         row_ = RowBytes16(width);
-        try {
-            bits_.assign((size_t)row_ * height, 0xFF);
-        } catch (...) {
-            return false;
-        }
-        return true;
+        bits_.assign((size_t)row_ * height, 0xFF);
     }
     void SetBlack(unsigned x, unsigned y) { bits_[(size_t)y * row_ + x / 8] &= (BYTE) ~(0x80 >> (x & 7)); }
     /* A cell of the pattern at cell position (cx, cy). */
@@ -135,7 +130,7 @@ void DrwMonoFromTrueColourFnHB(const BmpViewSt &v, const HalftoneModeSt &mode, M
 
 }  // namespace
 
-QVDRW_API HBITMAP WINAPI LoadImageFnHB(const char *path, WORD direction, WORD flags, WORD halftone)
+HBITMAP DrwLoadMonoImageFnHB(const char *path, WORD direction, WORD flags, WORD halftone)
 {
     std::vector<BYTE> file;
     if (!DrwReadWholeFile(path, &file)) return Fail(QVERR_FILE_OPEN);
@@ -153,7 +148,7 @@ QVDRW_API HBITMAP WINAPI LoadImageFnHB(const char *path, WORD direction, WORD fl
     const unsigned w = (unsigned)v.ih.biWidth * n, h = (unsigned)v.ih.biHeight * n;
     if (w > 0xFFFF || h > 0xFFFF) return Fail(QVERR_NO_MEMORY);
     MonoImage img;
-    if (!img.Create(w, h)) return Fail(QVERR_NO_MEMORY);
+    img.Create(w, h);
 
     if (bits == 1) {
         DrwMonoFrom1BitFnHB(v, img);
@@ -174,11 +169,7 @@ QVDRW_API HBITMAP WINAPI LoadImageFnHB(const char *path, WORD direction, WORD fl
     const unsigned outW = odd ? h : w, outH = odd ? w : h, outRow = RowBytes16(outW);
     std::vector<BYTE> turned;
     if (direction) {
-        try {
-            turned.assign((size_t)outRow * outH, 0xFF);
-        } catch (...) {
-            return Fail(QVERR_NO_MEMORY);
-        }
+        turned.assign((size_t)outRow * outH, 0xFF);
         RotateImageFnV((WORD)w, (WORD)h, img.Bits().data(), turned.data(), direction);
     } else {
         turned.swap(img.Bits());
@@ -195,4 +186,12 @@ QVDRW_API HBITMAP WINAPI LoadImageFnHB(const char *path, WORD direction, WORD fl
     HBITMAP bitmap = CreateBitmap((int)outW, (int)outH, 1, 1, turned.data());
     if (!bitmap) return Fail(QVERR_NO_MEMORY);
     return bitmap;
+}
+
+QVDRW_API HBITMAP WINAPI LoadImageFnHB(const char *path, WORD direction, WORD flags, WORD halftone)
+try {
+    return DrwLoadMonoImageFnHB(path, direction, flags, halftone);
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<HBITMAP>(NULL);
 }

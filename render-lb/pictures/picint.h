@@ -23,7 +23,14 @@ struct BmpViewSt {
  * compression other than none or bit fields. */
 WORD DrwCheckBmp(const BYTE *file, size_t size, BmpViewSt *view);
 
-/* Reads a whole file: FALSE when it cannot be opened or read. */
+/* DrwLoadImageFileFnHB and LoadImageFnHB as the library's own drawers call
+ * them: NULL with the last error set, except that a failed allocation
+ * throws std::bad_alloc through to the drawer's export. */
+HBITMAP DrwLoadColourImageFnHB(const char *path, WORD direction, WORD flags);
+HBITMAP DrwLoadMonoImageFnHB(const char *path, WORD direction, WORD flags, WORD halftone);
+
+/* Reads a whole file: FALSE when it cannot be opened or read; a failed
+ * allocation throws. */
 BOOL DrwReadWholeFile(const char *path, std::vector<BYTE> *bytes);
 
 /* 1 BMP, 2 JPEG, 3 GIF by the first four bytes, 0 another file, -1 when

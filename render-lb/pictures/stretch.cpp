@@ -17,7 +17,7 @@ bool WriteAll(HANDLE f, const void *p, DWORD n)
 
 /* Returns its code instead of setting the last error. */
 QVDRW_API WORD WINAPI StrentchBitmapFnUW(const char *source, const char *target, double factor)
-{
+try {
     if (!source || !target) return QVERR_FILE_OPEN;
     HANDLE in = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (in == INVALID_HANDLE_VALUE) return QVERR_FILE_OPEN;
@@ -105,10 +105,12 @@ QVDRW_API WORD WINAPI StrentchBitmapFnUW(const char *source, const char *target,
         return QVERR_BMP_WRITE;
     }
     return 0;
+} catch (...) {
+    return ExportFailed<WORD>(QVERR_NO_MEMORY);
 }
 
 QVDRW_API HBITMAP WINAPI ReplaceColor(HBITMAP bitmap, COLORREF colour)
-{
+try {
     if (!bitmap) return NULL;
     BITMAP bm;
     if (!GetObjectA(bitmap, sizeof bm, &bm)) return NULL;
@@ -130,4 +132,6 @@ QVDRW_API HBITMAP WINAPI ReplaceColor(HBITMAP bitmap, COLORREF colour)
     }
     DeleteDC(mem);
     return result;
+} catch (...) {
+    return ExportFailed<HBITMAP>(NULL);
 }

@@ -3,6 +3,7 @@
 // block's path (symbolbmp.cpp). The encoders keep module-wide work areas,
 // so the maker serves one call at a time, as its one caller does.
 #include "qr3.h"
+#include "exportboundary.h"
 #include "symbolbmp.h"
 #include "qrencode.h"
 #include "pdf417kit.h"
@@ -58,17 +59,21 @@ bool PdfGrid(const PdfMakerBlock *b, SymbolGrid *grid)
 // Nothing to set up: the encoders need no object. Kept for the callers'
 // order of calls.
 QR3_EXPORT void WINAPI CreateObjectOCX(void)
-{
+try {
     g_lastQrVersion = 0;
+} catch (...) {
+    ExportFailed();
 }
 
 QR3_EXPORT void WINAPI DeleteObjectOCX(int)
-{
+try {
     g_lastQrVersion = 0;
+} catch (...) {
+    ExportFailed();
 }
 
 QR3_EXPORT int WINAPI denso_DrawQR(QrMakerBlock *b)
-{
+try {
     if (!b || !CommonFieldsValid(b->lRotation, b->lDataLength, b->wCell) || b->lVersion < 1 ||
         b->lVersion > 40 || b->lLevel < 0 || b->lLevel > 3 || b->wOption > 8)
         return QR3_FAILED;
@@ -88,15 +93,19 @@ QR3_EXPORT int WINAPI denso_DrawQR(QrMakerBlock *b)
         return QR3_FAILED;
     g_lastQrVersion = g_qr.version;
     return g_qr.version;
+} catch (...) {
+    return ExportFailed<int>(QR3_FAILED);
 }
 
 QR3_EXPORT int WINAPI GetQRversionEx(void)
-{
+try {
     return g_lastQrVersion;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 QR3_EXPORT int WINAPI denso_DrawPDF(PdfMakerBlock *b)
-{
+try {
     if (!b || !CommonFieldsValid(b->lRotation, b->lDataLength, b->wModule) || b->lKind < 1 ||
         b->lKind > 3 || b->lLevel < 0 || b->lLevel > 8 || b->wColumns > 30 || b->sRows > 90 ||
         (b->sRows > 0 && b->sRows < 3) || b->wRowHeight > 99)
@@ -111,10 +120,12 @@ QR3_EXPORT int WINAPI denso_DrawPDF(PdfMakerBlock *b)
     if (!WriteSymbolBmp(grid, b->wModule, (int)height, b->lRotation, b->wMargin, b->wResolution, path))
         return QR3_FAILED;
     return 0;
+} catch (...) {
+    return ExportFailed<int>(QR3_FAILED);
 }
 
 QR3_EXPORT int WINAPI denso_DrawDataMatrix(DmMakerBlock *b)
-{
+try {
     if (!b || !CommonFieldsValid(b->lRotation, b->lDataLength, b->wCell) || b->lSize < 0 ||
         b->lSize > DM_SIZE_COUNT)
         return QR3_FAILED;
@@ -130,4 +141,6 @@ QR3_EXPORT int WINAPI denso_DrawDataMatrix(DmMakerBlock *b)
     if (!WriteSymbolBmp(grid, b->wCell, b->wCell, b->lRotation, b->sMargin, b->wResolution, path))
         return QR3_FAILED;
     return symbol.size;
+} catch (...) {
+    return ExportFailed<int>(QR3_FAILED);
 }

@@ -47,7 +47,7 @@ int16_t BackAtRateOne(double v)
 
 QVDRW_API short WINAPI DrawCircleFnSW(HDC dc, ShapeItemSt *item, ShapeTextSt *caption, const char *text,
                                       int screenPatterns, int greyOutline, int penFlag)
-{
+try {
     if (!dc || !item || item->wLineWidth == 0 || item->sWidth == 0 || item->sHeight == 0) return 0;
     ShapeItemSt probe = *item;
     if (item->dwFlags & SHF_CIRCLE_EQUAL) {
@@ -105,4 +105,7 @@ QVDRW_API short WINAPI DrawCircleFnSW(HDC dc, ShapeItemSt *item, ShapeTextSt *ca
     item->sWidth = (int16_t)s.w1;
     item->sHeight = (int16_t)s.h1;
     return 0;
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

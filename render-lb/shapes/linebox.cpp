@@ -174,7 +174,7 @@ void FilledBox(HDC dc, const ShapeItemSt *item, const ShapeSetupSt &s)
 
 QVDRW_API short WINAPI DrawLineBoxFnSW(HDC dc, ShapeItemSt *item, ShapeTextSt *caption, const char *text,
                                        int screenPatterns, int greyOutline, int penFlag)
-{
+try {
     if (!dc || !item || item->wLineWidth == 0) return 0;
     int kind = item->dwFlags & SHF_KIND_MASK;
     bool isBox = kind == SHF_BOX || kind == SHF_FILLED_BOX;
@@ -207,4 +207,7 @@ QVDRW_API short WINAPI DrawLineBoxFnSW(HDC dc, ShapeItemSt *item, ShapeTextSt *c
     item->sWidth = (int16_t)s.w1;
     item->sHeight = (int16_t)s.h1;
     return 0;
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

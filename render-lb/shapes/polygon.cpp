@@ -4,7 +4,7 @@
 
 QVDRW_API short WINAPI DrawPolygonFnSW(HDC dc, ShapeItemSt *item, const PolygonPointSt *points,
                                        int screenPatterns, int greyOutline, int penFlag)
-{
+try {
     if (!dc || !item || item->wLineWidth == 0) return 0;
     int count = item->wParam1;
     // More points than the point list holds: nothing is read or drawn.
@@ -37,4 +37,7 @@ QVDRW_API short WINAPI DrawPolygonFnSW(HDC dc, ShapeItemSt *item, const PolygonP
     }
     SetROP2(dc, rop);
     return 0;
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

@@ -4,6 +4,8 @@
 #include "shapeint.h"
 #include "dibhelpers.h"
 #include <math.h>
+#include <string.h>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -239,7 +241,8 @@ HBRUSH BrushOf(const PatternBytesSt &p)
 // The pattern of key as bytes, from its 32-bit bitmap. A one-bit label
 // takes the pattern as a one-bit pattern brush, every dot that is not
 // white black: a device-independent pattern brush would be dithered into
-// it, which leaves stray dots even on white.
+// it, which leaves stray dots even on white. A failed allocation throws,
+// and the brush is not made.
 bool MakePattern(const PatternKeySt &key, HBITMAP bitmap, PatternBytesSt *out)
 {
     out->key = key;
@@ -248,22 +251,21 @@ bool MakePattern(const PatternKeySt &key, HBITMAP bitmap, PatternBytesSt *out)
     if (!key.mono) {
         HGLOBAL dib = BitmapToDibFnH(bitmap, NULL);
         if (!dib) return false;
+        std::unique_ptr<void, HGLOBAL(WINAPI *)(HGLOBAL)> held(dib, GlobalFree);
+        out->bytes.resize(GlobalSize(dib));
         const BYTE *block = (const BYTE *)GlobalLock(dib);
-        bool copied = false;
-        if (block) {
-            try {
-                out->bytes.assign(block, block + GlobalSize(dib));
-                copied = true;
-            } catch (...) {
-                copied = false;
-            }
-            GlobalUnlock(dib);
-        }
-        GlobalFree(dib);
-        return copied && !out->bytes.empty();
+        if (!block) return false;
+        memcpy(out->bytes.data(), block, out->bytes.size());
+        GlobalUnlock(dib);
+        return !out->bytes.empty();
     }
     BITMAP info = {};
     GetObject(bitmap, sizeof info, &info);
+    // Rows of whole 16-bit words, as CreateBitmap takes them, sized before
+    // the copy's GDI objects are made.
+    LONG size = (info.bmWidth + 15) / 16 * 2 * info.bmHeight;
+    if (size <= 0) return false;
+    out->bytes.resize((size_t)size);
     HBITMAP mono = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, NULL);
     HDC from = CreateCompatibleDC(NULL), to = CreateCompatibleDC(NULL);
     bool ok = false;
@@ -275,14 +277,7 @@ bool MakePattern(const PatternKeySt &key, HBITMAP bitmap, PatternBytesSt *out)
         SelectObject(to, oldTo);
     }
     if (ok) {
-        // Rows of whole 16-bit words, as CreateBitmap takes them.
-        LONG size = (info.bmWidth + 15) / 16 * 2 * info.bmHeight;
-        try {
-            out->bytes.resize((size_t)size);
-        } catch (...) {
-            ok = false;
-        }
-        ok = ok && size > 0 && GetBitmapBits(mono, size, out->bytes.data()) == size;
+        ok = GetBitmapBits(mono, size, out->bytes.data()) == size;
         out->width = info.bmWidth;
         out->height = info.bmHeight;
     }
@@ -307,16 +302,15 @@ HBRUSH DrwShapeBrush(HDC dc, const ShapeItemSt *item, const ShapeSetupSt &s, BOO
     if (FindPattern(key, &pattern)) return BrushOf(pattern);
     HBITMAP bitmap = DrwPatternBitmap(n, key.screen, key.enlarge, box, item->dwColor);
     if (!bitmap) return NULL;
-    bool made = MakePattern(key, bitmap, &pattern);
-    DeleteObject(bitmap);
-    if (!made) return NULL;
+    std::unique_ptr<void, BOOL(WINAPI *)(HGDIOBJ)> held(bitmap, DeleteObject);
+    if (!MakePattern(key, bitmap, &pattern)) return NULL;
     HBRUSH brush = BrushOf(pattern);
     if (brush) KeepPattern(std::move(pattern));
     return brush;
 }
 
 QVDRW_API HBRUSH WINAPI CreateDIBPatternBrushFromBMP(HDC, HBITMAP bitmap)
-{
+try {
     if (!bitmap) return NULL;
     HGLOBAL dib = BitmapToDibFnH(bitmap, NULL);
     if (!dib) return NULL;
@@ -328,4 +322,6 @@ QVDRW_API HBRUSH WINAPI CreateDIBPatternBrushFromBMP(HDC, HBITMAP bitmap)
     }
     GlobalFree(dib);
     return brush;
+} catch (...) {
+    return ExportFailed<HBRUSH>(NULL);
 }

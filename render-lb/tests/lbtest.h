@@ -122,6 +122,12 @@ public:
         return !((bits_[y * stride_ + x / 8] >> (7 - x % 8)) & 1);
     }
     void SetInk(int x, int y) { bits_[y * stride_ + x / 8] &= (BYTE) ~(0x80 >> (x % 8)); }
+    // Every row of dots as it lies in the bitmap, the top row first.
+    std::string Rows() const
+    {
+        GdiFlush();
+        return std::string((const char *)bits_, (size_t)stride_ * h_);
+    }
     int InkCount() const
     {
         int n = 0;

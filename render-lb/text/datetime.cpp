@@ -180,7 +180,7 @@ bool HasAmPmField(const BYTE *text, size_t len, UINT charset)
 
 QVDRW_API WORD WINAPI GetTimeStringExFnUW(char *out, DateTimeSt dt, const TimeStrTemplate *tmpl,
                                           const BYTE *charsetIn)
-{
+try {
     if (!out) return 0;
     out[0] = '\0';
     if (!tmpl || tmpl->wLength < 3) return 0;
@@ -279,15 +279,19 @@ QVDRW_API WORD WINAPI GetTimeStringExFnUW(char *out, DateTimeSt dt, const TimeSt
     }
     out[o.at] = '\0';
     return (WORD)o.at;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 QVDRW_API WORD WINAPI GetTimeStringFnUW(char *out, DateTimeSt dt, const TimeStrTemplate *tmpl, BYTE charset)
-{
+try {
     return GetTimeStringExFnUW(out, dt, tmpl, &charset);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 QVDRW_API WORD WINAPI GetTimeStrLenFnUW(const TimeStrTemplate *tmpl)
-{
+try {
     if (!tmpl || tmpl->wLength < 3) return 0;
     const UINT charset = GetSystemCharset();
     const BYTE *text = TIMESTR_TEXT_C(tmpl);
@@ -324,25 +328,33 @@ QVDRW_API WORD WINAPI GetTimeStrLenFnUW(const TimeStrTemplate *tmpl)
     // The expansion stops at the same limit.
     if (total > kTimeStrMax) total = kTimeStrMax;
     return (WORD)(total | (wide ? QV_TIMESTR_DOUBLE_BYTE : 0));
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 QVDRW_API WORD WINAPI XferDigitToKanjiExFnUW(char *out, const char *digits, BYTE charset)
-{
+try {
     return XferDigits(out, digits, charset, false);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 QVDRW_API WORD WINAPI XferDigitToKanjiFnExUW(char *out, const char *digits, BYTE charset)
-{
+try {
     return XferDigits(out, digits, charset, true);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 QVDRW_API WORD WINAPI XferDigitToKanjiFnUW(char *out, const char *digits)
-{
+try {
     return XferDigits(out, digits, GetSystemCharset(), false);
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 QVDRW_API void WINAPI GetRealTimeFnV(DateTimeSt *dt)
-{
+try {
     if (!dt) return;
     SYSTEMTIME st;
     GetLocalTime(&st);
@@ -353,6 +365,8 @@ QVDRW_API void WINAPI GetRealTimeFnV(DateTimeSt *dt)
     dt->wHour = st.wHour;
     dt->wMinute = st.wMinute;
     dt->wSecond = st.wSecond;
+} catch (...) {
+    ExportFailed();
 }
 
 namespace {
@@ -371,7 +385,7 @@ void SetLastDay(DateTimeSt *dt) { SetDate(dt, {DATETIME_YEAR_MAX, 12, 31}); }
 } // namespace
 
 QVDRW_API void WINAPI ShiftDateTimeFnV(DateTimeSt *dt, short n, BYTE mode)
-{
+try {
     if (!dt || n == 0) return;
     switch (mode) {
     case SHIFT_MONTHS:
@@ -400,4 +414,6 @@ QVDRW_API void WINAPI ShiftDateTimeFnV(DateTimeSt *dt, short n, BYTE mode)
         break;
     }
     if (MonthValid(dt)) dt->wWeekday = (uint16_t)CalWeekday(DateOf(dt), kLeapRule);
+} catch (...) {
+    ExportFailed();
 }

@@ -54,7 +54,7 @@ void DrwAdjustPitchToNominalFnV(HDC dc, TextItemSt *item, const char *line, int 
     item->sCharPitch = (short)(item->sCharPitch + (int)qvfloor((double)(nominal - real) * 10 / chars));
 }
 
-QVDRW_API short WINAPI DrawLineStringFnSW(HDC dc, TextItemSt *item, const char *text)
+short DrwDrawLineFnSW(HDC dc, TextItemSt *item, const char *text)
 {
     if (!dc || !item || !text) return 0;
     TextItemSt saved = *item;
@@ -72,7 +72,7 @@ QVDRW_API short WINAPI DrawLineStringFnSW(HDC dc, TextItemSt *item, const char *
     item->wLength = (WORD)n;
 
     BOOL device = IsDeviceFace(item);
-    DWORD size = device ? GetTQStringSizeFnDW(dc, item, line) : GetStringSizeFnDW(dc, item, line, 1, 0);
+    DWORD size = device ? GetTQStringSizeFnDW(dc, item, line) : DrwStringSizeFnDW(dc, item, line, 1, 0);
     if (!size) {
         *item = saved;
         return 0;
@@ -93,7 +93,7 @@ QVDRW_API short WINAPI DrawLineStringFnSW(HDC dc, TextItemSt *item, const char *
             percent = (WORD)(percent * f / 10);
             DrwRemakeFont(dc, item);
             remade = TRUE;
-            size = device ? GetTQStringSizeFnDW(dc, item, line) : GetStringSizeFnDW(dc, item, line, 0, 0);
+            size = device ? GetTQStringSizeFnDW(dc, item, line) : DrwStringSizeFnDW(dc, item, line, 0, 0);
             room = boxAlong - AlongOf(dir, LOWORD(size), HIWORD(size));
             if (room < 0) item->dwFlags = (item->dwFlags & ~TEXT_MODE_MASK) | TEXT_MODE_SPREAD;
         }
@@ -122,6 +122,14 @@ QVDRW_API short WINAPI DrawLineStringFnSW(HDC dc, TextItemSt *item, const char *
     *item = saved;
     if (remade) DrwRemakeFont(dc, item);
     return 0;
+}
+
+QVDRW_API short WINAPI DrawLineStringFnSW(HDC dc, TextItemSt *item, const char *text)
+try {
+    return DrwDrawLineFnSW(dc, item, text);
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }
 
 void DrwOutputLineFnV(HDC dc, TextItemSt *item, const char *line)

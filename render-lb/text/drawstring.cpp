@@ -29,7 +29,7 @@ BOOL HasLeadByte(const char *text, UINT charset)
 DWORD DeclaredBox(HDC dc, TextItemSt *item, BOOL fullWidth, int rows)
 {
     if (IsDeviceFace(item)) return GetTQStringSizeFnDW(dc, item, (const char *)(UINT_PTR)(fullWidth ? 1 : 0));
-    return GetStringSizeFnDW(dc, item, fullWidth ? TEXT_FULL_WIDTH_CELL : nullptr, 1, rows);
+    return DrwStringSizeFnDW(dc, item, fullWidth ? TEXT_FULL_WIDTH_CELL : nullptr, 1, rows);
 }
 
 // The record's fields a drawing changes, put back when it ends.
@@ -97,7 +97,7 @@ void AtDisplayRate(TextItemSt *item, double rate)
 DWORD BoxOf(HDC dc, TextItemSt *item, const char *work, int sizeFromText, BOOL fullWidth, int rows)
 {
     if (IsDeviceFace(item) || item->wCharsPerLine || !sizeFromText) return DeclaredBox(dc, item, fullWidth, rows);
-    return GetStringSizeFnDW(dc, item, work, 1, 0);
+    return DrwStringSizeFnDW(dc, item, work, 1, 0);
 }
 
 // 9. The anchor to the box's top-left corner.
@@ -181,7 +181,7 @@ void DrawLines(HDC dc, TextItemSt *item, const char *work, WORD k, int rows, int
         item->sY = Clamp16(ly);
         item->wLength = g_QvText.awLineLength[line];
         g_QvText.wLineBase = (WORD)base;
-        if (item->wLength) DrawLineStringFnSW(dc, item, work + base);
+        if (item->wLength) DrwDrawLineFnSW(dc, item, work + base);
         lx += dir.vx * P;
         ly += dir.vy * P;
         base += g_QvText.awLineLength[line];
@@ -210,7 +210,7 @@ void ReturnExtent(TextItemSt *item, int direction, int w, int h, double rate)
 
 QVDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, const char *text, int sizeFromText,
                                       DWORD entryFlags)
-{
+try {
     if (!item) return 0;
     char *work = WorkTextOf(item, text);
     item->sWidth = item->sHeight = 0;
@@ -236,6 +236,7 @@ QVDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, const char *text
         SetDrwLastError(QVERR_TEXT_FONT);
         return -1;
     }
+    UserFontScope font(dc, true);
 
     BOOL fullWidth = (entryFlags & 0x20) != 0;
     DWORD box = BoxOf(dc, item, work, sizeFromText, fullWidth, rows);
@@ -259,14 +260,17 @@ QVDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, const char *text
     // 12 to 14. The lines: one without a count, else placed as a block.
     if (!item->wCharsPerLine) {
         g_QvText.wLineBase = 0;
-        DrawLineStringFnSW(dc, item, work);
+        DrwDrawLineFnSW(dc, item, work);
     } else if (k > 0) {
         DrawLines(dc, item, work, k, rows, w, h, fullWidth);
     }
 
     // 15. The font deleted, the record's fields back.
-    DeleteUserFontFnV(dc);
+    font.Delete();
     PutBack(item, saved);
     ReturnExtent(item, direction, w, h, rate);
     return 0;
+} catch (...) {
+    SetDrwLastError(QVERR_NO_MEMORY);
+    return ExportFailed<short>(-1);
 }

@@ -2,6 +2,7 @@
 // device font, and the widening of a run for bold, italic and style tags.
 #include "textint.h"
 #include <string.h>
+#include <memory>
 #include <new>
 
 namespace {
@@ -118,19 +119,15 @@ int DeclaredCharacters(const TextItemSt *item, BOOL fullWidth)
 
 }  // namespace
 
-QVDRW_API DWORD WINAPI GetStringSizeFnDW(HDC dc, TextItemSt *item, const char *text, int useMeasureFont, int rows)
+DWORD DrwStringSizeFnDW(HDC dc, TextItemSt *item, const char *text, int useMeasureFont, int rows)
 {
     if (!dc || !item) return 0;
     BOOL cell = text == nullptr || text == TEXT_FULL_WIDTH_CELL;
     if (cell && !useMeasureFont) return 0;
-    MeasureFontSt *measure = nullptr;
+    std::unique_ptr<MeasureFontSt> measure;
     if (useMeasureFont) {
-        measure = new (std::nothrow) MeasureFontSt(dc, item, !cell);
-        if (!measure) return 0;
-        if (!measure->ok()) {
-            delete measure;
-            return 0;
-        }
+        measure.reset(new MeasureFontSt(dc, item, !cell));
+        if (!measure->ok()) return 0;
     }
     ScaleSt scale = ScaleOf(item, useMeasureFont);
     BOOL at = IsAtSignFace(item);
@@ -152,10 +149,7 @@ QVDRW_API DWORD WINAPI GetStringSizeFnDW(HDC dc, TextItemSt *item, const char *t
         int len = 0;
         while (len < n && text[len]) len++;
         char *padded = (char *)GetTmpBufFnPV(n + 1);
-        if (!padded) {
-            delete measure;
-            return 0;
-        }
+        if (!padded) throw std::bad_alloc();
         memset(padded, 0, (size_t)n + 1);
         memcpy(padded, text, (size_t)len);
         DrwGetTextExtentFnDW(dc, padded, n, &cx, &cy, item);
@@ -181,12 +175,18 @@ QVDRW_API DWORD WINAPI GetStringSizeFnDW(HDC dc, TextItemSt *item, const char *t
         if (height > 0) height -= item->sCharPitch / 10.0;
         size = PackSize(width + 0.5, height + 0.5, item);
     }
-    delete measure;
     return size;
 }
 
+QVDRW_API DWORD WINAPI GetStringSizeFnDW(HDC dc, TextItemSt *item, const char *text, int useMeasureFont, int rows)
+try {
+    return DrwStringSizeFnDW(dc, item, text, useMeasureFont, rows);
+} catch (...) {
+    return ExportFailed<DWORD>(0);
+}
+
 QVDRW_API DWORD WINAPI GetTQStringSizeFnDW(HDC dc, TextItemSt *item, const char *text)
-{
+try {
     (void)dc;
     if (!item) return 0;
     BOOL vertical = (item->dwFlags & TXF_VERTICAL) != 0;
@@ -225,4 +225,6 @@ QVDRW_API DWORD WINAPI GetTQStringSizeFnDW(HDC dc, TextItemSt *item, const char 
     }
     if (bold) width = (int)width * 11 / 10;
     return PackSize(width, height, item);
+} catch (...) {
+    return ExportFailed<DWORD>(0);
 }

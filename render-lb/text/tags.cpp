@@ -100,7 +100,7 @@ void DrwParseTextTagsFnV(char *text, WORD *table, const TextItemSt *item)
 }
 
 QVDRW_API WORD WINAPI GetTagStringLengthFnUW(const char *text)
-{
+try {
     if (!text) return 0;
     WORD count = 0;
     WalkTaggedText(text, lstrlenA(text), GetSystemCharset(), [](BYTE) {},
@@ -110,6 +110,8 @@ QVDRW_API WORD WINAPI GetTagStringLengthFnUW(const char *text)
                        return TRUE;
                    });
     return count;
+} catch (...) {
+    return ExportFailed<WORD>(0);
 }
 
 int TextLengthWithoutTrailingBlanks(const char *text, int n, UINT charset)

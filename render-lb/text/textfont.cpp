@@ -162,14 +162,16 @@ short DrwCreateGdiFontFnSW(HDC dc, const TextItemSt *item)
 }
 
 QVDRW_API short WINAPI CreateUserFontFnSW(HDC dc, TextItemSt *item)
-{
+try {
     if (!dc || !item) return -1;
     if (IsDeviceFace(item)) return OpenDeviceFontFnSW(item) == 0 ? 0 : -1;
     return DrwCreateGdiFontFnSW(dc, item);
+} catch (...) {
+    return ExportFailed<short>(-1);
 }
 
 QVDRW_API void WINAPI DeleteUserFontFnV(HDC dc)
-{
+try {
     if (g_QvText.hCreatedFont) {
         if (dc && g_QvText.hDisplacedFont) SelectObject(dc, g_QvText.hDisplacedFont);
         DeleteObject(g_QvText.hCreatedFont);
@@ -178,6 +180,8 @@ QVDRW_API void WINAPI DeleteUserFontFnV(HDC dc)
     } else {
         CloseDeviceFontFnV();
     }
+} catch (...) {
+    ExportFailed();
 }
 
 short DrwRemakeFont(HDC dc, TextItemSt *item)

@@ -104,6 +104,11 @@ int TextLengthWithoutTrailingBlanks(const char *text, int n, UINT charset);
  * TEXT_ATTR_WORDS bytes, a lead byte without its trail byte is dropped.
  * Reads at most item->wLength bytes. */
 void DrwParseTextTagsFnV(char *text, WORD *table, const TextItemSt *item);
+/* GetStringSizeFnDW and DrawLineStringFnSW as the library's own drawers
+ * call them: a failed allocation throws std::bad_alloc through to the
+ * drawer's export, which fails, instead of measuring 0 or drawing nothing. */
+DWORD DrwStringSizeFnDW(HDC dc, TextItemSt *item, const char *text, int useMeasureFont, int rows);
+short DrwDrawLineFnSW(HDC dc, TextItemSt *item, const char *text);
 /* Extent of bytes of text in the font of dc, widened for bold, italic and
  * the style tags. */
 DWORD DrwGetTextExtentFnDW(HDC dc, const char *text, int bytes, int *cx, int *cy, const TextItemSt *item);
@@ -151,6 +156,25 @@ inline int AcrossOf(const TextDirSt &d, int w, int h)
 /* The TrueType font of the record, selected into dc and kept in the module
  * state; -1 when it cannot be made (dc then holds what it held). */
 short DrwCreateGdiFontFnSW(HDC dc, const TextItemSt *item);
+/* The font CreateUserFontFnSW made for a drawing (made: it did), deleted
+ * with DeleteUserFontFnV by Delete or, when a failed allocation ends the
+ * drawing first, as the scope is left. */
+class UserFontScope {
+public:
+    UserFontScope(HDC dc, bool made) : dc_(dc), made_(made) {}
+    ~UserFontScope() { Delete(); }
+    void Delete()
+    {
+        if (made_) DeleteUserFontFnV(dc_);
+        made_ = false;
+    }
+    UserFontScope(const UserFontScope &) = delete;
+    UserFontScope &operator=(const UserFontScope &) = delete;
+
+private:
+    HDC dc_;
+    bool made_;
+};
 /* The item's font made again from the record as it is now. */
 short DrwRemakeFont(HDC dc, TextItemSt *item);
 /* The font of the styles of stripped byte index (from the line base)

@@ -39,15 +39,19 @@ int RunWidth(HDC dc, const char *text, int bytes, const TextItemSt *item)
 }  // namespace
 
 QVDRW_API BOOL WINAPI IsNoReturnCharFnBL(int ch)
-{
+try {
     if (g_DoReturn < 0) g_DoReturn = (int)GetPrivateProfileIntA("System Data", "DoReturn", 1, ZOLGetIniFileName());
     if (!g_DoReturn) return FALSE;
     return ch == ' ' || ch == '"' || (ch > 0 && ch < 0x100 && strchr("!'),.;>?]", ch) != nullptr);
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVDRW_API void WINAPI ChangeReturnCharFlagFnV(void)
-{
+try {
     g_DoReturn = -1;
+} catch (...) {
+    ExportFailed();
 }
 
 WORD DrwNextWordBreakFnUW(const char *text, int p, int n, int *code)

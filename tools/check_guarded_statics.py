@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Holds the suite's libraries to tables that need no set-up on first use:
+no DLL may carry the C++ runtime's once-guard (___cxa_guard_acquire). Each
+library links its runtime statically, and a function-local static with a
+dynamic initialiser is set up under that guard the first time it is
+reached; the guard takes memory with calloc and writes through it unchecked,
+so a failed allocation there ends the host where no handler can catch it.
+The guard is linked into a DLL exactly when some object of it sets up such
+a static.
+
+    check_guarded_statics.py [--nm TOOL] DLL...
+
+reads the symbol table of each DLL with TOOL, an nm or an objdump (default
+i686-w64-mingw32-nm, else i686-w64-mingw32-objdump) and names every DLL
+that has the guard.
+It fails as well, naming the cause, when no tool can be run, when a DLL is
+not there, or when a DLL has no symbol table to tell by. Exit code 0 when
+every DLL is free of the guard, 1 otherwise, 2 for a wrong command line."""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+GUARD = "___cxa_guard_acquire"
+DEFAULT_NM = "i686-w64-mingw32-nm"
+DEFAULT_OBJDUMP = "i686-w64-mingw32-objdump"
+
+
+def symbol_lister(tool):
+    """The command that prints a DLL's symbols, one a line with the name
+    last, or None when no tool is there."""
+    for t in [tool] if tool else [DEFAULT_NM, DEFAULT_OBJDUMP]:
+        path = shutil.which(t)
+        if path:
+            return [path, "-t"] if "objdump" in os.path.basename(t) else [path]
+    return None
+
+
+def symbols(lister, dll):
+    """The symbol names of dll, or an error text."""
+    p = subprocess.run(lister + [dll], capture_output=True, text=True, errors="replace")
+    if p.returncode != 0:
+        said = p.stderr.strip().splitlines()
+        return "the symbol table cannot be read: " + (said[0] if said else "exit code %d" % p.returncode)
+    names = set()
+    for line in p.stdout.splitlines():
+        fields = line.split()
+        if fields:
+            names.add(fields[-1])
+    if not names - {"SYMBOL", "TABLE:"} or re.search(r"no symbols", p.stderr + p.stdout):
+        return "no symbol table to tell by"
+    return names
+
+
+def check(lister, dlls):
+    faults = []
+    for dll in dlls:
+        name = os.path.basename(dll)
+        if not os.path.isfile(dll):
+            faults.append("%s: not there (%s)" % (name, dll))
+            continue
+        found = symbols(lister, dll)
+        if isinstance(found, str):
+            faults.append("%s: %s" % (name, found))
+        elif GUARD in found:
+            faults.append("%s: sets up function-local statics under the runtime's once-guard (%s)" % (name, GUARD))
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--nm", help="the tool that lists a DLL's symbols: an nm, or an objdump (run with -t)")
+    parser.add_argument("dlls", nargs="+", metavar="DLL")
+    args = parser.parse_args()
+    lister = symbol_lister(args.nm)
+    if lister is None:
+        print("no tool to read symbol tables: %s" % (args.nm or DEFAULT_NM + " or " + DEFAULT_OBJDUMP))
+        return 1
+    faults = check(lister, args.dlls)
+    for f in faults:
+        print(f)
+    if faults:
+        print("%d of the %d libraries cannot be held free of the once-guard" % (len(faults), len(args.dlls)))
+        return 1
+    print("none of the %d libraries carries the once-guard" % len(args.dlls))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""tools/check_guarded_statics.py on DLLs built here with the suite's cross
+compiler and runtime linking: which it takes as free of the once-guard,
+which it names, and what it does when it cannot tell."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "check_guarded_statics.py")
+CXX = os.environ.get("SUITE_CROSS_CXX", "i686-w64-mingw32-g++-posix")
+
+# A table set up the first time it is reached, as a function-local static
+# with a dynamic initialiser is; and the same table computed at compile time.
+GUARDED = """
+    #include <vector>
+    static int Square(int i) { return i * i; }
+    extern "C" __declspec(dllexport) int Lookup(int i)
+    {
+        static const std::vector<int> table = {Square(1), Square(2), Square(3)};
+        return table[(unsigned)i % table.size()];
+    }
+    """
+COMPUTED = """
+    struct Table {
+        int v[3];
+        constexpr Table() : v() { for (int i = 0; i < 3; i++) v[i] = (i + 1) * (i + 1); }
+    };
+    constexpr Table kTable;
+    extern "C" __declspec(dllexport) int Lookup(int i) { return kTable.v[(unsigned)i % 3]; }
+    """
+
+
+def run(*args):
+    p = subprocess.run([sys.executable, SCRIPT] + list(args), capture_output=True, text=True)
+    return p.returncode, p.stdout + p.stderr
+
+
+class Dlls(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp()
+        for name, source in (("guarded", GUARDED), ("computed", COMPUTED)):
+            src = os.path.join(cls.dir, name + ".cpp")
+            with open(src, "w") as f:
+                f.write(textwrap.dedent(source))
+            subprocess.run([CXX, "-O2", "-shared", "-static", "-static-libgcc", "-static-libstdc++", "-o",
+                            os.path.join(cls.dir, name + ".dll"), src], check=True)
+        subprocess.run([CXX.replace("g++-posix", "strip").replace("g++", "strip"), "-o",
+                        os.path.join(cls.dir, "stripped.dll"), os.path.join(cls.dir, "computed.dll")], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def dll(self, name):
+        return os.path.join(self.dir, name + ".dll")
+
+    def test_verdicts(self):
+        cases = [
+            ("a table computed at compile time", ["computed"], 0, ["none of the 1 libraries"], []),
+            ("a table set up on first use", ["guarded"], 1, ["guarded.dll: sets up function-local statics"], []),
+            ("each named apart", ["computed", "guarded"], 1, ["guarded.dll:", "1 of the 2"], ["computed.dll:"]),
+            ("a library not there", ["computed", "missing"], 1, ["missing.dll: not there"], []),
+            ("no symbol table to tell by", ["stripped"], 1, ["stripped.dll: no symbol table"], []),
+        ]
+        for what, names, code, said, unsaid in cases:
+            got, out = run(*[self.dll(n) for n in names])
+            self.assertEqual(got, code, "%s:\n%s" % (what, out))
+            for text in said:
+                self.assertIn(text, out, what)
+            for text in unsaid:
+                self.assertNotIn(text, out, what)
+
+    def test_the_tools(self):
+        objdump = shutil.which("i686-w64-mingw32-objdump")
+        self.assertTrue(objdump, "the cross objdump is installed with the compiler")
+        got, out = run("--nm", objdump, self.dll("guarded"), self.dll("computed"))
+        self.assertEqual(got, 1, out)
+        self.assertIn("guarded.dll: sets up", out)
+        self.assertNotIn("computed.dll:", out)
+        got, out = run("--nm", os.path.join(self.dir, "no-such-nm"), self.dll("computed"))
+        self.assertEqual(got, 1, out)
+        self.assertIn("no tool to read symbol tables", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
