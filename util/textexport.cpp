@@ -32,10 +32,10 @@ static void ReadTextForm(WORD *w1, WORD *w2)
 {
     char value[20];
     UtilIniGetString(TEXTFORM_SECTION, TEXTFORM_KEY, "", value, sizeof value);
-    unsigned a = 0x3F, b = 0x3F;
-    sscanf(value, "%x,%x", &a, &b);
-    *w1 = (WORD)a;
-    *w2 = (WORD)b;
+    long v[2] = {0x3F, 0x3F};
+    UtilReadNumbers(value, 16, v, 2);
+    *w1 = (WORD)v[0];
+    *w2 = (WORD)v[1];
 }
 
 /* The separator byte S: 1 stands for fixed widths with one record a line,
