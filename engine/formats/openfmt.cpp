@@ -215,7 +215,7 @@ try {
     return OpenFmtFileFnSW(labeller, path, 0, 1) == 0 ? 1 : 0;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path)
@@ -233,5 +233,5 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }

@@ -78,6 +78,9 @@ void EngineDetachFnV(bool processExit)
 }
 
 QVPRTDLL_API int WINAPI QvPrtStart(void)
-{
+try {
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }

@@ -345,7 +345,7 @@ void SubclassedWindowEndsFnV(HWND window)
 }
 
 QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)
-{
+try {
     switch (kind) {
     case VBW_OWNER:
         g_Engine.OwnerWindow = window;
@@ -375,4 +375,7 @@ QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)
         break;
     }
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }

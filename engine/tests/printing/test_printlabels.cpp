@@ -165,6 +165,26 @@ protected:
         return g_MacRecords[0].GetItemValueFnP(i);
     }
 
+    // A batch of jobs of five labels of the format open on labeller 0,
+    // printing its first job, of which nothing is left. The format's path is
+    // too long for a string to hold without the heap.
+    void PrintBatch(int jobs)
+    {
+        DbsBytes b;
+        b.Add("Item", 20).Add("Qty", 8, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+        for (int k = 0; k < jobs; k++)
+            b.Values({"item" + std::to_string(k), "5", "1"});
+        std::string bytes = b.Bytes(), format = g_MacRecords[0].FmtPath;
+        ASSERT_GT(format.size(), 16u);
+        ASSERT_LT(format.size(), (size_t)BATCH_NAME_SIZE);
+        PutText(bytes, 156, format);
+        std::string path = dir.file("jobs.bth");
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        ASSERT_TRUE(OpenBatchFileFnBL(path.c_str()));
+        g_Batch.Printing = TRUE;
+        SetPrintCountFnV(0, 0);
+    }
+
     BoxWatch watch;
     ScratchDir dir{"printlabels"};
 
@@ -219,20 +239,7 @@ TEST_F(PrintedLabels, ExportsCatchAnAllocationThatFails)
     // printing goes on is asked of the batch's rows. Its format is the one
     // open on labeller 0, whose path is too long for a string to hold
     // without the heap.
-    auto batchPrinting = [this] {
-        DbsBytes b;
-        b.Add("Item", 20).Add("Qty", 8, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
-        b.Values({"item0", "5", "1"});
-        std::string bytes = b.Bytes(), format = g_MacRecords[0].FmtPath;
-        ASSERT_GT(format.size(), 16u);
-        ASSERT_LT(format.size(), (size_t)BATCH_NAME_SIZE);
-        PutText(bytes, 156, format);
-        std::string path = dir.file("jobs.bth");
-        ASSERT_TRUE(WriteBytes(path, bytes));
-        ASSERT_TRUE(OpenBatchFileFnBL(path.c_str()));
-        g_Batch.Printing = TRUE;
-        SetPrintCountFnV(0, 0);
-    };
+    auto batchPrinting = [this] { PrintBatch(1); };
     struct {
         const char *name;
         std::function<int()> call;   // allocates nothing of the test's own
@@ -304,6 +311,29 @@ TEST_F(PrintedLabels, ExportsCatchAnAllocationThatFails)
             EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
         }
     }
+}
+
+// The driver's report of the last label of a batch's job, which moves the
+// batch on to its next row, meeting memory that cannot be had: the report
+// is made on the thread that serves the labellers, where nobody is asked.
+// The message of no memory goes into slot 0 with 00000; no box is shown.
+TEST_F(PrintedLabels, AReportThatFailsAsksNobody)
+{
+    char noMemory[VB_MESSAGE_SLOT_SIZE] = "";
+    LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
+    PrintBatch(2);
+    ASSERT_TRUE(LoadBatchRowFnBL(0));
+    SetPrintCountFnV(1, 0);
+    ASSERT_TRUE(PushFirstPrinterFnBL(0));
+    notify.reached.clear();
+    FailNextAllocationFnV();
+    Report();
+    EXPECT_TRUE(AllocationFailedFnB()) << "the report allocates nothing";
+    EXPECT_STREQ(MessageSlotTable[VB_SLOT_MESSAGE], noMemory);
+    auto texts = notify.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "00000");
+    CloseBatchFileFnV();
 }
 
 // Four labels of a job in partial mode after the whole label reached the
