@@ -126,6 +126,11 @@ void SubclassedWindowEndsFnV(HWND window);
 // returned. An EngineFrame is entered for its lifetime.
 void EnterEngineFrameFnV();
 void LeaveEngineFrameFnV();
+// The slots of the system's thread storage in which each thread keeps its
+// frames: taken at attach (taking them again keeps those taken) and given
+// back at detach. false when they cannot all be had.
+bool TakeFrameSlotsFnB();
+void GiveFrameSlotsFnV();
 struct EngineFrame {
     EngineFrame() { EnterEngineFrameFnV(); }
     ~EngineFrame() { LeaveEngineFrameFnV(); }

@@ -43,6 +43,7 @@ static uint32_t ReadCondFlagsFnUL()
 
 void EngineAttachFnV(HINSTANCE instance)
 {
+    TakeFrameSlotsFnB();
     g_EngineInstance = instance;
     IfChangePathFnV(1);
     setlocale(LC_ALL, "");
@@ -75,6 +76,7 @@ void EngineDetachFnV(bool processExit)
     QvVTSubBindMsg(nullptr, WM_QVUSB);
     DeleteCriticalSection(&PrintStateLock);
     SetErrorMessageTypeFnV(0);
+    GiveFrameSlotsFnV();
 }
 
 QVPRTDLL_API int WINAPI QvPrtStart(void)
