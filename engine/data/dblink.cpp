@@ -15,20 +15,22 @@ static BOOL ReadLinkFnBL(const char *path, uint32_t *flags)
 {
     if (!path || !path[0])
         return FALSE;
-    DbsHeaderSt header;
-    HFILE file = LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ);
-    if (file == HFILE_ERROR)
+    DbsOpenSt db;
+    DbsHeaderSt &header = db.header;
+    db.file = LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ);
+    if (db.file == HFILE_ERROR)
         return FALSE;
     BOOL linked = FALSE;
     if (header.szDataSource[0] && header.wFieldCount) {
-        std::vector<DbsFieldSt> fields(header.wFieldCount);
-        if (LoadDbsListFnV(file, &header, fields.data()) > 0) {
+        std::vector<DbsFieldSt> &fields = db.fields;
+        fields.resize(header.wFieldCount);
+        if (LoadDbsListFnV(db.file, &header, fields.data()) > 0) {
             for (const DbsFieldSt &f : fields)
                 if (f.szSourceColumn[0])
                     linked = TRUE;
         }
     }
-    _lclose(file);
+    db.Close();
     if (flags)
         *flags = header.dwLinkFlags;
     return linked;
