@@ -6,6 +6,7 @@
 #include "valuebuffers.h"
 #include "dbops.h"
 #include "dbsfile.h"
+#include "fileopen.h"
 #include "engine.h"
 #include "tqlib.h"
 
@@ -15,22 +16,20 @@ static BOOL ReadLinkFnBL(const char *path, uint32_t *flags)
 {
     if (!path || !path[0])
         return FALSE;
-    DbsOpenSt db;
-    DbsHeaderSt &header = db.header;
-    db.file = LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ);
-    if (db.file == HFILE_ERROR)
+    DbsHeaderSt header;
+    FileHeld file(LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ));
+    if (!file.IsOpen())
         return FALSE;
     BOOL linked = FALSE;
     if (header.szDataSource[0] && header.wFieldCount) {
-        std::vector<DbsFieldSt> &fields = db.fields;
-        fields.resize(header.wFieldCount);
-        if (LoadDbsListFnV(db.file, &header, fields.data()) > 0) {
+        std::vector<DbsFieldSt> fields(header.wFieldCount);
+        if (LoadDbsListFnV(file.File(), &header, fields.data()) > 0) {
             for (const DbsFieldSt &f : fields)
                 if (f.szSourceColumn[0])
                     linked = TRUE;
         }
     }
-    db.Close();
+    file.Close();
     if (flags)
         *flags = header.dwLinkFlags;
     return linked;

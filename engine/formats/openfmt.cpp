@@ -10,6 +10,7 @@
 #include "engine.h"
 #include "engineres.h"
 #include "extdata.h"
+#include "fileopen.h"
 #include "fmtcompare.h"
 #include "frontdata.h"
 #include "history.h"
@@ -60,12 +61,12 @@ uint16_t OpenListFnSW(const char *path)
     for (int k = 0; k < ENGINE_LABELLERS; k++)
         CloseMacFormatFnV(k);
     DbsHeaderSt header;
-    HFILE file = LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ);
-    if (file == HFILE_ERROR)
+    FileHeld file(LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ));
+    if (!file.IsOpen())
         return 0xFFFF;
     std::vector<DbsFieldSt> fields(header.wFieldCount);
-    bool listed = !header.wFieldCount || LoadDbsListFnV(file, &header, fields.data()) > 0;
-    _lclose(file);
+    bool listed = !header.wFieldCount || LoadDbsListFnV(file.File(), &header, fields.data()) > 0;
+    file.Close();
     if (!listed)
         return 0xFFFF;
     FmtListCount = GetRowFmtNamesFnI(&header, fields.data(), -1, nullptr, nullptr);

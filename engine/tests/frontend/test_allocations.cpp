@@ -93,6 +93,17 @@ std::string Label(const std::string &db)
     return f.Bytes();
 }
 
+// Whether no handle is left open on the file: it opens for this process
+// alone.
+bool NothingHolds(const std::string &path)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
 // A history definition: the time, the quantity and labeller 0's format of
 // each job, in a file of the day.
 std::string HistoryDefinition()
@@ -142,6 +153,7 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
     auto getInput = dll.Get<int(WINAPI *)(int, BSTR *)>("VB_GetInputData");
     auto setInput = dll.Get<int(WINAPI *)(int, const char *)>("VB_SetInputData");
     auto openDb = dll.Get<int(WINAPI *)(int, const char *)>("VB_OpenFile");
+    auto closeDb = dll.Get<int(WINAPI *)(int, int)>("VB_CloseFile");
     auto callByItem = dll.Get<int(WINAPI *)(int, int)>("VB_CallDbsByItem");
     auto packCount = dll.Get<int(WINAPI *)(int)>("VB_SetPackCountWithMode");
     auto clearFlag = dll.Get<int(WINAPI *)(int, int, PrEventSt *, int)>("VB_ClearFlag");
@@ -151,7 +163,7 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
     auto batchStructure = dll.Get<int(WINAPI *)(FrontStructureSt *)>("VB_GetBthStructure");
     auto openList = dll.Get<int(WINAPI *)(const char *)>("VB_OpenDbsFile");
     ASSERT_TRUE(enterPrintMode && exitPrintMode && openFmt && closeFmt && preview && inputCount && getInput &&
-                setInput && openDb && callByItem && packCount && clearFlag && testScript && openBatch &&
+                setInput && openDb && closeDb && callByItem && packCount && clearFlag && testScript && openBatch &&
                 closeBatch && batchStructure && openList);
 
     const std::string products = dir.file("products.dbs"), label = dir.file("LABEL.FHD");
@@ -285,6 +297,10 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
          }},
         {"a print request",
          [&] {
+             // The engine's open database given back, nothing holds the
+             // database the label's counters were written to.
+             closeDb(0, 0);
+             EXPECT_TRUE(NothingHolds(products)) << "the database left open";
              callByItem(0, 0);
              clearFlag(1, 1, nullptr, 0);
              packCount(1000);
