@@ -311,7 +311,12 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
              EXPECT_EQ(sent(), wholeSent);
              EXPECT_EQ(held(), wholeLabel) << "a label drawn in part";
          }},
-        {"VB_OpenBthFile", [&] { closeBatch(); },
+        // The format open on labeller 0 is closed first.
+        {"VB_OpenBthFile",
+         [&] {
+             closeBatch();
+             openFmt(0, label.c_str());
+         },
          [&] { return openBatch(batch.c_str()) == 1; }, false,
          [&] {
              FrontStructureSt s = {};
