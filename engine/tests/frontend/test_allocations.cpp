@@ -38,58 +38,19 @@ std::string Products()
     return db.Bytes();
 }
 
-std::string TextBody(int x, int y, unsigned length)
-{
-    TextItemSt t = {};
-    strcpy(t.szFaceName, "IPAGothic");
-    t.sX = (int16_t)x;
-    t.sY = (int16_t)y;
-    t.wSize = 100;
-    t.wWidthPercent = t.wHeightPercent = 100;
-    t.bCharset = SHIFTJIS_CHARSET;
-    t.wLength = (uint16_t)length;
-    std::string b(TEXT_ITEM_SIZE + 16, '\0');
-    memcpy(&b[0], &t, sizeof t);
-    return b;
-}
-
-// A Code 128 barcode of item 2 (the counter).
-std::string BarcodeBody(int x, int y, unsigned length)
-{
-    BarcodeItemSt b = {};
-    b.dwFlags = 0x02;
-    b.sX = (int16_t)x;
-    b.sY = (int16_t)y;
-    b.bBarcodeType = BT_CODE128;
-    b.wRatio = 25;
-    b.wNarrowWidth = 250;
-    b.wBarHeight = 80;
-    b.wDataLength = (uint16_t)length;
-    std::string body(300, '\0');
-    memcpy(&body[0], &b, sizeof b);
-    PutU16(body, FMT_VALUE_AT_CODE, 2);
-    return body;
-}
-
 // 80 x 60 mm on the 200-dpi labeller, its database slot 0 db: the fixed
 // text "ABC", format counter A (twelve digits: its input value takes the
 // heap) as text and as Code 128, and the database's NAME column.
 std::string Label(const std::string &db)
 {
     FmtBytes f = LoadableLabel(800, db);
-    PutU32(f.header, 40, 98);   // counter A: value, step, limits
-    PutU32(f.header, 48, 1);
-    PutU32(f.header, 56, 1);
-    PutU32(f.header, 64, 999999);
-    auto item = [&](unsigned kindSrc, const std::string &body, unsigned flags, unsigned length) {
-        f.Item(kindSrc, body, flags);
-        PutU16(f.items.back(), 4, length);
-    };
-    item(ITEM_KIND_COUNTER, TextBody(40, 80, 12), ITEM_FLAG_PRINT | COUNTER_FMT_A, 12);
-    item(ITEM_KIND_BARCODE | ITEM_SRC_ITEM, BarcodeBody(40, 140, 12), ITEM_FLAG_PRINT, 12);
+    SetCounterA(f, 98, 1, 1, 999999);
+    AddItemOfLength(f, ITEM_KIND_COUNTER, TextBody(40, 80, 12), ITEM_FLAG_PRINT | COUNTER_FMT_A, 12);
+    AddItemOfLength(f, ITEM_KIND_BARCODE | ITEM_SRC_ITEM, BarcodeBody(BT_CODE128, 40, 140, 12, {2}),
+                    ITEM_FLAG_PRINT, 12);
     std::string column = TextBody(40, 300, 20);
     column.replace(TEXT_ITEM_SIZE, 5, std::string("NAME", 5));
-    item(ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, column, ITEM_FLAG_PRINT | 1, 20);
+    AddItemOfLength(f, ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, column, ITEM_FLAG_PRINT | 1, 20);
     return f.Bytes();
 }
 

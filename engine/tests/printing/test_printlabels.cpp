@@ -19,6 +19,7 @@
 #include "engine.h"
 #include "filebytes.h"
 #include "fmtfile.h"
+#include "fmtfixture.h"
 #include "itembody.h"
 #include "labellers.h"
 #include "macrec.h"
@@ -39,48 +40,6 @@ std::string Six(int n)
     char text[16];
     snprintf(text, sizeof text, "%06d", n);
     return text;
-}
-
-std::string TextBody(int x, int y, unsigned length, size_t size = TEXT_ITEM_SIZE + 16, uint32_t flags = 0)
-{
-    TextItemSt t = {};
-    t.dwFlags = flags;
-    strcpy(t.szFaceName, "IPAGothic");
-    t.sX = (int16_t)x;
-    t.sY = (int16_t)y;
-    t.wSize = 100;
-    t.wWidthPercent = t.wHeightPercent = 100;
-    t.bCharset = SHIFTJIS_CHARSET;
-    t.wLength = (uint16_t)length;
-    std::string b(size, '\0');
-    memcpy(&b[0], &t, sizeof t);
-    return b;
-}
-
-// A barcode taking its data from items (their 1-based numbers), its
-// data length declared, its control text (GS1-128: the identifiers) at body offset 200.
-std::string BarcodeBody(uint8_t type, int x, int y, unsigned length, std::vector<unsigned> items,
-                        const std::string &control = "")
-{
-    BarcodeItemSt b = {};
-    b.dwFlags = 0x02;
-    b.sX = (int16_t)x;
-    b.sY = (int16_t)y;
-    b.bBarcodeType = type;
-    b.wRatio = 25;
-    b.wNarrowWidth = 250;
-    b.wBarHeight = 80;
-    b.at32.wControlOffset = 200;
-    b.wDataLength = (uint16_t)length;
-    std::string body(300, '\0');
-    memcpy(&body[0], &b, sizeof b);
-    size_t at = FMT_VALUE_AT_CODE;
-    for (unsigned n : items) {
-        PutU16(body, at, n);
-        at += 2;
-    }
-    memcpy(&body[200], control.data(), control.size());
-    return body;
 }
 
 class PrintedLabels : public LabellersOpening {
@@ -120,13 +79,9 @@ protected:
         PutU16(f.header, 38, 600);
         PutU16(f.header, 86, 0xFFFF);
         f.header[884] = (char)0xFF;
-        PutU32(f.header, 40, kCounterStart);   // counter A: value, step, limits
-        PutU32(f.header, 48, 1);
-        PutU32(f.header, 56, 1);
-        PutU32(f.header, 64, 999);
+        SetCounterA(f, kCounterStart, 1, 1, 999);
         auto item = [&](unsigned kindSrc, const std::string &body, unsigned flags, unsigned length) {
-            f.Item(kindSrc, body, flags);
-            PutU16(f.items.back(), 4, length);
+            AddItemOfLength(f, kindSrc, body, flags, length);
         };
         // Left-aligned: the counter's value is not padded, and its barcodes
         // grow when it passes 99.
