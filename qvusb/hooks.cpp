@@ -1,6 +1,7 @@
 // Hooks of the test build: recorded calls, scripted answers and settings,
 // delivered notices and the count of live blocks.
 #include "internal.h"
+#include "exportboundary.h"
 #include "modulelock.h"
 #include "qvusb_hooks.h"
 #include <stdarg.h>
@@ -58,7 +59,7 @@ void HookStrayReleaseFnV()
 }
 
 QVUSB_API void WINAPI QvUsbHookReset(void)
-{
+try {
     ModuleLock::Hold hold(g_HookLock);
     g_Calls.clear();
     g_Answers.clear();
@@ -66,31 +67,39 @@ QVUSB_API void WINAPI QvUsbHookReset(void)
     g_FailedSettings.clear();
     g_StrayReleases = 0;
     ResetControllerStateFnV();
+} catch (...) {
+    ExportFailed();
 }
 
 QVUSB_API int WINAPI QvUsbHookCallCount(void)
-{
+try {
     ModuleLock::Hold hold(g_HookLock);
     return (int)g_Calls.size();
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 QVUSB_API BOOL WINAPI QvUsbHookGetCall(int index, char *buffer, int size)
-{
+try {
     ModuleLock::Hold hold(g_HookLock);
     if (index < 0 || (size_t)index >= g_Calls.size() || !buffer || size <= 0)
         return FALSE;
     lstrcpynA(buffer, g_Calls[index].c_str(), size);
     return TRUE;
+} catch (...) {
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVUSB_API void WINAPI QvUsbHookSetAnswer(const char *function, int value)
-{
+try {
     ModuleLock::Hold hold(g_HookLock);
     g_Answers[function] = value;
+} catch (...) {
+    ExportFailed();
 }
 
 QVUSB_API void WINAPI QvUsbHookSetSetting(const char *name, const void *data, int len)
-{
+try {
     ModuleLock::Hold hold(g_HookLock);
     g_Settings.erase(name);
     g_FailedSettings.erase(name);
@@ -98,10 +107,12 @@ QVUSB_API void WINAPI QvUsbHookSetSetting(const char *name, const void *data, in
         g_FailedSettings[name] = true;
     else
         g_Settings[name] = std::string(static_cast<const char *>(data), len);
+} catch (...) {
+    ExportFailed();
 }
 
 QVUSB_API LRESULT WINAPI QvUsbHookSendMessage(const char *text, int status)
-{
+try {
     auto *msg = static_cast<QvVTMsgSt *>(AllocBlockFnPV(QVUSB_MSG_SIZE));
     if (!msg)
         return 0;
@@ -120,22 +131,30 @@ QVUSB_API LRESULT WINAPI QvUsbHookSendMessage(const char *text, int status)
         return 0;
     }
     return SendMessageA(g_QvUsb.hBoundWindow, g_QvUsb.uBoundMsg, QVUSB_NOTICE_MESSAGE, (LPARAM)msg);
+} catch (...) {
+    return ExportFailed<LRESULT>(0);
 }
 
 QVUSB_API LRESULT WINAPI QvUsbHookSendNotice(WPARAM kind, LPARAM value)
-{
+try {
     if (!g_QvUsb.hBoundWindow)
         return 0;
     return SendMessageA(g_QvUsb.hBoundWindow, g_QvUsb.uBoundMsg, kind, value);
+} catch (...) {
+    return ExportFailed<LRESULT>(0);
 }
 
 QVUSB_API int WINAPI QvUsbHookLiveBlocks(void)
-{
+try {
     return LiveBlockCountFnI();
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 QVUSB_API int WINAPI QvUsbHookStrayReleases(void)
-{
+try {
     ModuleLock::Hold hold(g_HookLock);
     return g_StrayReleases;
+} catch (...) {
+    return ExportFailed<int>(0);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ModuleAllocFailure {
@@ -108,12 +109,17 @@ private:
 // what it gave (a result in part is a fault of its own). A call that may do
 // without an allocation (a cache it can pass by) sets servesWhole: its
 // result after a failed allocation is taken, the call having checked it
-// whole.
+// whole. check, where given, looks at the result of a call that gave one
+// after the failure is no longer armed, so that it may call the library
+// itself. newThread: each try runs on a thread of its own, the call being
+// that thread's first into the library.
 struct AllocationCall {
     const char *what;
     std::function<void()> before;
     std::function<bool()> call;
     bool servesWhole = false;
+    std::function<void()> check = nullptr;
+    bool newThread = false;
 };
 
 // Runs each call with its first allocation failing, then its second, and so
@@ -127,9 +133,20 @@ inline void SweepAllocations(ModuleAllocFailure &fail, const std::vector<Allocat
         int n = 1;
         for (;; n++) {
             if (c.before) c.before();
-            fail.Arm(n);
-            bool ok = c.call();
-            if (!fail.Failed()) {
+            bool ok = false, failed = false;
+            auto attempt = [&] {
+                fail.Arm(n);
+                ok = c.call();
+                failed = fail.Failed();
+            };
+            if (c.newThread) {
+                std::thread t(attempt);
+                t.join();
+            } else {
+                attempt();
+            }
+            if (ok && c.check) c.check();
+            if (!failed) {
                 EXPECT_TRUE(ok) << c.what << " with every allocation had";
                 break;
             }

@@ -145,10 +145,11 @@ void NamesOf(const char (*names)[BATCH_NAME_SIZE], std::string out[3])
 // Every input item of the format at path has a batch column of its name.
 bool FormatInputsHaveColumnsFnB(const std::string &path)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    FileHeld file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen())
         return false;
+    HANDLE h = file.handle;
     FmtHeaderSt header;
     std::vector<FmtItemSt> items;
     bool ok = ReadAtFnB(h, 0, &header, sizeof header);
@@ -168,11 +169,9 @@ bool FormatInputsHaveColumnsFnB(const std::string &path)
         if (ok && ColumnNamedFnI(name) < 0) {
             std::string text = path + " [" + name + "]";
             ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_BATCH_NO_COLUMN, text.c_str());
-            CloseHandle(h);
             return false;
         }
     }
-    CloseHandle(h);
     return ok;
 }
 

@@ -452,7 +452,7 @@ try {
     return CallDbsByKeyFnSW((uint16_t)slot, key) == 0 ? 1 : 0;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_CallDbsByItem(int row, int slot)
@@ -464,7 +464,7 @@ try {
     return CallDbsRecordFnSW((uint16_t)slot, row) == 0 ? 1 : 0;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetCallOutData(int n, int row)
@@ -476,5 +476,5 @@ try {
     return SetCallOutDataFnSW(&entry, row) < 0xFFFF ? 1 : 0;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }

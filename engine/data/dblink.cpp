@@ -6,6 +6,7 @@
 #include "valuebuffers.h"
 #include "dbops.h"
 #include "dbsfile.h"
+#include "fileopen.h"
 #include "engine.h"
 #include "tqlib.h"
 
@@ -16,19 +17,19 @@ static BOOL ReadLinkFnBL(const char *path, uint32_t *flags)
     if (!path || !path[0])
         return FALSE;
     DbsHeaderSt header;
-    HFILE file = LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ);
-    if (file == HFILE_ERROR)
+    FileHeld file(LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ));
+    if (!file.IsOpen())
         return FALSE;
     BOOL linked = FALSE;
     if (header.szDataSource[0] && header.wFieldCount) {
         std::vector<DbsFieldSt> fields(header.wFieldCount);
-        if (LoadDbsListFnV(file, &header, fields.data()) > 0) {
+        if (LoadDbsListFnV(file.File(), &header, fields.data()) > 0) {
             for (const DbsFieldSt &f : fields)
                 if (f.szSourceColumn[0])
                     linked = TRUE;
         }
     }
-    _lclose(file);
+    file.Close();
     if (flags)
         *flags = header.dwLinkFlags;
     return linked;

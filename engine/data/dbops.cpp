@@ -366,5 +366,5 @@ try {
     return SearchDataFnI(search->lCurrentRow - 1, (uint16_t)(search->wColumn - 1), search->pszText, 2) + 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return -1;
+    return ExportFailed<INT32>(-1);
 }

@@ -448,10 +448,11 @@ void FillCellFnV(const DbsFieldSt &f, char *cell)
 
 BOOL PostFillLinkedFnBL(const char *path)
 {
-    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    FileHeld file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+    if (!file.IsOpen())
         return FALSE;
+    HANDLE h = file.handle;
     // Only cells inside the record are touched: the scanner takes no
     // header or field table that does not pass the record-file test.
     DbsScanSt scan;
@@ -483,7 +484,7 @@ BOOL PostFillLinkedFnBL(const char *path)
         });
         ok = done == header.lRecordCount;
     }
-    if (!CloseHandle(h))
+    if (!file.Close())
         ok = false;
     return ok ? TRUE : FALSE;
 }
@@ -503,9 +504,10 @@ void RefreshOdbcDbsFnV(const char *path, int forced)
     }
     // The header and field table are read plainly, so that a file of the
     // wrong size is reported here with its own message.
-    HFILE file = OpenExistingFileFnHF(path, 1, nullptr);
-    if (file == HFILE_ERROR)
+    FileHeld held(OpenExistingFileFnHF(path, 1, nullptr));
+    if (!held.IsOpen())
         return;
+    HFILE file = held.File();
     DbsHeaderSt header;
     std::vector<DbsFieldSt> fields;
     LARGE_INTEGER size;
@@ -517,7 +519,7 @@ void RefreshOdbcDbsFnV(const char *path, int forced)
         UINT want = (UINT)(fields.size() * sizeof(DbsFieldSt));
         sound = _lread(file, fields.data(), want) == want && DbsFieldsAreSoundFnB(&header, fields.data());
     }
-    _lclose(file);
+    held.Close();
     // The password stays only for the connection that tells the source's
     // identifier quote.
     SecretText password;

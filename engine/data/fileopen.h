@@ -26,6 +26,29 @@ inline HANDLE HandleOf(HFILE file)
     return (HANDLE)(INT_PTR)file;
 }
 
+// An open file (the system's handle, or the utility library's HFILE: the
+// same handle, the failure values alike), closed however the scope that
+// holds it ends.
+struct FileHeld {
+    HANDLE handle;
+    explicit FileHeld(HANDLE opened) : handle(opened) {}
+    explicit FileHeld(HFILE opened) : handle(HandleOf(opened)) {}
+    FileHeld(const FileHeld &) = delete;
+    FileHeld &operator=(const FileHeld &) = delete;
+    ~FileHeld() { Close(); }
+    bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    HFILE File() const { return (HFILE)(INT_PTR)handle; }
+    // false when the system could not close it.
+    bool Close()
+    {
+        BOOL closed = TRUE;
+        if (handle != INVALID_HANDLE_VALUE)
+            closed = CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+        return closed != FALSE;
+    }
+};
+
 // Reads or writes exactly size bytes at offset at of an open file. *got
 // (optional) is told how many bytes the read took, 0 when it failed.
 bool ReadAtFnB(HANDLE h, LONGLONG at, void *buffer, DWORD size, DWORD *got = nullptr);

@@ -55,32 +55,41 @@ try {
     return path && OpenEngineDbFnBL(path, 0) ? 0 : -1;
 } catch (...) {
     ReportExportFailureFnV();
-    return -1;
+    return ExportFailed<int>(-1);
 }
 
 QVPRTDLL_API int WINAPI VB_CloseFile(int, int)
-{
+try {
     CloseEngineDbFnV();
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetDbsStructure(int, FrontStructureSt *out)
-{
+try {
     if (!IsEngineDbOpenFnBL() || !out)
         return 0;
     out->lFields = g_OpenDb.Header.wFieldCount;
     out->lRecords = g_OpenDb.Header.lRecordCount;
     out->lThird = 0;
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetDbsDataInfo(int, int field, FrontFieldInfoSt *out)
-{
+try {
     if (!IsEngineDbOpenFnBL() || !out || field < 0 || field >= g_OpenDb.Header.wFieldCount ||
         field >= OPEN_DB_FIELDS_MAX)
         return 0;
     FieldInfoFnV(g_OpenDb.Fields[field], out);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetDbsData(int, int record, int field, char *buffer, int size)
@@ -96,7 +105,7 @@ try {
     return n;
 } catch (...) {
     ReportExportFailureFnV();
-    return -1;
+    return ExportFailed<int>(-1);
 }
 
 QVPRTDLL_API int WINAPI VB_GetDbsItems(int, int a, int b, char *buffer, int size)
@@ -134,7 +143,7 @@ try {
     return last - first + 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return -1;
+    return ExportFailed<int>(-1);
 }
 
 QVPRTDLL_API void WINAPI VB_GetProductCodeFnV(int lab, char *buffer, int size, int)
@@ -143,13 +152,17 @@ try {
     GetProductCodeFnI(lab, buffer, size);
 } catch (...) {
     ReportExportFailureFnV();
+    ExportFailed();
 }
 
 // ---- input items ----
 
 QVPRTDLL_API int WINAPI VB_GetInputItemNum(void)
-{
+try {
     return GetInputItemNumFnI();
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetInputItemInfo(int n, FrontInputInfoSt *out, int32_t *type)
@@ -181,7 +194,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetInputData(int n, BSTR *value)
@@ -208,13 +221,16 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API uint32_t WINAPI VB_IsChangedItem(int n)
-{
+try {
     InputItemSt e;
     return GetInputItemInfoFnBL(n, &e) ? (e.dwFlags & INPUT_CHANGING) : 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<uint32_t>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetInputData(int n, const char *text)
@@ -225,7 +241,7 @@ try {
     return SetInputDataFnBL(n, text, 0, 1);
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_IsCallOutItem(int n, char *buffer, int size)
@@ -243,7 +259,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 // ---- batch files ----
@@ -299,7 +315,7 @@ try {
     return opened ? 1 : 0;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_CloseBthFile(void)
@@ -315,7 +331,7 @@ try {
     return VB_SetPrtMode(2);
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthStructure(FrontStructureSt *out)
@@ -334,7 +350,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthDataInfo(int column, FrontFieldInfoSt *out)
@@ -347,7 +363,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthData(int row, int column, char *buffer, int size)
@@ -359,12 +375,15 @@ try {
     return GetBatchCellFnI(row, f, buffer, size);
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthCurrentItemFnI(void)
-{
+try {
     return GetBatchCurrentRowFnI();
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(-2);
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthItemStatusFnI(int row)
@@ -373,7 +392,7 @@ try {
     return GetBatchRowStatusFnI(row);
 } catch (...) {
     ReportExportFailureFnV();
-    return -1;
+    return ExportFailed<int>(-1);
 }
 
 QVPRTDLL_API int WINAPI VB_SetBthItemStatusFnBL(int row)
@@ -384,7 +403,7 @@ try {
     return SetBatchRowStatusFnI(row, next);
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetPrtMode(int on)
@@ -394,17 +413,23 @@ try {
     return NotifyFnBL(VBN_SRC_ENGINE, VBN_FORMAT_SOURCE, 0);
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetPrtMode(void)
-{
+try {
     return !IsBatchOpenFnBL() ? 0 : IsBatchPrintingFnBL() ? 1 : 2;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetBthStatNoFnI(void)
-{
+try {
     return GetBatchStatNoFnI();
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(-1);
 }
 
 QVPRTDLL_API void WINAPI VB_SaveBthPrintedNo(void)
@@ -413,6 +438,7 @@ try {
     SaveBatchProgressFnV();
 } catch (...) {
     ReportExportFailureFnV();
+    ExportFailed();
 }
 
 // ---- services and switches ----
@@ -436,7 +462,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API void WINAPI VB_ClearHdtFile(void)
@@ -458,74 +484,108 @@ try {
     FindClose(find);
 } catch (...) {
     ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API void WINAPI VB_SetChangeReturnFnV(void)
-{
+try {
     ChangeReturnCharFlagFnV();
     DoChangeDoReturn();
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API int WINAPI VB_LoadStrFnI(int a, int b, int c, int d)
-{
+try {
     return VBLoadIniStrFnI(a, b, c, d);
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API void WINAPI VB_DoTest(int)
-{
+try {
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API int WINAPI VB_SetDealType(int v)
-{
+try {
     BatchResumeOn = v == 1;
     return BatchResumeOn;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetConnectScale(int v)
-{
+try {
     FrontScaleConnected = v == 0;
     return FrontScaleConnected;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetRowNo(int v)
-{
+try {
     FrontRowNo = v;
     return v;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API void WINAPI VB_Continue(void)
-{
+try {
     FrontContinue = TRUE;
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API int WINAPI VB_SetBarCodeCheckFnV(int a, int b, int c)
-{
+try {
     FrontBarcodeCheck[0] = a == 0;
     FrontBarcodeCheck[1] = b == 0;
     FrontBarcodeCheck[2] = c == 0;
     return c;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetBaseFormatOrderFnV(int a, int b, int c)
-{
+try {
     const int v[3] = {a, b, c};
     for (int i = 0; i < 3; i++)
         if (v[i] >= 1 && v[i] <= 3)
             s_BaseFormatOrder[i] = v[i] - 1;
     return c >= 1 && c <= 3 ? c - 1 : c;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetNowFormatNo(int a, int b, int c)
-{
+try {
     s_NowFormatNo[0] = a - 1;
     s_NowFormatNo[1] = b - 1;
     s_NowFormatNo[2] = c - 1;
     return a - 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetLabelSize(int index, double width, double height)
-{
+try {
     s_LabelWidth = width * 10;
     s_LabelHeight = height * 10;
     return index * 16;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }

@@ -268,7 +268,7 @@ try {
     return (int)n;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_DownLoadFTPFile(int index)
@@ -282,7 +282,7 @@ try {
     return FtpDownloadFileFnI(name);
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API BOOL WINAPI VB_UpLoadFTPFile(const char *folder)
@@ -291,5 +291,5 @@ try {
     return FtpUploadFolderFnBL(folder);
 } catch (...) {
     ReportExportFailureFnV();
-    return FALSE;
+    return ExportFailed<BOOL>(FALSE);
 }

@@ -77,14 +77,13 @@ int16_t CheckLinkFileFnSW(const DbsFieldSt *field)
     std::string path = TextUpToNulFnS(field->szLinkTable, sizeof field->szLinkTable);
     if (path.empty())
         return -1;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    FileHeld file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen())
         return -1;
     DbsScanSt scan;
-    bool ok = scan.Load((HFILE)(INT_PTR)h) && scan.Header().cSign == DBS_SIGN_CHAR &&
-              scan.Header().cVersion == DBS_SIGN && scan.Header().wFieldCount != 0;
-    CloseHandle(h);
+    bool ok = scan.Load(file.File()) && scan.Header().cSign == DBS_SIGN_CHAR && scan.Header().cVersion == DBS_SIGN &&
+              scan.Header().wFieldCount != 0;
     return ok ? 0 : -1;
 }
 

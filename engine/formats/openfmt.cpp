@@ -10,6 +10,7 @@
 #include "engine.h"
 #include "engineres.h"
 #include "extdata.h"
+#include "fileopen.h"
 #include "fmtcompare.h"
 #include "frontdata.h"
 #include "history.h"
@@ -60,12 +61,12 @@ uint16_t OpenListFnSW(const char *path)
     for (int k = 0; k < ENGINE_LABELLERS; k++)
         CloseMacFormatFnV(k);
     DbsHeaderSt header;
-    HFILE file = LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ);
-    if (file == HFILE_ERROR)
+    FileHeld file(LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ));
+    if (!file.IsOpen())
         return 0xFFFF;
     std::vector<DbsFieldSt> fields(header.wFieldCount);
-    bool listed = !header.wFieldCount || LoadDbsListFnV(file, &header, fields.data()) > 0;
-    _lclose(file);
+    bool listed = !header.wFieldCount || LoadDbsListFnV(file.File(), &header, fields.data()) > 0;
+    file.Close();
     if (!listed)
         return 0xFFFF;
     FmtListCount = GetRowFmtNamesFnI(&header, fields.data(), -1, nullptr, nullptr);
@@ -215,7 +216,7 @@ try {
     return OpenFmtFileFnSW(labeller, path, 0, 1) == 0 ? 1 : 0;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_OpenDbsFile(const char *path)
@@ -233,5 +234,5 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }

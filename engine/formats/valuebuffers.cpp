@@ -7,6 +7,7 @@
 #include "dblink.h"
 #include "engine.h"
 #include "engineres.h"
+#include "fileopen.h"
 #include "itemkinds.h"
 #include "itembody.h"
 #include "tqlib.h"
@@ -233,12 +234,12 @@ bool SetupSlot(MacRecSt *r, Pool &pool, int slot)
     if (!path[0])
         return true;
     DbsHeaderSt header;
-    HFILE file = LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ);
-    if (file == HFILE_ERROR)
+    FileHeld file(LoadDbsInfoFnHF(path, &header, TQ_OPEN_READ));
+    if (!file.IsOpen())
         return false;
     std::vector<DbsFieldSt> fields(header.wFieldCount);
-    bool listed = LoadDbsListFnV(file, &header, fields.data()) > 0;
-    _lclose(file);
+    bool listed = LoadDbsListFnV(file.File(), &header, fields.data()) > 0;
+    file.Close();
     if (!listed)
         return false;
     char recordNo[128];

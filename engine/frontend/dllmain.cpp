@@ -15,7 +15,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     case DLL_PROCESS_ATTACH:
         DisableThreadLibraryCalls(instance);
         EngineAttachFnV(instance);
-        break;
+        // Without the slots that keep each thread's frames the engine could
+        // be freed under its own code: the load fails (and is detached).
+        return TakeFrameSlotsFnB() ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
         EngineDetachFnV(reserved != nullptr);
         break;

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include "exportboundary.h"
 #include "qvprtdll.h"
 #include "timestr.h"
 
@@ -90,11 +91,18 @@ bool SameAsciiTextFnB(const char *a, const char *b, size_t n = (size_t)-1);
 void SetMessageSlotFnV(int slot, const char *text);
 // Resource text id of QvRes into a slot, its %d replaced by number.
 void SetMessageSlotResFnV(int slot, UINT id, int number);
-// Tells of an exception that reached an exported function or a window
-// procedure of the engine, called in that boundary's catch handler, which
-// then returns its failure result: no C++ exception may reach the host's
-// frames. Memory that could not be had has its own message.
-void ReportExportFailureFnV();
+// Tell of an exception that reached an exported function or a window
+// procedure of the engine. Called in that boundary's catch handler, which
+// then answers its failure through ExportFailed (exportboundary.h): no C++
+// exception may reach the host's frames. Memory that could not be had has
+// its own message. Neither throws.
+// ReportExportFailureFnV shows it in a box owned by the owner window.
+void ReportExportFailureFnV() noexcept;
+// ReportExportFailureQuietlyFnV serves the exports the labeller driver calls
+// back (DoReply1): their thread serves the labellers and never waits on a
+// person, so the message goes into slot 0, announced with 00000, as the
+// engine's other messages for the front end do.
+void ReportExportFailureQuietlyFnV() noexcept;
 
 // The one notify writer: "%02d%02d%01d" (source, event, flag) as the notify
 // window's text; dropped while no notify window is registered. Sources and
@@ -118,6 +126,11 @@ void SubclassedWindowEndsFnV(HWND window);
 // returned. An EngineFrame is entered for its lifetime.
 void EnterEngineFrameFnV();
 void LeaveEngineFrameFnV();
+// The slots of the system's thread storage in which each thread keeps its
+// frames: taken at attach (taking them again keeps those taken) and given
+// back at detach. false when they cannot all be had.
+bool TakeFrameSlotsFnB();
+void GiveFrameSlotsFnV();
 struct EngineFrame {
     EngineFrame() { EnterEngineFrameFnV(); }
     ~EngineFrame() { LeaveEngineFrameFnV(); }

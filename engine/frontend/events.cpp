@@ -534,9 +534,12 @@ void ReleaseQvUsbBlockFnV(WPARAM kind, LPARAM lParam)
 }
 
 QVPRTDLL_API int WINAPI VB_SetFeedFlag(int labeller)
-{
+try {
     g_Engine.FeedRequiredAll = FALSE;
     if (labeller >= 0 && labeller < ENGINE_LABELLERS)
         g_Engine.FeedRequired[labeller] = FALSE;
     return 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }

@@ -63,7 +63,7 @@ try {
     }
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<LRESULT>(0);
 }
 
 LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -41,5 +41,5 @@ try {
     }
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }

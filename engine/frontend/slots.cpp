@@ -73,12 +73,15 @@ void SetMessageSlotFnV(int slot, const char *text)
 }
 
 QVPRTDLL_API int WINAPI VB_GetMessageString(int slot, char *buffer, int size)
-{
+try {
     if (slot < 0 || slot >= VB_MESSAGE_SLOTS || !buffer)
         return 0;
     if (size > 0)
         strncpy(buffer, MessageSlotTable[slot], size);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 void SetMessageSlotResFnV(int slot, UINT id, int number)
@@ -103,16 +106,33 @@ void SetMessageSlotResFnV(int slot, UINT id, int number)
     SetMessageSlotFnV(slot, text.c_str());
 }
 
-void ReportExportFailureFnV()
+// The message of the exception being handled: the one of memory that could
+// not be had, or the general one.
+static UINT ExportFailureTextFnU() noexcept
 {
-    // Its box is shown after the boundary's own frame has gone.
-    EngineFrame frame;
-    UINT id = IDS_QVE_GENERAL;
     try {
         throw;
     } catch (const std::bad_alloc &) {
-        id = IDS_QVE_NO_MEMORY;
+        return IDS_QVE_NO_MEMORY;
     } catch (...) {
+        return IDS_QVE_GENERAL;
     }
-    ErrorMessageFnV(g_Engine.OwnerWindow, id, nullptr);
+}
+
+void ReportExportFailureFnV() noexcept
+{
+    // Its box is shown after the boundary's own frame has gone.
+    EngineFrame frame;
+    ErrorMessageFnV(g_Engine.OwnerWindow, ExportFailureTextFnU(), nullptr);
+}
+
+void ReportExportFailureQuietlyFnV() noexcept
+{
+    EngineFrame frame;
+    char text[VB_MESSAGE_SLOT_SIZE];
+    if (LoadStringFnI(ExportFailureTextFnU(), text, sizeof text) <= 0)
+        text[0] = '\0';
+    text[sizeof text - 1] = '\0';
+    SetMessageSlotFnV(VB_SLOT_MESSAGE, text);
+    NotifyFnV(VBN_SRC_ENGINE, VBN_MESSAGE, 0);
 }

@@ -44,6 +44,7 @@ static uint32_t ReadCondFlagsFnUL()
 
 void EngineAttachFnV(HINSTANCE instance)
 {
+    TakeFrameSlotsFnB();
     g_EngineInstance = instance;
     IfChangePathFnV(1);
     setlocale(LC_ALL, "");
@@ -77,9 +78,13 @@ void EngineDetachFnV(bool processExit)
     QvVTSubBindMsg(nullptr, WM_QVUSB);
     DeleteCriticalSection(&PrintStateLock);
     SetErrorMessageTypeFnV(0);
+    GiveFrameSlotsFnV();
 }
 
 QVPRTDLL_API int WINAPI QvPrtStart(void)
-{
+try {
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }

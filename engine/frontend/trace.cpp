@@ -52,9 +52,12 @@ void __cdecl QueueTraceFnV(const char *format, ...)
 }
 
 QVPRTDLL_API void WINAPI VB_WriteLogFnV(const char *text)
-{
+try {
     // The front end's text is text, never a format.
     TraceLogFnV("%s", text ? text : "");
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 static bool FileThereFnB(const char *path)
@@ -81,12 +84,15 @@ BOOL RotateLogFilesFnBL(const char *name)
 }
 
 QVPRTDLL_API int WINAPI VB_DeleteLogFile(void)
-{
+try {
     BOOL result = FALSE;
     static const char *const kLogs[] = {"PRVTR", "QVUSB", "VUDozu"};
     for (const char *name : kLogs)
         result = RotateLogFilesFnBL(name);
     return result;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 BOOL GrabDcBitsFnBL(HDC dc, void *buffer, DWORD size, int left, int top, int right, int bottom)

@@ -59,11 +59,78 @@ struct LateReleaseSt {
     unsigned driverCount;
 };
 
-static thread_local unsigned s_FrameDepth;
-static thread_local HMODULE s_PendingModule;
-static thread_local unsigned s_PendingCount;
-static thread_local HMODULE s_PendingDriver;
-static thread_local unsigned s_PendingDriverCount;
+// A value of each thread, kept in a slot of the system's thread storage
+// taken while the library attaches: a thread's first frame allocates
+// nothing. (The runtime's own thread-local variables take memory the first
+// time a thread reaches them, and a thread of a host short of memory would
+// end there.) Reading a slot leaves the thread's last error as it was.
+template <typename T> class ThreadValue {
+public:
+    ThreadValue() = default;
+    ThreadValue(const ThreadValue &) = delete;
+    ThreadValue &operator=(const ThreadValue &) = delete;
+
+    bool Take()
+    {
+        if (index_ == TLS_OUT_OF_INDEXES)
+            index_ = TlsAlloc();
+        return index_ != TLS_OUT_OF_INDEXES;
+    }
+    void Give()
+    {
+        if (index_ != TLS_OUT_OF_INDEXES)
+            TlsFree(index_);
+        index_ = TLS_OUT_OF_INDEXES;
+    }
+    operator T() const
+    {
+        if (index_ == TLS_OUT_OF_INDEXES)
+            return T();
+        DWORD lastError = GetLastError();
+        T value = (T)(ULONG_PTR)TlsGetValue(index_);
+        SetLastError(lastError);
+        return value;
+    }
+    void operator=(T value)
+    {
+        if (index_ != TLS_OUT_OF_INDEXES)
+            TlsSetValue(index_, (void *)(ULONG_PTR)value);
+    }
+    void operator++(int) { *this = (T)(*this + 1); }
+    T operator--()
+    {
+        T value = (T)(*this - 1);
+        *this = value;
+        return value;
+    }
+
+private:
+    DWORD index_ = TLS_OUT_OF_INDEXES;
+};
+
+static ThreadValue<unsigned> s_FrameDepth;
+static ThreadValue<HMODULE> s_PendingModule;
+static ThreadValue<unsigned> s_PendingCount;
+static ThreadValue<HMODULE> s_PendingDriver;
+static ThreadValue<unsigned> s_PendingDriverCount;
+
+bool TakeFrameSlotsFnB()
+{
+    if (s_FrameDepth.Take() && s_PendingModule.Take() && s_PendingCount.Take() && s_PendingDriver.Take() &&
+        s_PendingDriverCount.Take())
+        return true;
+    GiveFrameSlotsFnV();
+    return false;
+}
+
+void GiveFrameSlotsFnV()
+{
+    s_FrameDepth.Give();
+    s_PendingModule.Give();
+    s_PendingCount.Give();
+    s_PendingDriver.Give();
+    s_PendingDriverCount.Give();
+}
 
 static DWORD WINAPI LateReleaseProc(void *param)
 {
@@ -130,8 +197,10 @@ void LeaveEngineFrameFnV()
         return;
     HMODULE module = s_PendingModule, driver = s_PendingDriver;
     unsigned count = s_PendingCount, driverCount = s_PendingDriverCount;
-    s_PendingModule = s_PendingDriver = nullptr;
-    s_PendingCount = s_PendingDriverCount = 0;
+    s_PendingModule = nullptr;
+    s_PendingDriver = nullptr;
+    s_PendingCount = 0;
+    s_PendingDriverCount = 0;
     ReleaseAfterFramesFnV(module, count, driver, driverCount);
 }
 
@@ -345,7 +414,7 @@ void SubclassedWindowEndsFnV(HWND window)
 }
 
 QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)
-{
+try {
     switch (kind) {
     case VBW_OWNER:
         g_Engine.OwnerWindow = window;
@@ -375,4 +444,7 @@ QVPRTDLL_API int WINAPI VB_SetWindow(HWND window, int kind)
         break;
     }
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }

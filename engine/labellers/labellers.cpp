@@ -387,6 +387,7 @@ try {
     SetMacViewZoomFnI(base * ZoomFactorFnD(MacZoomStep[n]), n);
 } catch (...) {
     ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API BOOL WINAPI VB_ChangeBMPAngleFnBL(int n, int direction, int reset)
@@ -406,7 +407,7 @@ try {
     return TRUE;
 } catch (...) {
     ReportExportFailureFnV();
-    return FALSE;
+    return ExportFailed<BOOL>(FALSE);
 }
 
 /* ---- closing a format, switching labellers ---- */
@@ -444,7 +445,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_DisableMacFnSW(int n, int start, int ignored)
@@ -481,7 +482,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 /* ---- front-end functions ---- */
@@ -502,29 +503,39 @@ try {
     }
 } catch (...) {
     ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API BOOL WINAPI VB_GetMacStatFnBL(int n)
-{
+try {
     return IsMacDisabledFnBL(n);
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVPRTDLL_API void WINAPI VB_SetActivePrinterFnV(int n)
-{
+try {
     if (!InRangeFnB(n))
         return;
     for (int k = 0; k < ENGINE_LABELLERS; k++)
         g_MacRecords[k].ActivePrinter = 0;
     g_MacRecords[n].ActivePrinter = 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API void WINAPI VB_SetBusyStatusFnV(int n, int on)
-{
+try {
     if (!InRangeFnB(n))
         return;
     bool acts = g_Engine.SpecialMode ? n == GetFirstEnabledMacFnI() : !g_MacRecords[n].IsDisabled;
     if (acts)
         QvBusyStatusFnV(on == 1 ? 1 : 0);
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API BOOL WINAPI VB_PrtHeadCheckFnBL(int n, char *buffer)
@@ -552,7 +563,7 @@ try {
     return TRUE;
 } catch (...) {
     ReportExportFailureFnV();
-    return FALSE;
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVPRTDLL_API int WINAPI VB_ClearThermalCheckError(int n)
@@ -568,31 +579,40 @@ try {
     return DrvIoControlFnI(n, PRIO_CLEAR_HEAD_ERROR, nullptr, 0);
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API void WINAPI VB_NeedSetPrePrintFlagFnV(int n)
-{
+try {
     if (!InRangeFnB(n))
         return;
     if (g_Engine.InPrintMode && IsMacPrintableFnBL(n))
         return;
     g_Engine.PrePrintNeeded[n] = TRUE;
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API int WINAPI VB_IsNearEnd(void)
-{
+try {
     if (g_Engine.NearEndCleared)
         return 0;
     for (int n = 0; n < ENGINE_LABELLERS; n++)
         if (IsMacActiveFnBL(n) && QvPrIsNearEnd(n))
             return 1;
     return 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API void WINAPI VB_ClearNearEnd(void)
-{
+try {
     g_Engine.NearEndCleared = TRUE;
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 void GetMacFormatPureNameFnV(int n, char *buffer, int size)
@@ -601,14 +621,20 @@ void GetMacFormatPureNameFnV(int n, char *buffer, int size)
 }
 
 QVPRTDLL_API void WINAPI VB_GetFmtNameFnV(int n, char *buffer, int size)
-{
+try {
     GetMacFormatPureNameFnV(n, buffer, size);
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API void WINAPI VB_GetDbsNameFnV(int n, char *buffer, int size)
-{
+try {
     (void)n;
     GetFirstDbPureNameFnI(buffer, size);
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API int WINAPI VB_GetPreviewFile(int n, char *path, uint16_t *width, uint16_t *height)
@@ -626,7 +652,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetPreviewSize(int n, int width, int height)
@@ -637,20 +663,29 @@ try {
     return 0;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetBMPAngleFnI(int n)
-{
+try {
     return InRangeFnB(n) ? g_MacRecords[n].GetBmpAngleFnI() : -1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(-1);
 }
 
 QVPRTDLL_API double WINAPI VB_GetOriFmtViewZoomFnDB(int n)
-{
+try {
     return GetMacViewZoomFnDB(n);
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<double>(0.0);
 }
 
 QVPRTDLL_API int WINAPI VB_GetFmtViewZoomNoFnI(int n)
-{
+try {
     return InRangeFnB(n) ? MacZoomStep[n] : 0;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 #include "counters.h"
 #include "engineres.h"
+#include "fileopen.h"
 #include "tqlib.h"
 
 OpenDbSt g_OpenDb = {HFILE_ERROR, {}, {}};
@@ -75,17 +76,17 @@ BOOL IsSlotCounterLockedFnBL(const MacRecSt *record, int slot)
     if (len == 0 || len >= sizeof record->Header.szDbsFile[slot])
         return TRUE;
     DbsHeaderSt header;
-    HFILE file = LoadDbsInfoFnHF(name, &header, TQ_OPEN_READ);
-    if (file == HFILE_ERROR)
+    FileHeld file(LoadDbsInfoFnHF(name, &header, TQ_OPEN_READ));
+    if (!file.IsOpen())
         return TRUE;
     BOOL locked = TRUE;
     unsigned col = header.wCounterCol[0];
     if (col != 0 && col <= header.wFieldCount) {
         std::vector<DbsFieldSt> fields(header.wFieldCount);
-        if (LoadDbsListFnV(file, &header, fields.data()) > 0)
+        if (LoadDbsListFnV(file.File(), &header, fields.data()) > 0)
             locked = (fields[col - 1].wFlags & DBS_FF_NO_COUNTER_INPUT) ? TRUE : FALSE;
     }
-    _lclose(file);
+    file.Close();
     return locked;
 }
 

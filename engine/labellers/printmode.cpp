@@ -65,7 +65,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 // The batch open at the end of a run is closed with it, its progress saved
@@ -110,7 +110,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 // The labellers a test-print command acts on: the one of [Print Condition]
@@ -131,7 +131,7 @@ static unsigned TestPrintLabellersFnU()
 }
 
 QVPRTDLL_API int WINAPI VB_SetPrintMode(int start, int clear, int stop)
-{
+try {
     unsigned bits = TestPrintLabellersFnU();
     for (int n = 0; n < ENGINE_LABELLERS; n++) {
         if (!(bits & (1u << n)))
@@ -152,10 +152,13 @@ QVPRTDLL_API int WINAPI VB_SetPrintMode(int start, int clear, int stop)
         }
     }
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetPrintModeEx(int clear, int stop)
-{
+try {
     unsigned bits = TestPrintLabellersFnU();
     for (int n = 0; n < ENGINE_LABELLERS; n++) {
         if (!(bits & (1u << n)))
@@ -166,39 +169,57 @@ QVPRTDLL_API int WINAPI VB_SetPrintModeEx(int clear, int stop)
             DrvSendClearDataCommandFnI(n);
     }
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetUSBMode(int on)
-{
+try {
     QvVTSubEnablePakSensor(on);
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetSpecialModeFnV(int value)
-{
+try {
     g_Engine.SpecialMode = value;
     return value;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetMachineWorkFlag(int value)
-{
+try {
     g_Engine.MachineWorkFlag = value;
     return value;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetNonStopPrintFnV(int value)
-{
+try {
     g_Engine.NonStopOn = value;
     return value;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 // The third cassette mode follows the first argument's value 3; the last
 // labeller's mode is never set here.
 QVPRTDLL_API int WINAPI VB_SetCassetteFnV(int m0, int m1, int m2, int m3)
-{
+try {
     (void)m2;
     g_Engine.CassetteMode[0] = m0 == 1;
     g_Engine.CassetteMode[1] = m1 == 1;
     g_Engine.CassetteMode[2] = m0 == 3;
     return m3 == 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }

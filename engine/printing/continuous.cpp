@@ -162,7 +162,7 @@ void EndContinuousPrintOnUnloadFnV()
 }
 
 QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void)
-{
+try {
     // One thread at a time: opening again hands back the running one. One
     // that was told to stop (by the resource check) is ended and a new one
     // started.
@@ -199,10 +199,13 @@ QVPRTDLL_API HANDLE WINAPI VB_OpenContinousPrintFnV(void)
     s_Thread = thread;
     LeaveCriticalSection(&PrintStateLock);
     return thread;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<HANDLE>(nullptr);
 }
 
 QVPRTDLL_API void WINAPI VB_CloseContinousPrintFnV(void)
-{
+try {
     // Its wait answers the messages sent to this thread, the thread's print
     // request among them, from whose notices the host may leave.
     EngineFrame frame;
@@ -210,6 +213,9 @@ QVPRTDLL_API void WINAPI VB_CloseContinousPrintFnV(void)
     HANDLE thread;
     if (TakeThreadFnB(&c, &thread))
         EndThreadFnV(c, thread);
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 static void SetContinuousFnV(BOOL on)
@@ -223,11 +229,17 @@ static void SetContinuousFnV(BOOL on)
 }
 
 QVPRTDLL_API void WINAPI VB_BeginContinousPrintFnV(void)
-{
+try {
     SetContinuousFnV(TRUE);
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API void WINAPI VB_EndContinousPrintFnV(void)
-{
+try {
     SetContinuousFnV(FALSE);
+} catch (...) {
+    ReportExportFailureFnV();
+    ExportFailed();
 }

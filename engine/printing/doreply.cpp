@@ -62,5 +62,6 @@ try {
         g_Engine.InPrinting = FALSE;
     }
 } catch (...) {
-    ReportExportFailureFnV();
+    ReportExportFailureQuietlyFnV();
+    ExportFailed();
 }

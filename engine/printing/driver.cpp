@@ -4,6 +4,7 @@
 #include "driver.h"
 #include <stdlib.h>
 #include <string.h>
+#include <new>
 #include <string>
 #include "tqlib.h"
 
@@ -68,8 +69,9 @@ HMODULE ShutDownPrinterDriverFnH(PrDriverSt *table)
 }
 
 // The printer types a bound candidate offers, asked one by one; the index
-// of the first of type t, or -1. A missing driver description, an insane count or
-// a failed allocation count as offering nothing.
+// of the first of type t, or -1. A missing driver description or an insane
+// count count as offering nothing; memory that cannot be had for the
+// descriptions fails the search (std::bad_alloc).
 static int FindPrinterTypeFnI(PrDriverSt *w, uint32_t t)
 {
     auto getDriverSpec = (QvPrGetDriverSpecFn)(void *)w->entries[DRV_GET_DRIVER_SPEC - 1];
@@ -84,7 +86,7 @@ static int FindPrinterTypeFnI(PrDriverSt *w, uint32_t t)
         return -1;
     w->printerSpecs = (PrPrinterSpecSt *)calloc(count, sizeof(PrPrinterSpecSt));
     if (!w->printerSpecs)
-        return -1;
+        throw std::bad_alloc();
     for (uint32_t k = 0; k < count; k++) {
         w->printerSpecs[k].dwSize = PR_PRINTER_SPEC_SIZE;
         getPrinterSpec(&w->printerSpecs[k], (int)k);
@@ -115,6 +117,24 @@ BOOL KeepPrinterDriverForTypeFnBL(uint32_t printerType, PrDriverSt *table)
     return TRUE;
 }
 
+namespace {
+// The search's handle and the candidate it has bound, given back however
+// the search ends unless the candidate is taken.
+struct DriverSearchSt {
+    HANDLE search = INVALID_HANDLE_VALUE;
+    PrDriverSt w = {};
+    DriverSearchSt() = default;
+    DriverSearchSt(const DriverSearchSt &) = delete;
+    DriverSearchSt &operator=(const DriverSearchSt &) = delete;
+    ~DriverSearchSt()
+    {
+        UnbindPrinterDriverFnBL(&w);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+    }
+};
+}  // namespace
+
 BOOL FindPrinterDriverFnBL(uint32_t printerType, PrDriverSt *table)
 {
     UnbindPrinterDriverFnBL(table);
@@ -124,10 +144,11 @@ BOOL FindPrinterDriverFnBL(uint32_t printerType, PrDriverSt *table)
         return FALSE;
     folder[len] = '\0';
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((std::string(folder) + "QVPR*.DLL").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    DriverSearchSt s;
+    s.search = FindFirstFileA((std::string(folder) + "QVPR*.DLL").c_str(), &found);
+    if (s.search == INVALID_HANDLE_VALUE)
         return FALSE;
-    PrDriverSt w = {};
+    PrDriverSt &w = s.w;
     int chosen = -1;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -146,11 +167,11 @@ BOOL FindPrinterDriverFnBL(uint32_t printerType, PrDriverSt *table)
             break;
         }
         UnbindPrinterDriverFnBL(&w);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (FindNextFileA(s.search, &found));
     if (chosen < 0)
         return FALSE;
     *table = w;
+    w = PrDriverSt();
     if (chosen > 0)
         table->printerSpecs[0] = table->printerSpecs[chosen];
     return TRUE;

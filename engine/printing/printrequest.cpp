@@ -463,7 +463,7 @@ try {
     return started ? 1 : 0;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API BOOL WINAPI VB_CheckPrintConditionFnBL(void)
@@ -491,7 +491,7 @@ try {
     return TRUE;
 } catch (...) {
     ReportExportFailureFnV();
-    return FALSE;
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVPRTDLL_API BOOL WINAPI VB_CheckIsInPrinting(int reason)
@@ -506,7 +506,7 @@ try {
     return FALSE;
 } catch (...) {
     ReportExportFailureFnV();
-    return TRUE;
+    return ExportFailed<BOOL>(TRUE);
 }
 
 // Whether a request for every labeller (-1) is taken now.

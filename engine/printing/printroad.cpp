@@ -223,9 +223,12 @@ int QueuedLabelsFnI()
 }
 
 QVPRTDLL_API int WINAPI VB_SetPrintNum(int n)
-{
+try {
     g_Engine.PrintNum = n;
     return 1;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetPackCountWithMode(int n)
@@ -237,7 +240,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API int WINAPI VB_SetPackCountMode(void)
@@ -247,7 +250,7 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API void WINAPI VB_RefreshCounter(void)
@@ -256,11 +259,15 @@ try {
     PublishPrintCountFnV();
 } catch (...) {
     ReportExportFailureFnV();
+    ExportFailed();
 }
 
 QVPRTDLL_API int WINAPI VB_RemainPrintNumFnI(void)
-{
+try {
     return QueuedLabelsFnI();
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<int>(0);
 }
 
 QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBL(void)
@@ -273,11 +280,11 @@ try {
     return IsBatchPrintingFnBL() && HasNextBatchRowFnBL();
 } catch (...) {
     ReportExportFailureFnV();
-    return FALSE;
+    return ExportFailed<BOOL>(FALSE);
 }
 
 QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void)
-{
+try {
     EngineFrame frame;
     PrintCountSt c;
     GetPrintCountFnV(&c);
@@ -285,6 +292,9 @@ QVPRTDLL_API BOOL WINAPI VB_CheckNonstopPrintFnBLEx(void)
         return TRUE;
     ErrorMessageFnV(GetFocus(), IDS_QVE_NO_QUANTITY, nullptr);
     return FALSE;
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<BOOL>(FALSE);
 }
 
 int ResetPrintStateFnI()
@@ -376,5 +386,5 @@ try {
     return 1;
 } catch (...) {
     ReportExportFailureFnV();
-    return 0;
+    return ExportFailed<int>(0);
 }

@@ -119,16 +119,29 @@ std::string WithExtensionFnS(const std::string &path, const char *extension)
     return stem + "." + extension;
 }
 
+// The script's handle, closed however the reading ends: a script left open
+// could be neither run again nor deleted.
+struct ScriptHandleSt {
+    HANDLE handle;
+    void Close()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+    ~ScriptHandleSt() { Close(); }
+};
+
 } // namespace
 
 void RunTestPrtScriptFnV(const char *path, int deleteFlag)
 {
     if (!path || !path[0])
         return;
-    HANDLE script = OpenFileFnHL(path, GENERIC_READ);
-    if (script == INVALID_HANDLE_VALUE)
+    ScriptHandleSt script = {OpenFileFnHL(path, GENERIC_READ)};
+    if (script.handle == INVALID_HANDLE_VALUE)
         return;
-    HFILE file = (HFILE)(INT_PTR)script;
+    HFILE file = (HFILE)(INT_PTR)script.handle;
     int labeller = -1, code = TEST_CMD_NONE;
     std::string first;
     for (int line = 1;; line++) {
@@ -165,7 +178,7 @@ void RunTestPrtScriptFnV(const char *path, int deleteFlag)
         }
         break;
     }
-    CloseHandle(script);
+    script.Close();
 
     if (deleteFlag) {
         DeleteFileA(path);
@@ -183,4 +196,5 @@ try {
     RunTestPrtScriptFnV(path, deleteFlag);
 } catch (...) {
     ReportExportFailureFnV();
+    ExportFailed();
 }

@@ -1,12 +1,13 @@
 // Returned data from the labeller settings file, and the status mode.
 #include "qvbprdll.h"
+#include "exportboundary.h"
 #include <string.h>
 #include "tqlib.h"
 
 static volatile LONG g_StatusMode;
 
 QVBPRDLL_API int WINAPI QvGetReturnData(const char *key, char *out)
-{
+try {
     if (!out) return 0;
     out[0] = '\0';
     if (!key) return 0;
@@ -27,9 +28,13 @@ QVBPRDLL_API int WINAPI QvGetReturnData(const char *key, char *out)
     memcpy(out, value, len);
     out[len] = '\0';
     return (int)len;
+} catch (...) {
+    return ExportFailed<int>(0);
 }
 
 QVBPRDLL_API void WINAPI SetHstStatusModeFnV(int mode)
-{
+try {
     InterlockedExchange(&g_StatusMode, mode);
+} catch (...) {
+    ExportFailed();
 }

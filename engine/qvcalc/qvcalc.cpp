@@ -1,6 +1,7 @@
 // TextCal: a recursive-descent reader of the grammar in qvcalc.h that
 // computes while it reads.
 #include "qvcalc.h"
+#include "exportboundary.h"
 #include <math.h>
 #include <string.h>
 
@@ -119,7 +120,7 @@ double Expression(Reader *r)
 }  // namespace
 
 QVCALC_API int WINAPI TextCal(const char *text, double *out)
-{
+try {
     double ignored;
     if (!out) out = &ignored;
     *out = 0;
@@ -130,4 +131,6 @@ QVCALC_API int WINAPI TextCal(const char *text, double *out)
     if (r.failed || *r.p != '\0' || !isfinite(v)) return 0;
     *out = v;
     return 1;
+} catch (...) {
+    return ExportFailed<int>(0);
 }

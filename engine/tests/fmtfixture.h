@@ -108,6 +108,66 @@ inline FmtBytes LoadableLabel(unsigned width = 400, const std::string &db = "")
     return f;
 }
 
+// Format counter A of the header: its value, step and limits.
+inline void SetCounterA(FmtBytes &f, uint32_t value, uint32_t step, uint32_t low, uint32_t high)
+{
+    PutU32(f.header, 40, value);
+    PutU32(f.header, 48, step);
+    PutU32(f.header, 56, low);
+    PutU32(f.header, 64, high);
+}
+
+// Appends an item whose value is length characters.
+inline void AddItemOfLength(FmtBytes &f, unsigned kindSrc, const std::string &body, unsigned flags, unsigned length)
+{
+    f.Item(kindSrc, body, flags);
+    PutU16(f.items.back(), 4, length);
+}
+
+// The body of a text item at x, y (tenths of a millimetre) of length
+// characters in a face every test machine has: size bytes, the flags given.
+inline std::string TextBody(int x, int y, unsigned length, size_t size = TEXT_ITEM_SIZE + 16, uint32_t flags = 0)
+{
+    TextItemSt t = {};
+    t.dwFlags = flags;
+    strcpy(t.szFaceName, "IPAGothic");
+    t.sX = (int16_t)x;
+    t.sY = (int16_t)y;
+    t.wSize = 100;
+    t.wWidthPercent = t.wHeightPercent = 100;
+    t.bCharset = SHIFTJIS_CHARSET;
+    t.wLength = (uint16_t)length;
+    std::string b(size, '\0');
+    memcpy(&b[0], &t, sizeof t);
+    return b;
+}
+
+// A barcode taking its data from items (their 1-based numbers), its
+// data length declared, its control text (GS1-128: the identifiers) at body offset 200.
+inline std::string BarcodeBody(uint8_t type, int x, int y, unsigned length, std::vector<unsigned> items,
+                               const std::string &control = "")
+{
+    BarcodeItemSt b = {};
+    b.dwFlags = 0x02;
+    b.sX = (int16_t)x;
+    b.sY = (int16_t)y;
+    b.bBarcodeType = type;
+    b.wRatio = 25;
+    b.wNarrowWidth = 250;
+    b.wBarHeight = 80;
+    b.at32.wControlOffset = 200;
+    b.wDataLength = (uint16_t)length;
+    std::string body(300, '\0');
+    memcpy(&body[0], &b, sizeof b);
+    size_t at = FMT_VALUE_AT_CODE;
+    for (unsigned n : items) {
+        PutU16(body, at, n);
+        at += 2;
+    }
+    memcpy(&body[200], control.data(), control.size());
+    return body;
+}
+
 // A format list serving `served` labellers (a format-name column each and
 // a code column, one empty row), its header naming the formats of
 // labellers 0 to 2.

@@ -170,11 +170,10 @@ void SaveRowCountersFnV()
         int32_t row = g_Engine.SelectedRowTable[group][s];
         if (row < 0)
             continue;
-        HFILE file = OpenForUpdateFnHF(name);
-        if (file == HFILE_ERROR)
+        FileHeld file(OpenForUpdateFnHF(name));
+        if (!file.IsOpen())
             continue;
-        WriteRowCounterFnV(file, row, g_Counters.Slot[s].lValue);
-        _lclose(file);
+        WriteRowCounterFnV(file.File(), row, g_Counters.Slot[s].lValue);
     }
 }
 

@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "modulealloc.h"
 #include "qvusb_hooks.h"
+#include "testutil.h"
 
 namespace {
 
@@ -302,6 +304,105 @@ TEST_F(QvUsbSettings, RecordsFromTheSettingsFile)
     EXPECT_EQ(QvVTSubGetSetting("Convey", small, sizeof small), 0);
     EXPECT_EQ(QvVTSubGetSetting("Unknown", pub, sizeof pub), 0);
     EXPECT_EQ(QvVTSubGetSetting(nullptr, pub, sizeof pub), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The last call the library recorded.
+std::string LastCall()
+{
+    std::vector<std::string> calls = QvUsbHookCalls();
+    return calls.empty() ? "" : calls.back();
+}
+
+// The test build of QVUSB.dll beside this program, each of its allocations
+// (its imports of malloc, calloc and realloc) made to fail in turn: every
+// call that takes memory (a block, a recorded call, a scripted answer or
+// setting) answers its failure, and with nothing failing the same call its
+// result. Run in a child process of this program (QvUsbLibrary.
+// DISABLED_AllocationsThatFailInChild): what would leave an export would end
+// the process.
+TEST(QvUsbLibrary, DISABLED_AllocationsThatFailInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    QvUsbHookReset();
+    NoticeWindow window;
+    const int live = QvUsbHookLiveBlocks();
+    ModuleAllocFailure fail("QVUSB.dll");
+    ASSERT_TRUE(fail.ok()) << "QVUSB.dll imports no malloc that can be replaced";
+    void *block = nullptr;
+    // A setting's name longer than a string holds without the heap.
+    const char kLongSetting[] = "a setting of a long name";
+    std::vector<AllocationCall> calls = {
+        {"NewQvVTMsg",
+         [&] {
+             QvUsbHookReset();
+             EXPECT_EQ(QvUsbHookLiveBlocks(), live) << "a block left alive by a call that failed";
+         },
+         [&] { return (block = NewQvVTMsg(QVUSB_MSG_SIZE)) != nullptr; }, false,
+         [&] {
+             EXPECT_EQ(QvUsbHookLiveBlocks(), live + 1);
+             EXPECT_EQ(LastCall(), "NewQvVTMsg(1022)");
+             DelQvVTMsg(block);
+         }},
+        {"DelQvVTMsg",
+         [&] {
+             QvUsbHookReset();
+             block = NewQvVTMsg(QVUSB_MSG_SIZE);
+         },
+         [&] {
+             DelQvVTMsg(block);
+             return LastCall() == "DelQvVTMsg(block)";
+         },
+         false, [&] { EXPECT_EQ(QvUsbHookLiveBlocks(), live); }},
+        {"QvVTSubBindMsg", [&] { QvUsbHookReset(); }, [&] { return QvVTSubBindMsg(window.hwnd, WM_QVUSB) == TRUE; },
+         false, [&] { EXPECT_EQ(QvUsbHookSendNotice(QVUSB_NOTICE_LINK_LOST, 0), NoticeWindow::kAnswer); }},
+        {"QvVTSubEnablePakSensor", [&] { QvUsbHookReset(); },
+         [&] { return QvVTSubEnablePakSensor(1) == TRUE; }, false,
+         [&] {
+             EXPECT_EQ(LastCall(), "QvVTSubEnablePakSensor(1)");
+             EXPECT_TRUE(QvVTIsPakSensorEnabled());
+         }},
+        {"QvVTSubGetSetting", [&] { QvUsbHookSetSetting(kLongSetting, "value", 5); },
+         [&] {
+             char value[16] = "";
+             if (QvVTSubGetSetting(kLongSetting, value, sizeof value) != 1)
+                 return false;
+             EXPECT_STREQ(value, "value");
+             return true;
+         }},
+        // The window keeps the block, released here after the call: its
+        // release is a call of its own.
+        {"QvUsbHookSendMessage",
+         [&] {
+             QvUsbHookReset();
+             QvVTSubBindMsg(window.hwnd, WM_QVUSB);
+             window.received.clear();
+             window.keepBlocks = true;
+             EXPECT_EQ(QvUsbHookLiveBlocks(), live) << "a block left alive by a call that failed";
+         },
+         [&] { return QvUsbHookSendMessage("991001 a controller text", 0) == NoticeWindow::kAnswer; }, false,
+         [&] {
+             ASSERT_EQ(window.received.size(), 1u);
+             EXPECT_EQ(window.received[0].text, "991001 a controller text");
+             DelQvVTMsg((void *)window.received[0].value);
+             EXPECT_EQ(QvUsbHookLiveBlocks(), live);
+         }},
+    };
+    SweepAllocations(fail, calls);
+    QvUsbHookReset();
+}
+
+TEST(QvUsbLibrary, AnAllocationThatFailsFailsTheCallOnly)
+{
+    std::string out;
+    int code = RunProcess("\"" + ProgramFolder() + "qvusb_tests.exe\" --gtest_also_run_disabled_tests "
+                          "--gtest_filter=QvUsbLibrary.DISABLED_AllocationsThatFailInChild",
+                          120000, &out, ProgramFolder().c_str());
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 }  // namespace

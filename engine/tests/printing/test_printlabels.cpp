@@ -19,6 +19,7 @@
 #include "engine.h"
 #include "filebytes.h"
 #include "fmtfile.h"
+#include "fmtfixture.h"
 #include "itembody.h"
 #include "labellers.h"
 #include "macrec.h"
@@ -39,48 +40,6 @@ std::string Six(int n)
     char text[16];
     snprintf(text, sizeof text, "%06d", n);
     return text;
-}
-
-std::string TextBody(int x, int y, unsigned length, size_t size = TEXT_ITEM_SIZE + 16, uint32_t flags = 0)
-{
-    TextItemSt t = {};
-    t.dwFlags = flags;
-    strcpy(t.szFaceName, "IPAGothic");
-    t.sX = (int16_t)x;
-    t.sY = (int16_t)y;
-    t.wSize = 100;
-    t.wWidthPercent = t.wHeightPercent = 100;
-    t.bCharset = SHIFTJIS_CHARSET;
-    t.wLength = (uint16_t)length;
-    std::string b(size, '\0');
-    memcpy(&b[0], &t, sizeof t);
-    return b;
-}
-
-// A barcode taking its data from items (their 1-based numbers), its
-// data length declared, its control text (GS1-128: the identifiers) at body offset 200.
-std::string BarcodeBody(uint8_t type, int x, int y, unsigned length, std::vector<unsigned> items,
-                        const std::string &control = "")
-{
-    BarcodeItemSt b = {};
-    b.dwFlags = 0x02;
-    b.sX = (int16_t)x;
-    b.sY = (int16_t)y;
-    b.bBarcodeType = type;
-    b.wRatio = 25;
-    b.wNarrowWidth = 250;
-    b.wBarHeight = 80;
-    b.at32.wControlOffset = 200;
-    b.wDataLength = (uint16_t)length;
-    std::string body(300, '\0');
-    memcpy(&body[0], &b, sizeof b);
-    size_t at = FMT_VALUE_AT_CODE;
-    for (unsigned n : items) {
-        PutU16(body, at, n);
-        at += 2;
-    }
-    memcpy(&body[200], control.data(), control.size());
-    return body;
 }
 
 class PrintedLabels : public LabellersOpening {
@@ -120,13 +79,9 @@ protected:
         PutU16(f.header, 38, 600);
         PutU16(f.header, 86, 0xFFFF);
         f.header[884] = (char)0xFF;
-        PutU32(f.header, 40, kCounterStart);   // counter A: value, step, limits
-        PutU32(f.header, 48, 1);
-        PutU32(f.header, 56, 1);
-        PutU32(f.header, 64, 999);
+        SetCounterA(f, kCounterStart, 1, 1, 999);
         auto item = [&](unsigned kindSrc, const std::string &body, unsigned flags, unsigned length) {
-            f.Item(kindSrc, body, flags);
-            PutU16(f.items.back(), 4, length);
+            AddItemOfLength(f, kindSrc, body, flags, length);
         };
         // Left-aligned: the counter's value is not padded, and its barcodes
         // grow when it passes 99.
@@ -163,6 +118,26 @@ protected:
     static std::string Value(int i)
     {
         return g_MacRecords[0].GetItemValueFnP(i);
+    }
+
+    // A batch of jobs of five labels of the format open on labeller 0,
+    // printing its first job, of which nothing is left. The format's path is
+    // too long for a string to hold without the heap.
+    void PrintBatch(int jobs)
+    {
+        DbsBytes b;
+        b.Add("Item", 20).Add("Qty", 8, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+        for (int k = 0; k < jobs; k++)
+            b.Values({"item" + std::to_string(k), "5", "1"});
+        std::string bytes = b.Bytes(), format = g_MacRecords[0].FmtPath;
+        ASSERT_GT(format.size(), 16u);
+        ASSERT_LT(format.size(), (size_t)BATCH_NAME_SIZE);
+        PutText(bytes, 156, format);
+        std::string path = dir.file("jobs.bth");
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        ASSERT_TRUE(OpenBatchFileFnBL(path.c_str()));
+        g_Batch.Printing = TRUE;
+        SetPrintCountFnV(0, 0);
     }
 
     BoxWatch watch;
@@ -219,20 +194,7 @@ TEST_F(PrintedLabels, ExportsCatchAnAllocationThatFails)
     // printing goes on is asked of the batch's rows. Its format is the one
     // open on labeller 0, whose path is too long for a string to hold
     // without the heap.
-    auto batchPrinting = [this] {
-        DbsBytes b;
-        b.Add("Item", 20).Add("Qty", 8, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
-        b.Values({"item0", "5", "1"});
-        std::string bytes = b.Bytes(), format = g_MacRecords[0].FmtPath;
-        ASSERT_GT(format.size(), 16u);
-        ASSERT_LT(format.size(), (size_t)BATCH_NAME_SIZE);
-        PutText(bytes, 156, format);
-        std::string path = dir.file("jobs.bth");
-        ASSERT_TRUE(WriteBytes(path, bytes));
-        ASSERT_TRUE(OpenBatchFileFnBL(path.c_str()));
-        g_Batch.Printing = TRUE;
-        SetPrintCountFnV(0, 0);
-    };
+    auto batchPrinting = [this] { PrintBatch(1); };
     struct {
         const char *name;
         std::function<int()> call;   // allocates nothing of the test's own
@@ -304,6 +266,29 @@ TEST_F(PrintedLabels, ExportsCatchAnAllocationThatFails)
             EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
         }
     }
+}
+
+// The driver's report of the last label of a batch's job, which moves the
+// batch on to its next row, meeting memory that cannot be had: the report
+// is made on the thread that serves the labellers, where nobody is asked.
+// The message of no memory goes into slot 0 with 00000; no box is shown.
+TEST_F(PrintedLabels, AReportThatFailsAsksNobody)
+{
+    char noMemory[VB_MESSAGE_SLOT_SIZE] = "";
+    LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
+    PrintBatch(2);
+    ASSERT_TRUE(LoadBatchRowFnBL(0));
+    SetPrintCountFnV(1, 0);
+    ASSERT_TRUE(PushFirstPrinterFnBL(0));
+    notify.reached.clear();
+    FailNextAllocationFnV();
+    Report();
+    EXPECT_TRUE(AllocationFailedFnB()) << "the report allocates nothing";
+    EXPECT_STREQ(MessageSlotTable[VB_SLOT_MESSAGE], noMemory);
+    auto texts = notify.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "00000");
+    CloseBatchFileFnV();
 }
 
 // Four labels of a job in partial mode after the whole label reached the
