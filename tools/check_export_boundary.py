@@ -135,11 +135,15 @@ def boundary_fault(text, i):
     return None
 
 
-def definitions(text, name):
-    """The positions just past the parameter list of each definition of
-    name in text (blanked): the name followed by its parameters and then a
-    body (a brace, try, noexcept or const), not a declaration or a call."""
-    for m in re.finditer(r"\b%s\s*\(" % re.escape(name), text):
+def definitions(text, names):
+    """(name, start, end) for each definition in text (blanked) of a name
+    of names: the name followed by its parameters and then a body (a brace,
+    try, noexcept or const), not a declaration or a call; end is just past
+    the parameter list."""
+    for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\(", text):
+        name = m.group(1)
+        if name not in names:
+            continue
         start = m.end() - 1
         end = matching(text, start)
         if end < 0:
@@ -152,7 +156,7 @@ def definitions(text, name):
             before = text[:m.start()].rstrip()
             if before and before[-1] in "=(,!&|?:+-/<>%^~[":
                 continue
-            yield m.start(), end
+            yield name, m.start(), end
 
 
 def check(root):
@@ -162,18 +166,17 @@ def check(root):
         with open(path, encoding="utf-8", errors="replace") as f:
             texts[path] = blank_comments_and_literals(f.read())
     faults = []
-    for name in sorted(names):
-        found = 0
-        for path, text in texts.items():
-            for start, end in definitions(text, name):
-                found += 1
-                fault = boundary_fault(text, end)
-                if fault:
-                    line = text.count("\n", 0, start) + 1
-                    faults.append("%s:%d: %s: %s" % (os.path.relpath(path, root), line, name, fault))
-        if not found:
-            lists = ", ".join(os.path.relpath(p, root) for p in names[name])
-            faults.append("%s: %s: no definition found" % (lists, name))
+    found = set()
+    for path, text in sorted(texts.items()):
+        for name, start, end in definitions(text, names):
+            found.add(name)
+            fault = boundary_fault(text, end)
+            if fault:
+                line = text.count("\n", 0, start) + 1
+                faults.append("%s:%d: %s: %s" % (os.path.relpath(path, root), line, name, fault))
+    for name in sorted(set(names) - found):
+        lists = ", ".join(os.path.relpath(p, root) for p in names[name])
+        faults.append("%s: %s: no definition found" % (lists, name))
     return faults, len(names)
 
 
