@@ -292,6 +292,15 @@ TEST(HistoryConversion, AStagingFileThatCannotBeOpenedLeavesNothing)
     EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"1.tqh", "JOB.HST"}));
 }
 
+// dir\1.tqh, a printer history of two rows, and dir\JOB.HST made of it.
+static void TwoRowJob(const ScratchDir &dir)
+{
+    TqhBytes t = ShortHistory();
+    t.Row("A1", 5, 26, 1, 1, 0, 0, 0).Row("A2", 6, 26, 1, 1, 0, 0, 0);
+    ASSERT_TRUE(WriteBytes(dir.file("1.tqh"), t.Bytes()));
+    ASSERT_EQ(ConvertHistoryToDbs(dir.file("1.tqh").c_str(), dir.file("JOB.HST").c_str(), 0, nullptr), 1);
+}
+
 // CreateFileA of the server's code: the library's temporary files (ZOL*.tmp)
 // cannot be opened once made, as while another program holds them.
 static HANDLE WINAPI NoLibraryTempOpened(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
@@ -312,10 +321,7 @@ static HANDLE WINAPI NoLibraryTempOpened(LPCSTR name, DWORD access, DWORD share,
 TEST(HistoryConversion, AnExportWhoseRecordsCannotBeOpenedFails)
 {
     ScratchDir dir("hst");
-    TqhBytes t = ShortHistory();
-    t.Row("A1", 5, 26, 1, 1, 0, 0, 0).Row("A2", 6, 26, 1, 1, 0, 0, 0);
-    ASSERT_TRUE(WriteBytes(dir.file("1.tqh"), t.Bytes()));
-    ASSERT_EQ(ConvertHistoryToDbs(dir.file("1.tqh").c_str(), dir.file("JOB.HST").c_str(), 0, nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(TwoRowJob(dir));
     const std::string text = dir.file("JOB.txt"), old = "OLD\r\n";
     ASSERT_TRUE(WriteBytes(text, old));
     const std::set<std::string> temps = FilesIn(GetTempPathFnPUB(), "ZOL*.tmp");
@@ -338,10 +344,7 @@ TEST(HistoryConversion, AnExportWhoseRecordsCannotBeOpenedFails)
 TEST(HistoryConversion, ExportRecordGetsTheConvertedRecords)
 {
     ScratchDir dir("hst");
-    TqhBytes t = ShortHistory();
-    t.Row("A1", 5, 26, 1, 1, 0, 0, 0).Row("A2", 6, 26, 1, 1, 0, 0, 0);
-    ASSERT_TRUE(WriteBytes(dir.file("1.tqh"), t.Bytes()));
-    ASSERT_EQ(ConvertHistoryToDbs(dir.file("1.tqh").c_str(), dir.file("JOB.HST").c_str(), 0, nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(TwoRowJob(dir));
     std::unique_ptr<HstExportSt> exp(new HstExportSt());
     HANDLE side = CreateFileA(dir.file("side.rec").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(side, INVALID_HANDLE_VALUE);
