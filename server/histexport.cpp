@@ -29,10 +29,11 @@ int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *
     TempFileGuard guard(records);
     if (GetTempFileNameFnPUB(records)) {
         if (ReadDbsHeader(dbsPath, &table->header, table->fields, records) == 0) {
-            ok = 1;
             FileHandleHeld h(CreateFileA(records, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, NULL));
+            /* Records that cannot be opened again are not exported. */
             if (h.Valid()) {
+                ok = 1;
                 table->hRecords = (HFILE)(INT_PTR)h.Get();
                 char path[MAX_PATH];
                 lstrcpynA(path, textPath, sizeof path);

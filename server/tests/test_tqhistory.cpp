@@ -8,6 +8,7 @@
 #include "convert/tqhistory.h"
 #include "tqlib.h"
 #include "importpatch.h"
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -291,15 +292,59 @@ TEST(HistoryConversion, AStagingFileThatCannotBeOpenedLeavesNothing)
     EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"1.tqh", "JOB.HST"}));
 }
 
+// dir\1.tqh, a printer history of two rows, and dir\JOB.HST made of it.
+static void TwoRowJob(const ScratchDir &dir)
+{
+    TqhBytes t = ShortHistory();
+    t.Row("A1", 5, 26, 1, 1, 0, 0, 0).Row("A2", 6, 26, 1, 1, 0, 0, 0);
+    ASSERT_TRUE(WriteBytes(dir.file("1.tqh"), t.Bytes()));
+    ASSERT_EQ(ConvertHistoryToDbs(dir.file("1.tqh").c_str(), dir.file("JOB.HST").c_str(), 0, nullptr), 1);
+}
+
+// CreateFileA of the server's code: the library's temporary files (ZOL*.tmp)
+// cannot be opened once made, as while another program holds them.
+static HANDLE WINAPI NoLibraryTempOpened(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                         DWORD disposition, DWORD flags, HANDLE model)
+{
+    const char *base = name ? strrchr(name, '\\') : nullptr;
+    if (base && _strnicmp(base + 1, "ZOL", 3) == 0 && disposition == OPEN_EXISTING) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    return g_createPatch->original<decltype(&CreateFileA)>()(name, access, share, sa, disposition, flags, model);
+}
+
+// A text export whose record file cannot be opened once the records are in
+// it exports nothing and says so, with the reason; the text file stays as
+// it was and the record file goes. Opened, the same export appends every
+// record.
+TEST(HistoryConversion, AnExportWhoseRecordsCannotBeOpenedFails)
+{
+    ScratchDir dir("hst");
+    ASSERT_NO_FATAL_FAILURE(TwoRowJob(dir));
+    const std::string text = dir.file("JOB.txt"), old = "OLD\r\n";
+    ASSERT_TRUE(WriteBytes(text, old));
+    const std::set<std::string> temps = FilesIn(GetTempPathFnPUB(), "ZOL*.tmp");
+    {
+        ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "CreateFileA", (void *)NoLibraryTempOpened);
+        ASSERT_TRUE(patch.ok());
+        g_createPatch = &patch;
+        EXPECT_EQ(ExportRecordsAsText(dir.file("JOB.HST").c_str(), text.c_str(), nullptr, 0), 0);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_EQ(Bytes(text), old);
+    EXPECT_EQ(FilesIn(GetTempPathFnPUB(), "ZOL*.tmp"), temps);
+    EXPECT_EQ(ExportRecordsAsText(dir.file("JOB.HST").c_str(), text.c_str(), nullptr, 0), 1);
+    const std::string exported = Bytes(text);
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 3) << exported;
+}
+
 // The caller's export record sees the converted records that went to its
 // file, also when they were appended to a longer history.
 TEST(HistoryConversion, ExportRecordGetsTheConvertedRecords)
 {
     ScratchDir dir("hst");
-    TqhBytes t = ShortHistory();
-    t.Row("A1", 5, 26, 1, 1, 0, 0, 0).Row("A2", 6, 26, 1, 1, 0, 0, 0);
-    ASSERT_TRUE(WriteBytes(dir.file("1.tqh"), t.Bytes()));
-    ASSERT_EQ(ConvertHistoryToDbs(dir.file("1.tqh").c_str(), dir.file("JOB.HST").c_str(), 0, nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(TwoRowJob(dir));
     std::unique_ptr<HstExportSt> exp(new HstExportSt());
     HANDLE side = CreateFileA(dir.file("side.rec").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(side, INVALID_HANDLE_VALUE);
