@@ -10,7 +10,6 @@
 #include "convert/conversions.h"
 #include "filebytes.h"
 #include "tqlib.h"
-#include "testports.h"
 #include "testutil.h"
 #include "boxwatch.h"
 #include "pushsim.h"
@@ -117,7 +116,7 @@ bool TrayHasIcon(HWND wnd, UINT id)
 // now, on any address, as the program binds it.
 unsigned short FreeSettingsPort()
 {
-    return FreeTestPort(kServerTestPorts, {"0.0.0.0"});
+    return FreeServerPort("0.0.0.0");
 }
 
 // With ZOSERVER_SCREENSHOT set to a file name, the window as the screen shows
