@@ -6,7 +6,9 @@
 // pick those, and tries each port before handing it out. A port found free
 // and bound only later is then taken in between by no outgoing connection
 // of any process and by no other program's test, only by a listener that
-// binds it on purpose.
+// binds it on purpose. The ctest entries that take ports of one window hold
+// a RESOURCE_LOCK in common and so never run at once: two of them would try
+// the same ports.
 #pragma once
 #include <stdint.h>
 #include <string>
@@ -16,10 +18,14 @@ struct TestPortWindowSt {
     unsigned first, count;
 };
 
-// The driver's tests and the programs beside them that drive a labeller.
+// The driver's tests and the programs beside them that drive a labeller:
+// driver_tests, driver_engine_tests and print_label.run, which hold the
+// lock labeller-files.
 constexpr TestPortWindowSt kDriverTestPorts = {20000, 12000};
 // The server's tests and benchmarks (within the 2000-32000 that the
-// server's settings take).
+// server's settings take): the entries of server_tests and server_push_peer,
+// whose printer on the Linux side (push_peer.py) reads the window from this
+// line, and which hold the lock server_tests.
 constexpr TestPortWindowSt kServerTestPorts = {10000, 10000};
 
 enum TestPortKind { TEST_PORT_TCP, TEST_PORT_UDP };

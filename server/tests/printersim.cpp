@@ -140,9 +140,15 @@ std::string PrinterSim::V2RequestFrame(const std::string &payload)
     return V2Frame('0', payload);
 }
 
+unsigned short FreeServerPort(const char *address)
+{
+    const TestPortWindowSt allButLast = {kServerTestPorts.first, kServerTestPorts.count - 1};
+    return FreeTestPort(allButLast, {address});
+}
+
 unsigned short FreeLoopbackPort()
 {
-    return FreeTestPort(kServerTestPorts, {"127.0.0.1"});
+    return FreeServerPort("127.0.0.1");
 }
 
 int PrinterSim::ReceiveSome(DWORD deadline)

@@ -97,6 +97,9 @@ private:
 
 // Text of a frame for failure messages.
 std::string DescribeFrame(const SimFrame &f);
-// A port on 127.0.0.1 that nothing listens on at the moment, of the
-// server's tests' own window (testports.h).
+// A port for the server to listen on, free on the address given at the
+// moment, of the server's tests' own window (testports.h), as is the port
+// after it, to which pushes go (PORT_NUM + 1).
+unsigned short FreeServerPort(const char *address);
+// FreeServerPort on 127.0.0.1.
 unsigned short FreeLoopbackPort();

@@ -11,9 +11,17 @@ It starts the Windows side itself: the test program given on the command
 line runs through the Wine runner with the test that drives the server, the
 ports and addresses handed over in the environment.
 
-    push_peer.py WINE_RUN TEST_EXE
+Its ports come from the server tests' window of ports, which testports.h
+sets, as the test program's own do: below the ranges from which the system
+picks the local ports of outgoing connections, so that a port found free
+here and bound by the server only later is taken in between by no such
+connection. The test program's entries take the same window; ctest runs
+none of them beside this one.
+
+    push_peer.py WINE_RUN TEST_EXE TESTPORTS_H
 """
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -142,30 +150,57 @@ def announce(udp_port, deadline):
     fail("the registration was never answered")
 
 
-def free_port(kind, address):
+def server_window(header):
+    """The server tests' window of ports, (first, count), as testports.h has it."""
+    with open(header, encoding="utf-8") as f:
+        found = re.search(r"kServerTestPorts\s*=\s*\{\s*(\d+)\s*,\s*(\d+)\s*\}", f.read())
+    if not found:
+        raise SystemExit("push_peer: %s sets no kServerTestPorts" % header)
+    return int(found.group(1)), int(found.group(2))
+
+
+def window_ports(first, count):
+    """The window's ports in the order to try them: from a place of this
+    process's own, as the test programs start from theirs."""
+    start = (os.getpid() * 7919 + int(time.monotonic() * 1000)) % count
+    return [first + (start + i) % count for i in range(min(count, 1000))]
+
+
+def free(port, kind, address):
     with socket.socket(socket.AF_INET, kind) as s:
-        s.bind((address, 0))
-        return s.getsockname()[1]
+        try:
+            s.bind((address, port))
+            return True
+        except OSError:
+            return False
 
 
 def main():
-    wine_run, exe = sys.argv[1], sys.argv[2]
-    # The push port must be PORT_NUM + 1, and PORT_NUM free for the server.
-    for _ in range(50):
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.bind((PRINTER_ADDRESS, 0))
-        push_port = listener.getsockname()[1]
+    wine_run, exe, header = sys.argv[1], sys.argv[2], sys.argv[3]
+    first, count = server_window(header)
+    # The push port must be PORT_NUM + 1, and PORT_NUM free for the server
+    # on every address, as it binds it.
+    listener = None
+    for port in window_ports(first + 1, count - 1):
+        candidate = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         try:
-            with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-                probe.bind(("0.0.0.0", push_port - 1))
-            break
+            candidate.bind((PRINTER_ADDRESS, port))
         except OSError:
+            candidate.close()
+            continue
+        if free(port - 1, socket.SOCK_STREAM, "0.0.0.0"):
+            listener, push_port = candidate, port
+            break
+        candidate.close()
+    udp_port = next((p for p in window_ports(first, count) if free(p, socket.SOCK_DGRAM, "0.0.0.0")), None)
+    if listener is None or udp_port is None:
+        print("push_peer: no free ports in %d-%d" % (first, first + count - 1))
+        if listener:
             listener.close()
-    else:
-        print("push_peer: no pair of free ports")
         return 1
     listener.listen(8)
-    udp_port = free_port(socket.SOCK_DGRAM, "0.0.0.0")
+    print("push_peer: the server on port %d, the printer on %d, the daemon on UDP %d"
+          % (push_port - 1, push_port, udp_port), flush=True)
 
     stop = threading.Event()
     server = threading.Thread(target=serve_push, args=(listener, stop))

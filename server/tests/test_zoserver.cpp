@@ -6,8 +6,10 @@
 #include "serverfixture.h"
 #include "mainids.h"
 #include "msgids.h"
+#include "settingsids.h"
+#include "convert/conversions.h"
+#include "filebytes.h"
 #include "tqlib.h"
-#include "testports.h"
 #include "testutil.h"
 #include "boxwatch.h"
 #include "pushsim.h"
@@ -114,7 +116,7 @@ bool TrayHasIcon(HWND wnd, UINT id)
 // now, on any address, as the program binds it.
 unsigned short FreeSettingsPort()
 {
-    return FreeTestPort(kServerTestPorts, {"0.0.0.0"});
+    return FreeServerPort("0.0.0.0");
 }
 
 // With ZOSERVER_SCREENSHOT set to a file name, the window as the screen shows
@@ -612,6 +614,67 @@ TEST(ZoServerProgram, ImportsDroppedFilesOnItsTimer)
     EXPECT_FALSE(FileExists(common + "ITEMS.TXT"));
     ASSERT_TRUE(ReadBytes(common + "ITEMS.DBS", &db));
     EXPECT_EQ(*(const INT32 *)(db.data() + 76), 1) << "the pass ended with its import";
+}
+
+// The program keeps where the settings it started with have the histories
+// exported: printer 1 exports into its folder MAC01, which is polled for
+// drops; the export is switched off in the settings dialog (which writes
+// the settings file and the settings the program holds), and the drop pass
+// started afterwards leaves the export JOB.txt beside its history as it
+// is, as one that a session wrote.
+TEST(ZoServerProgram, SparesExportsWrittenUnderTheStartingSettings)
+{
+    ZoServerRun run;
+    run.Put("System Data", "ExtDataPolling", "0");
+    run.Put("System Data", "TextForm", "0100,0000");
+    run.Put("COMMON", "EXTDATA_TIME", "1");
+    run.Put("00", "HstCondition", "2");
+    run.Put("00", "EXTDATA_POL", "1");
+    const std::string mac01 = run.storeDir_ + "MAC01\\";
+    ASSERT_TRUE(CreateDirectoryA(mac01.c_str(), nullptr));
+    DbsBytes job;
+    job.Add("CODE", 4).Add("QTY", 4).Row("A001   1").Row("A002   2");
+    ASSERT_TRUE(WriteBytes(mac01 + "JOB.hdt", job.Bytes()));
+    ASSERT_EQ(ExportRecordsAsText((mac01 + "JOB.hdt").c_str(), (mac01 + "JOB.txt").c_str(), nullptr, 1), 1);
+    SetOld(mac01 + "JOB.txt");
+    std::string exported;
+    ASSERT_TRUE(ReadBytes(mac01 + "JOB.txt", &exported));
+    ASSERT_TRUE(run.Start());
+    HWND w = run.main_;
+
+    // The settings dialog opens with the server stopped, on printer 1.
+    Command(w, IDC_MAIN_START_STOP);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_UNCHECKED; }));
+    Command(w, IDM_SETTINGS);
+    HWND settings = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        for (HWND t : TopWindowsOf(run.pi_.dwProcessId))
+            if (ClassOf(t) == "#32770" && IsWindowVisible(t) && GetDlgItem(t, IDC_SET_HST_TEXT)) settings = t;
+        return settings != nullptr;
+    })) << "the settings dialog is shown";
+    ASSERT_EQ(SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_GETCHECK, 0, 0), BST_CHECKED);
+    SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_SETCHECK, BST_UNCHECKED, 0);
+    PostMessageA(settings, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(settings); }));
+    ASSERT_EQ(IniValue(run.ini_, "00", "HstCondition"), "0") << "the export is off in the settings file";
+
+    // The pass either passes the export over, with a line in the main log,
+    // or takes it as a drop.
+    Command(w, IDM_POLLING_ON);
+    const std::string passedOver = "Drop file " + mac01 + "JOB.txt passed over: the text export of a history";
+    EXPECT_TRUE(WaitFor(kStepMs, [&] {
+        return run.Log("TQS_MAIN.LOG").find(passedOver) != std::string::npos || !FileExists(mac01 + "JOB.txt");
+    })) << run.Log("TQS_MAIN.LOG");
+    std::string now;
+    EXPECT_TRUE(ReadBytes(mac01 + "JOB.txt", &now) && now == exported) << "the export is left as it is";
+    EXPECT_TRUE(ReadBytes(mac01 + "JOB.hdt", &now) && now == job.Bytes());
+    EXPECT_FALSE(FileExists(mac01 + "JOB.DBS"));
+
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    DWORD code = 99;
+    ASSERT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
 }
 
 // A printer listening on its push port is online after the first status
