@@ -31,8 +31,14 @@ void OdbcSetDriverError(HENV env, HDBC dbc, HSTMT stmt)
     }
     if (length >= (SQLSMALLINT)(sizeof message / sizeof message[0]))
         length = (SQLSMALLINT)(sizeof message / sizeof message[0] - 1);
-    std::string text = WideToSjis((const WCHAR *)message, (size_t)length);
-    SjisCopy(g_Odbc.szError, sizeof g_Odbc.szError, text.c_str());
+    /* Converted in place, two bytes at most a character: the text of a
+     * failure is had on the ways out that free handles, where a failed
+     * allocation would leave them behind. */
+    char text[2 * sizeof message / sizeof message[0] + 1];
+    int n = WideCharToMultiByte(ODBC_CODE_PAGE, 0, (const WCHAR *)message, length, text, (int)sizeof text - 1,
+                                NULL, NULL);
+    text[n > 0 ? n : 0] = '\0';
+    SjisCopy(g_Odbc.szError, sizeof g_Odbc.szError, text);
 }
 
 static bool AnySlotConnected()

@@ -3,6 +3,7 @@
  * with its callers and in its files. */
 #include "internal.h"
 #include <string.h>
+#include <wchar.h>
 
 /* The lead bytes of code page 932, as IsDBCSLeadByteEx tells them: a rule
  * of constants, which nothing sets up when it is first asked. */
@@ -104,10 +105,11 @@ bool OdbcIsMySqlFamily(HDBC dbc)
     WCHAR name[64] = {0};
     SQLSMALLINT len = 0;
     if (!OdbcOk(SQLGetInfoW(dbc, SQL_DBMS_NAME, name, sizeof name - sizeof name[0], &len))) return false;
-    std::wstring dbms(name);
-    for (WCHAR &ch : dbms)
+    /* Looked at in place: a connection made is set up before it is kept,
+     * with nothing that could fail for want of memory. */
+    for (WCHAR &ch : name)
         if (ch >= L'A' && ch <= L'Z') ch = (WCHAR)(ch - L'A' + L'a');
-    return dbms.find(L"mysql") != std::wstring::npos || dbms.find(L"mariadb") != std::wstring::npos;
+    return wcsstr(name, L"mysql") || wcsstr(name, L"mariadb");
 }
 
 bool OdbcInlineValues(const char *sql, const OdbcValuesSt &values, std::string *out)

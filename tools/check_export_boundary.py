@@ -2,7 +2,7 @@
 """Holds every export of the suite's libraries to the one boundary form of
 include/exportboundary.h: the definition of each name listed in a .exports
 file is a function-try-block whose last handler is catch (...) and whose
-every handler answers through ExportFailed.
+every handler answers through ExportFailed and throws nothing on.
 
     check_export_boundary.py ROOT
 
@@ -132,6 +132,8 @@ def boundary_fault(text, i):
     for what, body in handlers:
         if not re.search(r"\bExportFailed\b", body):
             return "a handler catch (%s) that does not answer through ExportFailed" % what
+        if re.search(r"\bthrow\b", body):
+            return "a handler catch (%s) that throws" % what
     return None
 
 

@@ -88,13 +88,20 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
         std::function<void()> before;
         std::function<Outcome()> call;
         const char *failedOutput;  // what a failed call leaves, when it is known
+        bool refused = false;      // the whole outcome is a refusal with the driver's text
     };
-    const std::vector<Row> rows = {
-        {"QvConnectOdbc",
-         // A failed connect holds no handle: the environment can be freed.
-         [] { EXPECT_EQ(QvDisconnectOdbc(), 0) << "a connection handle left behind"; },
-         [&] { return outcome(QvConnectOdbc(DSN_ITEMS, "", ""), quoteOfSlot0); }, "-1"},
-        {"QvDriverConnectOdbc", [] { EXPECT_EQ(QvDisconnectOdbc(), 0) << "a connection handle left behind"; },
+    // A failed connect holds no handle: the environment can be freed.
+    auto noHandleLeft = [] { EXPECT_EQ(QvDisconnectOdbc(), 0) << "a connection handle left behind"; };
+    std::vector<Row> rows = {
+        // The driver's refusal told, with memory failing as its text is had.
+        {"QvConnectOdbc refused by the driver", noHandleLeft,
+         [&] { return outcome(QvConnectOdbc("SuiteNoSuchSource", "", ""), quoteOfSlot0); }, "-1", true},
+        {"QvDriverConnectOdbc refused by the driver", noHandleLeft,
+         [&] { return outcome(QvDriverConnectOdbc(NULL, "DSN=SuiteNoSuchSource"), quoteOfSlot0); }, "-1", true},
+        // Slot 0 stays connected to the items from here on.
+        {"QvConnectOdbc", noHandleLeft, [&] { return outcome(QvConnectOdbc(DSN_ITEMS, "", ""), quoteOfSlot0); },
+         "-1"},
+        {"QvDriverConnectOdbc", noHandleLeft,
          [&] { return outcome(QvDriverConnectOdbc(NULL, "DSN=" DSN_ITEMS), quoteOfSlot0); }, "-1"},
         {"QvExecSqlCommand, records",
          [&] { ASSERT_TRUE(WriteBytes(records, std::string("\x03\0\x07\0", 4))); },
@@ -180,14 +187,32 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
          },
          nullptr},
     };
+    // A server whose name is longer than a text kept in place, which the
+    // library looks at once connected: connected, or nothing left. (The
+    // cluster trusts its user: the password is not looked at.)
+    if (PostgresUnavailable().empty()) {
+        const Row pg[] = {
+            {"QvConnectOdbc, PostgreSQL", noHandleLeft,
+             [&] { return outcome(QvConnectOdbc(DSN_BOTH_PG, "suite", "a password"), quoteOfSlot0); }, "-1"},
+            {"QvDriverConnectOdbc, PostgreSQL", noHandleLeft,
+             [&] { return outcome(QvDriverConnectOdbc(NULL, "DSN=" DSN_BOTH_PG ";UID=suite"), quoteOfSlot0); },
+             "-1"},
+        };
+        rows.insert(rows.begin(), std::begin(pg), std::end(pg));
+    }
     std::vector<AllocationCall> calls;
     for (const Row &row : rows) {
         if (row.before) row.before();
         const Outcome whole = row.call();
-        ASSERT_GE(whole.result, 0) << row.what << ": " << whole.error;
+        if (row.refused) {
+            ASSERT_EQ(whole.result, -1) << row.what;
+            ASSERT_NE(whole.error, noMemory) << row.what;
+        } else {
+            ASSERT_GE(whole.result, 0) << row.what << ": " << whole.error;
+        }
         calls.push_back({row.what, row.before, [whole, row, &noMemory] {
                              Outcome o = row.call();
-                             if (o.result >= 0) {
+                             if (o.result >= 0 || o.error != noMemory) {
                                  EXPECT_EQ(o, whole) << row.what << ": a result in part";
                                  return true;
                              }
@@ -200,7 +225,7 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
                          }});
     }
     SweepAllocations(fail, calls);
-    EXPECT_EQ(QvDisconnectOdbc(), 0) << "a connection handle left behind";
+    noHandleLeft();
 }
 
 TEST_F(OdbcLibrary, AnAllocationThatFailsFailsTheCallOnly)

@@ -81,6 +81,15 @@ class Fixtures(unittest.TestCase):
                     return ExportFailed<short>(-1);
                 }
                 """, 1, "a last handler that is not catch (...)"),
+            ("a handler that throws on", """
+                LIB_API short WINAPI Fn(int a)
+                try {
+                    return (short)a;
+                } catch (...) {
+                    ExportFailed<short>(-1);
+                    throw;
+                }
+                """, 1, "a handler catch (...) that throws"),
             ("braces and words in comments and texts", """
                 // LIB_API short WINAPI Fn(int a) { unguarded in a comment }
                 LIB_API short WINAPI Fn(int a)
