@@ -85,13 +85,13 @@ inline const char *PathJoinSeparator(const char *folder, const char *seps = PATH
     return folder && folder[0] && !PathEndsInSeparator(folder, seps) ? "\\" : "";
 }
 
-/* Appends a backslash to a path that is not empty and does not end in
- * one; false (the path as it was) when the buffer of size bytes has no
- * room for it. */
-inline bool PathAppendSeparator(char *path, size_t size)
+/* Appends a backslash to a path that is not empty and does not end in a
+ * separator; false (the path as it was) when the buffer of size bytes has
+ * no room for it. */
+inline bool PathAppendSeparator(char *path, size_t size, const char *seps = PATH_SEPARATORS_DEFAULT)
 {
     size_t n = strlen(path);
-    if (!n || PathEndsInSeparator(path, n)) return true;
+    if (!n || PathEndsInSeparator(path, n, seps)) return true;
     if (n + 1 >= size) return false;
     path[n] = '\\';
     path[n + 1] = '\0';

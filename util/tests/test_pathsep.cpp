@@ -98,6 +98,21 @@ TEST(PathSeparators, SetsRootsAndRoom)
         EXPECT_STREQ(buf, t.trimmed) << t.path << " keeping " << t.keep;
     }
 
+    struct {
+        const char *path, *seps, *appended;
+    } appends[] = {
+        {"C:/fonts/", "\\/", "C:/fonts/"},
+        {"C:/fonts/", "\\", "C:/fonts/\\"},
+        {"C:/" HYO, "\\/", "C:/" HYO "\\"},
+        {"C:\\" SO, "\\/", "C:\\" SO "\\"},
+    };
+    for (auto &a : appends) {
+        char buf[32];
+        strcpy(buf, a.path);
+        EXPECT_TRUE(PathAppendSeparator(buf, sizeof buf, a.seps)) << a.path << " over " << a.seps;
+        EXPECT_STREQ(buf, a.appended) << a.path << " over " << a.seps;
+    }
+
     char buf[16] = "C:\\x";
     EXPECT_FALSE(PathAppendSeparator(buf, 5)) << "no room for the backslash and the NUL";
     EXPECT_STREQ(buf, "C:\\x");
