@@ -1,5 +1,6 @@
 /* Separators of paths in the ANSI code page (Shift-JIS on a Japanese
- * system): the one place where the suite looks for a backslash in a path.
+ * system): how the suite finds, tests, appends and trims the backslash of
+ * a path.
  *
  * The second byte of a double-byte character can have the code of a
  * backslash (表 is 0x95 0x5C, ソ 0x83 0x5C), so a path is walked character
