@@ -1,6 +1,7 @@
 /* View-settings files: the sort keys, the condition bounds, the subtotal
  * switches and the condition fields of a list, saved for one history. */
 #include "list.h"
+#include "pathsep.h"
 #include <string.h>
 
 #define HSP_PATH        0
@@ -110,8 +111,9 @@ HistViewResult HistDecodeView(const std::string &bytes, const char *historyPath,
 static std::string DefaultViewName(void)
 {
     std::string name = g_list.historyPath;
-    size_t dot = name.rfind('.'), slash = name.rfind('\\');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+    const char *slash = PathLastSeparator(name.c_str());
+    size_t dot = name.rfind('.'), stem = slash ? (size_t)(slash - name.c_str()) + 1 : 0;
+    if (dot != std::string::npos && dot >= stem) name.resize(dot);
     return name;
 }
 

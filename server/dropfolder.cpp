@@ -4,6 +4,7 @@
 #include "textimport.h"
 #include "dbsroutines.h"
 #include "fileio.h"
+#include "pathsep.h"
 #include "settings.h"
 #include "storage.h"
 #include "threadlog.h"
@@ -540,14 +541,7 @@ void Pass::Take(const std::string &folder, const WIN32_FIND_DATAA &fd, DropKind 
  * character (ソ, 表) may have the code of a backslash. */
 bool HasFolderPart(const std::string &pattern)
 {
-    for (const char *p = pattern.c_str(); *p; p++) {
-        if (IsDBCSLeadByte((BYTE)*p) && p[1]) {
-            p++;
-            continue;
-        }
-        if (*p == '\\' || *p == '/' || *p == ':') return true;
-    }
-    return false;
+    return PathHasSeparator(pattern.c_str(), "\\/:");
 }
 
 void Pass::Scan(int, const std::string &folder, DropKind kind, const std::string &pattern)

@@ -2,6 +2,7 @@
  * file, and the string slots that hold its texts. */
 #include "settings.h"
 #include "threadlog.h"
+#include "pathsep.h"
 #include "tqlib.h"
 #include <stdio.h>
 #include <stdlib.h>
@@ -163,8 +164,7 @@ const char *FindInNameList(const char *list, const char *text, int mode)
 BOOL MachineFolderPath(char *out, size_t size, const char *directory, int slot)
 {
     if (!out || !size || !directory) return FALSE;
-    size_t n = strlen(directory);
-    const char *sep = (n && directory[n - 1] != '\\') ? "\\" : "";
+    const char *sep = PathJoinSeparator(directory);
     int m;
     if (slot < 0) m = snprintf(out, size, "%s%sCOMMON\\", directory, sep);
     else m = snprintf(out, size, "%s%sMAC%02d\\", directory, sep, slot + 1);
@@ -200,16 +200,6 @@ static BOOL LoadSlotText(char **slot, const char *ini, const char *section, cons
     return ok;
 }
 
-void AppendBackslash(char *path, size_t size)
-{
-    size_t n = strlen(path);
-    if (n && path[n - 1] == '\\') return;
-    if (n + 1 < size) {
-        path[n] = '\\';
-        path[n + 1] = '\0';
-    }
-}
-
 static void JoinProgramFolder(char *out, const char *folder, const char *name)
 {
     snprintf(out, MAX_PATH, "%s%s", folder, name);
@@ -223,10 +213,9 @@ void ReadHstDirFnV(const char *iniPath, UINT slot, const char *directory, char *
     ReadKey(iniPath, section, "HstDir", "", out, (DWORD)size);
     if (!out[0]) {
         if (!directory) directory = "";
-        size_t dl = strlen(directory);
-        snprintf(out, size, "%s%sMAC%02u", directory, (dl && directory[dl - 1] != '\\') ? "\\" : "", slot + 1);
+        snprintf(out, size, "%s%sMAC%02u", directory, PathJoinSeparator(directory), slot + 1);
     }
-    AppendBackslash(out, size);
+    PathAppendSeparator(out, size);
 }
 
 int LoadServerSettings(const char *iniPath)

@@ -85,9 +85,6 @@ const char *FindInNameList(const char *list, const char *text, int mode);
 /* Directory\MACnn\ (nn = slot + 1) or Directory\COMMON\ for slot -1;
  * FALSE when it does not fit. */
 BOOL MachineFolderPath(char *out, size_t size, const char *directory, int slot);
-/* Ends a folder path with a backslash when it has none and there is room
- * for it in size bytes. */
-void AppendBackslash(char *path, size_t size);
 /* The HstDir of slot (0 to 14) as the settings file names it: its key, or
  * directory\MACnn without one, ending with a backslash. */
 void ReadHstDirFnV(const char *iniPath, UINT slot, const char *directory, char *out, size_t size);

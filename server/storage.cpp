@@ -4,6 +4,7 @@
 #include "dbsroutines.h"
 #include "fmtfile.h"
 #include "msgids.h"
+#include "pathsep.h"
 #include "storagelog.h"
 #include "sessionctx.h"
 #include "threadlog.h"
@@ -44,22 +45,20 @@ void StorageLog(const char *format, ...)
 #define SETTINGS_SECTION "SYSTEM DATA"
 #define DIRECTORY_MAX    2048
 
+static std::string WithBackslash(const char *dir)
+{
+    std::string d = dir ? dir : "";
+    PathAppendSeparator(d);
+    return d;
+}
+
 /* [SYSTEM DATA] Directory with its trailing backslash; empty when not set. */
 static std::string StorageDirectory()
 {
     char dir[DIRECTORY_MAX + 2];
     GetPrivateProfileStringA(SETTINGS_SECTION, "Directory", "", dir, DIRECTORY_MAX,
                              ZOLGetIniFileName());
-    std::string d = dir;
-    if (!d.empty() && d.back() != '\\') d += '\\';
-    return d;
-}
-
-static std::string WithBackslash(const char *dir)
-{
-    std::string d = dir ? dir : "";
-    if (!d.empty() && d.back() != '\\') d += '\\';
-    return d;
+    return WithBackslash(dir);
 }
 
 static bool SlotIsValid(int slot) { return slot >= 0 && slot < TQS_SLOT_COUNT; }
@@ -145,17 +144,10 @@ static bool LiesDirectlyIn(const std::string &folder, const std::string &path)
 {
     std::string f, p;
     if (!FullPathOf(folder, &f) || !FullPathOf(path, &p)) return false;
-    if (f.empty() || f.back() != '\\') f += '\\';
+    if (f.empty()) f = "\\";
+    PathAppendSeparator(f);
     if (p.size() <= f.size() || _strnicmp(p.c_str(), f.c_str(), f.size()) != 0) return false;
-    for (const char *q = p.c_str() + f.size(); *q;) {
-        if (IsDBCSLeadByte((BYTE)*q) && q[1]) {
-            q += 2;
-            continue;
-        }
-        if (*q == '\\' || *q == '/' || *q == ':') return false;
-        q++;
-    }
-    return true;
+    return !PathHasSeparator(p.c_str() + f.size(), "\\/:");
 }
 
 /* folder + name + ext, when name + ext is a bare name and the result lies

@@ -1,6 +1,7 @@
 /* Per-thread diagnostic logs and the per-slot transfer log. */
 #include "threadlog.h"
 #include "storagelog.h"
+#include "pathsep.h"
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -160,9 +161,7 @@ void TqsLogError(const char *text)
 BOOL TransferLogPath(char *out, size_t size, const char *directory, UINT slot)
 {
     if (!out || !size || !directory) return FALSE;
-    size_t n = strlen(directory);
-    const char *sep = (n && directory[n - 1] != '\\') ? "\\" : "";
-    int m = snprintf(out, size, "%s%sTQ%03u.log", directory, sep, slot + 1);
+    int m = snprintf(out, size, "%s%sTQ%03u.log", directory, PathJoinSeparator(directory), slot + 1);
     return m > 0 && (size_t)m < size;
 }
 

@@ -279,8 +279,7 @@ try {
     BOOL ok = pathOf(pidl, chosen);
     CoTaskMemFree(pidl);
     if (!ok || !chosen[0]) return 0;
-    size_t n = strlen(chosen);
-    if (chosen[n - 1] != '\\' && n + 1 < MAX_PATH) strcat(chosen, "\\");
+    PathAppendSeparator(chosen, sizeof chosen);
     strcpy(path, chosen);
     return 1;
 } catch (...) {

@@ -125,17 +125,28 @@ try {
     return ExportFailed<HANDLE>(INVALID_HANDLE_VALUE);
 }
 
-/* ---- paths: byte-wise on the last backslash or dot; one at index 0 counts as none ---- */
+/* ---- paths: on the last backslash (a character of its own, never the
+ * second byte of a double-byte character) or the last dot; one at index 0
+ * counts as none ---- */
 
-static const char *LastOf(const char *path, char c)
+static const char *NotFirst(const char *path, const char *p)
 {
-    const char *p = strrchr(path, c);
     return (p && p != path) ? p : NULL;
+}
+
+static const char *LastBackslash(const char *path)
+{
+    return NotFirst(path, PathLastSeparator(path));
+}
+
+static const char *LastDot(const char *path)
+{
+    return NotFirst(path, strrchr(path, '.'));
 }
 
 TQLIB_API char *WINAPI GetFileNameOfTempFileFnPCH(const char *path)
 try {
-    return path ? (char *)LastOf(path, '\\') : NULL;
+    return path ? (char *)LastBackslash(path) : NULL;
 } catch (...) {
     return ExportFailed<char *>(NULL);
 }
@@ -145,7 +156,7 @@ try {
     if (!out) return;
     out[0] = '\0';
     if (!path) return;
-    const char *slash = LastOf(path, '\\');
+    const char *slash = LastBackslash(path);
     if (!slash) return;
     strcpy(out, slash + 1);
     char *dot = strrchr(out, '.');
@@ -159,7 +170,7 @@ try {
     if (!out) return;
     out[0] = '\0';
     if (!path) return;
-    const char *slash = LastOf(path, '\\');
+    const char *slash = LastBackslash(path);
     if (!slash) return;
     size_t n = (size_t)(slash - path) + 1;
     memcpy(out, path, n);
@@ -173,7 +184,7 @@ try {
     if (!out) return;
     out[0] = '\0';
     if (!path) return;
-    const char *dot = LastOf(path, '.');
+    const char *dot = LastDot(path);
     if (dot) strcpy(out, dot + 1);
 } catch (...) {
     ExportFailed();
@@ -264,7 +275,7 @@ static bool TrimOneBackslash(const char *path, char *out)
     size_t n = strlen(path);
     if (n >= MAX_PATH) return false;
     memcpy(out, path, n + 1);
-    if (n && out[n - 1] == '\\') out[n - 1] = '\0';
+    PathTrimSeparator(out);
     return true;
 }
 
@@ -286,7 +297,7 @@ try {
     if (!dir[0]) return TRUE;
     DWORD attr = GetFileAttributesA(dir);
     if (attr != INVALID_FILE_ATTRIBUTES) return (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    char *slash = strrchr(dir, '\\');
+    char *slash = PathLastSeparator(dir);
     if (slash && slash != dir && slash[-1] != ':') {
         *slash = '\0';
         if (!MakeDir(dir)) return FALSE;
@@ -306,7 +317,7 @@ try {
     size_t n = strlen(folder);
     if (n + 5 >= sizeof pattern) return 1;
     strcpy(pattern, folder);
-    if (folder[n - 1] != '\\') strcat(pattern, "\\");
+    PathAppendSeparator(pattern, sizeof pattern);
     size_t base = strlen(pattern);
     strcat(pattern, "*.*");
 

@@ -43,7 +43,7 @@ try {
     DWORD n = GetModuleFileNameA(NULL, exe, sizeof exe);
     if (n == 0 || n > MAX_PATH) return 0;
     exe[n] = '\0';
-    char *slash = strrchr(exe, '\\');
+    char *slash = PathLastSeparator(exe);
     if (!slash) return 0;
     UINT len = (UINT)(slash - exe) + 1;
     if (len > size) return 0;
@@ -56,11 +56,8 @@ try {
 
 static void AppendFileName(char *folder, size_t size, const char *name)
 {
+    PathAppendSeparator(folder, size);
     size_t n = strlen(folder);
-    if (n && folder[n - 1] != '\\' && n + 1 < size) {
-        folder[n++] = '\\';
-        folder[n] = '\0';
-    }
     UtilCopyText(folder + n, size - n, name);
 }
 
@@ -204,7 +201,7 @@ static int FrameLoad(HINSTANCE self)
     DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return 0;
     path[n] = '\0';
-    char *slash = strrchr(path, '\\');
+    char *slash = PathLastSeparator(path);
     if (slash) strcpy(slash + 1, UTIL_RES_DLL_NAME);
     else strcpy(path, UTIL_RES_DLL_NAME);
     g_UtilFrame.hResource = LoadLibraryA(path);
@@ -219,8 +216,7 @@ static int FrameLoad(HINSTANCE self)
     char temp[MAX_PATH + 1];
     DWORD t = GetTempPathA(sizeof temp, temp);
     if (t == 0 || t > 253) strcpy(temp, ".");
-    size_t tl = strlen(temp);
-    if (temp[tl - 1] != '\\') strcat(temp, "\\");
+    PathAppendSeparator(temp, sizeof temp);
     strcat(temp, UTIL_TEMP_FOLDER);
     UtilCopyText(g_UtilFrame.szTempDir, sizeof g_UtilFrame.szTempDir, temp);
 

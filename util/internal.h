@@ -7,6 +7,7 @@
 #endif
 #include "tqlib.h"
 #include "exportboundary.h"
+#include "pathsep.h"
 #include "res/resids.h"
 
 /* One source tree, three builds. The build is chosen by the compile

@@ -205,9 +205,7 @@ static void PurgeOld(const char *stem)
 {
     char pattern[MAX_PATH + 8];
     snprintf(pattern, sizeof pattern, "%s*.log", stem);
-    const char *slash = strrchr(stem, '\\');
-    const char *colon = strrchr(stem, ':');
-    if (colon > slash) slash = colon;
+    const char *slash = PathLastSeparator(stem, "\\:");
     size_t folderLen = slash ? (size_t)(slash - stem) + 1 : 0;
 
     long maxDays = (long)UtilIniGetInt("System Data", "LOG_FILE_MAX_TIME", 30);

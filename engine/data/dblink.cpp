@@ -79,8 +79,7 @@ BOOL GetListFileNameFnBL(MacRecSt *r, int i, char *out)
     if (key >= 1000)
         key = 0;
     const char *temp = GetTempPathFnPUB();
-    size_t tl = strlen(temp);
-    const char *sep = (tl && temp[tl - 1] == '\\') ? "" : "\\";
+    const char *sep = PathEndsInSeparator(temp) ? "" : "\\";
     int n = snprintf(out, MAX_PATH, "%s%s%s%u.st4", temp, sep, pure, (unsigned)key);
     if (n < 0 || n >= MAX_PATH) {
         out[0] = '\0';

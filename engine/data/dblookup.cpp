@@ -154,7 +154,7 @@ void GetItemDataPathFnV(MacRecSt *r, int i, char *out)
     std::string path = stored;
     if (!stored.empty() && stored[0] == '\\') {
         std::string temp = GetTempPathFnPUB();
-        while (!temp.empty() && temp.back() == '\\')
+        while (PathEndsInSeparator(temp))
             temp.pop_back();
         path = temp + stored;
     }

@@ -23,16 +23,8 @@ bool EndsWith(const char *text, const char *tail)
 // The file name of path without folder and extension.
 std::string PureName(const char *path)
 {
-    const char *name = path;
-    for (const char *p = path; *p; p++) {
-        if (IsDBCSLeadByte((BYTE)*p) && p[1]) {
-            p++;
-            continue;
-        }
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    }
-    std::string pure = name;
+    const char *sep = PathLastSeparator(path, "\\/:");
+    std::string pure = sep ? sep + 1 : path;
     size_t dot = pure.rfind('.');
     if (dot != std::string::npos && dot != 0)
         pure.erase(dot);
@@ -182,8 +174,7 @@ void GetStTempNameFnV(int slot, const char *table, char *out)
     static const char *const kExtensions[] = {".st1", ".st2", ".st3"};
     const char *ext = slot >= 0 && slot < 3 ? kExtensions[slot] : "";
     const char *temp = GetTempPathFnPUB();
-    size_t tl = strlen(temp);
-    const char *sep = (tl && temp[tl - 1] == '\\') ? "" : "\\";
+    const char *sep = PathEndsInSeparator(temp) ? "" : "\\";
     int n = snprintf(out, MAX_PATH, "%s%s%s%s", temp, sep, base.c_str(), ext);
     if (n < 0 || n >= MAX_PATH)
         out[0] = '\0';

@@ -269,9 +269,7 @@ BOOL GetExtDataFileNameFnBL(int slot, char *out)
     if (slot < 0 || slot >= EXTDATA_SLOTS)
         return FALSE;
     const char *temp = GetTempPathFnPUB();
-    size_t tl = temp ? strlen(temp) : 0;
-    // The temporary folder ends with its backslash.
-    const char *sep = (tl && temp[tl - 1] == '\\') ? "" : "\\";
+    const char *sep = PathEndsInSeparator(temp) ? "" : "\\";
     int n = snprintf(out, MAX_PATH, "%s%sExtData%d.DBS", temp ? temp : "", sep, slot + 1);
     if (n < 0 || n >= MAX_PATH) {
         out[0] = '\0';

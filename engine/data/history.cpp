@@ -142,8 +142,8 @@ void PutColumnFnV(uint8_t *record, const DbsFieldSt &field, const char *text, si
 // The file name of a path, without its folder.
 std::string FileNameOfFnS(const std::string &path)
 {
-    size_t slash = path.find_last_of("\\/:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const char *slash = PathLastSeparator(path.c_str(), "\\/:");
+    return slash ? std::string(slash + 1) : path;
 }
 
 std::string FolderOfFnS(const std::string &path)

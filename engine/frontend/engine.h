@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <stdint.h>
 #include "exportboundary.h"
+#include "pathsep.h"
 #include "qvprtdll.h"
 #include "timestr.h"
 

@@ -30,7 +30,7 @@ void CopyTextCutFnV(char *dest, size_t size, const char *text)
 
 const char *FileNameOfPathFnP(const char *path)
 {
-    const char *slash = strrchr(path, '\\');
+    const char *slash = PathLastSeparator(path);
     return slash ? slash + 1 : path;
 }
 

@@ -113,9 +113,9 @@ void FeedFnV(int labeller, const std::string &headerFile)
 std::string WithExtensionFnS(const std::string &path, const char *extension)
 {
     size_t dot = path.rfind('.');
-    size_t slash = path.find_last_of("\\/:");
-    std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot)
-                                                                                               : path;
+    const char *slash = PathLastSeparator(path.c_str(), "\\/:");
+    size_t name = slash ? (size_t)(slash - path.c_str()) + 1 : 0;
+    std::string stem = dot != std::string::npos && dot >= name ? path.substr(0, dot) : path;
     return stem + "." + extension;
 }
 

@@ -22,7 +22,8 @@ def when(day, time):
 
 
 def lines(name):
-    with open(os.path.join(folder, name), encoding="ascii") as f:
+    # The program writes its names in its code page, 932.
+    with open(os.path.join(folder, name), encoding="cp932") as f:
         return [line.split() for line in f if line.strip()]
 
 

@@ -3,6 +3,7 @@
 // points by name, four of them required, set up and warmed up with three
 // small symbols; released only where the maker can release itself.
 #include "codes2d.h"
+#include "pathsep.h"
 #include <string.h>
 
 QrMakerBindingSt g_QrMaker;
@@ -18,9 +19,7 @@ BOOL MakerPath(char *path, DWORD size)
         return FALSE;
     DWORD n = GetModuleFileNameA(self, path, size);
     if (n == 0 || n >= size) return FALSE;
-    char *slash = strrchr(path, '\\');
-    char *other = strrchr(path, '/');
-    if (other > slash) slash = other;
+    char *slash = PathLastSeparator(path, "\\/");
     size_t folder = slash ? (size_t)(slash - path + 1) : 0;
     if (folder + sizeof QR3_DLL_NAME > size) return FALSE;
     memcpy(path + folder, QR3_DLL_NAME, sizeof QR3_DLL_NAME);

@@ -3,6 +3,7 @@
 // paths come from databases and inputs, so only local regular files are
 // opened, and no file is read past what the data can still take.
 #include "codes2d.h"
+#include "pathsep.h"
 #include <ctype.h>
 #include <string.h>
 #include <memory>
@@ -88,9 +89,8 @@ BOOL DrwIncludePathAllowed(const char *path)
     const char *colon = strchr(path, ':');
     if (colon && (colon != path + 1 || !isalpha((unsigned char)path[0]) || strchr(colon + 1, ':'))) return FALSE;
     // Device names in any folder and with any extension (NUL.txt, COM1).
-    const char *name = path;
-    for (const char *p = path; *p; p++)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    const char *sep = PathLastSeparator(path, "\\/:");
+    const char *name = sep ? sep + 1 : path;
     size_t base = strcspn(name, ".");
     while (base > 0 && name[base - 1] == ' ') base--;
     if (IsDeviceName(name, base)) return FALSE;

@@ -4,6 +4,7 @@
 // the utility library's temporary folder; the cell of a kanji font from its
 // file.
 #include "qvfont_internal.h"
+#include "pathsep.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -70,7 +71,7 @@ BOOL KanjiFontFile(const char *name, char *path, DWORD size, WORD printerType, B
         char file[MAX_PATH + 1];
         if (!ReadFontSetting("DevFontPath", file, sizeof file)) return FALSE;
         size_t n = strlen(file);
-        int m = snprintf(file + n, sizeof file - n, "%s%s.fon", n && file[n - 1] != '\\' ? "\\" : "", rowName);
+        int m = snprintf(file + n, sizeof file - n, "%s%s.fon", PathJoinSeparator(file), rowName);
         if (m < 0 || (size_t)m >= sizeof file - n) return FALSE;
         if (!path) return TRUE;
         if (strlen(file) >= size) return FALSE;
@@ -83,8 +84,7 @@ BOOL KanjiFontFile(const char *name, char *path, DWORD size, WORD printerType, B
     if (c < 0 || (size_t)c >= sizeof copy) return FALSE;
     char root[MAX_PATH + 1];
     if (!ReadFontSetting("Directory", root, sizeof root) || !root[0]) return FALSE;
-    size_t n = strlen(root);
-    const char *slash = root[n - 1] == '\\' ? "" : "\\";
+    const char *slash = PathJoinSeparator(root);
     long printer = (long)(g_QvFontCat.nFmtInfo[0] & 0xFFFF) + 1;
     char own[MAX_PATH * 2], common[MAX_PATH * 2];
     int o = snprintf(own, sizeof own, "%s%sTQ-%0*li\\%li\\%s.fon", root, slash, 2, printer, variant, rowName);

@@ -263,6 +263,31 @@ TEST_F(LbFontTest, KanjiFontFiles)
     EXPECT_FALSE(QvDrwGetTQFontFullPath("外部フォント１", path, sizeof path, 1));
 }
 
+// Font folders whose names end in a character whose second byte has the
+// code of a backslash (表), given without their trailing backslash: the
+// built-in fonts are named inside DevFontPath, and the external fonts are
+// found in the printer's folder inside Directory.
+TEST_F(LbFontTest, KanjiFontFoldersEndingInADoubleByteCharacter)
+{
+    INT32 info[2] = {2, 7};
+    QvDrwSetTQFmtInfo(info);
+    const std::string fonts = dir_.path() + "\\字体表", ext = dir_.path() + "\\外字表";
+    for (const std::string &d : {fonts, ext, ext + "\\TQ-03", ext + "\\TQ-03\\1"})
+        ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+    const std::string font1 = KanjiFont(20, 22);
+    ASSERT_TRUE(WriteFontFile(ext + "\\TQ-03\\1\\外部フォント１.fon", font1, true));
+    SetSystemData("DevFontPath", fonts.c_str());
+    SetSystemData("Directory", ext.c_str());
+
+    char path[MAX_PATH] = "";
+    EXPECT_TRUE(QvDrwGetTQFontFullPath("標準２４×２４", path, sizeof path, 1));
+    EXPECT_EQ(std::string(path), fonts + "\\標準２４×２４.fon");
+    ASSERT_TRUE(QvDrwGetTQFontFullPath("外部フォント１", path, sizeof path, 1));
+    std::string copy;
+    ASSERT_TRUE(ReadBytes(path, &copy));
+    EXPECT_TRUE(copy == font1) << "the copy is not the printer's font";
+}
+
 TEST_F(LbFontTest, KanjiCellsFromFontFiles)
 {
     INT32 info[2] = {0, 0};

@@ -6,6 +6,7 @@
 #include "net/tqserver.h"   // winsock2.h before windows.h
 #endif
 #include "fontint.h"
+#include "pathsep.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -111,8 +112,7 @@ static BOOL MakeDecodedCopy(const char *src, const char *temp, BOOL encoded)
 static BOOL StandardFontFile(const char *name, char *file, size_t size)
 {
     if (!ReadSystemDataText("DevFontPath", file, (DWORD)size)) return FALSE;
-    size_t n = strlen(file);
-    if (n && file[n - 1] != '\\' && file[n - 1] != '/' && !Append(file, size, "\\")) return FALSE;
+    if (!PathAppendSeparator(file, size, "\\/")) return FALSE;
     return Append(file, size, name) && Append(file, size, ".fon");
 }
 
@@ -171,8 +171,7 @@ BOOL GetKanjiFontPath(const char *name, char *path, DWORD size, WORD printerType
     if (!TempCopyName(temp, sizeof temp, number) || (path && !RemoveOldCopy(temp))) return FALSE;
     char root[MAX_PATH];
     if (!ReadSystemDataText("Directory", root, sizeof root) || !root[0]) return FALSE;
-    size_t n = strlen(root);
-    if (root[n - 1] != '\\' && !Append(root, sizeof root, "\\")) return FALSE;
+    if (!PathAppendSeparator(root, sizeof root)) return FALSE;
 
     char file[MAX_PATH] = "";
     char machine[MAX_PATH];

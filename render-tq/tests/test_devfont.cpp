@@ -256,6 +256,32 @@ TEST_F(DevFont, FontPaths)
     EXPECT_TRUE(QvDrwGetTQFontFullPath("標準２４×２４", path, sizeof path, kType0));
 }
 
+// Font folders whose names end in a character whose second byte has the
+// code of a backslash (表), given without their trailing backslash: the
+// standard and the external kanji fonts are found inside them.
+TEST_F(DevFont, FolderNamesEndingInADoubleByteCharacter)
+{
+    KjFontDesc fontDef;
+    fontDef.glyphs = {{3, 1, FixtureBitmap(24, 24, 5)}};
+    const std::string font = BuildKjFont(fontDef);
+    const std::string fonts = dir_.path() + "\\字体表", ext = dir_.path() + "\\外字表";
+    for (const std::string &d : {fonts, ext, ext + "\\COMMON"})
+        ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+    ASSERT_TRUE(WriteFontFile(fonts + "\\標準２４×２４.fon", font, false));
+    ASSERT_TRUE(WriteFontFile(ext + "\\COMMON\\外部フォント３.fon", font, true));
+    SetFontSetting("DevFontPath", fonts.c_str());
+    SetFontSetting("Directory", ext.c_str());
+
+    char path[MAX_PATH] = "";
+    EXPECT_TRUE(QvDrwGetTQFontFullPath("標準２４×２４", path, sizeof path, kType0));
+    EXPECT_EQ(std::string(path), fonts + "\\標準２４×２４.fon");
+    ASSERT_TRUE(QvDrwGetTQFontFullPath("外部フォント３", path, sizeof path, kType8));
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(path, &bytes));
+    EXPECT_TRUE(bytes == font) << "the copy is not the external font";
+    DeleteFileA(path);
+}
+
 TEST_F(DevFont, CellSizesLeaveNoCopyBehind)
 {
     KjFontDesc fontDef;

@@ -9,6 +9,7 @@
 #include "dbsroutines.h"
 #include "fileio.h"
 #include "msgids.h"
+#include "pathsep.h"
 #include "sessionctx.h"
 #include "storedfile.h"
 #include "threadlog.h"
@@ -60,8 +61,7 @@ bool MachineFolder(int slot, char *out, size_t size)
 {
     const char *dir = TqServer.pszDirectory;
     if (!dir || !dir[0]) return false;
-    size_t n = strlen(dir);
-    const char *sep = dir[n - 1] == '\\' ? "" : "\\";
+    const char *sep = PathJoinSeparator(dir);
     int len = slot < 0 ? snprintf(out, size, "%s%sCOMMON\\", dir, sep)
                        : snprintf(out, size, "%s%sMAC%02d\\", dir, sep, slot + 1);
     return len > 0 && (size_t)len < size;

@@ -92,14 +92,19 @@ void ServerFixture::PutSetting(const char *section, const char *key, const char 
 
 void ServerFixture::SetUp()
 {
-    storeDir_ = store_.path() + "\\";
+    directory_ = store_.path();
+    if (!storeName_.empty()) {
+        directory_ += "\\" + storeName_;
+        CreateDirectoryA(directory_.c_str(), nullptr);
+    }
+    storeDir_ = directory_ + "\\";
     for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) {
         machines_[slot].dwIp = 0x7F00000A + slot;
         CreateTransferLog(storeDir_.c_str(), slot);
     }
     settings_.dwSlotCount = SERVER_SLOT_MAX;
     settings_.pMachines = machines_;
-    settings_.pszDirectory = &storeDir_[0];
+    settings_.pszDirectory = storeName_.empty() ? &storeDir_[0] : &directory_[0];
     port_ = FreeLoopbackPort();
     settings_.wPort = port_;
 
@@ -147,7 +152,7 @@ void SessionFixture::SetUp()
     UsePassThroughFile("");  // the real request handling
     CreateDirectoryA(Common().c_str(), nullptr);
     for (int slot = 0; slot < SERVER_SLOT_MAX; slot++) CreateDirectoryA(Mac(slot).c_str(), nullptr);
-    PutSetting("SYSTEM DATA", "Directory", store_.path().c_str());
+    PutSetting("SYSTEM DATA", "Directory", directory_.c_str());
     tempBefore_ = FilesIn(GetTempPathFnPUB());
 }
 

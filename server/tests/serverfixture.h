@@ -55,7 +55,12 @@ protected:
 
     ScratchDir store_{"srv"};
     ScratchDir logs_{"srvlog"};
-    std::string storeDir_;
+    // The storage folder's own name inside store_, given by a test's
+    // constructor; empty for store_ itself. A named folder is given to the
+    // server as a settings file may name it: without its trailing backslash.
+    std::string storeName_;
+    std::string directory_;  // the storage folder as the server is given it
+    std::string storeDir_;   // the storage folder with its trailing backslash
     std::string content_;
     std::string file_;
     ServerSettingsSt settings_ = {};

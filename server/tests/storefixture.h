@@ -134,18 +134,24 @@ inline std::string ImageBody(const std::string &path, size_t size, unsigned flag
     return b;
 }
 
-// Sets [SYSTEM DATA] Directory of the settings file for the life of the
-// object and makes COMMON\ and MAC01\ to MAC15\ under it.
+// Sets [SYSTEM DATA] Directory of the settings file (without its trailing
+// backslash) for the life of the object and makes COMMON\ and MAC01\ to
+// MAC15\ under it. The folder is a scratch folder, or a folder of the name
+// given inside one.
 class StorageRoot {
 public:
-    StorageRoot() : dir_("store")
+    explicit StorageRoot(const char *name = nullptr) : dir_("store"), path_(dir_.path())
     {
-        Set("Directory", dir_.path().c_str());
-        CreateDirectoryA((dir_.path() + "\\COMMON").c_str(), nullptr);
+        if (name) {
+            path_ += std::string("\\") + name;
+            CreateDirectoryA(path_.c_str(), nullptr);
+        }
+        Set("Directory", path_.c_str());
+        CreateDirectoryA((path_ + "\\COMMON").c_str(), nullptr);
         for (int i = 1; i <= 15; i++) {
             char sub[16];
             snprintf(sub, sizeof sub, "\\MAC%02d", i);
-            CreateDirectoryA((dir_.path() + sub).c_str(), nullptr);
+            CreateDirectoryA((path_ + sub).c_str(), nullptr);
         }
     }
     ~StorageRoot()
@@ -158,7 +164,7 @@ public:
         keys_.push_back(key);
     }
     // Directory with its backslash.
-    std::string Dir() const { return dir_.path() + "\\"; }
+    std::string Dir() const { return path_ + "\\"; }
     std::string Common(const std::string &name = "") const { return Dir() + "COMMON\\" + name; }
     std::string Mac(int slot, const std::string &name = "") const
     {
@@ -169,5 +175,6 @@ public:
 
 private:
     ScratchDir dir_;
+    std::string path_;
     std::vector<std::string> keys_;
 };

@@ -9,6 +9,7 @@
 #include "net/session.h"
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
+#include "settings.h"
 #include "tqlib.h"
 #include "importpatch.h"
 #include "fulldisk.h"
@@ -132,6 +133,49 @@ TEST_F(HistorySessions, HistoryUploadByCondition)
     EXPECT_EQ(CountOf(Mac(slot, "B◎FMT009.HST")), 2u);
     EXPECT_EQ(Bytes(Mac(slot, "LOCAL.HST")), local);
     EXPECT_EQ(Bytes(Common("SALES.HST")), sales);
+    ExpectNothingLeft();
+}
+
+// The storage folder and a slot's history folder named with a last
+// character whose second byte has the code of a backslash (表), both given
+// without their trailing backslash: the upload is stored, exported as text
+// and merged inside them, and a slot without a history folder of its own
+// exports into its storage folder. Nothing lands beside the folders.
+class HistorySessionsInKanjiFolders : public HistorySessions {
+protected:
+    HistorySessionsInKanjiFolders() { storeName_ = "帳票表"; }
+};
+
+TEST_F(HistorySessionsInKanjiFolders, UploadStoredExportedAndMergedInside)
+{
+    ScratchDir elsewhere("hst");
+    const std::string history = elsewhere.path() + "\\履歴表";
+    ASSERT_TRUE(CreateDirectoryA(history.c_str(), nullptr));
+    const std::string ini = elsewhere.file("ZOLABEL_TQ.INI");
+    WritePrivateProfileStringA("02", "HstDir", history.c_str(), ini.c_str());
+    for (int slot : {2, 3}) {
+        ReadHstDirFnV(ini.c_str(), (UINT)slot, directory_.c_str(), machines_[slot].szHstDir, MAX_PATH);
+        machines_[slot].dwHstCondition = HSTCOND_TEXT_EXPORT;
+    }
+    EXPECT_EQ(std::string(machines_[2].szHstDir), history + "\\");
+    EXPECT_EQ(std::string(machines_[3].szHstDir), Mac(3));
+
+    PutPcHistory(Common("SALES.HST"), {});
+    ASSERT_TRUE(WriteBytes(Common("SALES.DBS"), Linked({"FMT001", "FMT002"})));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Upload(2, '0', "UH", "0:A◎FMT001", History(false, {"NEW001"}).Bytes()),
+              Sim::V1("OK", Machine('0', 2), ""));
+    EXPECT_EQ(Upload(3, '0', "UH", "0:B◎FMT002", History(false, {"NEW002"}).Bytes()),
+              Sim::V1("OK", Machine('0', 3), ""));
+    StopTqServer();
+
+    EXPECT_EQ(CountOf(Mac(2, "A◎FMT001.HST")), 1u);
+    EXPECT_EQ(CountOf(Mac(3, "B◎FMT002.HST")), 1u);
+    EXPECT_EQ(CountOf(Common("SALES.HST")), 2u) << "both merged in COMMON";
+    EXPECT_NE(Bytes(history + "\\A◎FMT001.txt").find("NEW001"), std::string::npos);
+    EXPECT_NE(Bytes(Mac(3, "B◎FMT002.txt")).find("NEW002"), std::string::npos);
+    EXPECT_EQ(FilesIn(store_.path()), std::set<std::string>({"SALE.TSF"})) << "beside the storage folder";
+    EXPECT_EQ(FilesIn(elsewhere.path()), std::set<std::string>({"ZOLABEL_TQ.INI"})) << "beside the history folder";
     ExpectNothingLeft();
 }
 

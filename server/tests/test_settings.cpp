@@ -117,6 +117,38 @@ TEST(Settings, PrinterTableAndFolders)
     EXPECT_EQ(std::string(g_szSessionLogPrefix), program + "TQS_LOG");
 }
 
+// Folders whose names end in a double-byte character whose second byte has
+// the code of a backslash (表, ソ), or an ASCII letter (テ): the printer
+// folders, the transfer logs and the history folders of the slots lie
+// inside the storage folder, and a history folder named without its
+// trailing backslash gets one.
+TEST(Settings, FoldersEndingInDoubleByteCharacters)
+{
+    for (const char *name : {"帳票表", "ソ", "テ"}) {
+        SCOPED_TRACE(name);
+        IniFile ini;
+        ScratchDir scratch("store");
+        const std::string store = scratch.path() + "\\" + name;
+        const std::string history = scratch.path() + "\\履歴" + name;
+        ASSERT_TRUE(CreateDirectoryA(store.c_str(), nullptr));
+        ini.Put("SYSTEM DATA", "Directory", store);
+        ini.Put("00", "HstDir", history);
+        ini.Put("01", "HstDir", history + "\\");
+
+        LoadedSettings keep;
+        ASSERT_EQ(LoadServerSettings(ini.path.c_str()), 1);
+        const MachineSettingsSt *m = ServerSettings.pMachines;
+        EXPECT_EQ(std::string(m[0].szHstDir), history + "\\");
+        EXPECT_EQ(std::string(m[1].szHstDir), history + "\\");
+        EXPECT_EQ(std::string(m[2].szHstDir), store + "\\MAC03\\");
+        for (const char *inside : {"MAC01", "MAC15", "COMMON"})
+            EXPECT_TRUE(FolderExists(store + "\\" + inside)) << inside;
+        EXPECT_TRUE(FileExists(store + "\\TQ001.log"));
+        EXPECT_FALSE(FolderExists(store + "MAC01")) << "glued to the folder's name";
+        EXPECT_FALSE(FileExists(store + "TQ001.log")) << "glued to the folder's name";
+    }
+}
+
 TEST(Settings, StringSlots)
 {
     char *slot = nullptr;

@@ -149,3 +149,31 @@ TEST_F(SettingsDialog, SaveWritesTheSettings)
     EXPECT_TRUE(FileExists(store_.file("TQ003.log")));
     EXPECT_TRUE(FolderExists(store_.file("COMMON")));
 }
+
+// A storage folder and a history folder typed with a last character whose
+// second byte has the code of a backslash (表): the storage folder is kept
+// with its trailing backslash and the slots' folders and logs lie inside
+// it; a typed history folder gets its trailing backslash, an empty one
+// becomes the storage folder's TQ-nn.
+TEST_F(SettingsDialog, FoldersEndingInADoubleByteCharacter)
+{
+    const std::string dir = store_.path() + "\\帳票表", history = store_.path() + "\\履歴表";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    SetDlgItemTextA(dlg_, IDC_SET_DIRECTORY, dir.c_str());
+    SetDlgItemTextA(dlg_, IDC_SET_SLOT_COUNT, "3");
+    SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(IDC_SET_SLOT_COUNT, EN_KILLFOCUS), 0);
+    SelectSlot(1);
+    SetDlgItemTextA(dlg_, IDC_SET_HSTDIR, history.c_str());
+    SelectSlot(2);
+    SetDlgItemTextA(dlg_, IDC_SET_HSTDIR, "");
+
+    BoxWatch watch;
+    Click(IDOK);
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    EXPECT_EQ(IniText("SYSTEM DATA", "Directory"), dir + "\\");
+    EXPECT_EQ(std::string(ServerSettings.pMachines[1].szHstDir), history + "\\");
+    EXPECT_EQ(std::string(ServerSettings.pMachines[2].szHstDir), dir + "\\TQ-03\\");
+    EXPECT_TRUE(FolderExists(dir + "\\MAC03"));
+    EXPECT_TRUE(FileExists(dir + "\\TQ003.log"));
+    EXPECT_TRUE(FolderExists(dir + "\\COMMON"));
+}

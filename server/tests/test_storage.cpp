@@ -357,6 +357,36 @@ TEST(Storage, MachinePaths)
     EXPECT_EQ(GetCurrentMachineFolder(nullptr, 0), nullptr);
 }
 
+// A storage folder whose name ends in a double-byte character whose second
+// byte has the code of a backslash (表, ソ), set without its trailing
+// backslash: every stored file is named inside it, in its COMMON and MACnn
+// folders, and is found there again, whether the folder comes from the
+// settings file or from the caller.
+TEST(Storage, FolderNameEndingInADoubleByteCharacter)
+{
+    for (const char *name : {"帳票表", "ソ", "テスト"}) {
+        SCOPED_TRACE(name);
+        StorageRoot root(name);
+        const std::string bare = root.Dir().substr(0, root.Dir().size() - 1);
+        char out[MAX_PATH];
+        int flag = -1;
+        EXPECT_GT(TQSGetFullFilename(out, sizeof out, "1:SALE01", 8, bare.c_str(), ".TSF", 2, &flag, 1), 0);
+        EXPECT_STREQ(out, root.Mac(2, "SALE01.TSF").c_str());
+        EXPECT_GT(MakeMachinePath(out, sizeof out, nullptr, -1, nullptr, "A", ".DBS"), 0);
+        EXPECT_STREQ(out, root.Common("A.DBS").c_str());
+        EXPECT_GT(MakeMachinePath(out, sizeof out, bare.c_str(), 2, nullptr, "B", ".DBS"), 0);
+        EXPECT_STREQ(out, root.Mac(2, "B.DBS").c_str());
+
+        ASSERT_TRUE(WriteBytes(root.Common("SHARED.DBS"), ""));
+        ASSERT_TRUE(WriteBytes(root.Mac(2, "OWN.DBS"), ""));
+        char ref[MAX_PATH] = "0:SHARED";
+        EXPECT_EQ(ResolveMachineFile(2, ref, ".DBS", 0), 1);
+        EXPECT_STREQ(ref, root.Common("SHARED.DBS").c_str());
+        EXPECT_EQ(FindInMachineFolders(2, 0, "OWN", ".DBS"), 1);
+        EXPECT_STREQ(GetCurrentMachineFolder(out, sizeof out), root.Mac(0).c_str());
+    }
+}
+
 TEST(Storage, SplitPathsAndPrefixes)
 {
     StorageRoot root;

@@ -11,6 +11,7 @@
 #include "threadlog.h"
 #include "msgids.h"
 #include "mainids.h"
+#include "pathsep.h"
 #include "tqlib.h"
 #include <commctrl.h>
 #include <shellapi.h>
@@ -49,9 +50,7 @@ static char *CopyString(const char *text)
 
 static bool JoinPath(char *out, size_t size, const char *folder, const char *name)
 {
-    size_t n = strlen(folder);
-    const char *sep = (n && folder[n - 1] != '\\') ? "\\" : "";
-    int m = snprintf(out, size, "%s%s%s", folder, sep, name);
+    int m = snprintf(out, size, "%s%s%s", folder, PathJoinSeparator(folder), name);
     return m > 0 && (size_t)m < size;
 }
 

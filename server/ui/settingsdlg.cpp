@@ -2,6 +2,7 @@
 #include "ui/settingsdlg.h"
 #include "threadlog.h"
 #include "msgids.h"
+#include "pathsep.h"
 #include "settingsids.h"
 #include "tqlib.h"
 #include <commctrl.h>
@@ -23,7 +24,7 @@ static const char *Ini()
 static void ShowSlot(HWND dlg, SettingsWorkSt *work, int slot)
 {
     MachineSettingsSt *m = &work->machines[slot];
-    AppendBackslash(m->szHstDir, sizeof m->szHstDir);
+    PathAppendSeparator(m->szHstDir, sizeof m->szHstDir);
     if (work->hIpAddress) {
         if (m->dwIp) SendMessageA(work->hIpAddress, IPM_SETADDRESS, 0, (LPARAM)m->dwIp);
         else SendMessageA(work->hIpAddress, IPM_CLEARADDRESS, 0, 0);
@@ -222,9 +223,9 @@ int SaveSettingsDialog(HWND dlg, SettingsWorkSt *work)
     char dir[2048];
     GetDlgItemTextA(dlg, IDC_SET_DIRECTORY, dir, sizeof dir);
     size_t dl = strlen(dir);
-    size_t need = dl + ((dl && dir[dl - 1] == '\\') ? 0 : 1);
+    size_t need = dl + (PathEndsInSeparator(dir, dl) ? 0 : 1);
     if (dl && need <= MAX_PATH - 1) {
-        AppendBackslash(dir, sizeof dir);
+        PathAppendSeparator(dir, sizeof dir);
         if (!s->pszDirectory || strcmp(s->pszDirectory, dir) != 0) {
             SetStringSlot(&s->pszDirectory, dir);
             WritePrivateProfileStringA("SYSTEM DATA", "Directory", dir, Ini());
@@ -319,13 +320,12 @@ static void FinishOk(HWND dlg, SettingsWorkSt *work)
 {
     ServerSettingsSt *s = &ServerSettings;
     const char *directory = s->pszDirectory ? s->pszDirectory : "";
-    size_t dl = strlen(directory);
     for (DWORD i = 0; i < s->dwSlotCount; i++) {
         MachineSettingsSt *m = &s->pMachines[i];
         if (!m->szHstDir[0])
-            snprintf(m->szHstDir, sizeof m->szHstDir, "%s%sTQ-%02lu\\", directory,
-                     (dl && directory[dl - 1] == '\\') ? "" : "\\", (unsigned long)i + 1);
-        AppendBackslash(m->szHstDir, sizeof m->szHstDir);
+            snprintf(m->szHstDir, sizeof m->szHstDir, "%s%sTQ-%02lu\\", directory, PathJoinSeparator(directory),
+                     (unsigned long)i + 1);
+        PathAppendSeparator(m->szHstDir, sizeof m->szHstDir);
     }
     WriteIni("System Data", "LOG", "%li", (long)(IsDlgButtonChecked(dlg, IDC_SET_LOG) == BST_CHECKED));
     FillSettingsDialog(dlg, work);
@@ -436,8 +436,7 @@ int FolderBrowse(char *out, int controlId)
     HWND owner = GetActiveWindow();
     if (owner) GetDlgItemTextA(owner, controlId, start, sizeof start);
     if (!start[0]) GetPrivateProfileStringA("System Data", "Directory", "", start, sizeof start, Ini());
-    size_t n = strlen(start);
-    if (n > 3 && start[n - 1] == '\\') start[n - 1] = '\0';
+    PathTrimSeparator(start, 3);
 
     BROWSEINFOA bi = {};
     bi.hwndOwner = owner;
@@ -450,7 +449,7 @@ int FolderBrowse(char *out, int controlId)
     BOOL ok = SHGetPathFromIDListA(pidl, folder);
     CoTaskMemFree(pidl);
     if (!ok) return 0;
-    AppendBackslash(folder, sizeof folder);
+    PathAppendSeparator(folder, sizeof folder);
     strcpy(out, folder);
     return 1;
 }

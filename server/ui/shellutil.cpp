@@ -1,6 +1,7 @@
 /* Small routines of the shell: texts, names and paths. */
 #include "ui/shell.h"
 #include "tqlib.h"
+#include "pathsep.h"
 #include <string.h>
 
 void CopyTextCut(char *out, size_t size, const char *text, size_t max)
@@ -47,7 +48,7 @@ UINT GetProgramFolder(char *out, UINT size)
     UINT n = GetModuleDirectory(folder, sizeof folder);
     if (!n || n >= sizeof folder) return 0;
     folder[n] = '\0';
-    if (n > 1 && folder[n - 1] == '\\') folder[--n] = '\0';
+    n = (UINT)PathTrimSeparator(folder, 1);
     if (!out || n >= size) return 0;
     memcpy(out, folder, n + 1);
     return n;

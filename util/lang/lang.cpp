@@ -78,7 +78,7 @@ try {
     DWORD n = GetModuleFileNameA(g_UtilFrame.hSelf, self, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return 0;
     self[n] = '\0';
-    char *slash = strrchr(self, '\\');
+    char *slash = PathLastSeparator(self);
     std::string folder = slash ? std::string(self, (size_t)(slash - self) + 1) : std::string();
     folder += "language\\";
 

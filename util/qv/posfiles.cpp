@@ -28,9 +28,7 @@ bool PasteFilePath(char *out, size_t size)
     }
     UtilIniGetString(kAdjustSection, "DbPastePos", kPasteFileDefault, name, sizeof name);
     if (!name[0]) return false;
-    size_t fl = strlen(folder);
-    const char *join = (fl && folder[fl - 1] != '\\' && folder[fl - 1] != '/') ? "\\" : "";
-    int n = snprintf(out, size, "%s%s%s", folder, join, name);
+    int n = snprintf(out, size, "%s%s%s", folder, PathJoinSeparator(folder, "\\/"), name);
     return n > 0 && (size_t)n < size;
 }
 
@@ -39,9 +37,7 @@ bool PrintFilePath(char *out, size_t size)
 {
     char paste[MAX_PATH * 2];
     if (!PasteFilePath(paste, sizeof paste)) return false;
-    char *slash = strrchr(paste, '\\');
-    char *other = strrchr(paste, '/');
-    if (other > slash) slash = other;
+    char *slash = PathLastSeparator(paste, "\\/");
     size_t keep = slash ? (size_t)(slash - paste) + 1 : 0;
     if (keep + sizeof POSFILE_PRINT_NAME > size) return false;
     memcpy(out, paste, keep);
@@ -201,15 +197,8 @@ struct PosFile {
 /* The paste key: the format path's file name with its extension. */
 void PasteKey(const char *format, char *out, size_t size)
 {
-    const char *name = format;
-    for (const char *p = format; *p; p++) {
-        if (iskanji((BYTE)*p) && p[1]) {
-            p++;
-            continue;
-        }
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    }
-    UtilCopyText(out, size, name);
+    const char *sep = PathLastSeparator(format, "\\/:");
+    UtilCopyText(out, size, sep ? sep + 1 : format);
 }
 
 /* The print key: for a format file's path (".FMT" in any case) its name

@@ -57,7 +57,7 @@ try {
     if (!out) return FALSE;
     out[0] = '\0';
     if (!stored || !stored[0]) return FALSE;
-    if (strchr(stored, '\\') || strchr(stored, '/') || strchr(stored, ':')) {
+    if (PathHasSeparator(stored, "\\/:")) {
         UtilCopyText(out, MAX_PATH, stored);
     } else {
         char folder[MAX_PATH];

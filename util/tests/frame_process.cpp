@@ -121,6 +121,27 @@ TEST_P(FrameProcess, SettingsFileIsFoundOrCreated)
     DeleteFileA(winIni.c_str());
 }
 
+// A program named with double-byte characters whose second byte has the
+// code of a backslash (表示.exe), in a folder whose name ends in one: the
+// library takes its program folder up to the backslash of its own, and the
+// settings file is made there.
+TEST_P(FrameProcess, ProgramNamedWithDoubleByteCharacters)
+{
+    const Build &b = GetParam();
+    char windir[MAX_PATH];
+    GetWindowsDirectoryA(windir, sizeof windir);
+    DeleteFileA((std::string(windir) + "\\" + b.ini).c_str());
+
+    ScratchDir d("ini_k");
+    const std::string folder = d.file("帳票表");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string exe = folder + "\\表示.exe";
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + b.probe).c_str(), exe.c_str(), FALSE));
+    auto r = RunProbe(exe);
+    EXPECT_EQ(r["ini"], folder + "\\" + b.ini);
+    EXPECT_TRUE(FileExists(folder + "\\" + b.ini));
+}
+
 TEST_P(FrameProcess, FirstProcessResetsStatusAndLastRemovesTempFolder)
 {
     const Build &b = GetParam();

@@ -15,6 +15,13 @@ TEST(Paths, SplittingTable)
         {"file.txt", "", "", "txt", false},
         {"C:\\dir.d\\name", "name", "C:\\dir.d\\", "d\\name", true},
         {".hidden", "", "", "", false},
+        // Names of double-byte characters whose second byte has the code of
+        // a backslash (表, ソ, 十) split at the backslash of their own.
+        {"C:\\帳票\\表.txt", "表", "C:\\帳票\\", "txt", true},
+        {"C:\\表\\ソ", "ソ", "C:\\表\\", "", true},
+        {"C:\\x\\十表.a.b", "十表.a", "C:\\x\\", "b", true},
+        {"表.txt", "", "", "txt", false},
+        {"C:\\テ\\ア.txt", "ア", "C:\\テ\\", "txt", true},  // second bytes that are ASCII letters
     };
     for (auto &c : cases) {
         char out[MAX_PATH];
@@ -302,6 +309,31 @@ TEST(Folders, ExistenceTests)
 #endif
     CloseHandle(h);
     EXPECT_EQ(IsFileCanReadFnB(dir.file("none").c_str()), 0);
+}
+
+// Folders whose names end in a double-byte character whose second byte has
+// the code of a backslash: made, tested and emptied as themselves, not as
+// their parent with a name glued to it or as a name cut in its character.
+TEST(Folders, NamesEndingInADoubleByteCharacter)
+{
+    for (const char *name : {"帳票表", "ソ"}) {
+        ScratchDir dir("dbcs");
+        const std::string top = dir.file(name);
+#if !IS_ZSLIB
+        const std::string deep = top + "\\能\\十";
+        EXPECT_TRUE(MakeDir(deep.c_str())) << name;
+        EXPECT_TRUE(FolderExists(deep)) << name;
+        EXPECT_TRUE(CheckDirL(top.c_str())) << name;
+        EXPECT_TRUE(CheckDirL((top + "\\").c_str())) << name;
+#else
+        ASSERT_TRUE(CreateDirectoryA(top.c_str(), nullptr));
+#endif
+        ASSERT_TRUE(WriteBytes(top + "\\a.txt", "a"));
+        ASSERT_TRUE(WriteBytes(dir.file("beside.txt"), "b"));
+        EXPECT_EQ(DeltreeFnB(top.c_str(), 0), 1);
+        EXPECT_FALSE(FileExists(top + "\\a.txt")) << name;
+        EXPECT_TRUE(FileExists(dir.file("beside.txt"))) << name;
+    }
 }
 
 #if !IS_ZSLIB

@@ -245,6 +245,14 @@ TEST(LabellerFiles, FieldsByNameAndImagePaths)
     EXPECT_EQ(std::string(out), ProgramFolder() + "missing.bmp");
     EXPECT_FALSE(GetFullFileNameFnBL("", out));
     DeleteFileA(beside.c_str());
+
+    // A bare name whose second byte of a character has the code of a
+    // backslash is still a bare name: it lies beside the program.
+    const std::string kanji = ProgramFolder() + "表ソ.bmp";
+    ASSERT_TRUE(WriteBytes(kanji, "BM"));
+    EXPECT_TRUE(GetFullFileNameFnBL("表ソ.bmp", out));
+    EXPECT_EQ(std::string(out), kanji);
+    DeleteFileA(kanji.c_str());
 }
 
 TEST(LabellerFiles, HistorySortIsTheRecordSort)
@@ -341,6 +349,36 @@ TEST_F(PositionFiles, PasteOffsetsAreAppendedMatchedAndRewritten)
     EXPECT_EQ(HeaderOf(file).lRecordCount, 2);
     EXPECT_EQ(FieldText(file, 1, pasteFx, 4), "120");
     EXPECT_EQ(FieldText(file, 0, pasteFx, 4), "7");
+}
+
+// A configuration folder named with a last character whose second byte has
+// the code of a backslash (表), without its trailing backslash: both
+// position files are read and written inside it; a format whose name has
+// such characters is keyed by that name.
+TEST_F(PositionFiles, ConfigFolderEndingInADoubleByteCharacter)
+{
+    const std::string config = dir.file("設定表");
+    ASSERT_TRUE(CreateDirectoryA(config.c_str(), nullptr));
+    IniSet("Lm-510PrintAdjust", "ConfigPath", config.c_str());
+    ASSERT_TRUE(WriteBytes(config + "\\paste.adj", pasteFx.Bytes()));
+    ASSERT_TRUE(WriteBytes(config + "\\PrintPosAdjust.adj", printFx.Bytes()));
+
+    long v = 21, p = 15, s = -4;
+    ASSERT_TRUE(PastePosRecordIO("C:\\帳票表\\ソ表.FMT", "D", "P", 1, &v, nullptr, POSFILE_WRITE));
+    ASSERT_TRUE(PrintPosRecordIO("C:\\帳票表\\ソ表.fmt", 1, &p, &s, POSFILE_WRITE));
+    std::string file = Read(config + "\\paste.adj");
+    ASSERT_EQ(HeaderOf(file).lRecordCount, 1);
+    EXPECT_EQ(FieldText(file, 0, pasteFx, 1), "ソ表.FMT");
+    file = Read(config + "\\PrintPosAdjust.adj");
+    ASSERT_EQ(HeaderOf(file).lRecordCount, 1);
+    EXPECT_EQ(FieldText(file, 0, printFx, 1), "ソ表");
+
+    long gv = 0, gp = 0, gs = 0;
+    EXPECT_TRUE(PastePosRecordIO("D:\\x\\ソ表.FMT", "D", "P", 1, &gv, nullptr, POSFILE_READ));
+    EXPECT_EQ(gv, 21);
+    EXPECT_TRUE(PrintPosRecordIO("ソ表.FMT", 1, &gp, &gs, POSFILE_READ));
+    EXPECT_EQ(gp, 15);
+    EXPECT_EQ(gs, -4);
 }
 
 TEST_F(PositionFiles, PasteSpeedWhenTheFileHasIt)

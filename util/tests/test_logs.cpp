@@ -258,6 +258,14 @@ TEST(Logs, RotatingLogPurgesOldFiles)
     EXPECT_TRUE(FileExists(dir.file("app5.log")));
     EXPECT_FALSE(FileExists(dir.file("app6.log")));
     EXPECT_FALSE(FileExists(dir.file("app201901020000.log")));
+
+    // A log whose name ends in a double-byte character whose second byte has
+    // the code of a backslash: its old files are found in its own folder.
+    ASSERT_TRUE(WriteBytes(dir.file("帳票表201901010000.log"), "x"));
+    SetAgeInDays(dir.file("帳票表201901010000.log"), 31);
+    qvlibWriteLog("line", -1, 1, dir.file("帳票表.log").c_str());
+    EXPECT_FALSE(FileExists(dir.file("帳票表201901010000.log")));
+    EXPECT_TRUE(FileExists(dir.file("帳票表.log")));
 }
 
 TEST(Logs, Stopwatch)

@@ -66,6 +66,7 @@ TEST(DbOps, CopyNamesStayInTheTempFolder)
         {1, "[c:/evil/../y]", "cevily].st2"},
         {0, "plain", "plain.st1"},
         {3, "c:\\d\\T.dbs", "T"},                      // another slot: no extension
+        {0, "c:\\帳票\\売上表.DBS", "売上表.st1"},      // 表's second byte is no separator
     };
     for (auto &c : cases) {
         char out[MAX_PATH];

@@ -204,6 +204,10 @@ TEST_F(History, FileNamesFromTheDefinitionAndTheDate)
         {"C:\\H\\HIST.DBS", 0x38, Date(2016, 3, 9), "C:\\L\\LIST1.DBS", "C:\\H\\LIST1HIST20160309.hdt"},
         {"C:\\H\\A.DB", 0x00, Date(2016, 3, 9), "C:\\L\\LIST1.DBS", "C:\\H\\LIST1.hdt"},
         {"HIST.DBS", 0x38, Date(2016, 3, 9), nullptr, "HIST20160309.hdt"},
+        // Names whose characters have a second byte with the code of a
+        // backslash (表) are names, not folders.
+        {"C:\\H\\HIST.DBS", 0x38, Date(2016, 3, 9), "C:\\L\\一覧表.DBS", "C:\\H\\一覧表HIST20160309.hdt"},
+        {"C:\\帳票表\\売上表.DBS", 0x38, Date(2016, 3, 9), nullptr, "C:\\帳票表\\売上表20160309.hdt"},
     };
     for (auto &c : cases) {
         g_Engine.CondFlags = c.list ? 0x40000000u : 0;
@@ -328,6 +332,10 @@ TEST_F(History, ExpiryKeepsOtherDefinitionsAndFormsAndTheCurrentFile)
         // Parts that do not begin with the year give no date to go by.
         {"HIST.DBS", 0x30 | 0x40 | (1 << 7), Date(2016, 3, 9), nullptr, {}, {"HIST0101.hdt", "HIST0302.hdt"}},
         {"HIST.DBS", 0x10 | 0x40 | (2 << 7), Date(2016, 3, 9), nullptr, {}, {"HIST01.hdt"}},
+        // A definition whose name ends in a character whose second byte has
+        // the code of a backslash (表) has its old files found and deleted.
+        {"売上表.DBS", 0x38 | 0x40 | (1 << 7), Date(2016, 3, 9), nullptr, {"売上表20160302.hdt"},
+         {"売上表20160303.hdt", "売上表20160309.hdt", "売上20160301.hdt"}},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.def << " flags " << c.flags);

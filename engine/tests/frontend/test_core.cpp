@@ -118,6 +118,10 @@ TEST_F(EngineCore, FileNameOfPathIsAfterTheLastBackslash)
         {"\\list.dbs", "list.dbs"},
         {"C:\\x\\", ""},
         {"", ""},
+        // Second bytes with the code of a backslash (表, ソ) are no separator.
+        {"C:\\帳票\\表.dbs", "表.dbs"},
+        {"C:\\表\\ソ", "ソ"},
+        {"C:\\表\\", ""},
     };
     for (auto &c : cases)
         EXPECT_STREQ(FileNameOfPathFnP(c.path), c.name) << c.path;
