@@ -571,13 +571,18 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
                                  }),
                      DrawingCall("a line of text in its box", x, canvas, QVERR_NO_MEMORY,
                                  [&](PlaceSt *place) {
-                                     TextItemSt line = TextItem("ABC");
+                                     // Its trailing blanks are left out of the line
+                                     // drawn, and its length is given back.
+                                     TextItemSt line = TextItem("ABC  ");
                                      line.sX = line.sY = 16;
                                      line.sWidth = 300;
                                      line.sHeight = 60;
                                      line.dwFlags = 0x08;   // centred in the box
                                      EXPECT_EQ(x.createFont(canvas.dc(), &line), 0);
-                                     short answer = x.drawLine(canvas.dc(), &line, "ABC");
+                                     const TextItemSt given = line;
+                                     short answer = x.drawLine(canvas.dc(), &line, "ABC  ");
+                                     EXPECT_EQ(memcmp(&line, &given, sizeof line), 0)
+                                         << "the line's record changed, answered " << answer;
                                      x.deleteFont(canvas.dc());
                                      *place = PlaceOf(line);
                                      return answer;
