@@ -564,8 +564,15 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
                  {
                      DrawingCall("a text item", x, canvas, QVERR_NO_MEMORY,
                                  [&](PlaceSt *place) {
+                                     // A count of characters a line as long as the
+                                     // text counts as none; it is given back, as the
+                                     // length is.
                                      TextItemSt text = TextItem("ABC");
+                                     text.wCharsPerLine = 3;
                                      short answer = x.drawString(canvas.dc(), &text, "ABC", 1, 0);
+                                     EXPECT_TRUE(text.wLength == 3 && text.wCharsPerLine == 3)
+                                         << "length " << text.wLength << ", characters a line "
+                                         << text.wCharsPerLine << ", answered " << answer;
                                      *place = PlaceOf(text);
                                      return answer;
                                  }),
