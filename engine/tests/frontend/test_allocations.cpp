@@ -305,12 +305,19 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
     SweepAllocations(fail, calls);
 }
 
+// Runs a disabled test of this program in a child process: its exit code,
+// with what it printed in out.
+int RunChildTest(const std::string &test, std::string *out)
+{
+    return RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests --gtest_filter=" +
+                          test,
+                      600000, out, ProgramFolder().c_str());
+}
+
 TEST(EngineLibrary, AnAllocationThatFailsFailsTheCallOnly)
 {
     std::string out;
-    int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=EngineLibrary.DISABLED_AllocationsThatFailInChild",
-                          600000, &out, ProgramFolder().c_str());
+    int code = RunChildTest("EngineLibrary.DISABLED_AllocationsThatFailInChild", &out);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
@@ -353,9 +360,7 @@ TEST(EngineLibrary, DISABLED_LoadWithAllocationsFailingInChild)
 TEST(EngineLibrary, ALoadWithoutMemoryFailsAndTheHostGoesOn)
 {
     std::string out;
-    int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=EngineLibrary.DISABLED_LoadWithAllocationsFailingInChild",
-                          300000, &out, ProgramFolder().c_str());
+    int code = RunChildTest("EngineLibrary.DISABLED_LoadWithAllocationsFailingInChild", &out);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
