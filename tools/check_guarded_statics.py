@@ -6,16 +6,20 @@ dynamic initialiser is set up under that guard the first time it is
 reached; the guard takes memory with calloc and writes through it unchecked,
 so a failed allocation there ends the host where no handler can catch it.
 The guard is linked into a DLL exactly when some object of it sets up such
-a static.
+a static. A variable of each thread (thread_local) is alike: the runtime
+takes its memory the first time a thread reaches it and ends the process
+when it cannot have it; each such variable of the library's own code is a
+symbol ___emutls_v.NAME. The runtime keeps one of its own, for the
+exceptions a thread throws, which is no variable of the library's code.
 
     check_guarded_statics.py [--nm TOOL] DLL...
 
 reads the symbol table of each DLL with TOOL, an nm or an objdump (default
 i686-w64-mingw32-nm, else i686-w64-mingw32-objdump) and names every DLL
-that has the guard.
+that has the guard or variables of each thread of its own.
 It fails as well, naming the cause, when no tool can be run, when a DLL is
 not there, or when a DLL has no symbol table to tell by. Exit code 0 when
-every DLL is free of the guard, 1 otherwise, 2 for a wrong command line."""
+every DLL is free of both, 1 otherwise, 2 for a wrong command line."""
 import argparse
 import os
 import re
@@ -24,6 +28,9 @@ import subprocess
 import sys
 
 GUARD = "___cxa_guard_acquire"
+THREAD_VARIABLE = "___emutls_v."
+# The runtime's own variable of each thread (its exceptions under way).
+RUNTIME_THREAD_VARIABLES = {THREAD_VARIABLE + "_ZZN12_GLOBAL__N_110get_globalEvE6global"}
 DEFAULT_NM = "i686-w64-mingw32-nm"
 DEFAULT_OBJDUMP = "i686-w64-mingw32-objdump"
 
@@ -64,8 +71,13 @@ def check(lister, dlls):
         found = symbols(lister, dll)
         if isinstance(found, str):
             faults.append("%s: %s" % (name, found))
-        elif GUARD in found:
-            faults.append("%s: sets up function-local statics under the runtime's once-guard (%s)" % (name, GUARD))
+        else:
+            if GUARD in found:
+                faults.append("%s: sets up function-local statics under the runtime's once-guard (%s)" % (name, GUARD))
+            own = sorted(n for n in found if n.startswith(THREAD_VARIABLE) and n not in RUNTIME_THREAD_VARIABLES)
+            if own:
+                faults.append("%s: keeps variables of each thread, set up on a thread's first use (%s)"
+                              % (name, ", ".join(n[len(THREAD_VARIABLE):] for n in own)))
     return faults
 
 
@@ -82,9 +94,10 @@ def main():
     for f in faults:
         print(f)
     if faults:
-        print("%d of the %d libraries cannot be held free of the once-guard" % (len(faults), len(args.dlls)))
+        named = len({f.split(":", 1)[0] for f in faults})
+        print("%d of the %d libraries cannot be held free of set-up on first use" % (named, len(args.dlls)))
         return 1
-    print("none of the %d libraries carries the once-guard" % len(args.dlls))
+    print("none of the %d libraries carries the once-guard or variables of each thread" % len(args.dlls))
     return 0
 
 

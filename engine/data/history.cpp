@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
-#include <deque>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -628,8 +628,10 @@ namespace {
 // once, until a row goes into a history file again.
 char s_RefusedFile[HISTORY_PATH_SIZE];
 
-// Rows no history file has taken yet, oldest first.
-std::deque<HistoryRowSt> s_WaitingRows;
+// Rows no history file has taken yet, oldest first. A list takes no memory
+// until a row waits: a deque takes its first block as the library loads,
+// where a failure ends the host.
+std::list<HistoryRowSt> s_WaitingRows;
 
 // Opens the history file for reading and writing, creating nothing: a file
 // marked read-only is left alone even where the system would let this

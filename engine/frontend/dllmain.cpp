@@ -9,17 +9,25 @@
 // exit (reserved not null) only the engine's own files go.
 #include "engine.h"
 
+// Whether attach has run. A load whose runtime start-up fails (its memory
+// short) is detached without it: there is nothing of the engine to give
+// back, and its lock was never made.
+static bool s_Attached;
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         DisableThreadLibraryCalls(instance);
         EngineAttachFnV(instance);
+        s_Attached = true;
         // Without the slots that keep each thread's frames the engine could
         // be freed under its own code: the load fails (and is detached).
         return TakeFrameSlotsFnB() ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
-        EngineDetachFnV(reserved != nullptr);
+        if (s_Attached)
+            EngineDetachFnV(reserved != nullptr);
+        s_Attached = false;
         break;
     }
     return TRUE;

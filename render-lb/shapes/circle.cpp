@@ -68,8 +68,8 @@ try {
     RadialPoint(MathAngle(lo), W, H, &xLo, &yLo);
     RadialPoint(MathAngle(hi), W, H, &xHi, &yHi);
 
-    int rop = SetROP2(dc, R2_COPYPEN);
     {
+        CopyPenMix mix(dc);
         FillColours colours(dc);
         ScopedSelect pen(dc, DrwOutlinePen(item, s, s.line));
         bool filled = (item->dwFlags & SHF_FILLED) && !greyOutline && !(item->dwFlags & SHF_ARC_ONLY);
@@ -92,7 +92,6 @@ try {
             item->sArcY2 = BackAtRateOne(yHi);
         }
     }
-    SetROP2(dc, rop);
     item->wParam1 = (uint16_t)a1;
     item->wEndAngle = (uint16_t)a2;
     if (!greyOutline && (item->dwFlags & SHF_CAPTION) && caption && text && (caption->bCaptionOn & 0x80) &&

@@ -185,22 +185,23 @@ try {
     item->sY = (int16_t)s.y1;
     if (s.w1 == 0 && s.h1 == 0) return 0;
 
-    int rop = SetROP2(dc, R2_COPYPEN);
-    switch (kind) {
-    case SHF_LINE: {
-        ScopedSelect pen(dc, DrwOutlinePen(item, s, 1));
-        StraightLine(dc, s);
-        break;
+    {
+        CopyPenMix mix(dc);
+        switch (kind) {
+        case SHF_LINE: {
+            ScopedSelect pen(dc, DrwOutlinePen(item, s, 1));
+            StraightLine(dc, s);
+            break;
+        }
+        case SHF_BOX: {
+            ScopedSelect pen(dc, DrwOutlinePen(item, s, 1));
+            BoxOutline(dc, item, s);
+            break;
+        }
+        case SHF_SLANTED: SlantedLine(dc, item, s); break;
+        default: FilledBox(dc, item, s); break;
+        }
     }
-    case SHF_BOX: {
-        ScopedSelect pen(dc, DrwOutlinePen(item, s, 1));
-        BoxOutline(dc, item, s);
-        break;
-    }
-    case SHF_SLANTED: SlantedLine(dc, item, s); break;
-    default: FilledBox(dc, item, s); break;
-    }
-    SetROP2(dc, rop);
     if (!greyOutline && (item->dwFlags & SHF_CAPTION) && caption && text && (caption->bCaptionOn & 0x80) &&
         caption->wLength)
         DrwLineCaptionFnV(dc, caption, text, s.x, s.y, s.w, s.h);

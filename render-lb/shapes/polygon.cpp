@@ -27,15 +27,14 @@ try {
             p[i].x = sx, p[i].y = sy;
         }
     }
-    int rop = SetROP2(dc, R2_COPYPEN);
     {
+        CopyPenMix mix(dc);
         FillColours colours(dc);
         ScopedSelect pen(dc, DrwOutlinePen(item, s, s.line));
         HBRUSH fill = (item->dwFlags & SHF_FILLED) && !greyOutline ? DrwShapeBrush(dc, item, s, FALSE) : NULL;
         ScopedSelect brush(dc, fill ? (HGDIOBJ)fill : GetStockObject(NULL_BRUSH));
         Polygon(dc, p, count);
     }
-    SetROP2(dc, rop);
     return 0;
 } catch (...) {
     SetDrwLastError(QVERR_NO_MEMORY);

@@ -76,6 +76,23 @@ private:
     COLORREF text_, back_;
 };
 
+// The copy mix mode while a shape's outline and fill are drawn, the mode
+// before given back as the scope is left, a failed allocation included.
+class CopyPenMix {
+public:
+    explicit CopyPenMix(HDC dc) : dc_(dc), mix_(SetROP2(dc, R2_COPYPEN)) {}
+    ~CopyPenMix()
+    {
+        if (mix_) SetROP2(dc_, mix_);
+    }
+    CopyPenMix(const CopyPenMix &) = delete;
+    CopyPenMix &operator=(const CopyPenMix &) = delete;
+
+private:
+    HDC dc_;
+    int mix_;
+};
+
 // Selects an object into dc for the life of the scope and deletes it after
 // (stock objects and NULL are left alone).
 class ScopedSelect {

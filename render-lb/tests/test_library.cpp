@@ -117,12 +117,14 @@ template <class Item> PlaceSt PlaceOf(const Item &item)
 
 // A label the drawing calls draw on: a 1-bit DIB section, or a monochrome
 // device bitmap as the print engine's canvases are (its dots read through
-// a 1-bit section of the same size).
+// a 1-bit section of the same size). Its mix mode is not the default one,
+// so that a drawing that leaves its own behind shows.
 class Label {
 public:
     Label(int w, int h, bool device) : view_(w, h)
     {
         if (device) device_.reset(new DeviceMonoCanvas(w, h));
+        SetROP2(dc(), R2_MASKPEN);
     }
     HDC dc() const { return device_ ? device_->dc() : view_.dc(); }
     void Clear()
@@ -142,6 +144,40 @@ private:
     MonoCanvas view_;
     std::unique_ptr<DeviceMonoCanvas> device_;
 };
+
+// What a drawing call may change of its label's context for its length and
+// must give back, whatever it answers.
+struct DcStateSt {
+    int mix, background, stretch, fill;
+    UINT align;
+    COLORREF text, back;
+    HGDIOBJ font, brush, pen;
+    bool operator==(const DcStateSt &o) const
+    {
+        return mix == o.mix && background == o.background && stretch == o.stretch && fill == o.fill &&
+               align == o.align && text == o.text && back == o.back && font == o.font && brush == o.brush &&
+               pen == o.pen;
+    }
+};
+DcStateSt DcStateOf(HDC dc)
+{
+    return {GetROP2(dc),
+            GetBkMode(dc),
+            GetStretchBltMode(dc),
+            GetPolyFillMode(dc),
+            GetTextAlign(dc),
+            GetTextColor(dc),
+            GetBkColor(dc),
+            GetCurrentObject(dc, OBJ_FONT),
+            GetCurrentObject(dc, OBJ_BRUSH),
+            GetCurrentObject(dc, OBJ_PEN)};
+}
+std::ostream &operator<<(std::ostream &out, const DcStateSt &s)
+{
+    return out << "mix " << s.mix << ", background mode " << s.background << ", stretch mode " << s.stretch
+               << ", fill mode " << s.fill << ", alignment " << s.align << ", colours " << s.text << "/" << s.back
+               << ", font " << s.font << ", brush " << s.brush << ", pen " << s.pen;
+}
 
 // The answer of a drawing call, where it put the item and every dot of its
 // label.
@@ -310,7 +346,9 @@ ResultCall DrawingCall(const char *what, const QvDrwExports &x, Label &canvas, W
             },
             [=, &x, &canvas](std::string *result) {
                 PlaceSt place = {};
+                const DcStateSt before = DcStateOf(canvas.dc());
                 short answer = draw(&place);
+                EXPECT_EQ(DcStateOf(canvas.dc()), before) << what << " answered " << answer;
                 if (answer != 0) {
                     EXPECT_EQ(answer, -1) << what;
                     EXPECT_EQ(x.lastError(), failure) << what;
@@ -526,20 +564,32 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
                  {
                      DrawingCall("a text item", x, canvas, QVERR_NO_MEMORY,
                                  [&](PlaceSt *place) {
+                                     // A count of characters a line as long as the
+                                     // text counts as none; it is given back, as the
+                                     // length is.
                                      TextItemSt text = TextItem("ABC");
+                                     text.wCharsPerLine = 3;
                                      short answer = x.drawString(canvas.dc(), &text, "ABC", 1, 0);
+                                     EXPECT_TRUE(text.wLength == 3 && text.wCharsPerLine == 3)
+                                         << "length " << text.wLength << ", characters a line "
+                                         << text.wCharsPerLine << ", answered " << answer;
                                      *place = PlaceOf(text);
                                      return answer;
                                  }),
                      DrawingCall("a line of text in its box", x, canvas, QVERR_NO_MEMORY,
                                  [&](PlaceSt *place) {
-                                     TextItemSt line = TextItem("ABC");
+                                     // Its trailing blanks are left out of the line
+                                     // drawn, and its length is given back.
+                                     TextItemSt line = TextItem("ABC  ");
                                      line.sX = line.sY = 16;
                                      line.sWidth = 300;
                                      line.sHeight = 60;
                                      line.dwFlags = 0x08;   // centred in the box
                                      EXPECT_EQ(x.createFont(canvas.dc(), &line), 0);
-                                     short answer = x.drawLine(canvas.dc(), &line, "ABC");
+                                     const TextItemSt given = line;
+                                     short answer = x.drawLine(canvas.dc(), &line, "ABC  ");
+                                     EXPECT_EQ(memcmp(&line, &given, sizeof line), 0)
+                                         << "the line's record changed, answered " << answer;
                                      x.deleteFont(canvas.dc());
                                      *place = PlaceOf(line);
                                      return answer;

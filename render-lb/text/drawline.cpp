@@ -40,6 +40,28 @@ WORD StyleOf(int index)
     return (i >= 0 && i < TEXT_ATTR_WORDS) ? g_QvText.awAttr[i] : 0;
 }
 
+// The line's record as it was given, put back however the line ends (a
+// failed allocation included), with the font made again from it where the
+// line made another.
+class GivenRecord {
+public:
+    GivenRecord(HDC dc, TextItemSt *item) : dc_(dc), item_(item), saved_(*item) {}
+    ~GivenRecord()
+    {
+        *item_ = saved_;
+        if (remade) DrwRemakeFont(dc_, item_);
+    }
+    const TextItemSt &Saved() const { return saved_; }
+    GivenRecord(const GivenRecord &) = delete;
+    GivenRecord &operator=(const GivenRecord &) = delete;
+    bool remade = false;
+
+private:
+    HDC dc_;
+    TextItemSt *item_;
+    const TextItemSt saved_;
+};
+
 }  // namespace
 
 void DrwAdjustPitchToNominalFnV(HDC dc, TextItemSt *item, const char *line, int nominal)
@@ -57,7 +79,8 @@ void DrwAdjustPitchToNominalFnV(HDC dc, TextItemSt *item, const char *line, int 
 short DrwDrawLineFnSW(HDC dc, TextItemSt *item, const char *text)
 {
     if (!dc || !item || !text) return 0;
-    TextItemSt saved = *item;
+    GivenRecord given(dc, item);
+    const TextItemSt &saved = given.Saved();
     UINT charset = item->bCharset;
     int n = 0;
     while (n < item->wLength && text[n]) n++;
@@ -73,10 +96,7 @@ short DrwDrawLineFnSW(HDC dc, TextItemSt *item, const char *text)
 
     BOOL device = IsDeviceFace(item);
     DWORD size = device ? GetTQStringSizeFnDW(dc, item, line) : DrwStringSizeFnDW(dc, item, line, 1, 0);
-    if (!size) {
-        *item = saved;
-        return 0;
-    }
+    if (!size) return 0;
     TextDirSt dir = TextDirOf(item);
     int boxAlong = AlongOf(dir, saved.sWidth, saved.sHeight);
     int lineAlong = AlongOf(dir, LOWORD(size), HIWORD(size));
@@ -84,7 +104,6 @@ short DrwDrawLineFnSW(HDC dc, TextItemSt *item, const char *text)
     if (room < 0) item->dwFlags = (item->dwFlags & ~TEXT_MODE_MASK) | TEXT_MODE_SPREAD;
     if (!device) DrwAdjustPitchToNominalFnV(dc, item, line, lineAlong);
 
-    BOOL remade = FALSE;
     if ((item->dwFlags & TXF_EXPAND) && lineAlong > 0) {
         int f = boxAlong * 10 / lineAlong;
         if (f > 10) {
@@ -92,7 +111,7 @@ short DrwDrawLineFnSW(HDC dc, TextItemSt *item, const char *text)
             WORD &percent = (item->dwFlags & TXF_VERTICAL) ? item->wHeightPercent : item->wWidthPercent;
             percent = (WORD)(percent * f / 10);
             DrwRemakeFont(dc, item);
-            remade = TRUE;
+            given.remade = true;
             size = device ? GetTQStringSizeFnDW(dc, item, line) : DrwStringSizeFnDW(dc, item, line, 0, 0);
             room = boxAlong - AlongOf(dir, LOWORD(size), HIWORD(size));
             if (room < 0) item->dwFlags = (item->dwFlags & ~TEXT_MODE_MASK) | TEXT_MODE_SPREAD;
@@ -119,8 +138,6 @@ short DrwDrawLineFnSW(HDC dc, TextItemSt *item, const char *text)
     }
 
     DrwOutputLineEffectsFnV(dc, item, line);
-    *item = saved;
-    if (remade) DrwRemakeFont(dc, item);
     return 0;
 }
 

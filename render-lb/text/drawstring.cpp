@@ -46,6 +46,26 @@ void PutBack(TextItemSt *item, const SavedFieldsSt &saved)
     item->wCharsPerLine = saved.count;
 }
 
+// The fields put back, with no extent, when a drawing ends before its
+// step 15: its font could not be had, or an allocation failed.
+class FieldsBackUnlessDrawn {
+public:
+    FieldsBackUnlessDrawn(TextItemSt *item, const SavedFieldsSt &saved) : item_(item), saved_(saved) {}
+    ~FieldsBackUnlessDrawn()
+    {
+        if (drawn) return;
+        PutBack(item_, saved_);
+        item_->sWidth = item_->sHeight = 0;
+    }
+    FieldsBackUnlessDrawn(const FieldsBackUnlessDrawn &) = delete;
+    FieldsBackUnlessDrawn &operator=(const FieldsBackUnlessDrawn &) = delete;
+    bool drawn = false;
+
+private:
+    TextItemSt *item_;
+    const SavedFieldsSt saved_;
+};
+
 // 1. The text into the work buffer (never past the length, never ending in
 // half a double-byte character), the caption state cleared, the tags
 // stripped.
@@ -219,6 +239,7 @@ try {
     double rate = g_QvDrw.dDispRate;
     ToDots(item, g_QvDrw.dHeadDpm);
     const SavedFieldsSt saved = {item->sX, item->sY, item->wLength, item->wCharsPerLine};
+    FieldsBackUnlessDrawn back(item, saved);
     if (item->wCharsPerLine >= item->wLength) item->wCharsPerLine = 0;
 
     // 4. Lines by count and marks.
@@ -267,6 +288,7 @@ try {
 
     // 15. The font deleted, the record's fields back.
     font.Delete();
+    back.drawn = true;
     PutBack(item, saved);
     ReturnExtent(item, direction, w, h, rate);
     return 0;

@@ -25,6 +25,12 @@ GUARDED = """
         return table[(unsigned)i % table.size()];
     }
     """
+# A variable of each thread, which the runtime sets up for a thread the first
+# time it reaches it.
+THREAD_LOCAL = """
+    static thread_local int depth;
+    extern "C" __declspec(dllexport) int Enter() { return ++depth; }
+    """
 COMPUTED = """
     struct Table {
         int v[3];
@@ -44,7 +50,7 @@ class Dlls(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp()
-        for name, source in (("guarded", GUARDED), ("computed", COMPUTED)):
+        for name, source in (("guarded", GUARDED), ("threadlocal", THREAD_LOCAL), ("computed", COMPUTED)):
             src = os.path.join(cls.dir, name + ".cpp")
             with open(src, "w") as f:
                 f.write(textwrap.dedent(source))
@@ -65,6 +71,9 @@ class Dlls(unittest.TestCase):
             ("a table computed at compile time", ["computed"], 0, ["none of the 1 libraries"], []),
             ("a table set up on first use", ["guarded"], 1, ["guarded.dll: sets up function-local statics"], []),
             ("each named apart", ["computed", "guarded"], 1, ["guarded.dll:", "1 of the 2"], ["computed.dll:"]),
+            ("a variable of each thread", ["threadlocal", "guarded", "computed"], 1,
+             ["threadlocal.dll: keeps variables of each thread", "(_ZL5depth)", "guarded.dll: sets up", "2 of the 3"],
+             ["computed.dll:", "threadlocal.dll: sets up", "guarded.dll: keeps"]),
             ("a library not there", ["computed", "missing"], 1, ["missing.dll: not there"], []),
             ("no symbol table to tell by", ["stripped"], 1, ["stripped.dll: no symbol table"], []),
         ]

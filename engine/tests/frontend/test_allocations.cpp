@@ -19,6 +19,7 @@
 #include "fmtfile.h"
 #include "fmtfixture.h"
 #include "itembody.h"
+#include "loadalloc.h"
 #include "modulealloc.h"
 #include "prdriver.h"
 #include "testutil.h"
@@ -304,12 +305,62 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
     SweepAllocations(fail, calls);
 }
 
+// Runs a disabled test of this program in a child process: its exit code,
+// with what it printed in out.
+int RunChildTest(const std::string &test, std::string *out)
+{
+    return RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests --gtest_filter=" +
+                          test,
+                      600000, out, ProgramFolder().c_str());
+}
+
 TEST(EngineLibrary, AnAllocationThatFailsFailsTheCallOnly)
 {
     std::string out;
-    int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=EngineLibrary.DISABLED_AllocationsThatFailInChild",
-                          600000, &out, ProgramFolder().c_str());
+    int code = RunChildTest("EngineLibrary.DISABLED_AllocationsThatFailInChild", &out);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+// The engine's load when memory runs short, each allocation of the load
+// made to fail in turn from the library's first instruction on: its
+// runtime's start-up, its static objects and its entry point
+// (LoadAllocFailure). Run in a child process of this program
+// (EngineLibrary.DISABLED_LoadWithAllocationsFailingInChild): an allocation
+// of a static object's set-up that fails ends the process, with no handler
+// to catch it. A load either fails, leaving nothing of the library behind,
+// or gives the engine as a first load does; a few allocations of the
+// start-up may fail without harm (a spare block of the runtime). The thread
+// runtime's start-up faults on its first (its once-guard writes through
+// what calloc answered), which the loader turns into a refused load that it
+// detaches although the engine was never attached.
+TEST(EngineLibrary, DISABLED_LoadWithAllocationsFailingInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    LoadAllocFailure load("QvPrtDll.dll");
+    ASSERT_TRUE(load.ok()) << "the loader tells of no library it loads";
+    SweepAllocations(load.fail(), {{"the engine's load", nullptr,
+                                    [&] {
+                                        HMODULE engine = LoadLibraryA("QvPrtDll.dll");
+                                        if (!engine) {
+                                            EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr)
+                                                << "a load that failed left the library";
+                                            return false;
+                                        }
+                                        auto printMode =
+                                            (int(WINAPI *)())(void *)GetProcAddress(engine, "VB_GetPrtMode");
+                                        bool first = printMode && printMode() == 0;
+                                        FreeLibrary(engine);
+                                        return first;
+                                    },
+                                    true}});
+    EXPECT_GT(load.loads(), 1);
+}
+
+TEST(EngineLibrary, ALoadWithoutMemoryFailsAndTheHostGoesOn)
+{
+    std::string out;
+    int code = RunChildTest("EngineLibrary.DISABLED_LoadWithAllocationsFailingInChild", &out);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
