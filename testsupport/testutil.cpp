@@ -101,6 +101,27 @@ std::string SuiteBinFolder()
     return s + "\\bin\\";
 }
 
+namespace {
+
+// The output of a child, read to its end on a thread of its own, so that a
+// child that hangs with its output open cannot hold the caller past its
+// time-out.
+struct PipeReadingSt {
+    HANDLE pipe;
+    std::string text;
+};
+
+DWORD WINAPI ReadPipeToEnd(void *param)
+{
+    PipeReadingSt *r = (PipeReadingSt *)param;
+    char buf[4096];
+    DWORD got;
+    while (ReadFile(r->pipe, buf, sizeof buf, &got, nullptr) && got) r->text.append(buf, got);
+    return 0;
+}
+
+}  // namespace
+
 int RunProcess(const std::string &commandLine, DWORD timeoutMs, std::string *out, const char *currentDir)
 {
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
@@ -124,16 +145,29 @@ int RunProcess(const std::string &commandLine, DWORD timeoutMs, std::string *out
         return -1;
     }
     if (writeEnd) CloseHandle(writeEnd);
-    if (out) {
-        out->clear();
-        char buf[4096];
-        DWORD got;
-        while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got) out->append(buf, got);
-        CloseHandle(readEnd);
-    }
+    PipeReadingSt reading = {readEnd, std::string()};
+    HANDLE reader = out ? CreateThread(nullptr, 0, ReadPipeToEnd, &reading, 0, nullptr) : nullptr;
+    if (out && !reader) ReadPipeToEnd(&reading);
     DWORD code = (DWORD)-1;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 1);
+    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(pi.hProcess, &code);
+    } else {
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, 10000);
+    }
+    if (reader) {
+        // A process the child started may still hold the pipe's other end:
+        // what came by then is the output.
+        if (WaitForSingleObject(reader, 10000) != WAIT_OBJECT_0) {
+            CancelSynchronousIo(reader);
+            WaitForSingleObject(reader, INFINITE);
+        }
+        CloseHandle(reader);
+    }
+    if (out) {
+        CloseHandle(readEnd);
+        *out = reading.text;
+    }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return (int)code;

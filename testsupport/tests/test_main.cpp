@@ -2,6 +2,7 @@
 // ctest entry reads, for child runs of this program whose tests pass, skip
 // or fail, or that find no test to run.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 #include "testutil.h"
 
@@ -22,6 +23,16 @@ TEST(RunEndChild, DISABLED_Fails)
 {
     if (!InChild()) GTEST_SKIP() << "run by RunEnd.CodeSaysWhetherEveryTestOfTheRunDidItsWork";
     ADD_FAILURE() << "fails in the child run";
+}
+
+// Prints a line and then hangs with its output open, as a child that
+// deadlocks does.
+TEST(RunEndChild, DISABLED_Hangs)
+{
+    if (!InChild()) GTEST_SKIP() << "run by RunEnd.AChildThatHangsEndsAtItsTimeOut";
+    printf("hanging now\n");
+    fflush(stdout);
+    Sleep(INFINITE);
 }
 
 TEST(RunEnd, CodeSaysWhetherEveryTestOfTheRunDidItsWork)
@@ -51,4 +62,22 @@ TEST(RunEnd, CodeSaysWhetherEveryTestOfTheRunDidItsWork)
         EXPECT_EQ(code, c.code) << c.filter << "\n" << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.filter << "\n" << out;
     }
+}
+
+// A child that hangs is ended at the time-out its starter gives, its output
+// so far kept, even when its output is read.
+TEST(RunEnd, AChildThatHangsEndsAtItsTimeOut)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string out;
+    DWORD start = GetTickCount();
+    int code = RunProcess(std::string("\"") + self +
+                              "\" --gtest_also_run_disabled_tests --gtest_filter=RunEndChild.DISABLED_Hangs " +
+                              kChildFlag,
+                          3000, &out);
+    DWORD took = GetTickCount() - start;
+    EXPECT_NE(code, 0);
+    EXPECT_LT(took, 60000u) << "the time-out held nobody";
+    EXPECT_NE(out.find("hanging now"), std::string::npos) << out;
 }
