@@ -1,5 +1,6 @@
 /* Text export of the shown rows in the installation's text format. */
 #include "list.h"
+#include "readnumbers.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -7,8 +8,9 @@
 
 HistTextForm HistParseTextForm(const char *setting)
 {
-    unsigned sep = TEXTFORM_DEFAULT, quote = TEXTFORM_DEFAULT;
-    if (!setting || sscanf(setting, "%x,%x", &sep, &quote) != 2) sep = quote = TEXTFORM_DEFAULT;
+    long words[2] = {TEXTFORM_DEFAULT, TEXTFORM_DEFAULT};
+    if (!setting || ReadNumbersText(setting, 16, ',', words, 2) != 2) words[0] = words[1] = TEXTFORM_DEFAULT;
+    unsigned sep = (unsigned)words[0], quote = (unsigned)words[1];
     HistTextForm f;
     f.separator = (int)((sep >> 8) & 0xFF);
     switch (f.separator) {

@@ -11,15 +11,20 @@ takes its memory the first time a thread reaches it and ends the process
 when it cannot have it; each such variable of the library's own code is a
 symbol ___emutls_v.NAME. The runtime keeps one of its own, for the
 exceptions a thread throws, which is no variable of the library's code.
+The runtime's scanf is alike as well: it takes memory with malloc for every
+number it reads and writes through it unchecked; it is linked into a DLL
+exactly when its reader (___mingw_sformat, ___mingw_wsformat for the wide
+forms) is.
 
     check_guarded_statics.py [--nm TOOL] DLL...
 
 reads the symbol table of each DLL with TOOL, an nm or an objdump (default
 i686-w64-mingw32-nm, else i686-w64-mingw32-objdump) and names every DLL
-that has the guard or variables of each thread of its own.
+that has the guard, variables of each thread of its own or the runtime's
+scanf.
 It fails as well, naming the cause, when no tool can be run, when a DLL is
 not there, or when a DLL has no symbol table to tell by. Exit code 0 when
-every DLL is free of both, 1 otherwise, 2 for a wrong command line."""
+every DLL is free of all three, 1 otherwise, 2 for a wrong command line."""
 import argparse
 import os
 import re
@@ -31,6 +36,8 @@ GUARD = "___cxa_guard_acquire"
 THREAD_VARIABLE = "___emutls_v."
 # The runtime's own variable of each thread (its exceptions under way).
 RUNTIME_THREAD_VARIABLES = {THREAD_VARIABLE + "_ZZN12_GLOBAL__N_110get_globalEvE6global"}
+# The runtime's scanf readers (narrow and wide).
+SCANF_READERS = ("___mingw_sformat", "___mingw_wsformat")
 DEFAULT_NM = "i686-w64-mingw32-nm"
 DEFAULT_OBJDUMP = "i686-w64-mingw32-objdump"
 
@@ -74,6 +81,10 @@ def check(lister, dlls):
         else:
             if GUARD in found:
                 faults.append("%s: sets up function-local statics under the runtime's once-guard (%s)" % (name, GUARD))
+            readers = [r for r in SCANF_READERS if r in found]
+            if readers:
+                faults.append("%s: reads numbers with the runtime's scanf, which writes through memory it did "
+                              "not get (%s)" % (name, ", ".join(readers)))
             own = sorted(n for n in found if n.startswith(THREAD_VARIABLE) and n not in RUNTIME_THREAD_VARIABLES)
             if own:
                 faults.append("%s: keeps variables of each thread, set up on a thread's first use (%s)"
@@ -97,7 +108,8 @@ def main():
         named = len({f.split(":", 1)[0] for f in faults})
         print("%d of the %d libraries cannot be held free of set-up on first use" % (named, len(args.dlls)))
         return 1
-    print("none of the %d libraries carries the once-guard or variables of each thread" % len(args.dlls))
+    print("none of the %d libraries carries the once-guard, variables of each thread or the runtime's scanf"
+          % len(args.dlls))
     return 0
 
 

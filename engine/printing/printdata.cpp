@@ -10,6 +10,7 @@
 #include "fmtfile.h"
 #include "lmserver.h"
 #include "macrec.h"
+#include "readnumbers.h"
 #include "tqlib.h"
 
 PrPrintDataSt g_PrintDataA;
@@ -52,28 +53,30 @@ void LoadPrinterDataFnV(PrPrintDataSt *record)
         return;
     if (type < 128) {
         char text[51];
-        unsigned typeParam = 0;
-        int flags = 0, unused = 0;
+        // The type word in hexadecimal, then the flags.
+        long typeParam = 0, flags = 0;
         ReadPrinterDataKeyFnV("Type%d", type, text, sizeof text);
-        int got = sscanf(text, "%x %d %d", &typeParam, &flags, &unused);
+        const char *at = text;
+        int got = 0;
+        if (ReadNumberAt(&at, 16, &typeParam)) got = ReadNumberAt(&at, 10, &flags) ? 2 : 1;
         record->wTypeParam = (uint16_t)(got >= 1 ? typeParam : 0);
-        int settingsFlags = got >= 2 ? (flags | (IsWindowsNTFnB() ? 1 : 0)) : 0;
+        int settingsFlags = got >= 2 ? ((int)flags | (IsWindowsNTFnB() ? 1 : 0)) : 0;
         record->wFlags = (uint16_t)((record->wFlags & ~PRDATA_FLAGS_SETTINGS_MASK) |
                                     (settingsFlags & PRDATA_FLAGS_SETTINGS_MASK));
 
         PrinterDefaultSt def = PrinterDefaultFn(type);
-        int para[5] = {10, 1000, 5000, def.density, def.maxWidth};
+        long para[5] = {10, 1000, 5000, def.density, def.maxWidth};
         ReadPrinterDataKeyFnV("Para%d", type, text, sizeof text);
-        sscanf(text, "%d %d %d %d %d", &para[0], &para[1], &para[2], &para[3], &para[4]);
+        ReadNumbersText(text, 10, ' ', para, 5);
         record->wPara1 = (uint16_t)para[0];
         record->wPara2 = (uint16_t)para[1];
         record->wPara3 = (uint16_t)para[2];
         record->wDensity = (uint16_t)para[3];
         record->wMaxWidth = (uint16_t)para[4];
 
-        int extra = 7;
+        long extra = 7;
         ReadPrinterDataKeyFnV("ParaEx%d", type, text, sizeof text);
-        sscanf(text, "%d %d %d", &extra, &unused, &unused);
+        ReadNumbersText(text, 10, ' ', &extra, 1);
         record->wExtraPara = (uint16_t)(extra > 7 ? 7 : extra);
     }
     g_PrintDataB.wDensity = WORKING_DENSITY;

@@ -190,8 +190,9 @@ static void NumericFunctionFnV(MacRecSt &rec, int i, const FuncItemSt *body, con
         if (!AllCharsInFnB(s, "0123456789")) {
             HashRunFnV(out, sizeof out, s);
         } else {
-            double x = 0;
-            sscanf(s, "%lf", &x);
+            // strtod, not scanf: the runtime's scanf takes memory for the
+            // number and ends the process when it has none.
+            double x = strtod(s, nullptr);
             DblToHexFnPCH(qvfloor(x), out, sizeof out);
         }
         break;
@@ -202,8 +203,9 @@ static void NumericFunctionFnV(MacRecSt &rec, int i, const FuncItemSt *body, con
             snprintf(out, sizeof out, "%.0lf", HexToDblFnD(s));
         break;
     case FUNC_NUM_TO_36: {
-        double x = 0;
-        if (sscanf(s, "%lf", &x) != 1 || !isfinite(x))
+        char *end;
+        double x = strtod(s, &end);
+        if (end == s || !isfinite(x))
             x = 0;
         // The whole number taken modulo 2^32, as a 32-bit integer is.
         double whole = fmod(qvfloor(x), 4294967296.0);

@@ -31,6 +31,20 @@ THREAD_LOCAL = """
     static thread_local int depth;
     extern "C" __declspec(dllexport) int Enter() { return ++depth; }
     """
+# A number read with the runtime's scanf, and with strtol.
+SCANNED = """
+    #include <stdio.h>
+    extern "C" __declspec(dllexport) int Read(const char *text)
+    {
+        int v = 0;
+        sscanf(text, "%d", &v);
+        return v;
+    }
+    """
+STRTOL = """
+    #include <stdlib.h>
+    extern "C" __declspec(dllexport) int Read(const char *text) { return (int)strtol(text, nullptr, 10); }
+    """
 COMPUTED = """
     struct Table {
         int v[3];
@@ -50,7 +64,8 @@ class Dlls(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp()
-        for name, source in (("guarded", GUARDED), ("threadlocal", THREAD_LOCAL), ("computed", COMPUTED)):
+        for name, source in (("guarded", GUARDED), ("threadlocal", THREAD_LOCAL), ("computed", COMPUTED),
+                             ("scanned", SCANNED), ("strtol", STRTOL)):
             src = os.path.join(cls.dir, name + ".cpp")
             with open(src, "w") as f:
                 f.write(textwrap.dedent(source))
@@ -74,6 +89,9 @@ class Dlls(unittest.TestCase):
             ("a variable of each thread", ["threadlocal", "guarded", "computed"], 1,
              ["threadlocal.dll: keeps variables of each thread", "(_ZL5depth)", "guarded.dll: sets up", "2 of the 3"],
              ["computed.dll:", "threadlocal.dll: sets up", "guarded.dll: keeps"]),
+            ("numbers read with scanf", ["scanned", "strtol"], 1,
+             ["scanned.dll: reads numbers with the runtime's scanf", "(___mingw_sformat)", "1 of the 2"],
+             ["strtol.dll:", "scanned.dll: sets up", "scanned.dll: keeps"]),
             ("a library not there", ["computed", "missing"], 1, ["missing.dll: not there"], []),
             ("no symbol table to tell by", ["stripped"], 1, ["stripped.dll: no symbol table"], []),
         ]
