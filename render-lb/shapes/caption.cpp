@@ -35,11 +35,13 @@ public:
         memcpy(text, source, n);
         text[n] = '\0';
         item.wLength = (uint16_t)n;
+        // The parse first: when it cannot be had it throws with the module
+        // text state untouched, and no destructor would put it back.
+        DrwParseTextTagsFnV(text, g_QvText.awAttr, &item);
         g_QvText.bAngledCaption = TRUE;
         g_QvText.nCaptionEscapement = escapement;
         g_QvText.hCreatedFont = NULL;
         g_QvText.hDisplacedFont = NULL;
-        DrwParseTextTagsFnV(text, g_QvText.awAttr, &item);
         bytes = (int)strlen(text);
         chars = btom((const BYTE *)text, (WORD)bytes, item.bCharset);
         CHARSETINFO info;

@@ -8,6 +8,8 @@
 #include "shapes/shapeint.h"
 #include "gdiwatch.h"
 #include "importpatch.h"
+#include "boxwatch.h"
+#include "text/textint.h"
 #include <math.h>
 #include <vector>
 
@@ -703,6 +705,43 @@ TEST(ShapeCaptions, AroundCircles)
     cap.wLength = 1;
     DrawCircleFnSW(one.dc(), &s, &cap, "O", 0, 0, 0);
     EXPECT_GT(one.InkCount(), 20);
+}
+
+// A caption whose tags cannot be stripped (every working buffer of the
+// utility library in use) fails the drawing with the no-memory code and
+// leaves the module's text state as it was: a text drawn next is no
+// caption. With a buffer free again the same line takes its caption.
+TEST(ShapeCaptions, ACaptionThatCannotBeReadFailsTheDrawing)
+{
+    ShapeScope scope;
+    BoxWatch watch;
+    ShapeTextSt cap = {};
+    cap.wSize = 200;
+    cap.bCaptionOn = 0x80;
+    strcpy(cap.szFaceName, "IPAGothic");
+    cap.wWidthPercent = cap.wHeightPercent = 100;
+    cap.bCharset = SHIFTJIS_CHARSET;
+    cap.wLength = 2;
+    const QvTextStateSt before = g_QvText;
+    ASSERT_FALSE(before.bAngledCaption);
+    MonoCanvas c(500, 400), whole(500, 400);
+    ShapeItemSt s = Shape(SHF_LINE | SHF_CAPTION, 100, 200, 300, 0, 1);
+    void *held[TMPBUF_SLOTS];
+    for (void *&b : held) ASSERT_NE(b = GetTmpBufFnPV(16), nullptr);
+    SetDrwLastError(0);
+    short rc = DrawLineBoxFnSW(c.dc(), &s, &cap, "AB", 0, 0, 0);
+    for (void *b : held) FreeTmpBufFnV(b);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
+    EXPECT_FALSE(g_QvText.bAngledCaption) << "the text state was left a caption's";
+    EXPECT_EQ(g_QvText.nCaptionEscapement, before.nCaptionEscapement);
+
+    ShapeItemSt again = Shape(SHF_LINE | SHF_CAPTION, 100, 200, 300, 0, 1);
+    ShapeItemSt bare = Shape(SHF_LINE, 100, 200, 300, 0, 1);
+    MonoCanvas line(500, 400);
+    ASSERT_EQ(DrawLineBoxFnSW(whole.dc(), &again, &cap, "AB", 0, 0, 0), 0);
+    ASSERT_EQ(DrawLineBoxFnSW(line.dc(), &bare, nullptr, nullptr, 0, 0, 0), 0);
+    EXPECT_GT(whole.InkCount(), line.InkCount() + 200);
 }
 
 TEST(ShapeResources, ManyDrawingsLeakNoGdiObject)

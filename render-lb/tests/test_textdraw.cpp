@@ -7,6 +7,7 @@
 #include "lbfonts.h"
 #include "texttest.h"
 #include "importpatch.h"
+#include "boxwatch.h"
 #include <fstream>
 #include <functional>
 
@@ -586,6 +587,37 @@ TEST(TextFaults, EmptyAndOversizedTexts)
     // The length bounds what is read: a longer length stops at the text's end.
     TextItemSt item = Record(kGothic, "", 4000, 0, 0);
     EXPECT_EQ(DrawReal(canvas, item, "abc").rc, 0);
+}
+
+// Every working buffer of the utility library in use: the tags of a text
+// cannot be stripped. The text is not drawn and the call fails with the
+// no-memory code, the record as it was given; with a buffer free again the
+// same call draws it.
+TEST(TextFaults, ATextWhoseTagsCannotBeReadIsNotDrawn)
+{
+    ContextScope context(80, 1.0);
+    MonoCanvas canvas(400, 200);
+    BoxWatch watch;
+    const char *texts[] = {"ab", "a^Bb^B"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        TextItemSt item = Record(kGothic, text, (WORD)strlen(text), 0, 0);
+        item.sWidth = item.sHeight = 77;
+        void *held[TMPBUF_SLOTS];
+        for (void *&b : held) ASSERT_NE(b = GetTmpBufFnPV(16), nullptr);
+        SetDrwLastError(0);
+        Real failed = DrawReal(canvas, item, text);
+        for (void *b : held) FreeTmpBufFnV(b);
+        EXPECT_EQ(failed.rc, -1);
+        EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
+        EXPECT_EQ(failed.inkCount, 0);
+        EXPECT_EQ(memcmp(&failed.item, &item, sizeof item), 0) << "the record changed";
+
+        Real drawn = DrawReal(canvas, item, text);
+        EXPECT_EQ(drawn.rc, 0);
+        EXPECT_GT(drawn.inkCount, 20);
+    }
+    EXPECT_FALSE(watch.seen.empty()) << "the utility library told of no refused buffer";
 }
 
 TEST(TextFaults, RepeatedDrawingKeepsWorking)

@@ -2,6 +2,7 @@
 // strips them into the attribute table, and the tag-free length.
 #include "textint.h"
 #include <string.h>
+#include <new>
 
 QvTextStateSt g_QvText;
 
@@ -57,19 +58,18 @@ void WalkTaggedText(const char *text, int n, UINT charset, Tag tag, Put put)
 
 void DrwParseTextTagsFnV(char *text, WORD *table, const TextItemSt *item)
 {
+    int n = 0;
+    while (n < item->wLength && text[n]) n++;
+    // Without its working buffer the text cannot be read: drawn empty, it
+    // would be answered as a label drawn whole.
+    char *in = (char *)GetTmpBufFnPV(n + 16);
+    if (!in) throw std::bad_alloc();
+    memcpy(in, text, (size_t)n);
+
     g_QvText.bTagsPresent = FALSE;
     g_QvText.bBoldItalicTagsPresent = FALSE;
     g_QvText.wLineBase = 0;
     memset(table, 0, TEXT_ATTR_WORDS * sizeof(WORD));
-
-    int n = 0;
-    while (n < item->wLength && text[n]) n++;
-    char *in = (char *)GetTmpBufFnPV(n + 16);
-    if (!in) {
-        text[0] = '\0';
-        return;
-    }
-    memcpy(in, text, (size_t)n);
 
     // The current word is the word of the next output position; every byte
     // output hands its styles on to the following position.

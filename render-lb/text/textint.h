@@ -102,7 +102,9 @@ int TextLengthWithoutTrailingBlanks(const char *text, int n, UINT charset);
 /* Strips the tags of text in place into table (TEXT_ATTR_WORDS words) and
  * sets the tag flags; the rebuilt text is cut on a character boundary below
  * TEXT_ATTR_WORDS bytes, a lead byte without its trail byte is dropped.
- * Reads at most item->wLength bytes. */
+ * Reads at most item->wLength bytes. Throws std::bad_alloc, with the text,
+ * the table and the state as they were, when its working buffer cannot be
+ * had. */
 void DrwParseTextTagsFnV(char *text, WORD *table, const TextItemSt *item);
 /* GetStringSizeFnDW and DrawLineStringFnSW as the library's own drawers
  * call them: a failed allocation throws std::bad_alloc through to the
