@@ -355,6 +355,22 @@ BOOL OpenBatchFileFnBL(const char *path)
         return FALSE;
     }
     g_Batch.File = file;
+    // Until the batch is read and checked whole, whatever ends the open (an
+    // exception included) leaves no batch open in part.
+    struct OpenInPart {
+        bool open = true;
+        void Undo()
+        {
+            if (!open)
+                return;
+            open = false;
+            CloseHandle(BatchHandle());
+            g_Batch.File = HFILE_ERROR;
+            g_Batch.Fields.clear();
+            memset(&g_Batch.Header, 0, sizeof g_Batch.Header);
+        }
+        ~OpenInPart() { Undo(); }
+    } opening;
     // Rows of no bytes take no room in the file: any count of them would
     // seem to be there, and no walk over them would end.
     bool ok = ReadAtFnB(BatchHandle(), 0, &g_Batch.Header, sizeof g_Batch.Header) &&
@@ -367,13 +383,11 @@ BOOL OpenBatchFileFnBL(const char *path)
                        (DWORD)(g_Batch.Fields.size() * DBS_FIELD_SIZE));
     }
     if (!ok || !CheckBatchNamesFnBL(nullptr)) {
-        CloseHandle(BatchHandle());
-        g_Batch.File = HFILE_ERROR;
-        g_Batch.Fields.clear();
-        memset(&g_Batch.Header, 0, sizeof g_Batch.Header);
+        opening.Undo();
         ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_BATCH_BROKEN, path);
         return FALSE;
     }
+    opening.open = false;
 
     g_Batch.StatusColumn = FirstColumnOfKind(DBS_FK_STATUS);
     g_Batch.QuantityColumn = FirstColumnOfKind(DBS_FK_QUANTITY);

@@ -314,6 +314,12 @@ try {
         CloseBatchFileFnV();
     return opened ? 1 : 0;
 } catch (...) {
+    // The formats were closed first and the batch open failed whole: what
+    // is open now this call opened, and a failed call leaves none of it.
+    if (IsBatchOpenFnBL())
+        CloseBatchFileFnV();
+    for (int i = 0; i < 3; i++)
+        VB_CloseFmtFile(i);
     ReportExportFailureFnV();
     return ExportFailed<int>(0);
 }

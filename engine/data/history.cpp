@@ -243,14 +243,12 @@ std::string NamePrefixFnS(const char *defPath)
 // unreadable, HistoryDefPath emptied) on failure.
 HFILE OpenDefinitionFnHF(const char *defPath, RecordFileSt *def)
 {
-    HFILE file = OpenExistingFileFnHF(defPath, 0, nullptr);
-    if (file == HFILE_ERROR)
+    FileHeld file(OpenExistingFileFnHF(defPath, 0, nullptr));
+    if (!file.IsOpen() || ReadRecordFileFnE(file.File(), false, def) != READ_OK)
         return HFILE_ERROR;
-    if (ReadRecordFileFnE(file, false, def) != READ_OK) {
-        CloseFileFnV(file);
-        return HFILE_ERROR;
-    }
-    return file;
+    HFILE kept = file.File();
+    file.handle = INVALID_HANDLE_VALUE;
+    return kept;
 }
 
 // The item whose value fills a column a link item names: labeller and item
@@ -379,12 +377,12 @@ void LoadHistoryDefFnV()
                              ZOLGetIniFileName());
     if (!HistoryDefPath[0])
         return;
-    HFILE file = OpenExistingFileFnHF(HistoryDefPath, 0, nullptr);
-    if (file == HFILE_ERROR)
+    FileHeld file(OpenExistingFileFnHF(HistoryDefPath, 0, nullptr));
+    if (!file.IsOpen())
         return;
     RecordFileSt def;
-    ReadResult read = ReadRecordFileFnE(file, false, &def);
-    CloseFileFnV(file);
+    ReadResult read = ReadRecordFileFnE(file.File(), false, &def);
+    file.Close();
     if (read == READ_NOT_D3)
         HistoryDefPath[0] = '\0';
     if (read != READ_OK)
@@ -492,50 +490,50 @@ int16_t PrepareHistoryFileFnSW(const char *defPath)
     if (!defPath || !defPath[0])
         return 0;
     RecordFileSt def;
-    HFILE defFile = OpenDefinitionFnHF(defPath, &def);
-    if (defFile == HFILE_ERROR) {
+    FileHeld defFile(OpenDefinitionFnHF(defPath, &def));
+    if (!defFile.IsOpen()) {
         HistoryDefPath[0] = '\0';
         return -1;
     }
     SYSTEMTIME now;
     GetEngineLocalTimeFnV(&now);
-    if (!MakeHistoryFileNameFnBL(defPath, def.header.dwHistNameFlags, now, HistoryFilePath)) {
-        CloseFileFnV(defFile);
+    if (!MakeHistoryFileNameFnBL(defPath, def.header.dwHistNameFlags, now, HistoryFilePath))
         return -1;
-    }
-    if (GetFileAttributesA(HistoryFilePath) != INVALID_FILE_ATTRIBUTES) {
-        CloseFileFnV(defFile);
+    if (GetFileAttributesA(HistoryFilePath) != INVALID_FILE_ATTRIBUTES)
         return 0;
-    }
     // A new file: the definition's structure with no rows and the sequence
-    // at 0. Whatever fails, no half-made file is left for a reader.
+    // at 0. Whatever fails, an exception included, no half-made file is left
+    // for a reader.
     HANDLE created = CreateFileA(HistoryFilePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created == INVALID_HANDLE_VALUE) {
-        CloseFileFnV(defFile);
+    if (created == INVALID_HANDLE_VALUE)
         return -1;
-    }
     CloseHandle(created);
+    struct MadeUnlessWhole {
+        bool whole = false;
+        ~MadeUnlessWhole()
+        {
+            if (!whole)
+                DeleteFileA(HistoryFilePath);
+        }
+    } made;
     bool copied = CopyDbsStructToTmpFileFnSW(defPath, HistoryFilePath) == SW_OK;
-    CloseFileFnV(defFile);
-    HFILE file = copied ? OpenExistingFileFnHF(HistoryFilePath, 0, nullptr) : HFILE_ERROR;
-    RecordFileSt made;
-    bool ok = file != HFILE_ERROR && ReadRecordFileFnE(file, true, &made) == READ_OK;
+    defFile.Close();
+    FileHeld file(copied ? OpenExistingFileFnHF(HistoryFilePath, 0, nullptr) : HFILE_ERROR);
+    RecordFileSt read;
+    bool ok = file.IsOpen() && ReadRecordFileFnE(file.File(), true, &read) == READ_OK;
     if (ok) {
-        made.header.lHistMark = 0;
-        made.header.lRecordCount = 0;
-        made.header.lFileSize = (int32_t)DbsRecordsAtFnLL(&made.header);
-        HANDLE h = HandleOf(file);
-        ok = WriteAtFnB(h, 0, &made.header, sizeof made.header) &&
-             WriteAtFnB(h, DbsFieldAtFnLL(0), made.fields.data(), (DWORD)(made.fields.size() * DBS_FIELD_SIZE)) &&
-             CutFileFnB(h, made.header.lFileSize);
+        read.header.lHistMark = 0;
+        read.header.lRecordCount = 0;
+        read.header.lFileSize = (int32_t)DbsRecordsAtFnLL(&read.header);
+        ok = WriteAtFnB(file.handle, 0, &read.header, sizeof read.header) &&
+             WriteAtFnB(file.handle, DbsFieldAtFnLL(0), read.fields.data(),
+                        (DWORD)(read.fields.size() * DBS_FIELD_SIZE)) &&
+             CutFileFnB(file.handle, read.header.lFileSize);
     }
-    CloseFileFnV(file);
-    if (!ok) {
-        DeleteFileA(HistoryFilePath);
-        return -1;
-    }
-    return 0;
+    file.Close();
+    made.whole = ok;
+    return ok ? 0 : -1;
 }
 
 uint32_t SubtractPeriodFnBL(const SYSTEMTIME &now, int years, int months, int days, SYSTEMTIME *out)
@@ -604,7 +602,15 @@ int16_t DeleteOldHistoryFnSW(const char *defPath)
     std::string current = FileNameOfFnS(HistoryFilePath);
     std::string pattern = folder + prefix + "*.hdt";
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    struct FindHeld {
+        HANDLE h;
+        ~FindHeld()
+        {
+            if (h != INVALID_HANDLE_VALUE)
+                FindClose(h);
+        }
+    } held = {FindFirstFileA(pattern.c_str(), &found)};
+    HANDLE find = held.h;
     if (find == INVALID_HANDLE_VALUE)
         return 0;
     do {
@@ -618,7 +624,6 @@ int16_t DeleteOldHistoryFnSW(const char *defPath)
         if (last.size() == 8 && memcmp(cutoff, last.c_str(), 8) >= 0)
             DeleteFileA((folder + name).c_str());
     } while (FindNextFileA(find, &found));
-    FindClose(find);
     return 0;
 }
 

@@ -66,6 +66,29 @@ bool NothingHolds(const std::string &path)
     return true;
 }
 
+// The history files of a folder, name and bytes.
+std::vector<std::pair<std::string, std::string>> HistoryFilesIn(const ScratchDir &dir)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(dir.file("*.hdt").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        std::string bytes;
+        ReadBytes(dir.file(found.cFileName), &bytes);
+        files.emplace_back(found.cFileName, bytes);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return files;
+}
+
+void RemoveHistoryFilesIn(const ScratchDir &dir)
+{
+    for (auto &f : HistoryFilesIn(dir))
+        DeleteFileA(dir.file(f.first).c_str());
+}
+
 // A history definition: the time, the quantity and labeller 0's format of
 // each job, in a file of the day.
 std::string HistoryDefinition()
@@ -164,6 +187,9 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
         return std::to_string(w) + "x" + std::to_string(h) + ":" + bytes;
     };
     ASSERT_EQ(openFmt(0, label.c_str()), 1) << Describe(watch);
+    // The open made the day's history file.
+    const auto wholeHistory = HistoryFilesIn(dir);
+    ASSERT_EQ(wholeHistory.size(), 1u);
     const std::string wholePreview = previewBytes();
     ASSERT_FALSE(wholePreview.empty());
     ASSERT_EQ(inputCount(), 2);
@@ -236,11 +262,34 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
          },
          [&] { return dll.SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0) == 1; }, false,
          [&] { EXPECT_TRUE(bound()) << "answered without the driver bound"; }},
-        {"VB_EnterPrintMode", [&] { exitPrintMode(); }, [&] { return enterPrintMode() == 1; }},
-        {"VB_OpenFmtFile", [&] { closeFmt(0); }, [&] { return openFmt(0, label.c_str()) == 1; }, false,
+        {"VB_EnterPrintMode", [&] { exitPrintMode(); },
+         [&] {
+             bool entered = enterPrintMode() == 1;
+             EXPECT_TRUE(NothingHolds(definition)) << "the history definition left open";
+             return entered;
+         }},
+        // The open makes the day's history file again: it is there whole or
+        // not at all, and nothing holds it or the definition.
+        {"VB_OpenFmtFile",
+         [&] {
+             closeFmt(0);
+             RemoveHistoryFilesIn(dir);
+         },
+         [&] {
+             bool opened = openFmt(0, label.c_str()) == 1;
+             EXPECT_TRUE(NothingHolds(definition)) << "the history definition left open";
+             auto made = HistoryFilesIn(dir);
+             if (!made.empty()) {
+                 EXPECT_EQ(made, wholeHistory) << "a history file made in part";
+                 EXPECT_TRUE(NothingHolds(dir.file(made[0].first))) << "the history file left open";
+             }
+             return opened;
+         },
+         false,
          [&] {
              EXPECT_EQ(previewBytes(), wholePreview) << "a preview drawn in part";
              EXPECT_EQ(inputCount(), 2);
+             EXPECT_EQ(HistoryFilesIn(dir), wholeHistory);
          }},
         {"VB_GetInputData", nullptr, [&] { return inputValue() == firstValue; }},
         {"VB_SetInputData", [&] { setInput(0, firstValue.c_str()); }, [&] { return setInput(0, "4321") == 1; },
@@ -279,7 +328,17 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
              closeBatch();
              openFmt(0, label.c_str());
          },
-         [&] { return openBatch(batch.c_str()) == 1; }, false,
+         [&] {
+             if (openBatch(batch.c_str()) == 1)
+                 return true;
+             // A batch whose open failed is not open in part.
+             FrontStructureSt s = {};
+             EXPECT_NE(batchStructure(&s), 1) << "a batch left open in part";
+             EXPECT_TRUE(NothingHolds(batch)) << "the batch file left open";
+             EXPECT_EQ(formatPath(), "") << "a format of the batch left open";
+             return false;
+         },
+         false,
          [&] {
              FrontStructureSt s = {};
              EXPECT_EQ(batchStructure(&s), 1);
