@@ -13,7 +13,7 @@ symbol ___emutls_v.NAME. The runtime keeps one of its own, for the
 exceptions a thread throws, which is no variable of the library's code.
 The runtime's scanf is alike as well: it takes memory with malloc for every
 number it reads and writes through it unchecked; it is linked into a DLL
-exactly when its reader (___mingw_sformat, ___mingw_wsformat for the wide
+exactly when its reader (___mingw_sformat, ___mingw_swformat for the wide
 forms) is.
 
     check_guarded_statics.py [--nm TOOL] DLL...
@@ -37,7 +37,7 @@ THREAD_VARIABLE = "___emutls_v."
 # The runtime's own variable of each thread (its exceptions under way).
 RUNTIME_THREAD_VARIABLES = {THREAD_VARIABLE + "_ZZN12_GLOBAL__N_110get_globalEvE6global"}
 # The runtime's scanf readers (narrow and wide).
-SCANF_READERS = ("___mingw_sformat", "___mingw_wsformat")
+SCANF_READERS = ("___mingw_sformat", "___mingw_swformat")
 DEFAULT_NM = "i686-w64-mingw32-nm"
 DEFAULT_OBJDUMP = "i686-w64-mingw32-objdump"
 

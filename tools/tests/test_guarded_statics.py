@@ -41,6 +41,15 @@ SCANNED = """
         return v;
     }
     """
+WIDE_SCANNED = """
+    #include <wchar.h>
+    extern "C" __declspec(dllexport) int Read(const wchar_t *text)
+    {
+        int v = 0;
+        swscanf(text, L"%d", &v);
+        return v;
+    }
+    """
 STRTOL = """
     #include <stdlib.h>
     extern "C" __declspec(dllexport) int Read(const char *text) { return (int)strtol(text, nullptr, 10); }
@@ -65,7 +74,8 @@ class Dlls(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp()
         for name, source in (("guarded", GUARDED), ("threadlocal", THREAD_LOCAL), ("computed", COMPUTED),
-                             ("scanned", SCANNED), ("strtol", STRTOL)):
+                             ("scanned", SCANNED), ("widescanned", WIDE_SCANNED),
+                             ("strtol", STRTOL)):
             src = os.path.join(cls.dir, name + ".cpp")
             with open(src, "w") as f:
                 f.write(textwrap.dedent(source))
@@ -92,6 +102,8 @@ class Dlls(unittest.TestCase):
             ("numbers read with scanf", ["scanned", "strtol"], 1,
              ["scanned.dll: reads numbers with the runtime's scanf", "(___mingw_sformat)", "1 of the 2"],
              ["strtol.dll:", "scanned.dll: sets up", "scanned.dll: keeps"]),
+            ("numbers read with the wide scanf", ["widescanned"], 1,
+             ["widescanned.dll: reads numbers with the runtime's scanf", "(___mingw_swformat)"], []),
             ("a library not there", ["computed", "missing"], 1, ["missing.dll: not there"], []),
             ("no symbol table to tell by", ["stripped"], 1, ["stripped.dll: no symbol table"], []),
         ]
