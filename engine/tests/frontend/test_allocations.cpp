@@ -188,7 +188,15 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
     };
     ASSERT_EQ(openFmt(0, label.c_str()), 1) << Describe(watch);
     // The open made the day's history file.
-    const auto wholeHistory = HistoryFilesIn(dir);
+    // (Its name has the day in it, which a run past midnight changes: the
+    // files are judged by their bytes.)
+    auto historyBytes = [&] {
+        std::vector<std::string> bytes;
+        for (auto &f : HistoryFilesIn(dir))
+            bytes.push_back(f.second);
+        return bytes;
+    };
+    const std::vector<std::string> wholeHistory = historyBytes();
     ASSERT_EQ(wholeHistory.size(), 1u);
     const std::string wholePreview = previewBytes();
     ASSERT_FALSE(wholePreview.empty());
@@ -280,7 +288,7 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
              EXPECT_TRUE(NothingHolds(definition)) << "the history definition left open";
              auto made = HistoryFilesIn(dir);
              if (!made.empty()) {
-                 EXPECT_EQ(made, wholeHistory) << "a history file made in part";
+                 EXPECT_EQ(historyBytes(), wholeHistory) << "a history file made in part";
                  EXPECT_TRUE(NothingHolds(dir.file(made[0].first))) << "the history file left open";
              }
              return opened;
@@ -289,7 +297,7 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
          [&] {
              EXPECT_EQ(previewBytes(), wholePreview) << "a preview drawn in part";
              EXPECT_EQ(inputCount(), 2);
-             EXPECT_EQ(HistoryFilesIn(dir), wholeHistory);
+             EXPECT_EQ(historyBytes(), wholeHistory);
          }},
         {"VB_GetInputData", nullptr, [&] { return inputValue() == firstValue; }},
         {"VB_SetInputData", [&] { setInput(0, firstValue.c_str()); }, [&] { return setInput(0, "4321") == 1; },
