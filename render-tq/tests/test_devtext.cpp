@@ -6,6 +6,7 @@
 #include "fontenv.h"
 #include "canvas.h"
 #include "text/textint.h"
+#include "boxwatch.h"
 #include <string.h>
 #include <algorithm>
 #include <string>
@@ -250,6 +251,38 @@ TEST_F(DevText, DrawStringPreparesTheText)
         EXPECT_EQ(item.wWidthPercent, c.widthPercent);
         EXPECT_FALSE(DevFontIsOpen()) << "device font left open";
     }
+}
+
+// Every working buffer of the utility library in use: the tags of a
+// full-width text cannot be stripped, and the text is not drawn as it
+// stands; the call fails. With a buffer free again it is drawn, its tags
+// stripped.
+TEST_F(DevText, AFullWidthTextWhoseTagsCannotBeStrippedIsNotDrawn)
+{
+    DensityScope density(80);
+    SetDispRateFnV(1.0);
+    Canvas canvas(200, 100);
+    BoxWatch watch;
+    std::string buf;
+    auto draw = [&] {
+        buf = std::string("^B亜") + std::string(4, '\0');
+        TextItemSt item = Item("標準２４×２４", kKanji);
+        item.wLength = 4;
+        item.sX = 75;
+        item.sY = 50;
+        short type = 0;
+        return DrawStringFnSW(canvas.dc(), &item, &buf[0], TRUE, TEXT_PAD_FULLWIDTH, FALSE, &type);
+    };
+    void *held[TMPBUF_SLOTS];
+    for (void *&b : held) ASSERT_NE(b = GetTmpBufFnPV(16), nullptr);
+    short failed = draw();
+    for (void *b : held) FreeTmpBufFnV(b);
+    EXPECT_EQ(failed, -1) << "drawn as " << buf.c_str();
+    EXPECT_FALSE(DevFontIsOpen()) << "device font left open";
+    EXPECT_FALSE(watch.seen.empty()) << "the utility library told of no refused buffer";
+
+    EXPECT_EQ(draw(), 0);
+    EXPECT_EQ(std::string(buf.c_str()), "亜");
 }
 
 TEST_F(DevText, DrawStringExits)

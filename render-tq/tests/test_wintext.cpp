@@ -3,6 +3,7 @@
 // is attached, so each setting gets a freshly loaded library.
 #include "drwtest.h"
 #include "text/textint.h"
+#include "boxwatch.h"
 #include <string.h>
 #include <string>
 #include <vector>
@@ -228,6 +229,47 @@ TEST(WindowFont, RealSizeOfLines)
         EXPECT_EQ(p.y, c.y);
         EXPECT_EQ(item.wLength, c.lengthAfter);
     }
+    DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
+    DeleteDC(dc);
+}
+
+// A character that cannot be measured (no working buffer of the utility
+// library left for it) fails the measuring: the size answered is the
+// failure's, never a text measured short, and the line's buffer goes back
+// to the pool. With every buffer free the same text measures whole.
+TEST(WindowFont, ARealSizeThatCannotMeasureACharacterFails)
+{
+    Library lib("999999");
+    ASSERT_TRUE(lib.lib && lib.createFont && lib.realSize);
+    lib.setDpm(80);
+    lib.setDrawVersion(0);
+    HDC dc = CreateCompatibleDC(NULL);
+    TextItemSt font = FontItem(kGothic, 100);
+    ASSERT_EQ(lib.createFont(dc, &font), 0);
+    BoxWatch watch;
+    auto measure = [&] {
+        TextItemSt item = FontItem(kGothic, 100);
+        item.wLength = 4;
+        return lib.realSize(dc, &item, "ABCD", 1, FALSE);
+    };
+    // All but one buffer in use: the line takes the last one.
+    void *held[TMPBUF_SLOTS - 1];
+    for (void *&b : held) ASSERT_NE(b = GetTmpBufFnPV(16), nullptr);
+    SetLastError(0);
+    POINT failed = measure();
+    DWORD error = GetLastError();
+    for (void *b : held) FreeTmpBufFnV(b);
+    EXPECT_EQ(failed.x, 0);
+    EXPECT_EQ(failed.y, 0);
+    EXPECT_EQ(error, (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+    // Every buffer of the pool can be had again.
+    void *all[TMPBUF_SLOTS];
+    for (void *&b : all) EXPECT_NE(b = GetTmpBufFnPV(16), nullptr) << "a buffer was kept";
+    for (void *b : all) FreeTmpBufFnV(b);
+
+    POINT whole = measure();
+    EXPECT_GT(whole.x, 0);
+    EXPECT_GT(whole.y, 0);
     DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
     DeleteDC(dc);
 }

@@ -2,6 +2,7 @@
 // attribute words, and the tag-aware length.
 #include "textint.h"
 #include <string.h>
+#include <new>
 
 StrInfoSt g_StrInfo;
 
@@ -55,14 +56,15 @@ BOOL HasStrTagsFnB(const char *text, BYTE charset)
 
 void ParseStrTagsFnV(char *text, StrInfoSt *info, TextItemSt *item)
 {
-    memset(info, 0, sizeof *info);
-    info->dwHasTags = HasStrTagsFnB(text, item->bCharset) ? 1 : 0;
-
     INT32 limit = lstrlenA(text);
     if (item->wLength > limit) limit = item->wLength;
     INT32 n = qv_strnlen(text, limit);
+    // Without its working buffer the tags cannot be stripped: drawn as
+    // they stand, the text would be answered as drawn.
     char *in = (char *)GetTmpBufFnPV(n + 16);
-    if (!in) return;
+    if (!in) throw std::bad_alloc();
+    memset(info, 0, sizeof *info);
+    info->dwHasTags = HasStrTagsFnB(text, item->bCharset) ? 1 : 0;
     memcpy(in, text, (size_t)n);
     memset(text, 0, (size_t)n);
 

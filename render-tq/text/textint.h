@@ -57,7 +57,9 @@ inline WORD StrTagWord(const StrInfoSt *info, DWORD index)
 }
 BOOL HasStrTagsFnB(const char *text, BYTE charset);
 /* Strips the tags from text in place into info's words and writes the
- * stripped length into the item's length. */
+ * stripped length into the item's length. Throws std::bad_alloc, with the
+ * text, info and the item as they were, when its working buffer cannot be
+ * had. */
 void ParseStrTagsFnV(char *text, StrInfoSt *info, TextItemSt *item);
 
 /* ---- Text items -------------------------------------------------------- */

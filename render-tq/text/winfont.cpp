@@ -4,6 +4,7 @@
 // lines measured in the font selected into a device context.
 #include "textint.h"
 #include <string.h>
+#include <new>
 #include <utility>
 
 // Point size in tenths to a font height in device units: 0.1 pt is 0.0353 mm.
@@ -74,8 +75,10 @@ static LONG Clamp(long long v)
 static SIZE MeasureChar(HDC dc, const TextItemSt *item, const char *ch, int n)
 {
     SIZE size = {0, 0};
+    // A character that cannot be measured fails the measuring: a size of 0
+    // would be answered as the text's.
     char *buf = (char *)GetTmpBufFnPV(n + 16);
-    if (!buf) return size;
+    if (!buf) throw std::bad_alloc();
     memcpy(buf, ch, n);
     BOOL widen;
     if (g_Drw.dwFixVerNo <= 451007) {
@@ -104,6 +107,11 @@ try {
     int total = item->wLength;
     char *line = (char *)GetTmpBufFnPV(total + 16);
     if (!line) return result;
+    // Given back to the pool however the measuring ends.
+    struct LineHeld {
+        char *p;
+        ~LineHeld() { FreeTmpBufFnV(p); }
+    } held = {line};
 
     BOOL vertical = (item->dwFlags & TXF_VERTICAL) != 0, at = item->szFaceName[0] == '@';
     int cpl = item->wCharsPerLine;
@@ -147,7 +155,6 @@ try {
         sumWidths += columnWidth;
         if (chars > mostChars) mostChars = chars;
     }
-    FreeTmpBufFnV(line);
 
     // The pitch between characters counts only where two characters meet.
     int gaps = mostChars > 0 ? mostChars - 1 : 0;
