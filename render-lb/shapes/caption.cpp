@@ -216,6 +216,9 @@ void DrwLineCaptionFnV(HDC dc, const ShapeTextSt *caption, const char *source, i
     if (t.chars == 0) return;
     CaptionColours colours(dc, caption->dwColor);
     if (DrwCreateGdiFontFnSW(dc, &t.item) != 0) return;
+    // Deleted before the text state it was made in is put back, however
+    // the drawing ends.
+    UserFontScope font(dc, true);
     int T = 0, tcy = 0;
     DrwGetTextExtentFnDW(dc, t.text, t.bytes, &T, &tcy, &t.item);
     double L = sqrt((double)w * w + (double)h * h);
@@ -245,7 +248,6 @@ void DrwLineCaptionFnV(HDC dc, const ShapeTextSt *caption, const char *source, i
         s += spread ? step : (direction == 0 || direction == 2) ? cx : cy;
         p += n;
     }
-    DeleteUserFontFnV(dc);
 }
 
 void DrwCircleCaptionFnV(HDC dc, const ShapeTextSt *caption, const char *text, int x, int y, int w, int,

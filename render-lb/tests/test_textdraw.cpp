@@ -591,8 +591,9 @@ TEST(TextFaults, EmptyAndOversizedTexts)
 
 // Every working buffer of the utility library in use: the tags of a text
 // cannot be stripped. The text is not drawn and the call fails with the
-// no-memory code, the record as it was given; with a buffer free again the
-// same call draws it.
+// no-memory code, the record as it was given but with no extent (as any
+// other failure leaves it); with a buffer free again the same call draws
+// it.
 TEST(TextFaults, ATextWhoseTagsCannotBeReadIsNotDrawn)
 {
     ContextScope context(80, 1.0);
@@ -611,7 +612,11 @@ TEST(TextFaults, ATextWhoseTagsCannotBeReadIsNotDrawn)
         EXPECT_EQ(failed.rc, -1);
         EXPECT_EQ(GetErrorCodeFnUW(), QVERR_NO_MEMORY);
         EXPECT_EQ(failed.inkCount, 0);
-        EXPECT_EQ(memcmp(&failed.item, &item, sizeof item), 0) << "the record changed";
+        EXPECT_EQ(failed.item.sWidth, 0);
+        EXPECT_EQ(failed.item.sHeight, 0);
+        TextItemSt noExtent = item;
+        noExtent.sWidth = noExtent.sHeight = 0;
+        EXPECT_EQ(memcmp(&failed.item, &noExtent, sizeof item), 0) << "the record changed";
 
         Real drawn = DrawReal(canvas, item, text);
         EXPECT_EQ(drawn.rc, 0);

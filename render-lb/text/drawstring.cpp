@@ -232,8 +232,9 @@ QVDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, const char *text
                                       DWORD entryFlags)
 try {
     if (!item) return 0;
-    char *work = WorkTextOf(item, text);
+    // No extent until the text is drawn, however the call ends.
     item->sWidth = item->sHeight = 0;
+    char *work = WorkTextOf(item, text);
     if (NothingToDraw(item, text, work) || !dc) return 0;
 
     double rate = g_QvDrw.dDispRate;
