@@ -32,6 +32,20 @@ ShapeItemSt Shape(DWORD flags, int x, int y, int w, int h, int lineWidth, BYTE p
     return s;
 }
 
+// A caption of size tenths of a point and length bytes in IPAGothic, turned
+// on, at full scale.
+ShapeTextSt Caption(WORD size, WORD length)
+{
+    ShapeTextSt cap = {};
+    cap.wSize = size;
+    cap.bCaptionOn = 0x80;
+    strcpy(cap.szFaceName, "IPAGothic");
+    cap.wWidthPercent = cap.wHeightPercent = 100;
+    cap.bCharset = SHIFTJIS_CHARSET;
+    cap.wLength = length;
+    return cap;
+}
+
 short LineBox(const MonoCanvas &c, ShapeItemSt *s, int pen = 1, int screen = 0, int grey = 0)
 {
     return DrawLineBoxFnSW(c.dc(), s, nullptr, nullptr, screen, grey, pen);
@@ -663,14 +677,8 @@ TEST(ShapeCaptions, AlongLinesInFourDirections)
 TEST(ShapeCaptions, AroundCircles)
 {
     ShapeScope scope;
-    ShapeTextSt cap = {};
-    cap.wSize = 100;
-    cap.bCaptionOn = 0x80;
-    strcpy(cap.szFaceName, "IPAGothic");
-    cap.wWidthPercent = cap.wHeightPercent = 100;
-    cap.bCharset = SHIFTJIS_CHARSET;
+    ShapeTextSt cap = Caption(100, 6);
     const char *text = "CIRCLE";
-    cap.wLength = 6;
     // The upper half of a circle of radius 150 at (250, 250): every caption
     // dot lies within a character's height inside the circle, above the
     // centre.
@@ -715,13 +723,7 @@ TEST(ShapeCaptions, ACaptionThatCannotBeReadFailsTheDrawing)
 {
     ShapeScope scope;
     BoxWatch watch;
-    ShapeTextSt cap = {};
-    cap.wSize = 200;
-    cap.bCaptionOn = 0x80;
-    strcpy(cap.szFaceName, "IPAGothic");
-    cap.wWidthPercent = cap.wHeightPercent = 100;
-    cap.bCharset = SHIFTJIS_CHARSET;
-    cap.wLength = 2;
+    ShapeTextSt cap = Caption(200, 2);
     const QvTextStateSt before = g_QvText;
     ASSERT_FALSE(before.bAngledCaption);
     MonoCanvas c(500, 400), whole(500, 400);

@@ -62,6 +62,27 @@ struct Library {
     }
 };
 
+// A memory context with the item font of IPAGothic 10 pt selected, as the
+// library's measuring at 8 dots a millimetre sees it.
+struct MeasuringDc {
+    Library lib{"999999"};
+    HDC dc = CreateCompatibleDC(NULL);
+    bool ready = false;
+    MeasuringDc()
+    {
+        if (!lib.lib || !lib.createFont || !lib.realSize) return;
+        lib.setDpm(80);
+        lib.setDrawVersion(0);
+        TextItemSt font = FontItem(kGothic, 100);
+        ready = lib.createFont(dc, &font) == 0;
+    }
+    ~MeasuringDc()
+    {
+        DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
+        DeleteDC(dc);
+    }
+};
+
 // Extent of one character in the font selected into dc.
 SIZE Extent(HDC dc, const char *ch, int n)
 {
@@ -177,13 +198,10 @@ TEST(WindowFont, RealSizeByMeasuringRules)
 
 TEST(WindowFont, RealSizeOfLines)
 {
-    Library lib("999999");
-    ASSERT_TRUE(lib.lib && lib.createFont && lib.realSize);
-    lib.setDpm(80);
-    lib.setDrawVersion(0);
-    HDC dc = CreateCompatibleDC(NULL);
-    TextItemSt font = FontItem(kGothic, 100);
-    ASSERT_EQ(lib.createFont(dc, &font), 0);
+    MeasuringDc m;
+    ASSERT_TRUE(m.ready);
+    Library &lib = m.lib;
+    HDC dc = m.dc;
     auto width = [&](const char *s) {
         LONG w = 0;
         for (; *s; s++) w += Extent(dc, s, 1).cx;
@@ -229,8 +247,6 @@ TEST(WindowFont, RealSizeOfLines)
         EXPECT_EQ(p.y, c.y);
         EXPECT_EQ(item.wLength, c.lengthAfter);
     }
-    DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
-    DeleteDC(dc);
 }
 
 // A character that cannot be measured (no working buffer of the utility
@@ -239,18 +255,13 @@ TEST(WindowFont, RealSizeOfLines)
 // to the pool. With every buffer free the same text measures whole.
 TEST(WindowFont, ARealSizeThatCannotMeasureACharacterFails)
 {
-    Library lib("999999");
-    ASSERT_TRUE(lib.lib && lib.createFont && lib.realSize);
-    lib.setDpm(80);
-    lib.setDrawVersion(0);
-    HDC dc = CreateCompatibleDC(NULL);
-    TextItemSt font = FontItem(kGothic, 100);
-    ASSERT_EQ(lib.createFont(dc, &font), 0);
+    MeasuringDc m;
+    ASSERT_TRUE(m.ready);
     BoxWatch watch;
     auto measure = [&] {
         TextItemSt item = FontItem(kGothic, 100);
         item.wLength = 4;
-        return lib.realSize(dc, &item, "ABCD", 1, FALSE);
+        return m.lib.realSize(m.dc, &item, "ABCD", 1, FALSE);
     };
     // All but one buffer in use: the line takes the last one.
     void *held[TMPBUF_SLOTS - 1];
@@ -270,6 +281,4 @@ TEST(WindowFont, ARealSizeThatCannotMeasureACharacterFails)
     POINT whole = measure();
     EXPECT_GT(whole.x, 0);
     EXPECT_GT(whole.y, 0);
-    DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
-    DeleteDC(dc);
 }
