@@ -18,7 +18,7 @@ TEST(Plain, Works) {}
 TEST(Kids, DISABLED_Child) {}
 // A quote as a character, and filters that hold /* and */ or //, open and
 // close nothing before the child's name.
-const char kQuote = '"', *kFilters = "*/Servers.*:Kids/*", *kPage = "http://example.com/";
+const char kQuote = '"', *kFilters = "*/Servers.*:Kids/*", *kPage = "http://127.0.0.1/";
 TEST(Kids, StartsItsChild) { RunChild("Kids.DISABLED_Child"); }
 TEST(Peer, DISABLED_StartedByAScript) {}
 """
@@ -99,7 +99,7 @@ class UnrunTests(unittest.TestCase):
             ({}, [], []),
             # A comment on one line that holds // (an address) or a quote
             # hides nothing after it.
-            ({"plain_extra": "/* as http://example.com/children tells */\n"
+            ({"plain_extra": "/* as http://127.0.0.1/children tells */\n"
                              "TEST(More, DISABLED_Child) {}\n"
                              "TEST(More, Starts) { RunChild(\"More.DISABLED_Child\"); }\n"}, ["prog.More"], []),
             ({"plain_extra": "TEST(More, DISABLED_Child) {}\n"
@@ -146,7 +146,7 @@ class UnrunTests(unittest.TestCase):
             ({"rows_extra": '\n    {"New", "CREATE TABLE n(a);"},'},
              ["Rows/Servers.Works/New", "Rows/Servers.AlsoWorks/New"]),
             # A comment on one line that holds // hides no row after it.
-            ({"rows_extra": '\n    /* as http://example.com/rows tells */\n    {"New", "CREATE TABLE n(a);"},'},
+            ({"rows_extra": '\n    /* as http://127.0.0.1/rows tells */\n    {"New", "CREATE TABLE n(a);"},'},
              ["Rows/Servers.Works/New", "Rows/Servers.AlsoWorks/New"]),
             ({"rows": "class Servers : public testing::TestWithParam<int> {};\nTEST_P(Servers, Works) {}\n"
                       "INSTANTIATE_TEST_SUITE_P(Rows, Servers, testing::Values(1, 2));\n"},
