@@ -255,8 +255,8 @@ TEST_F(DevText, DrawStringPreparesTheText)
 
 // Every working buffer of the utility library in use: the tags of a
 // full-width text cannot be stripped, and the text is not drawn as it
-// stands; the call fails. With a buffer free again it is drawn, its tags
-// stripped.
+// stands; the call fails, and the record is as it was given, with no
+// extent. With a buffer free again it is drawn, its tags stripped.
 TEST_F(DevText, AFullWidthTextWhoseTagsCannotBeStrippedIsNotDrawn)
 {
     DensityScope density(80);
@@ -264,12 +264,17 @@ TEST_F(DevText, AFullWidthTextWhoseTagsCannotBeStrippedIsNotDrawn)
     Canvas canvas(200, 100);
     BoxWatch watch;
     std::string buf;
+    TextItemSt given = Item("標準２４×２４", kKanji);
+    given.wLength = 4;
+    given.sX = 75;
+    given.sY = 50;
+    given.sLinePitch = 30;
+    given.sCharPitch = 5;
+    given.sWidth = given.sHeight = 77;
+    TextItemSt item;
     auto draw = [&] {
         buf = std::string("^B亜") + std::string(4, '\0');
-        TextItemSt item = Item("標準２４×２４", kKanji);
-        item.wLength = 4;
-        item.sX = 75;
-        item.sY = 50;
+        item = given;
         short type = 0;
         return DrawStringFnSW(canvas.dc(), &item, &buf[0], TRUE, TEXT_PAD_FULLWIDTH, FALSE, &type);
     };
@@ -278,6 +283,9 @@ TEST_F(DevText, AFullWidthTextWhoseTagsCannotBeStrippedIsNotDrawn)
     short failed = draw();
     for (void *b : held) FreeTmpBufFnV(b);
     EXPECT_EQ(failed, -1) << "drawn as " << buf.c_str();
+    TextItemSt noExtent = given;
+    noExtent.sWidth = noExtent.sHeight = 0;
+    EXPECT_EQ(memcmp(&item, &noExtent, sizeof item), 0) << "the record changed";
     EXPECT_FALSE(DevFontIsOpen()) << "device font left open";
     EXPECT_FALSE(watch.seen.empty()) << "the utility library told of no refused buffer";
 

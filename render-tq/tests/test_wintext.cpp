@@ -251,17 +251,23 @@ TEST(WindowFont, RealSizeOfLines)
 
 // A character that cannot be measured (no working buffer of the utility
 // library left for it) fails the measuring: the size answered is the
-// failure's, never a text measured short, and the line's buffer goes back
-// to the pool. With every buffer free the same text measures whole.
+// failure's, never a text measured short, the record's length is as it was
+// given, and the line's buffer goes back to the pool. With every buffer
+// free the same lines measure whole.
 TEST(WindowFont, ARealSizeThatCannotMeasureACharacterFails)
 {
     MeasuringDc m;
     ASSERT_TRUE(m.ready);
     BoxWatch watch;
+    // Three lines of two characters, each measured with the line's length
+    // in the record.
+    TextItemSt item;
     auto measure = [&] {
-        TextItemSt item = FontItem(kGothic, 100);
-        item.wLength = 4;
-        return m.lib.realSize(m.dc, &item, "ABCD", 1, FALSE);
+        item = FontItem(kGothic, 100);
+        item.wLength = 6;
+        item.wCharsPerLine = 2;
+        item.sCharPitch = 25;
+        return m.lib.realSize(m.dc, &item, "ABCDEF", 3, TRUE);
     };
     // All but one buffer in use: the line takes the last one.
     void *held[TMPBUF_SLOTS - 1];
@@ -273,6 +279,7 @@ TEST(WindowFont, ARealSizeThatCannotMeasureACharacterFails)
     EXPECT_EQ(failed.x, 0);
     EXPECT_EQ(failed.y, 0);
     EXPECT_EQ(error, (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(item.wLength, 6) << "the record keeps a line's length";
     // Every buffer of the pool can be had again.
     void *all[TMPBUF_SLOTS];
     for (void *&b : all) EXPECT_NE(b = GetTmpBufFnPV(16), nullptr) << "a buffer was kept";
@@ -281,4 +288,17 @@ TEST(WindowFont, ARealSizeThatCannotMeasureACharacterFails)
     POINT whole = measure();
     EXPECT_GT(whole.x, 0);
     EXPECT_GT(whole.y, 0);
+    EXPECT_EQ(item.wLength, 2);
+
+    // No buffer at all, not even for the line: the same failure.
+    void *every[TMPBUF_SLOTS];
+    for (void *&b : every) ASSERT_NE(b = GetTmpBufFnPV(16), nullptr);
+    SetLastError(0);
+    POINT none = measure();
+    error = GetLastError();
+    for (void *b : every) FreeTmpBufFnV(b);
+    EXPECT_EQ(none.x, 0);
+    EXPECT_EQ(none.y, 0);
+    EXPECT_EQ(error, (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(item.wLength, 6);
 }

@@ -132,9 +132,9 @@ struct DrawWork {
     }
 };
 
-TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL sizeFromText, short padKind,
-                                      BOOL digitsOnly, short *printerType)
-try {
+static short DrawStringBody(HDC dc, TextItemSt *item, char *text, BOOL sizeFromText, short padKind,
+                            BOOL digitsOnly, short *printerType)
+{
     FileStampScope stamps;
     if (!item || !text) {
         s_printd("DrawStringFnSW: no item or no text\n");
@@ -252,6 +252,24 @@ try {
     item->sWidth = sw;
     item->sHeight = sh;
     return 0;
+}
+
+TQDRW_API short WINAPI DrawStringFnSW(HDC dc, TextItemSt *item, char *text, BOOL sizeFromText, short padKind,
+                                      BOOL digitsOnly, short *printerType)
+try {
+    // The caller's record as it was given, put back with no extent when the
+    // drawing fails part way for want of memory: the call fails and leaves
+    // the record as a drawing that never began.
+    const TextItemSt given = item ? *item : TextItemSt{};
+    try {
+        return DrawStringBody(dc, item, text, sizeFromText, padKind, digitsOnly, printerType);
+    } catch (...) {
+        if (item) {
+            *item = given;
+            item->sWidth = item->sHeight = 0;
+        }
+        return ExportFailed<short>(-1);
+    }
 } catch (...) {
     return ExportFailed<short>(-1);
 }

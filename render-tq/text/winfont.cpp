@@ -106,12 +106,20 @@ try {
     if (!item || !text) return result;
     int total = item->wLength;
     char *line = (char *)GetTmpBufFnPV(total + 16);
-    if (!line) return result;
-    // Given back to the pool however the measuring ends.
-    struct LineHeld {
-        char *p;
-        ~LineHeld() { FreeTmpBufFnV(p); }
-    } held = {line};
+    if (!line) throw std::bad_alloc();
+    // The line given back to the pool, and the record's length put back
+    // when the measuring fails part way, however the measuring ends.
+    struct Held {
+        char *line;
+        TextItemSt *item;
+        WORD length;
+        bool measured;
+        ~Held()
+        {
+            FreeTmpBufFnV(line);
+            if (!measured) item->wLength = length;
+        }
+    } held = {line, item, item->wLength, false};
 
     BOOL vertical = (item->dwFlags & TXF_VERTICAL) != 0, at = item->szFaceName[0] == '@';
     int cpl = item->wCharsPerLine;
@@ -170,6 +178,7 @@ try {
     result.x = (LONG)(x + 0.5);
     result.y = (LONG)(y + 0.5);
     if (item->wDirection & 1) std::swap(result.x, result.y);
+    held.measured = true;
     return result;
 } catch (...) {
     return ExportFailed<POINT>(POINT{0, 0});
