@@ -4,7 +4,9 @@
 // calloc and realloc, which the library imports: the imports are replaced
 // (ImportPatch) by ones that answer NULL to the n-th of those calls of this
 // thread from now, as when memory runs out, so that the ways out of an
-// export that fails part-way can be walked one by one. One at a time.
+// export that fails part-way can be walked one by one: the n-th alone, or
+// the n-th and every one after it, as when memory stays short, so that
+// clean-up that takes memory itself fails too.
 #pragma once
 #include "importpatch.h"
 #include <gtest/gtest.h>
@@ -14,6 +16,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Which allocations an armed failure takes: the n-th alone, or the n-th and
+// every one after it on the same thread until the failure is read.
+enum class AllocationFailures { NthOnly, NthAndAfter };
 
 class ModuleAllocFailure {
 public:
@@ -52,11 +58,13 @@ public:
     // Whether the library imports malloc where it could be replaced (calloc
     // and realloc are replaced too where it imports them).
     bool ok() const { return malloc_ != nullptr; }
-    // The n-th allocation of this thread from now fails (n from 1); 0 none.
-    void Arm(int n)
+    // The n-th allocation of this thread from now fails (n from 1), with
+    // NthAndAfter every one after it too; 0 none.
+    void Arm(int n, AllocationFailures which = AllocationFailures::NthOnly)
     {
         State().thread = GetCurrentThreadId();
         State().countdown = n > 0 ? n : 0;
+        State().andAfter = n > 0 && which == AllocationFailures::NthAndAfter;
         State().failed = false;
     }
     // Whether the armed failure happened since; none is pending afterwards.
@@ -77,6 +85,7 @@ private:
         ReallocFn realloc = nullptr;
         DWORD thread = 0;
         int countdown = 0;
+        bool andAfter = false;
         bool failed = false;
     };
     static Shared &State()
@@ -84,15 +93,16 @@ private:
         static Shared s;
         return s;
     }
-    // Whether this call is the one armed to fail.
+    // Whether this call is one armed to fail.
     static bool FailsNow()
     {
         Shared &s = State();
-        if (s.countdown > 0 && GetCurrentThreadId() == s.thread && --s.countdown == 0) {
+        if (GetCurrentThreadId() != s.thread) return false;
+        if (s.countdown > 0 && --s.countdown == 0) {
             s.failed = true;
             return true;
         }
-        return false;
+        return s.failed && s.andAfter;
     }
     static void *__cdecl Malloc(size_t size) { return FailsNow() ? nullptr : State().malloc(size); }
     static void *__cdecl Calloc(size_t count, size_t size)
@@ -124,18 +134,21 @@ struct AllocationCall {
 
 // Runs each call with its first allocation failing, then its second, and so
 // on until a run in which no allocation failed: each failing run must give
-// the call's failure, the run with every allocation had its result. limit
-// bounds the allocations one call may make. A call that made no allocation
-// is a fault of the table.
-inline void SweepAllocations(ModuleAllocFailure &fail, const std::vector<AllocationCall> &calls, int limit = 1000)
+// the call's failure, the run with every allocation had its result. With
+// NthAndAfter, every allocation after the first that fails fails as well.
+// limit bounds the allocations one call may make. A call that made no
+// allocation is a fault of the table.
+inline void SweepAllocations(ModuleAllocFailure &fail, const std::vector<AllocationCall> &calls, int limit = 1000,
+                             AllocationFailures which = AllocationFailures::NthOnly)
 {
+    const char *mode = which == AllocationFailures::NthAndAfter ? " and every one after" : "";
     for (const AllocationCall &c : calls) {
         int n = 1;
         for (;; n++) {
             if (c.before) c.before();
             bool ok = false, failed = false;
             auto attempt = [&] {
-                fail.Arm(n);
+                fail.Arm(n, which);
                 ok = c.call();
                 failed = fail.Failed();
             };
@@ -151,7 +164,7 @@ inline void SweepAllocations(ModuleAllocFailure &fail, const std::vector<Allocat
                 break;
             }
             if (!c.servesWhole) {
-                EXPECT_FALSE(ok) << c.what << ": allocation " << n << " failed";
+                EXPECT_FALSE(ok) << c.what << ": allocation " << n << mode << " failed";
             }
             if (n >= limit) {
                 ADD_FAILURE() << c.what << " makes more than " << limit << " allocations";
