@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,8 +33,9 @@ std::string ThreeTaken()
 
 }  // namespace
 
-// The n-th allocation alone fails, or the n-th and every one after it;
-// reading the failure disarms it, and other threads are never touched.
+// The n-th allocation alone fails, the n-th and the next, or the n-th and
+// every one after it; reading the failure disarms it, and other threads are
+// never touched.
 TEST(ModuleAllocFailure, TakesTheNthAloneOrTheNthAndAfter)
 {
     ModuleAllocFailure fail(nullptr, true);
@@ -47,6 +49,9 @@ TEST(ModuleAllocFailure, TakesTheNthAloneOrTheNthAndAfter)
         {1, AllocationFailures::NthOnly, "-++", true},
         {2, AllocationFailures::NthOnly, "+-+", true},
         {4, AllocationFailures::NthOnly, "+++", false},
+        {1, AllocationFailures::NthAndNext, "--+", true},
+        {2, AllocationFailures::NthAndNext, "+--", true},
+        {3, AllocationFailures::NthAndNext, "++-", true},
         {1, AllocationFailures::NthAndAfter, "---", true},
         {2, AllocationFailures::NthAndAfter, "+--", true},
         {3, AllocationFailures::NthAndAfter, "++-", true},
@@ -74,7 +79,8 @@ TEST(ModuleAllocFailure, TakesTheNthAloneOrTheNthAndAfter)
         CloseHandle(go);
         CloseHandle(done);
         std::string after = ThreeTaken();
-        const char *mode = c.which == AllocationFailures::NthAndAfter ? " and after" : "";
+        const char *mode = c.which == AllocationFailures::NthAndAfter ? " and after"
+                           : c.which == AllocationFailures::NthAndNext ? " and next" : "";
         EXPECT_EQ(got, c.want) << c.n << mode;
         EXPECT_EQ(failed, c.failed) << c.n << mode;
         EXPECT_EQ(after, "+++") << c.n << mode << ": still armed after the failure was read";
@@ -91,28 +97,29 @@ TEST(ModuleAllocFailure, ASweepOfEveryOneAfterSeesCleanUpThatFails)
     ModuleAllocFailure fail(nullptr, true);
     ASSERT_TRUE(fail.ok());
     bool busy = false;
-    int leftBusy = 0;
-    auto call = [&] {
-        busy = true;
-        void *block = Take(64);
-        if (!block) {
-            void *note = Take(32);
-            if (!note) {
-                // The fault: this way out forgets the state.
-                leftBusy++;
-                return false;
-            }
-            free(note);
-            busy = false;
-            return false;
-        }
-        free(block);
-        busy = false;
-        return true;
+    AllocationCall c{"a call whose clean-up takes memory", [&] { busy = false; },
+                     [&] {
+                         busy = true;
+                         void *block = Take(64);
+                         if (!block) {
+                             void *note = Take(32);
+                             // The fault: this way out forgets the state.
+                             if (!note) return false;
+                             free(note);
+                             busy = false;
+                             return false;
+                         }
+                         free(block);
+                         busy = false;
+                         return true;
+                     }};
+    // The tries that left the state set.
+    std::vector<int> leftBusy;
+    c.after = [&](int n, bool) {
+        if (busy) leftBusy.push_back(n);
     };
-    SweepAllocations(fail, {{"a call whose clean-up takes memory", nullptr, call}});
-    EXPECT_EQ(leftBusy, 0) << "one failure at a time";
-    SweepAllocations(fail, {{"a call whose clean-up takes memory", nullptr, call}}, 1000,
-                     AllocationFailures::NthAndAfter);
-    EXPECT_EQ(leftBusy, 1) << "every allocation from the first on failing";
+    SweepAllocations(fail, {c});
+    EXPECT_EQ(leftBusy, std::vector<int>{}) << "one failure at a time";
+    SweepAllocations(fail, {c}, 1000, AllocationFailures::NthAndAfter);
+    EXPECT_EQ(leftBusy, std::vector<int>{1}) << "every allocation from the first on failing";
 }
