@@ -145,8 +145,9 @@ struct AllocationCall {
 // every allocation failing recurses until the stack runs out. The runtime
 // is made ready by the first call of the table (not one of a thread of its
 // own) made with each of its allocations failing in turn together with the
-// one after it, every later one had: a failure that throws has its
-// exception object refused, and the reserve is set up. The runtime also
+// one after it, every later one had (its check and after as in a sweep): a
+// failure that throws has its exception object refused, and the reserve is
+// set up. The runtime also
 // takes a thread's exception state from the heap at the thread's first
 // throw, and ends the process without it: a thread's first call cannot be
 // swept with every allocation failing.
@@ -158,8 +159,11 @@ inline void PrepareRuntimeForShortMemory(ModuleAllocFailure &fail, const std::ve
         for (int n = 1; n <= limit; n++) {
             if (c.before) c.before();
             fail.Arm(n, AllocationFailures::NthAndNext);
-            c.call();
-            if (!fail.Failed()) break;
+            bool ok = c.call();
+            bool failed = fail.Failed();
+            if (ok && c.check) c.check();
+            if (c.after) c.after(n, failed);
+            if (!failed) break;
         }
         return;
     }

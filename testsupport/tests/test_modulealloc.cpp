@@ -4,9 +4,9 @@
 #include "modulealloc.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <set>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -113,13 +113,14 @@ TEST(ModuleAllocFailure, ASweepOfEveryOneAfterSeesCleanUpThatFails)
                          busy = false;
                          return true;
                      }};
-    // The tries that left the state set.
-    std::vector<int> leftBusy;
+    // The tries that left the state set (with every allocation failing
+    // from one on, the runtime's preparation makes its tries too).
+    std::set<int> leftBusy;
     c.after = [&](int n, bool) {
-        if (busy) leftBusy.push_back(n);
+        if (busy) leftBusy.insert(n);
     };
     SweepAllocations(fail, {c});
-    EXPECT_EQ(leftBusy, std::vector<int>{}) << "one failure at a time";
+    EXPECT_EQ(leftBusy, std::set<int>{}) << "one failure at a time";
     SweepAllocations(fail, {c}, 1000, AllocationFailures::NthAndAfter);
-    EXPECT_EQ(leftBusy, std::vector<int>{1}) << "every allocation from the first on failing";
+    EXPECT_EQ(leftBusy, std::set<int>{1}) << "every allocation from the first on failing";
 }
