@@ -15,6 +15,7 @@
 #include "engineres.h"
 #include "extdata.h"
 #include "fmtload.h"
+#include "heldstate.h"
 #include "frontdata.h"
 #include "history.h"
 #include "labellers.h"
@@ -67,10 +68,11 @@ bool OperatorFirstFnB()
 void RedrawAndSendFnV(int i, bool rowCall)
 {
     MacRecSt *r = &g_MacRecords[i];
-    SetMacPreviewFlagFnV(i, 0);
-    SendLabelDataFnV(i);
-    RefreshMacItemsFnSW(i, 1, 1, 0);
-    SetMacPreviewFlagFnV(i, 1);
+    {
+        auto whole = WholeDrawingOf(i);
+        SendLabelDataFnV(i);
+        RefreshMacItemsFnSW(i, 1, 1, 0);
+    }
     if (!(g_Engine.SpecialMode && r->IsDisabled)) {
         char option[2] = "";
         DrvIoControlFnI(i, PRIO_GET_OPTION_MACHINE, option, 0);
@@ -104,16 +106,19 @@ void ResendPasteKeepingDbFnV()
                              FALSE, DUPLICATE_SAME_ACCESS))
             kept = nullptr;
     }
+    // However the resend ends, the database open before it is open after.
+    ScopeUndo putBack([&] {
+        if (!kept)
+            return;
+        if (IsEngineDbOpenFnBL()) {
+            CloseHandle(kept);
+            return;
+        }
+        g_OpenDb.Header = header;
+        memcpy(g_OpenDb.Fields, fields.data(), fields.size() * sizeof(DbsFieldSt));
+        g_OpenDb.File = (HFILE)(INT_PTR)kept;
+    });
     ResendPasteSettingsFnV();
-    if (!kept)
-        return;
-    if (IsEngineDbOpenFnBL()) {
-        CloseHandle(kept);
-        return;
-    }
-    g_OpenDb.Header = header;
-    memcpy(g_OpenDb.Fields, fields.data(), fields.size() * sizeof(DbsFieldSt));
-    g_OpenDb.File = (HFILE)(INT_PTR)kept;
 }
 
 // The two characters sent for a call-code text.
@@ -324,13 +329,11 @@ uint16_t CallDbsRecordFnSW(uint16_t slot, int32_t row)
         WriteHistoryRowFnV(1);
     CallPrintTarget = 0;
     int g = FmtNameRowGroupFnI();
-    if (operatorFirst)
-        QvBusyStatusFnV(1);
+    auto busy = ControllerBusyFor(operatorFirst);
     g_Engine.SelectedRowTable[g][slot] = row;
 
     if (ListModeFnB() && slot == 0 && !LoadRowFormatsFnBL(row, 0)) {
-        if (operatorFirst)
-            QvBusyStatusFnV(0);
+        busy.UndoNow();
         g_Engine.SelectedRowTable[g][0] = row;
         if (FmtMachineRefused) {
             CloseEngineDbFnV();
@@ -366,8 +369,6 @@ uint16_t CallDbsRecordFnSW(uint16_t slot, int32_t row)
     if (countCol != 0 && (!g_Engine.SpecialMode || !IsMacDisabledFnBL(g)))
         SetPrintCountFnV((uint32_t)CallPrintTarget, 0);
     SyncSelectedRecordsFnI();
-    if (operatorFirst)
-        QvBusyStatusFnV(0);
     return 0;
 }
 

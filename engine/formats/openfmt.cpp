@@ -12,6 +12,7 @@
 #include "extdata.h"
 #include "fileopen.h"
 #include "fmtcompare.h"
+#include "heldstate.h"
 #include "frontdata.h"
 #include "history.h"
 #include "inputs.h"
@@ -41,9 +42,8 @@ bool SkippedInSpecialModeFnB(int labeller)
 // then on its data changes redraw only the items that change.
 void RefreshLabellerFnV(int labeller)
 {
-    SetMacPreviewFlagFnV(labeller, 0);
+    auto whole = WholeDrawingOf(labeller);
     RefreshMacItemsFnSW(labeller, 1, 0, 0);
-    SetMacPreviewFlagFnV(labeller, 1);
 }
 
 // The print counts from the database print quantity of the labeller's row.

@@ -164,6 +164,8 @@ private:
 // not one of the front-end windows' records (FrontWindow, PrintRequestSpy),
 // which are the test's and not the engine's.
 void FailNextAllocationFnV();
+// The n-th allocation of this thread from now (n from 1) throws instead.
+void FailAllocationFnV(int n);
 // Whether it did since; the failure is no longer pending either way.
 bool AllocationFailedFnB();
 
