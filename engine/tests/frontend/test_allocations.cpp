@@ -478,9 +478,9 @@ protected:
                     if (row.loads.empty() || boxes[0].text != LoadFailedText(row.loads)) {
                         EXPECT_EQ(boxes[0].text, noMemory) << what;
                     }
+                    JudgeLine(what, before_, row.printsAfter);
                     if (row.leaves)
                         row.leaves(what);
-                    JudgeLine(what, before_, row.printsAfter);
                 };
                 calls.push_back(c);
             }
