@@ -324,12 +324,13 @@ TEST_F(PrintedLabels, ADrawingThatFailsLeavesTheRecordsModes)
             c.call();
             bool failed = AllocationFailedFnB();
             watch.seen.clear();
-            ResetPrintStateFnI();
             EXPECT_EQ(rec.PrintMode, 1u) << "left making a preview";
             EXPECT_EQ(rec.PartialMode, 1u) << "left drawing whole";
             EXPECT_EQ(rec.StopOnError, 0u) << "left stopping at an item that fails";
             EXPECT_EQ(SetWaitCursorFnV(1), 1) << "the wait cursor left on";
             SetWaitCursorFnV(0);
+            // A label the request sent is given up for the next try.
+            ResetPrintStateFnI();
             if (!failed || n >= 500)
                 break;
         }
