@@ -6,6 +6,7 @@
 #include "host.h"
 #include <string.h>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 #include "boxwatch.h"
@@ -346,6 +347,54 @@ TEST_F(CallUp, SpecialModeServesTheOperatorsLabeller)
     EXPECT_EQ(busy, (std::vector<std::string>{"QvBusyStatusFnV(1)", "QvBusyStatusFnV(0)"}));
     EXPECT_TRUE(fake.CallsOf("QvPrSendBmpData(0,").empty() && fake.CallsOf("QvPrCallCode(0,").empty());
     EXPECT_FALSE(fake.CallsOf("QvPrSendBmpData(1,").empty() && fake.CallsOf("QvPrCallCode(1,").empty());
+}
+
+// A call-up, and an open of the format over itself, with each allocation
+// failing in turn: labeller 0 is left as it was, redrawing only what
+// changes and making its passes for print, and the wait cursor is off; the
+// database the call-up found open is open after it (an open of a format
+// gives it up whole or not).
+TEST_F(CallUp, ACallThatFailsLeavesTheLabellerAndTheDatabase)
+{
+    std::string db = Products();
+    std::string fmt = Format("label.fmt", db, {"NAME"});
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
+    ASSERT_EQ(VB_OpenFile(0, ""), 0);
+    ASSERT_EQ(VB_CallDbsByItem(0, 0), 1) << Describe(watch);
+    MacRecSt &rec = g_MacRecords[0];
+    ASSERT_EQ(rec.PartialMode, 1u);
+    struct {
+        const char *name;
+        std::function<void()> call;
+        bool keepsDatabase;
+    } cases[] = {
+        {"VB_CallDbsByItem", [] { VB_CallDbsByItem(1, 0); }, true},
+        {"VB_OpenFmtFile", [&fmt] { VB_OpenFmtFile(0, fmt.c_str()); }, false},
+    };
+    for (auto &c : cases) {
+        int n = 1;
+        for (;; n++) {
+            SCOPED_TRACE(testing::Message() << c.name << ", allocation " << n);
+            FailAllocationFnV(n);
+            c.call();
+            bool failed = AllocationFailedFnB();
+            watch.seen.clear();
+            EXPECT_EQ(rec.PartialMode, 1u) << "left drawing whole";
+            EXPECT_EQ(rec.PrintMode, 1u) << "left making a preview";
+            EXPECT_EQ(SetWaitCursorFnV(1), 1) << "the wait cursor left on";
+            SetWaitCursorFnV(0);
+            if (c.keepsDatabase) {
+                EXPECT_TRUE(IsEngineDbOpenFnBL()) << "the database left closed";
+            }
+            if (!IsEngineDbOpenFnBL())
+                VB_OpenFile(0, "");
+            if (!failed || n >= 500)
+                break;
+        }
+        EXPECT_GT(n, 1) << c.name << " allocates nothing";
+        EXPECT_LT(n, 500) << c.name;
+    }
 }
 
 // A call-out item of a format: its data file, its value column and its key
