@@ -106,19 +106,16 @@ void ResendPasteKeepingDbFnV()
                              FALSE, DUPLICATE_SAME_ACCESS))
             kept = nullptr;
     }
-    // However the resend ends, the database open before it is open after.
-    ScopeUndo putBack([&] {
-        if (!kept)
-            return;
-        if (IsEngineDbOpenFnBL()) {
-            CloseHandle(kept);
-            return;
-        }
-        g_OpenDb.Header = header;
-        memcpy(g_OpenDb.Fields, fields.data(), fields.size() * sizeof(DbsFieldSt));
-        g_OpenDb.File = (HFILE)(INT_PTR)kept;
-    });
     ResendPasteSettingsFnV();
+    if (!kept)
+        return;
+    if (IsEngineDbOpenFnBL()) {
+        CloseHandle(kept);
+        return;
+    }
+    g_OpenDb.Header = header;
+    memcpy(g_OpenDb.Fields, fields.data(), fields.size() * sizeof(DbsFieldSt));
+    g_OpenDb.File = (HFILE)(INT_PTR)kept;
 }
 
 // The two characters sent for a call-code text.

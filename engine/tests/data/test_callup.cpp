@@ -29,6 +29,7 @@
 #include "openfmt.h"
 #include "qvusb_hooks.h"
 #include "testutil.h"
+#include "tqbarcode.h"
 #include "tqlib.h"
 #include "tqzoodbc.h"
 
@@ -357,11 +358,21 @@ TEST_F(CallUp, SpecialModeServesTheOperatorsLabeller)
 TEST_F(CallUp, ACallThatFailsLeavesTheLabellerAndTheDatabase)
 {
     std::string db = Products();
-    std::string fmt = Format("label.fmt", db, {"NAME"});
+    // The row's code as text and as Code 128 (whose drawing takes the
+    // heap).
+    FmtBytes f = LoadableLabel(400, db);
+    std::string code = TextBody(20, 20, 8);
+    code.replace(TEXT_ITEM_SIZE, 5, std::string("CODE", 5));
+    AddItemOfLength(f, ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, code, ITEM_FLAG_PRINT | 1, 8);
+    AddItemOfLength(f, ITEM_KIND_BARCODE | ITEM_SRC_ITEM, BarcodeBody(BT_CODE128, 20, 80, 8, {2}), ITEM_FLAG_PRINT,
+                    8);
+    std::string fmt = dir.file("label.fmt");
+    ASSERT_TRUE(WriteBytes(fmt, f.Bytes()));
     BoxWatch watch;
     ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
     ASSERT_EQ(VB_OpenFile(0, ""), 0);
     ASSERT_EQ(VB_CallDbsByItem(0, 0), 1) << Describe(watch);
+    ASSERT_EQ(Value(0, 2), "A001");
     MacRecSt &rec = g_MacRecords[0];
     ASSERT_EQ(rec.PartialMode, 1u);
     struct {
