@@ -688,6 +688,18 @@ TEST_F(EngineSweep, DISABLED_AllocationsThatFailInChild)
          },
          1, 0,
          [&] { clearFlag(1, 1, nullptr, 0); }},
+        // A controller's text, long enough for the heap: the front end sees
+        // the notice however the engine's part of it ends, and its block
+        // goes back.
+        {"the controller's text", nullptr,
+         [&] {
+             LRESULT answer = QvUsbHookSendMessage("991001 a text of the controller for its window", 0);
+             auto notices = std::count_if(notify.reached.begin(), notify.reached.end(),
+                                          [](const Reached &r) { return r.msg == WM_QVUSB; });
+             EXPECT_EQ(notices, 1) << "the notice not passed on";
+             return answer == FrontWindow::kAnswer ? 1 : 0;
+         },
+         1, 0},
         // The format open on labeller 0 is closed first.
         {"VB_OpenBthFile",
          [&] {
