@@ -10,6 +10,8 @@ import tempfile
 import textwrap
 import unittest
 
+import toolstest
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "check_guarded_statics.py")
 CXX = os.environ.get("SUITE_CROSS_CXX", "i686-w64-mingw32-g++-posix")
@@ -128,4 +130,4 @@ class Dlls(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

@@ -14,6 +14,8 @@ import textwrap
 import time
 import unittest
 
+import toolstest
+
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 CMAKE = os.environ.get("SUITE_HOST_CMAKE") or shutil.which("cmake")
 CTEST = os.environ.get("SUITE_HOST_CTEST") or shutil.which("ctest")
@@ -166,4 +168,4 @@ class ToolsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

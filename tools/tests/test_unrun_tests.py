@@ -9,6 +9,8 @@ import tempfile
 import textwrap
 import unittest
 
+import toolstest
+
 SUITE_CMAKE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "suite.cmake")
 CMAKE = os.environ.get("SUITE_HOST_CMAKE") or "cmake"
 CTEST = os.environ.get("SUITE_HOST_CTEST") or "ctest"
@@ -184,4 +186,4 @@ class UnrunTests(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()
