@@ -36,6 +36,45 @@ std::ostream &operator<<(std::ostream &os, const Outcome &o)
     return os << o.result << " \"" << o.error << "\" " << o.output.size() << " bytes of output";
 }
 
+// The environments the library holds of the driver manager, counted at its
+// imports while the object lives.
+class HeldEnvironments {
+public:
+    HeldEnvironments()
+        : alloc_(GetModuleHandleA("TqZoODBC.dll"), "odbc32.dll", "SQLAllocEnv", (void *)&Alloc),
+          free_(GetModuleHandleA("TqZoODBC.dll"), "odbc32.dll", "SQLFreeEnv", (void *)&Free)
+    {
+        s_alloc = alloc_.original<AllocFn>();
+        s_free = free_.original<FreeFn>();
+        s_held = 0;
+    }
+    bool ok() const { return alloc_.ok() && free_.ok(); }
+    static int Count() { return s_held; }
+
+private:
+    typedef SQLRETURN(SQL_API *AllocFn)(SQLHENV *);
+    typedef SQLRETURN(SQL_API *FreeFn)(SQLHENV);
+    static SQLRETURN SQL_API Alloc(SQLHENV *env)
+    {
+        SQLRETURN rc = s_alloc(env);
+        if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) s_held++;
+        return rc;
+    }
+    static SQLRETURN SQL_API Free(SQLHENV env)
+    {
+        SQLRETURN rc = s_free(env);
+        if (rc == SQL_SUCCESS) s_held--;
+        return rc;
+    }
+    static AllocFn s_alloc;
+    static FreeFn s_free;
+    static int s_held;
+    ImportPatch alloc_, free_;
+};
+HeldEnvironments::AllocFn HeldEnvironments::s_alloc;
+HeldEnvironments::FreeFn HeldEnvironments::s_free;
+int HeldEnvironments::s_held;
+
 }  // namespace
 
 // The exports that take memory, each with a call whose whole outcome is
@@ -227,6 +266,25 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
     }
     SweepAllocations(fail, calls);
     noHandleLeft();
+
+    // The data sources listed while no connection is held: the listing
+    // takes an environment of its own and gives it back to the driver
+    // manager whether it lists them whole or fails.
+    HeldEnvironments held;
+    ASSERT_TRUE(held.ok()) << "TqZoODBC.dll imports no SQLAllocEnv and SQLFreeEnv that can be replaced";
+    const std::string sources = DataPath("alloc_sources.txt");
+    SweepAllocations(fail, {{"ODBCMain, the data sources without a connection", nullptr, [&] {
+                                 int r = ODBCMain(Command('0', {sources}).c_str(), nullptr);
+                                 std::string error = OdbcError();
+                                 EXPECT_EQ(held.Count(), 0) << "an environment of the listing is held";
+                                 if (r < 0) {
+                                     EXPECT_EQ(r, -1);
+                                     EXPECT_EQ(error, noMemory);
+                                     return false;
+                                 }
+                                 EXPECT_NE(Bytes(sources).find(DSN_ITEMS " ["), std::string::npos) << Bytes(sources);
+                                 return true;
+                             }}});
 }
 
 TEST_F(OdbcLibrary, AnAllocationThatFailsFailsTheCallOnly)
@@ -235,87 +293,6 @@ TEST_F(OdbcLibrary, AnAllocationThatFailsFailsTheCallOnly)
     int code = RunProcess("\"" + ProgramFolder() + "odbc_tests.exe\" --gtest_also_run_disabled_tests "
                           "--gtest_filter=OdbcLibrary.DISABLED_AllocationsThatFailInChild",
                           300000, &out, ProgramFolder().c_str());
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-}
-
-namespace {
-
-// The environments the library holds of the driver manager, counted at its
-// imports while the object lives.
-class HeldEnvironments {
-public:
-    HeldEnvironments()
-        : alloc_(GetModuleHandleA("TqZoODBC.dll"), "odbc32.dll", "SQLAllocEnv", (void *)&Alloc),
-          free_(GetModuleHandleA("TqZoODBC.dll"), "odbc32.dll", "SQLFreeEnv", (void *)&Free)
-    {
-        s_alloc = alloc_.original<AllocFn>();
-        s_free = free_.original<FreeFn>();
-        s_held = 0;
-    }
-    bool ok() const { return alloc_.ok() && free_.ok(); }
-    static int Count() { return s_held; }
-
-private:
-    typedef SQLRETURN(SQL_API *AllocFn)(SQLHENV *);
-    typedef SQLRETURN(SQL_API *FreeFn)(SQLHENV);
-    static SQLRETURN SQL_API Alloc(SQLHENV *env)
-    {
-        SQLRETURN rc = s_alloc(env);
-        if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) s_held++;
-        return rc;
-    }
-    static SQLRETURN SQL_API Free(SQLHENV env)
-    {
-        SQLRETURN rc = s_free(env);
-        if (rc == SQL_SUCCESS) s_held--;
-        return rc;
-    }
-    static AllocFn s_alloc;
-    static FreeFn s_free;
-    static int s_held;
-    ImportPatch alloc_, free_;
-};
-HeldEnvironments::AllocFn HeldEnvironments::s_alloc;
-HeldEnvironments::FreeFn HeldEnvironments::s_free;
-int HeldEnvironments::s_held;
-
-}  // namespace
-
-// The data sources listed while no connection is held: the listing takes
-// an environment of its own, and gives it back to the driver manager
-// whether it lists them whole or fails with the no-memory text, each of
-// the library's allocations failing in turn. Run in a child, as the sweep
-// above.
-TEST_F(OdbcLibrary, DISABLED_AListingGivesItsEnvironmentBackInChild)
-{
-    SetUnhandledExceptionFilter(EndChildOnFault);
-    ASSERT_EQ(QvDisconnectOdbc(), 0);
-    HeldEnvironments held;
-    ASSERT_TRUE(held.ok()) << "TqZoODBC.dll imports no SQLAllocEnv and SQLFreeEnv that can be replaced";
-    ModuleAllocFailure fail("TqZoODBC.dll");
-    ASSERT_TRUE(fail.ok());
-    const std::string list = DataPath("alloc_sources.txt");
-    SweepAllocations(fail, {{"ODBCMain, the data sources without a connection", nullptr, [&] {
-                                 int r = ODBCMain(Command('0', {list}).c_str(), nullptr);
-                                 std::string error = OdbcError();
-                                 EXPECT_EQ(held.Count(), 0) << "an environment of the listing is held";
-                                 if (r < 0) {
-                                     EXPECT_EQ(r, -1);
-                                     EXPECT_EQ(error, "No enough memory!");
-                                     return false;
-                                 }
-                                 EXPECT_NE(Bytes(list).find(DSN_ITEMS " ["), std::string::npos) << Bytes(list);
-                                 return true;
-                             }}});
-}
-
-TEST_F(OdbcLibrary, AListingGivesItsEnvironmentBack)
-{
-    std::string out;
-    int code = RunProcess("\"" + ProgramFolder() + "odbc_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=OdbcLibrary.DISABLED_AListingGivesItsEnvironmentBackInChild",
-                          120000, &out, ProgramFolder().c_str());
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
