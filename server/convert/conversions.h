@@ -58,5 +58,7 @@ int MergeUploadedHistory(const char *uploadedDbs, const char *key, const Session
 int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *table, int overwrite);
 /* ExportRecordsAsText of the records an upload stored: the upload is kept
  * whatever becomes of its export, so a failure, an exception included, is
- * written to the thread's log and goes no further. */
-void ExportHistoryText(const char *dbsPath, const char *textPath, int overwrite);
+ * written to the thread's log and goes no further. The text file is added
+ * to the record of text exports of the storage folder directory
+ * (exportrecord.h). */
+void ExportHistoryText(const char *dbsPath, const char *textPath, int overwrite, const char *directory);

@@ -380,7 +380,7 @@ int MergeUploadedHistory(const char *uploadedDbs, const char *key, const Session
             lstrcpynA(base, name.c_str(), sizeof base);
             PathRemoveExtensionA(base);
             if (dir[0] && snprintf(text, sizeof text, "%s%s.txt", dir, base) < (int)sizeof text)
-                ExportHistoryText(uploadedDbs, text, 0);
+                ExportHistoryText(uploadedDbs, text, 0, TqServer.pszDirectory);
         }
         break;
     }

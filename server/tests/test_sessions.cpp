@@ -2179,15 +2179,16 @@ TEST_F(Sessions, StoredFilesAreReplacedByFlushedFiles)
 }
 
 // Staging files that a server which ended without its clean-up left in the
-// storage folders are gone once the server starts. Files of other names
-// stay, and so does a staging file younger than the server, which may be
-// in use.
+// storage folders are gone once the server starts, and so is one of the
+// record of text exports left in the storage folder itself. Files of other
+// names stay, and so does a staging file younger than the server, which
+// may be in use.
 TEST_F(Sessions, LeftStagingFilesGoWhenTheServerStarts)
 {
-    const std::string left[] = {Common("TQU1A2B.tmp"), Mac(0, "tqi3f.tmp"), Mac(3, "TQMFFFF.tmp"),
-                                Mac(14, "tqh12.tmp")};
-    const std::string kept[] = {Mac(0, "TQUNOTE.tmp"), Mac(0, "TQU1A2B.TXT"), Mac(0, "ABC12.tmp"),
-                                Mac(0, "TQU123456.tmp")};
+    const std::vector<std::string> left = {Common("TQU1A2B.tmp"), Mac(0, "tqi3f.tmp"), Mac(3, "TQMFFFF.tmp"),
+                                           Mac(14, "tqh12.tmp"), storeDir_ + "TQX9.tmp"};
+    const std::vector<std::string> kept = {Mac(0, "TQUNOTE.tmp"), Mac(0, "TQU1A2B.TXT"), Mac(0, "ABC12.tmp"),
+                                           Mac(0, "TQU123456.tmp"), storeDir_ + "NOTE.tmp"};
     FILETIME dayAgo;
     GetSystemTimeAsFileTime(&dayAgo);
     ULARGE_INTEGER t;
@@ -2196,10 +2197,10 @@ TEST_F(Sessions, LeftStagingFilesGoWhenTheServerStarts)
     t.QuadPart -= 86400ull * 10000000;
     dayAgo.dwLowDateTime = t.LowPart;
     dayAgo.dwHighDateTime = t.HighPart;
-    for (const std::string *list : {left, kept})
-        for (size_t i = 0; i < 4; i++) {
-            ASSERT_TRUE(WriteBytes(list[i], "staged"));
-            HANDLE h = CreateFileA(list[i].c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    for (const std::vector<std::string> *list : {&left, &kept})
+        for (const std::string &f : *list) {
+            ASSERT_TRUE(WriteBytes(f, "staged"));
+            HANDLE h = CreateFileA(f.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(h, INVALID_HANDLE_VALUE);
             SetFileTime(h, nullptr, nullptr, &dayAgo);
             CloseHandle(h);
