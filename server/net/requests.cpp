@@ -892,8 +892,9 @@ static bool StoreHistory(SessionWorkSt *w)
             lstrcpynA(base, PathFindFileNameA(w->szPath), sizeof base);
             PathRemoveExtensionA(base);
             StripNamePrefix(base, key, sizeof key);
-            if (!MergeUploadedHistory(converted, key, &w->ctx, 1, w->szPath))
-                MergeUploadedHistory(converted, key, &w->ctx, 0, w->szPath);
+            MergeTrailSt trail = {};
+            if (!MergeUploadedHistory(converted, key, &w->ctx, 1, w->szPath, &trail))
+                MergeUploadedHistory(converted, key, &w->ctx, 0, w->szPath, &trail);
         } catch (const std::exception &e) {
             TqsLog("<ER>History merge of %s stopped: %s\r\n", w->szPath, e.what());
         } catch (...) {

@@ -4,6 +4,7 @@
 #include "textimport.h"
 #include "dbsroutines.h"
 #include "storefixture.h"
+#include "threadlogfile.h"
 #include "threadlog.h"
 #include "convert/conversions.h"
 #include <cstring>
@@ -40,36 +41,6 @@ void Stamp(const std::string &path, int seconds)
     SetFileTime(h, NULL, NULL, &ft);
     CloseHandle(h);
 }
-
-// The test thread's log, as the main window's thread has one, read back.
-class PassLog {
-public:
-    PassLog() : dir_("droplog"), path_(dir_.file("main.log"))
-    {
-        ThreadLogCtrlFnBL(0, THREADLOG_CREATE_RECORD, 0);
-        TqsLogSetFile(path_.c_str());
-        TqsLogEnable(TRUE);
-    }
-    ~PassLog() { ThreadLogCtrlFnBL(0, THREADLOG_FREE_RECORD, 0); }
-    std::string Text() const
-    {
-        std::string t;
-        ReadBytes(path_, &t);
-        return t;
-    }
-    // How many lines hold text.
-    size_t Lines(const std::string &text) const
-    {
-        std::string all = Text();
-        size_t n = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) n++;
-        return n;
-    }
-
-private:
-    ScratchDir dir_;
-    std::string path_;
-};
 
 long RecordCount(const std::string &path)
 {
@@ -230,7 +201,7 @@ TEST_F(DropFolders, FoldersFollowTheirSwitches)
 
 TEST_F(DropFolders, AScheduleDropWaitsForItsSchedule)
 {
-    PassLog log;
+    ThreadLogFile log;
     Drop("COMMON", "W.CSV");
     EXPECT_EQ(Poll(), 0);
     EXPECT_TRUE(FileExists(In("COMMON", "W.CSV"))) << "passed over untouched";
@@ -343,7 +314,7 @@ TEST_F(DropFolders, EveryHistoryAndStoredKindIsSpared)
 // A file passed over is logged once.
 TEST_F(DropFolders, TextExportsAreSparedWhereTheyAreWritten)
 {
-    PassLog log;
+    ThreadLogFile log;
     WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
     WritePrivateProfileStringA("01", "EXTDATA_POL", "1", Ini());
     // Printer 3 exports into MAC04, named another way; MAC04 is polled.
@@ -463,7 +434,7 @@ TEST_F(DropFolders, ExportsStayWhereEarlierSettingsHadThemWritten)
 // history, a ".tmp" file under another name.
 TEST_F(DropFolders, PassedOverLinesTellOnlyOfDrops)
 {
-    PassLog log;
+    ThreadLogFile log;
     WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
     Start();
     SetStringSlot(&ServerSettings.pszAutoType, "*.*");
@@ -541,7 +512,7 @@ TEST_F(DropFolders, TheHistoryExtensionNamedNowIsSpared)
 // that another program holds and writes to now and then.
 TEST_F(DropFolders, ADropStillBeingWrittenAddsNoPassedOverLine)
 {
-    PassLog log;
+    ThreadLogFile log;
     // The second round takes CSV files as databases.
     SetStringSlot(&ServerSettings.pszAutoType, "*.TXT,*.CSV");
     SetStringSlot(&ServerSettings.pszAutoType1, "*.CSV");
@@ -672,3 +643,4 @@ TEST_F(DropFolders, HistoryMerge)
         }
     }
 }
+
