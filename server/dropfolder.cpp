@@ -10,6 +10,7 @@
 #include "storage.h"
 #include "threadlog.h"
 #include "convert/conversions.h"
+#include "convert/tqhistory.h"
 #include "tqlib.h"
 #include <shlwapi.h>
 #include <stdio.h>
@@ -691,6 +692,8 @@ bool MergeInto(const std::string &target, const std::string &source, const DbsHe
 
 void MergeDropHistoryFnV(void)
 {
+    /* The histories of the COMMON folder are the sessions' too. */
+    HistoryLockHeld lock;
     PassSettings p = TakeSettings();
     const ServerSettingsSt &s = ServerSettings;
     std::string hdtExt = Or(s.pszHdtExt, ".HDT");
@@ -735,8 +738,8 @@ void MergeDropHistoryFnV(void)
                 char base[MAX_PATH];
                 lstrcpynA(base, title, sizeof base);
                 PathRemoveExtensionA(base);
-                ExportRecordsAsText(source.c_str(), (hstDir + base + ".txt").c_str(), NULL,
-                                    (condition & HSTCOND_TEXT_OVERWRITE) ? 1 : 0);
+                ExportHistoryText(source.c_str(), (hstDir + base + ".txt").c_str(),
+                                  (condition & HSTCOND_TEXT_OVERWRITE) ? 1 : 0, s.pszDirectory);
             }
         }
     }

@@ -7,8 +7,11 @@
 #include "threadlogfile.h"
 #include "threadlog.h"
 #include "convert/conversions.h"
+#include "convert/tqhistory.h"
 #include <cstring>
+#include <atomic>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -644,3 +647,48 @@ TEST_F(DropFolders, HistoryMerge)
     }
 }
 
+// The merge of dropped histories writes the histories of COMMON, as the
+// sessions do, under the history lock: while a session holds it, the merge
+// waits and COMMON's history stays as it is. Its text export into a folder
+// that cannot take it fails as a session's does, with a line in the log.
+TEST_F(DropFolders, TheHistoryMergeWaitsForTheHistoryLockAndLogsAFailedExport)
+{
+    ThreadLogFile log;
+    const std::string missing = store_.path() + "\\gone\\";
+    WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
+    WritePrivateProfileStringA("00", "HstDir", missing.c_str(), Ini());
+    Load();
+    DbsBytes hist;
+    hist.Add("CODE", 4).Add("N", 2).Row("A1  01");
+    ASSERT_TRUE(WriteBytes(In("COMMON", "DAY.HST"), hist.Bytes()));
+    DbsBytes one;
+    one.Add("CODE", 4).Add("N", 2).Row("C3  03");
+    std::string dropped = one.Bytes();
+    PutText(dropped, 156, "DAY.HST");
+    ASSERT_TRUE(WriteBytes(In("MAC01", "up.HDT"), dropped));
+
+    EnterHistoryLock();
+    std::atomic<DWORD> merger{0};
+    std::thread merge([&] {
+        merger = GetCurrentThreadId();
+        BoxWatch watch;
+        MergeDropHistoryFnV();
+    });
+    DWORD start = GetTickCount();
+    while (!IsHistoryLockHeldBy(merger) && GetTickCount() - start < 10000) Sleep(1);
+    EXPECT_TRUE(IsHistoryLockHeldBy(merger)) << "the merge does not wait for the history lock";
+    EXPECT_EQ(RecordCount(In("COMMON", "DAY.HST")), 1);
+    LeaveHistoryLock();
+    merge.join();
+    EXPECT_EQ(RecordCount(In("COMMON", "DAY.HST")), 2);
+
+    // The merge ran on a thread of its own; this thread's log tells of the
+    // export when the merge runs here.
+    ASSERT_TRUE(WriteBytes(In("COMMON", "DAY.HST"), hist.Bytes()));
+    {
+        BoxWatch watch;
+        MergeDropHistoryFnV();
+    }
+    EXPECT_EQ(RecordCount(In("COMMON", "DAY.HST")), 2);
+    EXPECT_EQ(log.Lines("<92><ER>ExportRecordsAsText(" + missing + "DAY.txt) failed, ec="), 1u) << log.Text();
+}
