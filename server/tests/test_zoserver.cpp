@@ -309,6 +309,32 @@ void Command(HWND wnd, UINT id)
     PostMessageA(wnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
+// Stops the program's server and opens its settings dialog, on printer 1.
+void OpenSettingsStopped(ZoServerRun &run, HWND *settings)
+{
+    HWND w = run.main_;
+    Command(w, IDC_MAIN_START_STOP);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_UNCHECKED; }));
+    Command(w, IDM_SETTINGS);
+    *settings = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        for (HWND t : TopWindowsOf(run.pi_.dwProcessId))
+            if (ClassOf(t) == "#32770" && IsWindowVisible(t) && GetDlgItem(t, IDC_SET_HST_TEXT)) *settings = t;
+        return *settings != nullptr;
+    })) << "the settings dialog is shown";
+}
+
+// Closes the program's main window as its operator does, saying yes to the
+// question; the program ends on its own, with code 0.
+void CloseProgram(ZoServerRun &run)
+{
+    PostMessageA(run.main_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    DWORD code = 99;
+    ASSERT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+}
+
 } // namespace
 
 TEST(ZoServerProgram, ServesAPrinterAndShowsItInThePanel)
@@ -643,15 +669,8 @@ TEST(ZoServerProgram, SparesExportsWrittenUnderTheStartingSettings)
     HWND w = run.main_;
 
     // The settings dialog opens with the server stopped, on printer 1.
-    Command(w, IDC_MAIN_START_STOP);
-    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_UNCHECKED; }));
-    Command(w, IDM_SETTINGS);
-    HWND settings = nullptr;
-    ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        for (HWND t : TopWindowsOf(run.pi_.dwProcessId))
-            if (ClassOf(t) == "#32770" && IsWindowVisible(t) && GetDlgItem(t, IDC_SET_HST_TEXT)) settings = t;
-        return settings != nullptr;
-    })) << "the settings dialog is shown";
+    HWND settings;
+    ASSERT_NO_FATAL_FAILURE(OpenSettingsStopped(run, &settings));
     ASSERT_EQ(SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_GETCHECK, 0, 0), BST_CHECKED);
     SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_SETCHECK, BST_UNCHECKED, 0);
     PostMessageA(settings, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -669,12 +688,7 @@ TEST(ZoServerProgram, SparesExportsWrittenUnderTheStartingSettings)
     EXPECT_TRUE(ReadBytes(mac01 + "JOB.txt", &now) && now == exported) << "the export is left as it is";
     EXPECT_TRUE(ReadBytes(mac01 + "JOB.hdt", &now) && now == job.Bytes());
     EXPECT_FALSE(FileExists(mac01 + "JOB.DBS"));
-
-    PostMessageA(w, WM_CLOSE, 0, 0);
-    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
-    DWORD code = 99;
-    ASSERT_TRUE(run.Exited(kStepMs, &code));
-    EXPECT_EQ(code, 0u);
+    CloseProgram(run);
 }
 
 // An export that a session wrote stays where it was written after the
@@ -711,7 +725,6 @@ TEST(ZoServerProgram, SparesItsExportsAfterARestart)
     DbsBytes job;
     job.Add("CODE", 4).Add("QTY", 4).Row("A001   1").Row("A002   2");
     ASSERT_TRUE(run.Start());
-    HWND w = run.main_;
     std::string exported[printers];
     for (int slot = 0; slot < printers; slot++) {
         PrinterSim printer;
@@ -725,15 +738,8 @@ TEST(ZoServerProgram, SparesItsExportsAfterARestart)
         EXPECT_NE(exported[slot].find("A002"), std::string::npos) << exported[slot];
     }
 
-    Command(w, IDC_MAIN_START_STOP);
-    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_UNCHECKED; }));
-    Command(w, IDM_SETTINGS);
-    HWND settings = nullptr;
-    ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        for (HWND t : TopWindowsOf(run.pi_.dwProcessId))
-            if (ClassOf(t) == "#32770" && IsWindowVisible(t) && GetDlgItem(t, IDC_SET_HST_TEXT)) settings = t;
-        return settings != nullptr;
-    })) << "the settings dialog is shown";
+    HWND settings;
+    ASSERT_NO_FATAL_FAILURE(OpenSettingsStopped(run, &settings));
     ASSERT_EQ(SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_GETCHECK, 0, 0), BST_CHECKED);
     SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_SETCHECK, BST_UNCHECKED, 0);
     SendDlgItemMessageA(settings, IDC_SET_SLOT, CB_SETCURSEL, 1, 0);
@@ -743,11 +749,7 @@ TEST(ZoServerProgram, SparesItsExportsAfterARestart)
     ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(settings); }));
     ASSERT_EQ(IniValue(run.ini_, "00", "HstCondition"), "0") << "printer 1's export is off in the settings file";
     ASSERT_EQ(IniValue(run.ini_, "01", "HstDir"), elsewhere) << "printer 2's history folder moved";
-    PostMessageA(w, WM_CLOSE, 0, 0);
-    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
-    DWORD code = 99;
-    ASSERT_TRUE(run.Exited(kStepMs, &code));
-    EXPECT_EQ(code, 0u);
+    ASSERT_NO_FATAL_FAILURE(CloseProgram(run));
     run.Kill();
 
     run.Put("02", "HstCondition", "0");
@@ -759,8 +761,7 @@ TEST(ZoServerProgram, SparesItsExportsAfterARestart)
     ASSERT_TRUE(WriteBytes(common + "JOB.txt", "K1,a\nK2,b\n"));
     SetOld(common + "JOB.txt");
     ASSERT_TRUE(run.Start());
-    w = run.main_;
-    Command(w, IDM_POLLING_ON);
+    Command(run.main_, IDM_POLLING_ON);
     ASSERT_TRUE(WaitFor(kStepMs, [&] {
         for (int slot = 0; slot < printers; slot++)
             if (!FileExists(mac[slot] + "NOTE.ba~")) return false;
@@ -785,11 +786,7 @@ TEST(ZoServerProgram, SparesItsExportsAfterARestart)
         EXPECT_TRUE(ReadBytes(mac[slot] + "NOTE.DBS", &now) && now.size() > 2272u);
     }
     EXPECT_TRUE(FileExists(common + "JOB.DBS"));
-
-    PostMessageA(w, WM_CLOSE, 0, 0);
-    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
-    ASSERT_TRUE(run.Exited(kStepMs, &code));
-    EXPECT_EQ(code, 0u);
+    CloseProgram(run);
 }
 
 // A printer listening on its push port is online after the first status
