@@ -61,6 +61,8 @@ endfunction()
 #   variables of each thread of its own or the runtime's scanf, which take
 #   memory on first use and end the host when they cannot have it
 #   (tools/check_guarded_statics.py, with the build's nm).
+# The boundary check (tools/check_export_boundary.py) reads the list through
+# its test, tools_export_boundary.
 function(suite_add_library_checks)
     get_property(targets GLOBAL PROPERTY SUITE_DLL_TARGETS)
     set(files)

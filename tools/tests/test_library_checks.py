@@ -2,10 +2,10 @@
 """The checks of every library the build makes (cmake/libraries.cmake), on a
 small project of their own built with the suite's cross compiler and its
 CMake helpers: a library that suite_add_dll makes into the program folder is
-checked (its export table against its list, no set-up on first use), a
-test's stand-in in a folder of its own is not, and the list of the
-libraries names the sources the build compiles into each (its object
-libraries' and its static libraries')."""
+checked (its export table against its list, no set-up on first use, its
+own sources held to the boundary form), a test's stand-in in a folder of
+its own is not, and the list of the libraries names the sources the build
+compiles into each (its object libraries' and its static libraries')."""
 import os
 import re
 import shutil
@@ -121,6 +121,16 @@ class Project(unittest.TestCase):
         sources = {os.path.relpath(s, os.path.join(self.dir, "src"))
                    for s in re.findall(r"^source (.*)$", record, re.M)}
         self.assertEqual(sources, {"lookup.cpp", "procedure.cpp", "helper.cpp"}, record)
+        # The boundary check reads it: the library's plain export and
+        # procedure are named, the stand-in's copies are not.
+        p = subprocess.run([sys.executable, os.path.join(SUITE, "tools", "check_export_boundary.py"),
+                            os.path.join(self.build, "suite-libraries.txt")], capture_output=True, text=True)
+        out = p.stdout + p.stderr
+        self.assertEqual(p.returncode, 1, out)
+        self.assertIn("lookup.cpp:5: Lookup: a body outside the boundary", out)
+        self.assertIn("procedure.cpp:3: ListProc: a body outside the boundary", out)
+        self.assertIn("read 1 exports and 1 procedures", out)
+        self.assertNotIn("standin", out)
 
 
 if __name__ == "__main__":
