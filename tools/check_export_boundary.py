@@ -67,7 +67,7 @@ PLAIN_TYPES = {"int", "unsigned", "signed", "char", "short", "long", "bool", "fl
                "const", "volatile", "struct", "enum"}
 # Words after which a name with parameters is a call, not a declaration.
 NOT_LEADS = {"return", "else", "do", "case", "throw", "new", "delete", "goto"}
-IDENT = re.compile(r"[A-Za-z_]\w*")
+IDENT = re.compile(r"\b[A-Za-z_]\w*")
 
 
 # ---- reading sources ----
@@ -242,9 +242,10 @@ def substitute(params, body, args):
     values = dict(zip(params, args))
     if params and params[-1] == "...":
         values["__VA_ARGS__"] = ", ".join(args[len(params) - 1:])
+    body = re.sub(r"\s*##\s*", "\x01", body)
     body = re.sub(r"#\s*([A-Za-z_]\w*)", lambda m: " " if m.group(1) in values else m.group(0), body)
     body = IDENT.sub(lambda m: values.get(m.group(0), m.group(0)), body)
-    return re.sub(r"\s*##\s*", "", body)
+    return body.replace("\x01", "")
 
 
 def expand(code, macros, active=frozenset(), depth=0):
