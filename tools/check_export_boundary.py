@@ -523,7 +523,8 @@ class Checker:
                 if kind != "body" or text[at] != "{":
                     continue
                 close = matching(text, at)
-                if close > 0 and self.handler_fault(texts, text[at + 1:close - 1], void=False, depth=depth + 1) is None:
+                void = returns_nothing(before_name(text, start))
+                if close > 0 and self.handler_fault(texts, text[at + 1:close - 1], void, depth + 1) is None:
                     return True
         return False
 
@@ -572,10 +573,8 @@ class Checker:
             name, lead = m.group(2), m.group(1)
             if name in NOT_CALLS:
                 continue
-            if lead == "::":
-                q = body[:m.start()].rstrip()
-                if q.endswith("std") or re.search(r"\w$", q):
-                    return "calls %s::%s, which can throw" % (re.findall(r"\w+$", q)[0], name)
+            if lead == "::" and re.search(r"\bstd\s*$", body[:m.start()]):
+                return "calls std::%s, which can throw" % name
             why = self.cannot_throw(texts, name, lead in (".", "->"))
             if why:
                 return "calls %s" % why
@@ -616,13 +615,18 @@ class Checker:
             return "a try with no handler"
         if handlers[-1][0] != "...":
             return "a last handler that is not catch (...)"
-        signature = before_name(text, start)
-        void = re.search(r"\bvoid\b(?![\s\w]*\*)", signature) is not None
+        void = returns_nothing(before_name(text, start))
         for what, body in handlers:
             why = self.handler_fault(texts, body, void)
             if why:
                 return "a handler catch (%s) that %s" % (what, why)
         return None
+
+
+def returns_nothing(signature):
+    """Whether a function whose declaration before its name is signature
+    returns void."""
+    return re.search(r"\bvoid\b(?![\s\w]*\*)", signature) is not None
 
 
 def through_macro(spans, start):

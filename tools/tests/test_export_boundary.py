@@ -159,6 +159,20 @@ class Fixtures(unittest.TestCase):
                     return ExportFailed<short>(-1);
                 }
                 """), 0, ""),
+            ("the named form of a function that answers nothing", """
+                static void Failed(void) noexcept
+                {
+                    SetLibError(LIB_NO_MEMORY);
+                    ExportFailed();
+                }
+
+                LIB_API void WINAPI Fn(int a)
+                try {
+                    Work(a);
+                } catch (...) {
+                    Failed();
+                }
+                """, 0, ""),
             ("a named form that may throw", handler("return FailedForWantOfMemory();", before="""
                 static short FailedForWantOfMemory()
                 {
@@ -179,9 +193,10 @@ class Fixtures(unittest.TestCase):
                     + body + "\n    return ExportFailed<short>(-1);\n}\n")
         self.table([
             ("the system's functions", handler("SetLastError(0);\nDefWindowProcA(w, 0, 0, 0);"), 0, ""),
-            ("functions declared noexcept", handler("Tidy();\ng_state.Reset();", """
+            ("functions declared noexcept", handler("Tidy();\ng_state.Reset();\nlib::Forget();", """
                 void Tidy() noexcept;
                 struct StateSt { void Reset() noexcept; };
+                namespace lib { void Forget() noexcept; }
                 """), 0, ""),
             ("the suite's exports", {"lib/lib.cpp": handler("Other(a);"), "lib/other.cpp": GUARDED.replace("Fn(", "Other(")},
              0, "read 2 exports", (("lib", "Fn@4 Other@4", ["lib/lib.cpp", "lib/other.cpp"], []),)),
