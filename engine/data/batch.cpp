@@ -324,7 +324,7 @@ int ComparePureFileNameFnI(const char *a, const char *b)
     return SameAsciiTextFnB(pa, pb) ? 0 : 1;
 }
 
-BOOL IsBatchOpenFnBL()
+BOOL IsBatchOpenFnBL() noexcept
 {
     return g_Batch.File != HFILE_ERROR;
 }
@@ -408,7 +408,7 @@ BOOL OpenBatchFileFnBL(const char *path)
     return TRUE;
 }
 
-void CloseBatchFileFnV()
+void CloseBatchFileFnV() noexcept
 {
     bool wasOpen = IsBatchOpenFnBL();
     if (wasOpen)
