@@ -322,6 +322,51 @@ TEST_F(EngineAndDriver, ASecondTypeSetsItsLabellerUpBesideTheFirst)
     DestroyWindow(notify);
 }
 
+// A job of three on a labeller that reports each label when the test says
+// so: two reported, the third still on the labeller when the front end
+// leaves print mode (as its "Leaving" section does) and reported after it,
+// then the format closed. Each label is in one history row: the job's two,
+// then the late one in a row of its own.
+TEST_F(EngineAndDriver, ALabelReportedAfterLeavingPrintModeIsRecordedOnce)
+{
+    ScratchDir dir("e2elate");
+    DbsBytes def;
+    def.Add("Seq", 6, DBS_FK_SEQUENCE).Add("Qty", 6, DBS_FK_QUANTITY).Row("the definition's row");
+    ASSERT_TRUE(WriteBytes(dir.file("HIST.DBS"), def.Bytes()));
+    SetKey("HISTORYDBS", dir.file("HIST.DBS"), "Lm-510 Setting");
+    const std::string format = dir.file("A300.FMT");
+    ASSERT_TRUE(WriteBytes(format, LabelFormat(PRT_TYPE_LM510_300)));
+    QvUsbHookSetSetting("Public", "P", 1);
+
+    Rig rig(1);
+    HWND notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(notify, nullptr);
+    ASSERT_EQ(VB_SetWindow(notify, VBW_NOTIFY), 1);
+    ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, 0, 1), 1);
+    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_300, 0), 1);
+    ASSERT_TRUE(rig[0].WaitStatusLinked(5000)) << DriverLog();
+    ASSERT_EQ(VB_EnterPrintMode(), 1);
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, format.c_str()), 1) << Describe(watch);
+
+    ASSERT_EQ(VB_SetPackCountWithMode(3), 1);
+    for (int k = 0; k < 3; k++) VB_SendMessage(VBCMD_PRINT, MAKEWPARAM(0, 0), 0);
+    ASSERT_EQ(VB_RemainPrintNumFnI(), 3);
+    for (int k = 0; k < 2; k++) ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2029", "0000000")));
+    EXPECT_TRUE(PumpUntil([] { return VB_RemainPrintNumFnI() == 1; }, 5000)) << "two labels were not counted";
+    EXPECT_EQ(VB_ExitPrintMode(), 1);
+    ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2029", "0000000")));
+    EXPECT_TRUE(PumpUntil([] { return VB_RemainPrintNumFnI() == 0; }, 5000)) << "the late label was not counted";
+    EXPECT_EQ(VB_CloseFmtFile(0), 1);
+    EXPECT_EQ(HistoryRows(dir.path()),
+              (std::vector<std::pair<std::string, std::string>>{{"     1", "     2"}, {"     2", "     1"}}));
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+
+    VB_SendMessage(VBCMD_SET_OPEN, 0, 0);
+    VB_SetWindow(nullptr, VBW_NOTIFY);
+    DestroyWindow(notify);
+}
+
 // A return to the first type (262 for labeller 0, 263 for labeller 1, then
 // 262 for labeller 0 again): the driver is kept, both labellers keep their
 // command and status links, and neither is set up a second time. What each
