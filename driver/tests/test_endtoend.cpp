@@ -97,17 +97,23 @@ bool PrintRequested(LabellerSim &sim)
     return false;
 }
 
-// A line of two labellers in use, a notify window registered (a plain one:
-// the engine's own events carry numbers, not the driver's records), and
-// labeller 0 set up as a 300-dpi labeller by command 6.
-void LineOfTwo(Rig &rig, HWND *notify)
+// A line of labellers 0 to count - 1 in use, a notify window registered (a
+// plain one: the engine's own events carry numbers, not the driver's
+// records), and labeller 0 set up as a labeller of the type by command 6.
+void LineOf(int count, unsigned type, Rig &rig, HWND *notify)
 {
     *notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(*notify, nullptr);
     ASSERT_EQ(VB_SetWindow(*notify, VBW_NOTIFY), 1);
-    for (int n : {0, 1}) ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, n, 1), 1);
-    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_300, 0), 1);
+    for (int n = 0; n < count; n++) ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, n, 1), 1);
+    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, type, 0), 1);
     ASSERT_TRUE(rig[0].WaitStatusLinked(5000)) << DriverLog();
+}
+
+// Two labellers, labeller 0 of 300 dpi.
+void LineOfTwo(Rig &rig, HWND *notify)
+{
+    LineOf(2, PRT_TYPE_LM510_300, rig, notify);
 }
 
 }  // namespace
@@ -201,12 +207,8 @@ TEST_F(EngineAndDriver, ARefusedFormatLeavesTheLoadedFormatsOffsets)
     Rig rig(1);
     // A plain notify window: the engine's own events (the paste level
     // among them) carry numbers, not the driver's records.
-    HWND notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(notify, nullptr);
-    ASSERT_EQ(VB_SetWindow(notify, VBW_NOTIFY), 1);
-    ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, 0, 1), 1);
-    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
-    ASSERT_TRUE(rig[0].WaitStatusLinked(5000));
+    HWND notify = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LineOf(1, PRT_TYPE_LM510_200, rig, &notify));
     BoxWatch watch;
     rig[0].ClearRecords();
     ASSERT_EQ(VB_OpenFmtFile(0, format.c_str()), 1) << Describe(watch);
@@ -339,12 +341,8 @@ TEST_F(EngineAndDriver, ALabelReportedAfterLeavingPrintModeIsRecordedOnce)
     QvUsbHookSetSetting("Public", "P", 1);
 
     Rig rig(1);
-    HWND notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(notify, nullptr);
-    ASSERT_EQ(VB_SetWindow(notify, VBW_NOTIFY), 1);
-    ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, 0, 1), 1);
-    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_300, 0), 1);
-    ASSERT_TRUE(rig[0].WaitStatusLinked(5000)) << DriverLog();
+    HWND notify = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LineOf(1, PRT_TYPE_LM510_300, rig, &notify));
     ASSERT_EQ(VB_EnterPrintMode(), 1);
     BoxWatch watch;
     ASSERT_EQ(VB_OpenFmtFile(0, format.c_str()), 1) << Describe(watch);

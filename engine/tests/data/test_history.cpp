@@ -182,6 +182,19 @@ public:
             r.ValuePtr[i + 1] = value;
         }
     }
+    // The standard definition in the settings and loaded, labeller 0's
+    // format at path with the link item "Item" of value lot mapped, and
+    // the day's history file made.
+    void LinkedHistory(const char *path, const char *lot)
+    {
+        std::string def = dir.file("HIST.DBS");
+        ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+        WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+        LoadHistoryDefFnV();
+        LinkItems(0, path, {{"Item", lot}});
+        MapHistoryItemsFnV(0);
+        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    }
     FakeDriver fake;
     FrontWindow notify;
     ScratchDir dir{"hist"};
@@ -476,13 +489,7 @@ TEST_F(History, TheColumnMapFollowsTheLinkItems)
 
 TEST_F(History, RowsOfFinishedAndCutShortJobs)
 {
-    std::string def = dir.file("HIST.DBS");
-    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
-    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
-    LoadHistoryDefFnV();
-    LinkItems(0, "C:\\FORMATS\\LONGNAME.FMT", {{"Item", "LOT-42"}});
-    MapHistoryItemsFnV(0);
-    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    ASSERT_NO_FATAL_FAILURE(LinkedHistory("C:\\FORMATS\\LONGNAME.FMT", "LOT-42"));
     fake.UseDoReply1(DoReply1);
 
     // A job of ten labels, each reported by the driver.
@@ -1119,13 +1126,7 @@ FileOpenWatch *FileOpenWatch::s_watch = nullptr;
 // file's path: a box of the history as the operator sees it.
 std::string HistoryBoxText(UINT id, int number, const std::string &path)
 {
-    char format[512] = "";
-    LoadStringFnI(id, format, sizeof format);
-    std::string text = format;
-    size_t at = text.find("%d");
-    if (at != std::string::npos)
-        text.replace(at, 2, std::to_string(number));
-    return text + "\n\n" + path;
+    return ResText(id, number) + "\n\n" + path;
 }
 
 // More rows than may wait, refused by a history file another program holds:
@@ -1135,13 +1136,7 @@ std::string HistoryBoxText(UINT id, int number, const std::string &path)
 // any row does.
 TEST_F(History, WaitingRowsHaveALimitAndGoInTogether)
 {
-    std::string def = dir.file("HIST.DBS");
-    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
-    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
-    LoadHistoryDefFnV();
-    LinkItems(0, "C:\\FORMATS\\LABEL.FMT", {{"Item", "LOT-7"}});
-    MapHistoryItemsFnV(0);
-    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    ASSERT_NO_FATAL_FAILURE(LinkedHistory("C:\\FORMATS\\LABEL.FMT", "LOT-7"));
     const std::string path = HistoryFilePath;
     HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -1188,13 +1183,7 @@ TEST_F(History, WaitingRowsHaveALimitAndGoInTogether)
 // the item column, wherever they stand now, with its own time stamp.
 TEST_F(History, AWaitingRowGoesIntoTheColumnsOfItsNames)
 {
-    std::string def = dir.file("HIST.DBS");
-    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
-    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
-    LoadHistoryDefFnV();
-    LinkItems(0, "C:\\FORMATS\\LABEL.FMT", {{"Item", "LOT-7"}});
-    MapHistoryItemsFnV(0);
-    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    ASSERT_NO_FATAL_FAILURE(LinkedHistory("C:\\FORMATS\\LABEL.FMT", "LOT-7"));
     HANDLE held = CreateFileA(HistoryFilePath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     BoxWatch watch;
@@ -1208,7 +1197,7 @@ TEST_F(History, AWaitingRowGoesIntoTheColumnsOfItsNames)
     d.Row("a row of the definition, never copied");
     std::string changed = d.Bytes();
     PutU32(changed, 148, 0x38);
-    ASSERT_TRUE(WriteBytes(def, changed));
+    ASSERT_TRUE(WriteBytes(HistoryDefPath, changed));
     LoadHistoryDefFnV();
     g_now = Date(2016, 3, 10, 8, 0, 0);
     ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
@@ -1280,6 +1269,13 @@ public:
         EXPECT_TRUE(WriteBytes(path, f.Bytes()));
         return path;
     }
+    // Format A opened on labeller 0, its history file new (no rows yet).
+    void OpenA(const BoxWatch &watch)
+    {
+        ASSERT_EQ(VB_OpenFmtFile(0, a.c_str()), 1) << Describe(watch);
+        DeleteFileA(HistoryFilePath);
+        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    }
     // A job of n labels (0: counted up).
     static void Job(int n) { ASSERT_EQ(VB_SetPackCountWithMode(n), 1); }
     // n labels asked for on labeller 0.
@@ -1306,14 +1302,18 @@ public:
     std::string def, a, b;
 };
 
-// A job of three whose third label is on its way (asked for, not yet
-// reported) when print mode is left: every label goes into one row, with
-// the items it was printed with, whether the late label is reported before
-// or after the format is closed, and whether a run follows at once. Beside
-// them: a job reported whole before the leaving has one row; a late label
-// whose print state was reset (given up) is in none; a label on its way
-// when a new quantity is set goes into a row of its own, not the new job's.
-TEST_F(HistoryJobs, ALabelOnItsWayWhenARunEndsIsRecordedOnce)
+// Every label reported printed is in one history row, with the items it
+// was printed with, and no row is of 0 labels or fewer. A job of three
+// whose third label is on its way (asked for, not yet reported) when print
+// mode is left: the late label is in a row of its own, whether it is
+// reported before or after the format is closed, and whether a run follows
+// at once. Beside them: a job reported whole before the leaving has one
+// row; a late label whose print state was reset (given up) is in none; a
+// label on its way when a new quantity is set goes into a row of its own,
+// not the new job's. Labels counted up and then made the quantity still to
+// print (VB_SetPackCountMode) stay the job's, at its end and when it is cut
+// short by a new quantity.
+TEST_F(HistoryJobs, EachLabelIsInOneRowOfItsJob)
 {
     BoxWatch watch;
     struct {
@@ -1342,12 +1342,16 @@ TEST_F(HistoryJobs, ALabelOnItsWayWhenARunEndsIsRecordedOnce)
         {"a new quantity while a label is on its way",
          [&] { Job(3); Ask(2); Report(1); Job(2); Report(1); Ask(1); Report(1); },
          {"1 A-LOT", "1 A-LOT", "1 A-LOT"}},
+        {"counted up, made a quantity and printed to its end",
+         [&] { Job(0); Ask(3); Report(3); VB_SetPackCountMode(); Ask(3); Report(3); },
+         {"6 A-LOT"}},
+        {"counted up, made a quantity and cut short",
+         [&] { Job(0); Ask(3); Report(3); VB_SetPackCountMode(); Ask(1); Report(1); Job(5); },
+         {"4 A-LOT"}},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (HistoryFilePath[0])
-            DeleteFileA(HistoryFilePath);
-        ASSERT_EQ(VB_OpenFmtFile(0, a.c_str()), 1) << Describe(watch);
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
         c.steps();
         EXPECT_EQ(RowsOf(HistoryFilePath), c.rows);
         EXPECT_EQ(QueuedLabelsFnI(), 0);
@@ -1381,10 +1385,8 @@ TEST_F(HistoryJobs, AFormatOpenedOverAnotherTakesItsOwnItems)
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         g_Engine.CondFlags = 0;
-        ASSERT_EQ(VB_OpenFmtFile(0, a.c_str()), 1) << Describe(watch);
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
         const std::string fileA = HistoryFilePath;
-        DeleteFileA(fileA.c_str());
-        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
         Job(3);
         Ask(c.printed);
         Report(c.printed);
@@ -1408,40 +1410,6 @@ TEST_F(HistoryJobs, AFormatOpenedOverAnotherTakesItsOwnItems)
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 
-// Labels counted up, then made the quantity still to print
-// (VB_SetPackCountMode): the job's row holds every label it printed, when
-// the job ends and when it is cut short by a new quantity.
-TEST_F(HistoryJobs, ACountTurnedIntoAQuantityKeepsItsPrintedLabels)
-{
-    struct {
-        const char *name;
-        int after;    // labels printed after the turn
-        bool cut;     // a new quantity before the job's end
-        std::vector<std::string> rows;
-    } cases[] = {
-        {"printed to its end", 3, false, {"6 A-LOT"}},
-        {"cut short", 1, true, {"4 A-LOT"}},
-    };
-    BoxWatch watch;
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (HistoryFilePath[0])
-            DeleteFileA(HistoryFilePath);
-        ASSERT_EQ(VB_OpenFmtFile(0, a.c_str()), 1) << Describe(watch);
-        Job(0);
-        Ask(3);
-        Report(3);
-        ASSERT_EQ(VB_SetPackCountMode(), 1);
-        Ask(c.after);
-        Report(c.after);
-        if (c.cut)
-            Job(5);
-        EXPECT_EQ(RowsOf(HistoryFilePath), c.rows);
-        VB_CloseFmtFile(0);
-    }
-    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
-}
-
 // Two jobs end while another program holds the history file: as print
 // mode is left, the operator is told how many rows could not be recorded
 // in it. The rows still wait: let go, the file takes them at the next
@@ -1458,10 +1426,8 @@ TEST_F(HistoryJobs, RowsStillWaitingWhenARunEndsAreTold)
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         BoxWatch watch;
-        ASSERT_EQ(VB_OpenFmtFile(0, a.c_str()), 1) << Describe(watch);
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
         const std::string path = HistoryFilePath;
-        DeleteFileA(path.c_str());
-        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
         HANDLE held = INVALID_HANDLE_VALUE;
         if (c.held) {
             held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
