@@ -520,16 +520,17 @@ try {
 void ListSortByColumnFnV(int field, long *current)
 {
     if (g_list.view.subtotalMode || field < 0) return;
-    HCURSOR old = SetCursor(LoadCursor(NULL, IDC_WAIT));
-    BYTE flags = HistNextSortFlags(g_list.lastSortField, g_list.lastSortFlags, field,
-                                   g_list.rows.table.fields[(size_t)field]);
-    if (HistSortByColumn(&g_list.rows, field, flags, current)) {
-        g_list.lastSortField = field;
-        g_list.lastSortFlags = flags;
-        g_list.anchor = *current;
-        if (!HistWriteTable(g_list.shownPath.c_str(), g_list.rows.table))
-            ErrorMessageFnV(g_list.dialog, MSG_HL_NO_TEMP_FILE, g_list.shownPath.c_str());
+    {
+        ListWaitCursor wait;
+        BYTE flags = HistNextSortFlags(g_list.lastSortField, g_list.lastSortFlags, field,
+                                       g_list.rows.table.fields[(size_t)field]);
+        if (HistSortByColumn(&g_list.rows, field, flags, current)) {
+            g_list.lastSortField = field;
+            g_list.lastSortFlags = flags;
+            g_list.anchor = *current;
+            if (!HistWriteTable(g_list.shownPath.c_str(), g_list.rows.table))
+                ErrorMessageFnV(g_list.dialog, MSG_HL_NO_TEMP_FILE, g_list.shownPath.c_str());
+        }
     }
-    SetCursor(old);
     if (g_list.grid) InvalidateRect(g_list.grid, NULL, FALSE);
 }

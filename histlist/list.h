@@ -51,6 +51,20 @@ void ListTellFailure(void);
 
 #define LIST_GRID_CLASS "HstDllListClass"
 
+/* The wait cursor while an operation of the list runs, the cursor before it
+ * given back however the operation ends (a buffer that cannot be had
+ * included): a cursor left waiting would stay so over the list. */
+class ListWaitCursor {
+public:
+    ListWaitCursor() : previous_(SetCursor(LoadCursor(NULL, IDC_WAIT))) {}
+    ~ListWaitCursor() { SetCursor(previous_); }
+    ListWaitCursor(const ListWaitCursor &) = delete;
+    ListWaitCursor &operator=(const ListWaitCursor &) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
 void ListDllAttach(HINSTANCE self);
 /* Registers the grid's class in the list library's instance, for the
  * time a list shows. */

@@ -7,6 +7,7 @@
 // survive, would end.
 #include "fixture.h"
 #include "modulealloc.h"
+#include <sql.h>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -34,6 +35,45 @@ std::ostream &operator<<(std::ostream &os, const Outcome &o)
 {
     return os << o.result << " \"" << o.error << "\" " << o.output.size() << " bytes of output";
 }
+
+// The environments the library holds of the driver manager, counted at its
+// imports while the object lives.
+class HeldEnvironments {
+public:
+    HeldEnvironments()
+        : alloc_(GetModuleHandleA("TqZoODBC.dll"), "odbc32.dll", "SQLAllocEnv", (void *)&Alloc),
+          free_(GetModuleHandleA("TqZoODBC.dll"), "odbc32.dll", "SQLFreeEnv", (void *)&Free)
+    {
+        s_alloc = alloc_.original<AllocFn>();
+        s_free = free_.original<FreeFn>();
+        s_held = 0;
+    }
+    bool ok() const { return alloc_.ok() && free_.ok(); }
+    static int Count() { return s_held; }
+
+private:
+    typedef SQLRETURN(SQL_API *AllocFn)(SQLHENV *);
+    typedef SQLRETURN(SQL_API *FreeFn)(SQLHENV);
+    static SQLRETURN SQL_API Alloc(SQLHENV *env)
+    {
+        SQLRETURN rc = s_alloc(env);
+        if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) s_held++;
+        return rc;
+    }
+    static SQLRETURN SQL_API Free(SQLHENV env)
+    {
+        SQLRETURN rc = s_free(env);
+        if (rc == SQL_SUCCESS) s_held--;
+        return rc;
+    }
+    static AllocFn s_alloc;
+    static FreeFn s_free;
+    static int s_held;
+    ImportPatch alloc_, free_;
+};
+HeldEnvironments::AllocFn HeldEnvironments::s_alloc;
+HeldEnvironments::FreeFn HeldEnvironments::s_free;
+int HeldEnvironments::s_held;
 
 }  // namespace
 
@@ -226,6 +266,25 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
     }
     SweepAllocations(fail, calls);
     noHandleLeft();
+
+    // The data sources listed while no connection is held: the listing
+    // takes an environment of its own and gives it back to the driver
+    // manager whether it lists them whole or fails.
+    HeldEnvironments held;
+    ASSERT_TRUE(held.ok()) << "TqZoODBC.dll imports no SQLAllocEnv and SQLFreeEnv that can be replaced";
+    const std::string sources = DataPath("alloc_sources.txt");
+    SweepAllocations(fail, {{"ODBCMain, the data sources without a connection", nullptr, [&] {
+                                 int r = ODBCMain(Command('0', {sources}).c_str(), nullptr);
+                                 std::string error = OdbcError();
+                                 EXPECT_EQ(held.Count(), 0) << "an environment of the listing is held";
+                                 if (r < 0) {
+                                     EXPECT_EQ(r, -1);
+                                     EXPECT_EQ(error, noMemory);
+                                     return false;
+                                 }
+                                 EXPECT_NE(Bytes(sources).find(DSN_ITEMS " ["), std::string::npos) << Bytes(sources);
+                                 return true;
+                             }}});
 }
 
 TEST_F(OdbcLibrary, AnAllocationThatFailsFailsTheCallOnly)

@@ -397,6 +397,68 @@ ResultCall Code2DCall(const char *what, const QvDrwExports &x, Label &canvas, WO
         servesWhole);
 }
 
+// The blocks a library holds of its C runtime's malloc, calloc and realloc,
+// counted at its imports while the object lives (made before a
+// ModuleAllocFailure of the library, whose runs it then counts).
+class HeldMallocBlocks {
+public:
+    explicit HeldMallocBlocks(const char *module)
+        : malloc_(GetModuleHandleA(module), "msvcrt.dll", "malloc", (void *)&Malloc),
+          calloc_(GetModuleHandleA(module), "msvcrt.dll", "calloc", (void *)&Calloc),
+          realloc_(GetModuleHandleA(module), "msvcrt.dll", "realloc", (void *)&Realloc),
+          free_(GetModuleHandleA(module), "msvcrt.dll", "free", (void *)&Free)
+    {
+        s_malloc = malloc_.original<MallocFn>();
+        s_calloc = calloc_.original<CallocFn>();
+        s_realloc = realloc_.original<ReallocFn>();
+        s_free = free_.original<FreeFn>();
+        s_held = 0;
+    }
+    bool ok() const { return malloc_.ok() && calloc_.ok() && realloc_.ok() && free_.ok(); }
+    static int Count() { return s_held; }
+
+private:
+    typedef void *(__cdecl *MallocFn)(size_t);
+    typedef void *(__cdecl *CallocFn)(size_t, size_t);
+    typedef void *(__cdecl *ReallocFn)(void *, size_t);
+    typedef void(__cdecl *FreeFn)(void *);
+    static void *__cdecl Malloc(size_t n)
+    {
+        void *p = s_malloc(n);
+        if (p) s_held++;
+        return p;
+    }
+    static void *__cdecl Calloc(size_t n, size_t size)
+    {
+        void *p = s_calloc(n, size);
+        if (p) s_held++;
+        return p;
+    }
+    static void *__cdecl Realloc(void *p, size_t n)
+    {
+        void *q = s_realloc(p, n);
+        if (!p && q) s_held++;
+        if (p && n == 0) s_held--;
+        return q;
+    }
+    static void __cdecl Free(void *p)
+    {
+        if (p) s_held--;
+        s_free(p);
+    }
+    static MallocFn s_malloc;
+    static CallocFn s_calloc;
+    static ReallocFn s_realloc;
+    static FreeFn s_free;
+    static int s_held;
+    ImportPatch malloc_, calloc_, realloc_, free_;
+};
+HeldMallocBlocks::MallocFn HeldMallocBlocks::s_malloc;
+HeldMallocBlocks::CallocFn HeldMallocBlocks::s_calloc;
+HeldMallocBlocks::ReallocFn HeldMallocBlocks::s_realloc;
+HeldMallocBlocks::FreeFn HeldMallocBlocks::s_free;
+int HeldMallocBlocks::s_held;
+
 // The picture decoders QVJPG.dll and QVGIF.dll, their own allocations
 // failing: a baseline JPEG and a GIF that Pillow made before the program
 // runs.
@@ -452,6 +514,32 @@ void SweepMakers(const QvDrwExports &x, Label &canvas)
                       Code2DCall("a PDF417", x, canvas, QVERR_CODE_FAILED, 'P'),
                       Code2DCall("a QR Code of 40 bytes", x, canvas, QVERR_CODE_FAILED, 'Q')});
     }
+    // A Data Matrix of a size no symbol took before: the layout of its
+    // modules is kept for the symbols after it once it is whole, and given
+    // back when it cannot be made whole.
+    ScratchDir dir("lbmaker");
+    {
+        auto drawDm = (Qr3DrawDataMatrixFn)(void *)GetProcAddress(maker, "denso_DrawDataMatrix");
+        ASSERT_NE(drawDm, nullptr);
+        HeldMallocBlocks held("qr3.dll");
+        ASSERT_TRUE(held.ok());
+        ModuleAllocFailure fail("qr3.dll");
+        ASSERT_TRUE(fail.ok());
+        const std::string path = dir.file("matrix.bmp");
+        SweepAllocations(fail, {{"denso_DrawDataMatrix of 16 x 48 modules", nullptr, [&] {
+                                     std::unique_ptr<DmMakerBlock> block(new DmMakerBlock());
+                                     block->lSize = 30;
+                                     block->lDataLength = 4;
+                                     memcpy(block->bData, "1234", 4);
+                                     block->wResolution = 203;
+                                     block->wCell = 2;
+                                     strcpy(block->szPath, path.c_str());
+                                     int r = drawDm(block.get());
+                                     EXPECT_LE(held.Count(), 1) << "a layout was left behind";
+                                     return r != QR3_FAILED;
+                                 }}});
+        EXPECT_EQ(held.Count(), 1) << "the layout of the size is kept once";
+    }
     {
         ModuleAllocFailure fail("Rss.dll");
         ASSERT_TRUE(fail.ok());
@@ -464,7 +552,6 @@ void SweepMakers(const QvDrwExports &x, Label &canvas)
     // picture is made.
     auto drawQr = (Qr3DrawQrFn)(void *)GetProcAddress(maker, "denso_DrawQR");
     ASSERT_NE(drawQr, nullptr);
-    ScratchDir dir("lbmaker");
     struct {
         WORD cell;
         bool made;
