@@ -13,6 +13,7 @@
 #include "fileopen.h"
 #include "fmtfile.h"
 #include "frontdata.h"
+#include "history.h"
 #include "inputs.h"
 #include "labellers.h"
 #include "macrec.h"
@@ -718,6 +719,9 @@ BOOL BatchRowPrintedFnBL()
 
 void SetBatchModeFnV(BOOL on)
 {
+    // The print counts are replaced (by a row's, the stored ones, or none):
+    // the labels counted since the last history row get theirs first.
+    WriteHistoryRowFnV(0);
     if (on) {
         g_Batch.Printing = TRUE;
         int row = NextPrintableRowFnI(-1);
