@@ -28,9 +28,13 @@ function(suite_write_def out_def library tag)
 endfunction()
 
 # A DLL whose exports are undecorated (stdcall names without @N), with an
-# import library that still maps the decorated references of C callers.
+# import library that still maps the decorated references of C callers. The
+# build keeps every DLL it makes, with its export list, for the checks of
+# cmake/libraries.cmake.
 function(suite_add_dll target output_name def)
     add_library(${target} SHARED ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY SUITE_DLL_TARGETS ${target})
+    set_target_properties(${target} PROPERTIES SUITE_EXPORT_LIST ${def})
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output_name})
     target_link_options(${target} PRIVATE -Wl,--kill-at ${def})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def})

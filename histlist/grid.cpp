@@ -336,12 +336,16 @@ static void MouseDown(HWND wnd, int x, int y, WPARAM keys)
 static WNDPROC s_editProc;
 
 /* A cell edit of several lines leaves Enter and Esc to the dialog, which
-   commits or drops it, as with an edit of one line. */
+   commits or drops it, as with an edit of one line. A message whose
+   handling failed is told and answered 0. */
 static LRESULT CALLBACK CellEditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     LRESULT r = CallWindowProcA(s_editProc, wnd, msg, wp, lp);
     if (msg == WM_GETDLGCODE) r &= ~(LRESULT)DLGC_WANTALLKEYS;
     return r;
+} catch (...) {
+    ListTellFailure();
+    return ExportFailed<LRESULT>(0);
 }
 
 /* Lines a cell edit of the given width needs for text in the grid's font:

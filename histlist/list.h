@@ -47,7 +47,7 @@ extern ListSt g_list;
  * pass the system's frames between the list and its host (it would end the
  * host), so none leaves them; their handler tells it here and answers the
  * procedure's failure through ExportFailed. */
-void ListTellFailure(void);
+void ListTellFailure(void) noexcept;
 
 #define LIST_GRID_CLASS "HstDllListClass"
 

@@ -81,8 +81,9 @@ static BYTE UserCharOf(HWND dlg, int id)
     return (BYTE)text[0];
 }
 
+/* A message whose handling failed is left to the dialog's default handling. */
 static INT_PTR CALLBACK TextFormDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
-{
+try {
     switch (msg) {
     case WM_INITDIALOG: {
 #if defined(UTIL_ZSLIB)
@@ -141,6 +142,8 @@ static INT_PTR CALLBACK TextFormDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
         break;
     }
     return FALSE;
+} catch (...) {
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 TQLIB_API int WINAPI SetTextSeparaterFnV(HWND owner)

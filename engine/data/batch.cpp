@@ -13,6 +13,7 @@
 #include "fileopen.h"
 #include "fmtfile.h"
 #include "frontdata.h"
+#include "history.h"
 #include "inputs.h"
 #include "labellers.h"
 #include "macrec.h"
@@ -324,7 +325,7 @@ int ComparePureFileNameFnI(const char *a, const char *b)
     return SameAsciiTextFnB(pa, pb) ? 0 : 1;
 }
 
-BOOL IsBatchOpenFnBL()
+BOOL IsBatchOpenFnBL() noexcept
 {
     return g_Batch.File != HFILE_ERROR;
 }
@@ -408,7 +409,7 @@ BOOL OpenBatchFileFnBL(const char *path)
     return TRUE;
 }
 
-void CloseBatchFileFnV()
+void CloseBatchFileFnV() noexcept
 {
     bool wasOpen = IsBatchOpenFnBL();
     if (wasOpen)
@@ -718,6 +719,9 @@ BOOL BatchRowPrintedFnBL()
 
 void SetBatchModeFnV(BOOL on)
 {
+    // The print counts are replaced (by a row's, the stored ones, or none):
+    // the labels counted since the last history row get theirs first.
+    WriteHistoryRowFnV(0);
     if (on) {
         g_Batch.Printing = TRUE;
         int row = NextPrintableRowFnI(-1);

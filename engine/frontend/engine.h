@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <string>
 #include "exportboundary.h"
 #include "pathsep.h"
 #include "qvprtdll.h"
@@ -91,6 +92,9 @@ const char *FileNameOfPathFnP(const char *path);
 bool SameAsciiTextFnB(const char *a, const char *b, size_t n = (size_t)-1);
 // The one writer of message slots (slots outside 0 to 22 are ignored).
 void SetMessageSlotFnV(int slot, const char *text);
+// Resource text id of QvRes, read into a buffer of size bytes (at most
+// 1024), its %d replaced by number.
+std::string ResTextWithNumberFnS(UINT id, int number, size_t size = 1024);
 // Resource text id of QvRes into a slot, its %d replaced by number.
 void SetMessageSlotResFnV(int slot, UINT id, int number);
 // Tell of an exception that reached an exported function or a window

@@ -66,8 +66,13 @@ try {
     return ExportFailed<LRESULT>(0);
 }
 
+// A message that fails before it is handled (the frame cannot be entered)
+// is told and answered 0, as one whose handling failed.
 LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+try {
     EngineFrame frame;
     return HandleNotifyMessageFnL(window, msg, wParam, lParam);
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<LRESULT>(0);
 }

@@ -40,8 +40,8 @@ try {
 
     QueueTraceFnV("i=%d;lpInfo->PrinterNo=%d,isNotCountPack=%c", head, p, info->isNotCountPack);
     if (counted) {
-        // A label of the job is printed: its history row is due.
-        HistoryPending = 1;
+        // A label is printed: it goes into its job's history row.
+        NoteLabelPrintedFnV();
         PublishCountTextFnV(published);
         if (ended)
             WriteHistoryRowFnV(0);

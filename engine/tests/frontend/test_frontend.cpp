@@ -670,14 +670,6 @@ LRESULT CALLBACK LeavingHostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     return 0;
 }
 
-// The text of message id of QvRes.
-std::string ResText(UINT id)
-{
-    char text[512] = "";
-    LoadStringFnI(id, text, sizeof text);
-    return text;
-}
-
 TEST(LeavingHost, DISABLED_Child)
 {
     const char *which = strstr(GetCommandLineA(), kLeavingChild);
