@@ -1307,7 +1307,10 @@ public:
 // whose third label is on its way (asked for, not yet reported) when print
 // mode is left: the late label is in a row of its own, whether it is
 // reported before or after the format is closed, and whether a run follows
-// at once. Beside them: a job reported whole before the leaving has one
+// at once; reported after the close, as the front end's leaving goes on to
+// unload the engine, it has its row as it is reported. Late labels reported
+// while the next job's labels are on their way leave that job's row whole.
+// Beside them: a job reported whole before the leaving has one
 // row; a late label whose print state was reset (given up) is in none; a
 // label on its way when a new quantity is set goes into a row of its own,
 // not the new job's. Labels counted up and then made the quantity still to
@@ -1324,6 +1327,12 @@ TEST_F(HistoryJobs, EachLabelIsInOneRowOfItsJob)
         {"reported after the leaving, then the format closed",
          [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); Report(1); VB_CloseFmtFile(0); },
          {"2 A-LOT", "1 A-LOT"}},
+        {"the format closed before the label is reported, nothing after it",
+         [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); VB_CloseFmtFile(0); Report(1); },
+         {"2 A-LOT", "1 A-LOT"}},
+        {"two late labels reported while the next job's are on their way",
+         [&] { Job(0); Ask(3); Report(1); VB_ExitPrintMode(); VB_EnterPrintMode(); Job(0); Ask(2); Report(4); VB_CloseFmtFile(0); },
+         {"1 A-LOT", "1 A-LOT", "1 A-LOT", "2 A-LOT"}},
         {"the format closed before the label is reported, then a run",
          [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); VB_CloseFmtFile(0); Report(1); VB_EnterPrintMode(); },
          {"2 A-LOT", "1 A-LOT"}},
