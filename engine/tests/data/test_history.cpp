@@ -1419,6 +1419,49 @@ TEST_F(HistoryJobs, AFormatOpenedOverAnotherTakesItsOwnItems)
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
 
+// A format opened on another labeller while a job is under way: the job's
+// labels so far get their row first, naming only the formats they were
+// printed with, whether the new format replaces the job's counts (its
+// quantity item gives the print number again: five more to print) or
+// keeps them (three left of five).
+TEST_F(HistoryJobs, AFormatOpenedBesideARunningJobGivesItsLabelsTheirRowFirst)
+{
+    FmtBytes f = LoadableLabel();
+    f.Item(ITEM_KIND_QUANTITY, std::string(TEXT_ITEM_SIZE, '\0'));
+    PutU16(f.items.back(), 4, 6);
+    const std::string quantity = dir.file("Q.FHD");
+    ASSERT_TRUE(WriteBytes(quantity, f.Bytes()));
+    g_MacRecords[1].IsOpen = 1;
+    BoxWatch watch;
+    struct {
+        const char *name;
+        std::string format;   // opened on labeller 1
+        int left;             // labels to print after the open
+        std::vector<std::string> rows;   // "quantity item", and labeller 1's format when the row names one
+    } cases[] = {
+        {"a quantity item", quantity, 5, {"2 A-LOT", "5 A-LOT +1"}},
+        {"no quantity item", b, 3, {"2 A-LOT", "3 A-LOT +1"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
+        Job(5);
+        Ask(2);
+        Report(2);
+        ASSERT_EQ(VB_OpenFmtFile(1, c.format.c_str()), 1) << Describe(watch);
+        Ask(c.left);
+        Report(c.left);
+        std::vector<std::string> got;
+        for (const Row &r : Rows(Bytes(HistoryFilePath)))
+            got.push_back(std::to_string(atoi(r.qty.c_str())) + " " + r.item + (r.fmt1.empty() ? "" : " +1"));
+        EXPECT_EQ(got, c.rows);
+        EXPECT_EQ(QueuedLabelsFnI(), 0);
+        VB_CloseFmtFile(1);
+        VB_CloseFmtFile(0);
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
 // Two jobs end while another program holds the history file: as print
 // mode is left, the operator is told how many rows could not be recorded
 // in it. The rows still wait: let go, the file takes them at the next
