@@ -776,7 +776,9 @@ void ForgetLabelsOnTheirWayFnV()
     }
 }
 
-void WriteHistoryRowFnV(uint32_t resetCounts)
+// The rows of an occasion: those of the late labels reported, and with
+// runningJob those of the running job (see WriteHistoryRowFnV).
+static void WriteRowsFnV(uint32_t resetCounts, bool runningJob)
 {
     if (!HistoryDefPath[0] || !HistoryFilePath[0])
         return;
@@ -787,8 +789,8 @@ void WriteHistoryRowFnV(uint32_t resetCounts)
     // row; the labels it still has on their way will have a row of their
     // own. A file that refuses the rows keeps nothing of them, so they wait
     // as they are, and what the next job does cannot change them.
-    const bool due = HistoryPending != 0;
-    const uint32_t onTheirWay = LabelsOnTheirWayFnU();
+    const bool due = runningJob && HistoryPending != 0;
+    const uint32_t onTheirWay = runningJob ? LabelsOnTheirWayFnU() : 0;
     std::list<HistoryRowSt> made;
     for (const LateLabelsSt &late : s_LateLabels) {
         if (!late.reported)
@@ -807,7 +809,8 @@ void WriteHistoryRowFnV(uint32_t resetCounts)
     }
     if (made.empty() && nowLate.empty() && s_WaitingRows.empty())
         return;
-    HistoryPending = 0;
+    if (due)
+        HistoryPending = 0;
     for (auto late = s_LateLabels.begin(); late != s_LateLabels.end();) {
         late->reported = 0;
         late = late->awaited ? std::next(late) : s_LateLabels.erase(late);
@@ -846,6 +849,21 @@ void WriteHistoryRowFnV(uint32_t resetCounts)
         std::string text = HistoryMessageFnS(IDS_QVE_HISTORY_LIMIT, HISTORY_WAITING_MAX);
         s_LimitTold = true;
         ShowHistoryMessageFnV(text);
+    }
+}
+
+void WriteHistoryRowFnV(uint32_t resetCounts)
+{
+    WriteRowsFnV(resetCounts, true);
+}
+
+void WriteLateLabelRowsFnV()
+{
+    for (const LateLabelsSt &late : s_LateLabels) {
+        if (late.reported) {
+            WriteRowsFnV(0, false);
+            return;
+        }
     }
 }
 

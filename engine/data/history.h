@@ -54,7 +54,7 @@ int16_t PrepareHistoryFileFnSW(const char *defPath);
 int16_t DeleteOldHistoryFnSW(const char *defPath);
 // A report of a printed label was counted (DoReply1): the label goes into
 // the row of its job, the running one or the one whose row was made while
-// the label was on its way.
+// the label was on its way (a late label: see WriteLateLabelRowsFnV).
 void NoteLabelPrintedFnV();
 // The labels on their way were given up (the print state was reset): no
 // report of theirs will come.
@@ -66,6 +66,11 @@ void ForgetLabelsOnTheirWayFnV();
 // way, and writes the rows after those that wait for a history file to
 // take them; a refused row waits in turn.
 void WriteHistoryRowFnV(uint32_t resetCounts);
+// A late label was reported (DoReply1): the late labels reported get their
+// rows now, whatever comes after (the front end may be leaving, with no
+// occasion for rows before the engine is unloaded); the running job's row
+// and counts are left as they are.
+void WriteLateLabelRowsFnV();
 // Print mode is left: the operator is told how many rows still wait.
 void TellWaitingHistoryRowsFnV();
 // No row waits any more, and no label is on its way (a new load of the

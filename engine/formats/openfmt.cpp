@@ -46,20 +46,21 @@ void RefreshLabellerFnV(int labeller)
     SetMacPreviewFlagFnV(labeller, 1);
 }
 
-// Whether the open of path for the labeller replaces a format the running
-// job prints with: a format list replaces every labeller's, a format the
-// one of its labeller (in special mode, of the labeller that prints, as a
-// close counts it).
-bool ReplacesRunningJobFnB(int labeller, const char *path)
+// Whether the open of path for the labeller changes the formats a running
+// job prints with (and may replace its counts): any open while a format is
+// loaded, a format list replacing every labeller's; in special mode, where
+// one labeller prints, only a format replacing that labeller's (as a close
+// counts it).
+bool ChangesRunningJobFnB(int labeller, const char *path)
 {
     bool list = (g_Engine.CondFlags & COND_FORMAT_LIST) && !EndsWithFmtFnB(path);
-    if (list || labeller < 0 || labeller >= ENGINE_LABELLERS) {
-        for (int k = 0; k < ENGINE_LABELLERS; k++)
-            if (IsMacLoadedFnBL(k))
-                return true;
-        return false;
-    }
-    return IsMacLoadedFnBL(labeller) && (!g_Engine.SpecialMode || labeller == GetFirstEnabledMacFnI());
+    bool single = !list && labeller >= 0 && labeller < ENGINE_LABELLERS;
+    if (single && g_Engine.SpecialMode)
+        return IsMacLoadedFnBL(labeller) && labeller == GetFirstEnabledMacFnI();
+    for (int k = 0; k < ENGINE_LABELLERS; k++)
+        if (IsMacLoadedFnBL(k))
+            return true;
+    return false;
 }
 
 // The print counts from the database print quantity of the labeller's row.
@@ -170,9 +171,10 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
         if (compared == 1)
             ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_FMT_SIZE_WARNING, text);
     }
-    // The job under way ends with the format that prints it: its row is
-    // made now, with that format's items (the counts stay as they are).
-    if (ReplacesRunningJobFnB(labeller, name))
+    // The job under way ends with the formats that print it: its row is
+    // made now, with their items (the counts stay as they are, unless the
+    // new format sets them).
+    if (ChangesRunningJobFnB(labeller, name))
         WriteHistoryRowFnV(0);
     if (OpenFormatListFnSW(labeller, name, option) == 0xFFFF)
         return 0xFFFF;

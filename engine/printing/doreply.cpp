@@ -45,6 +45,8 @@ try {
         PublishCountTextFnV(published);
         if (ended)
             WriteHistoryRowFnV(0);
+        else
+            WriteLateLabelRowsFnV();
         QueueTraceFnV("Print count=%d", (int)c.remaining);
         if (left >= 0)
             QueueTraceFnV("Shift FirstPrinter iPrintCount=%d", left);

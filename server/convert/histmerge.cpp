@@ -217,7 +217,8 @@ KeySearch SearchKey(const char *dbsPath, const char *key, int *index, int *drive
 
 /* FindKeyInLinkedDbs, telling *told whether the log got a line: a linked
  * database that cannot be read is no match, but unlike one that does not
- * list the key it is told of. */
+ * list the key it is told of, once no other linked database lists it (the
+ * history is then passed over). */
 int SearchLinkedDbs(const char *historyPath, const char *key, const SessionCtxSt *ctx, bool *told)
 {
     if (!historyPath || !key) return 0;
@@ -225,6 +226,12 @@ int SearchLinkedDbs(const char *historyPath, const char *key, const SessionCtxSt
     lstrcpynA(base, PathFindFileNameA(historyPath), sizeof base);
     PathRemoveExtensionA(base);
     if (strlen(base) > 30) base[30] = '\0';
+    struct Unreadable {
+        char path[MAX_PATH];
+        const char *why;
+        DWORD ec;
+    } unreadable[2];
+    int unread = 0;
     int slots[2] = {ctx ? (int)ctx->wSlot : -1, -1};
     for (int i = ctx ? 0 : 1; i < 2; i++) {
         char folder[MAX_PATH], path[MAX_PATH];
@@ -238,11 +245,16 @@ int SearchLinkedDbs(const char *historyPath, const char *key, const SessionCtxSt
         KeySearch found = SearchKey(path, key, &index, NULL, &why, &ec);
         if (found == KEY_FOUND) return 1;
         if (found == KEY_UNREADABLE) {
-            TqsLog("<ER>History %s is passed over: its database %s %s, ec=%08lX\r\n", historyPath, path, why,
-                   (unsigned long)ec);
-            if (told) *told = true;
+            Unreadable &u = unreadable[unread++];
+            lstrcpynA(u.path, path, sizeof u.path);
+            u.why = why;
+            u.ec = ec;
         }
     }
+    for (int i = 0; i < unread; i++)
+        TqsLog("<ER>History %s is passed over: its database %s %s, ec=%08lX\r\n", historyPath, unreadable[i].path,
+               unreadable[i].why, (unsigned long)unreadable[i].ec);
+    if (told && unread) *told = true;
     return 0;
 }
 

@@ -88,7 +88,8 @@ int PrepareHistoryDbsFnBL(const char *printerPath, const char *pcPath);
 /* Merge of an uploaded PC history into the history database that lists its
  * key (see conversions.h for MergeUploadedHistory). 1 when a linked
  * database of the history lists the key; one that cannot be opened or read
- * lists none and gets a line in the thread's log. */
+ * lists none, and when no other lists the key it gets a line in the
+ * thread's log. */
 int FindKeyInLinkedDbs(const char *historyPath, const char *key, const struct SessionCtxSt *ctx);
 /* Index of the first record whose format-name column holds key, or -1;
  * drive, when given, gets the drive of that value's prefix. */

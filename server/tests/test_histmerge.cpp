@@ -328,20 +328,27 @@ TEST_F(HistoryMerge, MergePastWhatTheHeaderCanCountIsRefused)
 // another program holds open, one whose header counts more records than it
 // holds. The next history whose database lists the key takes the records,
 // with a line that names it; after a database that does not list the key,
-// without a line.
+// without a line. A history whose database in the slot folder cannot be
+// read while the one in COMMON lists the key is no history passed over: it
+// takes the records, and the log has no line.
 TEST_F(HistoryMerge, ALinkedDatabaseThatCannotBeReadIsToldApart)
 {
     std::string damaged = Linked({"FMT001"});
     PutU32(damaged, 76, 5);
     struct {
         const char *what;
-        std::string dbs;
-        bool held;
-        const char *why;  // nullptr: no line
+        std::string dbs;      // A.DBS in COMMON
+        std::string slotDbs;  // A.DBS in the slot folder, looked at first; empty: none
+        bool held;            // the first of them held open
+        const char *why;      // nullptr: no line
+        bool aTakes;
     } cases[] = {
-        {"held open by another program", Linked({"FMT001"}), true, "cannot be opened, ec=00000020"},
-        {"counting records it does not hold", damaged, false, "is not a sound database record file, ec=00004E75"},
-        {"not listing the key", Linked({"OTHER"}), false, nullptr},
+        {"held open by another program", Linked({"FMT001"}), "", true, "cannot be opened, ec=00000020", false},
+        {"counting records it does not hold", damaged, "", false, "is not a sound database record file, ec=00004E75",
+         false},
+        {"not listing the key", Linked({"OTHER"}), "", false, nullptr, false},
+        {"held open in the slot folder, listing the key in COMMON", Linked({"FMT001"}), Linked({"FMT001"}), true,
+         nullptr, true},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -349,17 +356,22 @@ TEST_F(HistoryMerge, ALinkedDatabaseThatCannotBeReadIsToldApart)
         ASSERT_TRUE(WriteBytes(Common("B.HST"), History().Bytes()));
         ASSERT_TRUE(WriteBytes(Common("A.DBS"), c.dbs));
         ASSERT_TRUE(WriteBytes(Common("B.DBS"), Linked({"FMT001"})));
+        DeleteFileA(Mac(slot_, "A.DBS").c_str());
+        if (!c.slotDbs.empty()) {
+            ASSERT_TRUE(WriteBytes(Mac(slot_, "A.DBS"), c.slotDbs));
+        }
         HANDLE held = INVALID_HANDLE_VALUE;
         if (c.held) {
-            held = CreateFileA(Common("A.DBS").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            const std::string first = c.slotDbs.empty() ? Common("A.DBS") : Mac(slot_, "A.DBS");
+            held = CreateFileA(first.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         }
         ThreadLogFile log;
         BoxWatch watch;
         EXPECT_EQ(Merge("FMT001", 1), 1);
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        EXPECT_EQ(Bytes(Common("A.HST")), History().Bytes());
-        EXPECT_EQ(GetU32(Bytes(Common("B.HST")), 76), 3u);
+        EXPECT_EQ(Bytes(c.aTakes ? Common("B.HST") : Common("A.HST")), History().Bytes());
+        EXPECT_EQ(GetU32(Bytes(c.aTakes ? Common("A.HST") : Common("B.HST")), 76), 3u);
         const std::string passed =
             "<ER>History " + Common("A.HST") + " is passed over: its database " + Common("A.DBS") + " ";
         const std::string took =

@@ -1307,7 +1307,10 @@ public:
 // whose third label is on its way (asked for, not yet reported) when print
 // mode is left: the late label is in a row of its own, whether it is
 // reported before or after the format is closed, and whether a run follows
-// at once. Beside them: a job reported whole before the leaving has one
+// at once; reported after the close, as the front end's leaving goes on to
+// unload the engine, it has its row as it is reported. Late labels reported
+// while the next job's labels are on their way leave that job's row whole.
+// Beside them: a job reported whole before the leaving has one
 // row; a late label whose print state was reset (given up) is in none; a
 // label on its way when a new quantity is set goes into a row of its own,
 // not the new job's. Labels counted up and then made the quantity still to
@@ -1324,6 +1327,12 @@ TEST_F(HistoryJobs, EachLabelIsInOneRowOfItsJob)
         {"reported after the leaving, then the format closed",
          [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); Report(1); VB_CloseFmtFile(0); },
          {"2 A-LOT", "1 A-LOT"}},
+        {"the format closed before the label is reported, nothing after it",
+         [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); VB_CloseFmtFile(0); Report(1); },
+         {"2 A-LOT", "1 A-LOT"}},
+        {"two late labels reported while the next job's are on their way",
+         [&] { Job(0); Ask(3); Report(1); VB_ExitPrintMode(); VB_EnterPrintMode(); Job(0); Ask(2); Report(4); VB_CloseFmtFile(0); },
+         {"1 A-LOT", "1 A-LOT", "1 A-LOT", "2 A-LOT"}},
         {"the format closed before the label is reported, then a run",
          [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); VB_CloseFmtFile(0); Report(1); VB_EnterPrintMode(); },
          {"2 A-LOT", "1 A-LOT"}},
@@ -1405,6 +1414,49 @@ TEST_F(HistoryJobs, AFormatOpenedOverAnotherTakesItsOwnItems)
         if (fileB != fileA) {
             EXPECT_EQ(RowsOf(fileB), c.rowsB);
         }
+        VB_CloseFmtFile(0);
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+// A format opened on another labeller while a job is under way: the job's
+// labels so far get their row first, naming only the formats they were
+// printed with, whether the new format replaces the job's counts (its
+// quantity item gives the print number again: five more to print) or
+// keeps them (three left of five).
+TEST_F(HistoryJobs, AFormatOpenedBesideARunningJobGivesItsLabelsTheirRowFirst)
+{
+    FmtBytes f = LoadableLabel();
+    f.Item(ITEM_KIND_QUANTITY, std::string(TEXT_ITEM_SIZE, '\0'));
+    PutU16(f.items.back(), 4, 6);
+    const std::string quantity = dir.file("Q.FHD");
+    ASSERT_TRUE(WriteBytes(quantity, f.Bytes()));
+    g_MacRecords[1].IsOpen = 1;
+    BoxWatch watch;
+    struct {
+        const char *name;
+        std::string format;   // opened on labeller 1
+        int left;             // labels to print after the open
+        std::vector<std::string> rows;   // "quantity item", and labeller 1's format when the row names one
+    } cases[] = {
+        {"a quantity item", quantity, 5, {"2 A-LOT", "5 A-LOT +1"}},
+        {"no quantity item", b, 3, {"2 A-LOT", "3 A-LOT +1"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
+        Job(5);
+        Ask(2);
+        Report(2);
+        ASSERT_EQ(VB_OpenFmtFile(1, c.format.c_str()), 1) << Describe(watch);
+        Ask(c.left);
+        Report(c.left);
+        std::vector<std::string> got;
+        for (const Row &r : Rows(Bytes(HistoryFilePath)))
+            got.push_back(std::to_string(atoi(r.qty.c_str())) + " " + r.item + (r.fmt1.empty() ? "" : " +1"));
+        EXPECT_EQ(got, c.rows);
+        EXPECT_EQ(QueuedLabelsFnI(), 0);
+        VB_CloseFmtFile(1);
         VB_CloseFmtFile(0);
     }
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
