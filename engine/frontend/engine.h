@@ -81,8 +81,9 @@ extern char MessageSlotTable[VB_MESSAGE_SLOTS][VB_MESSAGE_SLOT_SIZE];
 // a character boundary, and terminates it.
 void CopyTextCutFnV(char *dest, size_t size, const char *text);
 // The file name of path: the text after its last backslash, or path itself
-// when it has none. Byte-wise, as the utility library's GetPureFileNameFnV
-// takes a path apart.
+// when it has none. Walked character by character, as the utility library's
+// GetPureFileNameFnV takes a path apart: the second byte of a double-byte
+// character (表 is 0x95 0x5C) is no backslash.
 const char *FileNameOfPathFnP(const char *path);
 // Whether a and b are the same text regardless of ASCII case, over at most n
 // bytes: only 'A'-'Z' and 'a'-'z' fold, every other byte must match. Names

@@ -1,6 +1,7 @@
 // The list window under Wine, driven as a user would: conditions,
 // subtotals, header sorts, the sort dialog, a cell edit; the history file
 // stays as it was and no working file stays behind.
+#include "childtest.h"
 #include "histhelpers.h"
 #include "listdriver.h"
 #include "modulealloc.h"
@@ -310,9 +311,7 @@ TEST(ListWindow, DISABLED_AWorkingCopyTooLargeInChild)
 
 TEST(ListWindow, AWorkingCopyTooLargeIsRefused)
 {
-    std::string out;
-    int rc = RunTestInChild("ListWindow.DISABLED_AWorkingCopyTooLargeInChild", &out);
-    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
+    EXPECT_TRUE(ChildTestPasses("ListWindow.DISABLED_AWorkingCopyTooLargeInChild"));
 
     // Five records of the same shape list.
     ScratchDir dir("hw");
@@ -420,10 +419,7 @@ TEST(ListWindow, DISABLED_AllocationsThatFailInChild)
 
 TEST(ListWindow, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    int rc = RunTestInChild("ListWindow.DISABLED_AllocationsThatFailInChild", &out);
-    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("ListWindow.DISABLED_AllocationsThatFailInChild"));
 }
 
 // Whether no one holds the file open (or there is none): it opens with
@@ -509,10 +505,7 @@ TEST(ListStates, DISABLED_GivenBackAfterAFailedAllocationInChild)
 
 TEST(ListStates, GivenBackAfterAFailedAllocation)
 {
-    std::string out;
-    int rc = RunTestInChild("ListStates.DISABLED_GivenBackAfterAFailedAllocationInChild", &out);
-    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("ListStates.DISABLED_GivenBackAfterAFailedAllocationInChild"));
 }
 
 } // namespace

@@ -12,6 +12,8 @@ import tempfile
 import textwrap
 import unittest
 
+import toolstest
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "check_export_boundary.py")
 # What the suite gave when the check first read its procedures and each
@@ -370,4 +372,4 @@ class Suite(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

@@ -14,6 +14,8 @@ import tempfile
 import textwrap
 import unittest
 
+import toolstest
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "check_guarded_statics.py")
 TOOLS = ("SUITE_CROSS_CXX", "SUITE_CROSS_NM", "SUITE_CROSS_OBJDUMP", "SUITE_CROSS_STRIP")
@@ -135,4 +137,4 @@ class Dlls(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

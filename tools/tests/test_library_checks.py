@@ -15,6 +15,8 @@ import tempfile
 import textwrap
 import unittest
 
+import toolstest
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUITE = os.path.abspath(os.path.join(HERE, "..", ".."))
 CMAKE = os.environ.get("SUITE_HOST_CMAKE") or "cmake"
@@ -134,4 +136,4 @@ class Project(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

@@ -221,9 +221,11 @@ TEST_F(History, FileNamesFromTheDefinitionAndTheDate)
         {"C:\\H\\A.DB", 0x00, Date(2016, 3, 9), "C:\\L\\LIST1.DBS", "C:\\H\\LIST1.hdt"},
         {"HIST.DBS", 0x38, Date(2016, 3, 9), nullptr, "HIST20160309.hdt"},
         // Names whose characters have a second byte with the code of a
-        // backslash (表) are names, not folders.
+        // backslash (表) are names, not folders: taken apart byte by byte,
+        // the definition's name would be ".DBS", too short to give a stem,
+        // and the history file "売上表.DBS.hdt".
         {"C:\\H\\HIST.DBS", 0x38, Date(2016, 3, 9), "C:\\L\\一覧表.DBS", "C:\\H\\一覧表HIST20160309.hdt"},
-        {"C:\\帳票表\\売上表.DBS", 0x38, Date(2016, 3, 9), nullptr, "C:\\帳票表\\売上表20160309.hdt"},
+        {"C:\\帳票表\\売上表.DBS", 0x00, Date(2016, 3, 9), nullptr, "C:\\帳票表\\売上表.hdt"},
     };
     for (auto &c : cases) {
         g_Engine.CondFlags = c.list ? 0x40000000u : 0;
@@ -814,79 +816,77 @@ void OneInputItem()
 }
 
 // A history whose sound header counts rows up to where the row of a job
-// that ended would end one byte past what the header's size can count
+// that ended would end. One byte past what the header's size can count
 // (2 GB): the row is refused before anything is written, the operator is
-// told, and the row waits; a row fewer, it is written at the next occasion.
-TEST_F(History, ARowPastTwoGigabytesIsRefusedBeforeAnythingIsWritten)
+// told, and the row waits; a row fewer, it is written at the next
+// occasion. At the last byte the size can count: the row is written when
+// its job ends.
+TEST_F(History, ARowAtTheEndOfWhatTheHeaderCanCount)
 {
-    FullHistorySt full;
-    ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x80000000ull, &full));
-    const std::string path = full.path;
-    const uint32_t recordsAt = full.recordsAt, recordSize = full.recordSize, rows = full.rows, size = full.size;
     char refused[256];
     LoadStringFnI(IDS_QVE_HISTORY_WRITE, refused, sizeof refused);
     ASSERT_TRUE(refused[0]);
     fake.UseDoReply1(DoReply1);
+    struct { uint64_t rowEnd; bool refused; } cases[] = {
+        {0x80000000ull, true},
+        {0x7FFFFFFFull, false},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.rowEnd);
+        FullHistorySt full;
+        ASSERT_NO_FATAL_FAILURE(FillHistory(*this, c.rowEnd, &full));
+        const std::string path = full.path;
+        const uint32_t recordsAt = full.recordsAt, recordSize = full.recordSize, rows = full.rows, size = full.size;
+        BoxWatch watch;
+        FileWriteWatch writes(full.file);
+        ASSERT_TRUE(writes.ok()) << "no import of WriteFile to watch";
+        // A job of two labels, each reported by the driver.
+        SetPrintCountFnV(2, 0);
+        ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
+        WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+        if (!c.refused) {
+            EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+            const std::string after = Head(path, recordsAt);
+            EXPECT_EQ(GetU32(after, 4), 0x7FFFFFFFu);
+            EXPECT_EQ(GetU32(after, 76), rows + 1);
+            ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
+            EXPECT_EQ(attributes.nFileSizeHigh, 0u);
+            EXPECT_EQ(attributes.nFileSizeLow, 0x7FFFFFFFu);
+            auto last = full.RowsFrom(rows);
+            ASSERT_EQ(last.size(), 1u);
+            EXPECT_EQ(last[0].qty, "     2");
+            EXPECT_EQ(last[0].item, "LOT-7");
+            continue;
+        }
+        std::string written;
+        for (LONGLONG at : writes.offsets)
+            written += " " + std::to_string(at);
+        EXPECT_TRUE(writes.offsets.empty()) << "written at" << written;
+        ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+        EXPECT_NE(watch.Seen()[0].text.find(refused), std::string::npos) << watch.Seen()[0].text;
+        EXPECT_NE(watch.Seen()[0].text.find(path), std::string::npos) << watch.Seen()[0].text;
+        EXPECT_EQ(Head(path, recordsAt), full.header);
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
+        EXPECT_EQ(attributes.nFileSizeHigh, 0u);
+        EXPECT_EQ(attributes.nFileSizeLow, size);
 
-    BoxWatch watch;
-    FileWriteWatch writes(full.file);
-    ASSERT_TRUE(writes.ok()) << "no import of WriteFile to watch";
-    // A job of two labels, each reported by the driver.
-    SetPrintCountFnV(2, 0);
-    ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
-    std::string written;
-    for (LONGLONG at : writes.offsets)
-        written += " " + std::to_string(at);
-    EXPECT_TRUE(writes.offsets.empty()) << "written at" << written;
-    ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
-    EXPECT_NE(watch.Seen()[0].text.find(refused), std::string::npos) << watch.Seen()[0].text;
-    EXPECT_NE(watch.Seen()[0].text.find(path), std::string::npos) << watch.Seen()[0].text;
-    EXPECT_EQ(Head(path, recordsAt), full.header);
-    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
-    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
-    EXPECT_EQ(attributes.nFileSizeHigh, 0u);
-    EXPECT_EQ(attributes.nFileSizeLow, size);
-
-    // One row fewer: the same file takes the waiting row at its next occasion.
-    ASSERT_TRUE(full.Count(rows - 1));
-    writes.offsets.clear();   // (the header just written)
-    WriteHistoryRowFnV(0);
-    EXPECT_EQ(HistoryPending, 0u);
-    // The row, then the header that counts it.
-    EXPECT_EQ(writes.offsets, std::vector<LONGLONG>({(LONGLONG)(size - recordSize), 0}));
-    EXPECT_EQ(watch.Seen().size(), 1u) << Describe(watch);
-    const std::string after = Head(path, recordsAt);
-    EXPECT_EQ(GetU32(after, 4), size);
-    EXPECT_EQ(GetU32(after, 76), rows);
-    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
-    EXPECT_EQ(attributes.nFileSizeLow, size);
-    auto last = full.RowsFrom(rows - 1);
-    ASSERT_EQ(last.size(), 1u);
-    EXPECT_EQ(last[0].qty, "     2");
-}
-
-// The last byte the header's size can count: a row that ends there is
-// written when its job ends.
-TEST_F(History, ARowEndingAtTheLastByteTheHeaderCanCountIsWritten)
-{
-    FullHistorySt full;
-    ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x7FFFFFFFull, &full));
-    fake.UseDoReply1(DoReply1);
-    BoxWatch watch;
-    SetPrintCountFnV(2, 0);
-    ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
-    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
-    const std::string after = Head(full.path, full.recordsAt);
-    EXPECT_EQ(GetU32(after, 4), 0x7FFFFFFFu);
-    EXPECT_EQ(GetU32(after, 76), full.rows + 1);
-    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
-    ASSERT_TRUE(GetFileAttributesExA(full.path.c_str(), GetFileExInfoStandard, &attributes));
-    EXPECT_EQ(attributes.nFileSizeHigh, 0u);
-    EXPECT_EQ(attributes.nFileSizeLow, 0x7FFFFFFFu);
-    auto last = full.RowsFrom(full.rows);
-    ASSERT_EQ(last.size(), 1u);
-    EXPECT_EQ(last[0].qty, "     2");
-    EXPECT_EQ(last[0].item, "LOT-7");
+        // One row fewer: the same file takes the waiting row at its next occasion.
+        ASSERT_TRUE(full.Count(rows - 1));
+        writes.offsets.clear();   // (the header just written)
+        WriteHistoryRowFnV(0);
+        EXPECT_EQ(HistoryPending, 0u);
+        // The row, then the header that counts it.
+        EXPECT_EQ(writes.offsets, std::vector<LONGLONG>({(LONGLONG)(size - recordSize), 0}));
+        EXPECT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+        const std::string after = Head(path, recordsAt);
+        EXPECT_EQ(GetU32(after, 4), size);
+        EXPECT_EQ(GetU32(after, 76), rows);
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
+        EXPECT_EQ(attributes.nFileSizeLow, size);
+        auto last = full.RowsFrom(rows - 1);
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].qty, "     2");
+    }
 }
 
 // A job whose row the history file refuses (full at 2 GB, or held by

@@ -14,6 +14,7 @@
 #include <vector>
 #include "boxwatch.h"
 #include "bytes.h"
+#include "childtest.h"
 #include "engineres.h"
 #include "filebytes.h"
 #include "fmtfile.h"
@@ -372,21 +373,9 @@ TEST(EngineLibrary, DISABLED_AllocationsThatFailInChild)
     SweepAllocations(fail, calls);
 }
 
-// Runs a disabled test of this program in a child process: its exit code,
-// with what it printed in out.
-int RunChildTest(const std::string &test, std::string *out)
-{
-    return RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests --gtest_filter=" +
-                          test,
-                      600000, out, ProgramFolder().c_str());
-}
-
 TEST(EngineLibrary, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    int code = RunChildTest("EngineLibrary.DISABLED_AllocationsThatFailInChild", &out);
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("EngineLibrary.DISABLED_AllocationsThatFailInChild", 600000));
 }
 
 // The engine's load when memory runs short, each allocation of the load
@@ -426,10 +415,7 @@ TEST(EngineLibrary, DISABLED_LoadWithAllocationsFailingInChild)
 
 TEST(EngineLibrary, ALoadWithoutMemoryFailsAndTheHostGoesOn)
 {
-    std::string out;
-    int code = RunChildTest("EngineLibrary.DISABLED_LoadWithAllocationsFailingInChild", &out);
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("EngineLibrary.DISABLED_LoadWithAllocationsFailingInChild", 600000));
 }
 
 }  // namespace

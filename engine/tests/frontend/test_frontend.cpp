@@ -6,6 +6,7 @@
 #include <memory>
 #include <string.h>
 #include "boxwatch.h"
+#include "childtest.h"
 #include "engineres.h"
 #include "fmtfile.h"
 #include "fmtfixture.h"
@@ -616,12 +617,7 @@ TEST(ContinuousHost, DISABLED_Child)
 
 TEST(ContinuousHost, ClosedInsideARequestAndFreedAtOnce)
 {
-    std::string output;
-    int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=ContinuousHost.DISABLED_Child " + kContinuousChild,
-                          120000, &output, ProgramFolder().c_str());
-    EXPECT_EQ(code, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_TRUE(ChildTestPasses("ContinuousHost.DISABLED_Child", 120000, kContinuousChild));
 }
 
 // A host that leaves from a message it posts to a window of its own, while
@@ -812,12 +808,7 @@ void RunLeavingChildren(std::initializer_list<const char *> names)
 {
     for (const char *name : names) {
         SCOPED_TRACE(name);
-        std::string output;
-        int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
-                              "--gtest_filter=LeavingHost.DISABLED_Child " + kLeavingChild + name,
-                              120000, &output, ProgramFolder().c_str());
-        EXPECT_EQ(code, 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        EXPECT_TRUE(ChildTestPasses("LeavingHost.DISABLED_Child", 120000, kLeavingChild + std::string(name)));
     }
 }
 
