@@ -792,9 +792,11 @@ static void WriteRowsFnV(uint32_t resetCounts, bool runningJob)
     const bool due = runningJob && HistoryPending != 0;
     const uint32_t onTheirWay = runningJob ? LabelsOnTheirWayFnU() : 0;
     std::list<HistoryRowSt> made;
+    bool lateRows = false;
     for (const LateLabelsSt &late : s_LateLabels) {
         if (!late.reported)
             continue;
+        lateRows = true;
         made.push_back(late.job);
         made.back().time = TimeStampFnS();
         made.back().quantity = (long)late.reported;
@@ -850,6 +852,11 @@ static void WriteRowsFnV(uint32_t resetCounts, bool runningJob)
         s_LimitTold = true;
         ShowHistoryMessageFnV(text);
     }
+    // A late label reported after VB_ExitPrintMode has no leaving left to
+    // count its row if it waits: the rows that wait are counted now, or the
+    // engine could be unloaded with them and no word said.
+    if (lateRows && !g_Engine.InPrintMode)
+        TellWaitingHistoryRowsFnV();
 }
 
 void WriteHistoryRowFnV(uint32_t resetCounts)

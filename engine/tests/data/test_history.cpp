@@ -1511,4 +1511,34 @@ TEST_F(HistoryJobs, RowsStillWaitingWhenARunEndsAreTold)
     }
 }
 
+// A label on its way at the leaving of print mode has its row made when it
+// is reported, after the leaving: when the file refuses that row, no later
+// leaving will count it, so the rows that wait are told at once. Beside it:
+// the rows that wait at the leaving are told there once, not again.
+TEST_F(HistoryJobs, ALateRowThatWaitsAfterTheLeavingIsTold)
+{
+    char refused[256];
+    LoadStringFnI(IDS_QVE_HISTORY_WRITE, refused, sizeof refused);
+    BoxWatch watch;
+    ASSERT_NO_FATAL_FAILURE(OpenA(watch));
+    const std::string path = HistoryFilePath;
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Job(3);
+    Ask(3);
+    Report(2);
+    EXPECT_EQ(VB_ExitPrintMode(), 1);
+    ASSERT_EQ(watch.seen.size(), 2u) << Describe(watch);
+    EXPECT_EQ(watch.seen[0].text.rfind(refused, 0), 0u) << watch.seen[0].text;
+    EXPECT_EQ(watch.seen[1].text, HistoryBoxText(IDS_QVE_HISTORY_UNRECORDED, 1, path));
+    Report(1);
+    ASSERT_EQ(watch.seen.size(), 3u) << Describe(watch);
+    EXPECT_EQ(watch.seen[2].text, HistoryBoxText(IDS_QVE_HISTORY_UNRECORDED, 2, path));
+    CloseHandle(held);
+    VB_CloseFmtFile(0);
+    EXPECT_EQ(watch.seen.size(), 3u) << Describe(watch);
+    EXPECT_EQ(RowsOf(path), (std::vector<std::string>{"2 A-LOT", "1 A-LOT"}));
+    ASSERT_EQ(VB_EnterPrintMode(), 1);
+}
+
 } // namespace
