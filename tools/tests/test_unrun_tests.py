@@ -191,6 +191,11 @@ class UnrunTests(unittest.TestCase):
             ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
                              "#if OTHER_BUILD\nconst char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
              ["Plain.DISABLED_Forgotten"]),
+            # A condition that goes on over lines.
+            ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
+                             "#if !OTHER_BUILD && \\\n    OTHER_BUILD\n"
+                             "const char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
+             ["Plain.DISABLED_Forgotten"]),
             ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
                              "TEST(Plain, RunsOthers) { RunChild(\"Kids.*-Plain.Works:Plain.DISABLED_Forgotten\"); }\n"},
              ["Plain.DISABLED_Forgotten"]),
