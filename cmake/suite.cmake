@@ -111,9 +111,9 @@ endfunction()
 # entry with no other test beside it.
 #
 # The program's files are its sources of C and C++ (headers listed among
-# them too) and the headers they include by a quoted name that stand beside
-# the file that includes them, beside a source of the program or in
-# testsupport/; other headers, the libraries' and the system's, are not
+# them too) and the headers they include that stand beside a source of the
+# program or in testsupport/, or (by a quoted name) beside the file that
+# includes them; other headers, the libraries' and the system's, are not
 # read. They are read as the build compiles them: DEFINES lists NAME=value
 # for the switches the files test in #if lines (IS_QVLIB=1), and what a
 # switch leaves out of the program (a test, a string, an #include) is not
@@ -391,9 +391,9 @@ function(suite_compiled_text path defines out)
 endfunction()
 
 # The files a test program is read from (see suite_add_gtest): the C and
-# C++ files of sources and, in turn, the headers they include by a quoted
-# name where the build compiles the #include, found beside the file that
-# includes it, beside a source or in testsupport/.
+# C++ files of sources and, in turn, the headers they include where the
+# build compiles the #include, found beside a source or in testsupport/, or
+# (a name in quotes) beside the file that includes it.
 function(suite_test_files sources defines out)
     set(files)
     set(folders)
@@ -416,11 +416,17 @@ function(suite_test_files sources defines out)
         list(GET files ${i} f)
         math(EXPR i "${i} + 1")
         suite_compiled_text(${f} "${defines}" text)
-        string(REGEX MATCHALL "\n[ \t]*#[ \t]*include[ \t]*\"[^\"\n]+\"" includes "\n${text}")
+        string(REGEX MATCHALL "\n[ \t]*#[ \t]*include[ \t]*(\"[^\"\n]+\"|<[^>\n]+>)" includes "\n${text}")
         get_filename_component(here ${f} DIRECTORY)
         foreach(include ${includes})
-            string(REGEX REPLACE "^[^\"]*\"([^\"]+)\"$" "\\1" name "${include}")
-            foreach(folder ${here} ${folders})
+            # A name in quotes is looked for beside the file that includes
+            # it first, as the compiler does; one in angle brackets is not.
+            set(where ${folders})
+            if(include MATCHES "\"$")
+                set(where ${here} ${folders})
+            endif()
+            string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]+)[\">]$" "\\1" name "${include}")
+            foreach(folder ${where})
                 if(EXISTS ${folder}/${name} AND NOT IS_DIRECTORY ${folder}/${name})
                     get_filename_component(header ${folder}/${name} ABSOLUTE)
                     if(NOT header IN_LIST files)

@@ -64,10 +64,13 @@ HEADER = "// The tests and macros of a header.\n"
 STARTED = ("Kids.DISABLED_Child", "Peer.DISABLED_StartedByAScript", "/Lite", "/Pg")
 
 
-def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD, peer=PEER, header=HEADER):
+def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD, peer=PEER, header=HEADER,
+                  files=None):
     def put(name, text):
         with open(os.path.join(folder, name), "w") as f:
             f.write(text)
+    for name, text in (files or {}).items():
+        put(name, text)
     put("plain.cpp", PLAIN + plain_extra)
     put("rows.cpp", rows if rows is not None else ROWS % rows_extra)
     put("child.h", child)
@@ -134,6 +137,10 @@ class UnrunTests(unittest.TestCase):
                         "#define SLOW_SWEEP_TEST(suite, name, rounds) \\\n    SWEEP_TEST(suite, name)\n",
               "plain_extra": "SWEEP_TEST(Swept, Works) {}\n"
                              "SLOW_SWEEP_TEST(Slow, Works, 100) {}\n"}, ["prog.Swept", "prog.Slow"], []),
+            # A header included by its name in angle brackets, found beside a
+            # source as the build's include folders find it.
+            ({"plain_extra": "#include <more.h>\n", "files": {"more.h": "TEST(Header, Works) {}\n"}},
+             ["prog.Header"], []),
         ]
         for change, listed, not_listed in rows:
             with self.subTest(change=change):
