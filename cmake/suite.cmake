@@ -121,10 +121,12 @@ endfunction()
 # way. A test is written with GoogleTest's macros, or with a macro the
 # files define (#define SWEEP_TEST(suite, name) TEST(suite, name)) that
 # hands its first two parameters on to one of them, or to another such
-# macro, as the suite and the name: the check reads its tests as those of
-# the macro it hands them to. A macro the files define that makes tests in
-# any other way (a suite of its own, a name put together) fails the
-# configuration, which names it.
+# macro, as the suite and the name, and makes no other test; or that
+# stands for one of them by its name (#define CASE_TEST TEST_F): the check
+# reads its tests as those of the macro it hands them to. A macro the
+# files define that makes tests in any other way (a suite of its own, a
+# name put together, a test besides) fails the configuration, which names
+# it.
 #
 # A test that no entry runs is an error when CMake configures, which names
 # it: a DISABLED_ test that is no child, and a row of a suite in
@@ -441,17 +443,19 @@ function(suite_test_files sources defines out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# GoogleTest's macros that make tests.
-set(SUITE_GTEST_MACROS TEST TEST_F TEST_P TYPED_TEST TYPED_TEST_P)
+# GoogleTest's macros that make tests (GTEST_TEST and GTEST_TEST_F being its
+# other names of TEST and TEST_F).
+set(SUITE_GTEST_MACROS TEST TEST_F TEST_P TYPED_TEST TYPED_TEST_P GTEST_TEST GTEST_TEST_F)
 
 # The test macros that files define (see suite_add_gtest): into macros the
 # names of those the check reads, each as NAME=MACRO, MACRO being the
 # GoogleTest macro it comes to (GoogleTest's own among them); into unread
 # each other one with the file that defines it.
 function(suite_test_macros files defines macros unread)
-    # Every function-like macro of the files, its name, parameters, body
-    # (its lines joined, semicolons and brackets made commas and
-    # parentheses) and file, apart.
+    # Every macro of the files, its name, parameters (- for a macro without
+    # any, which stands for its body as a name does), body (its lines
+    # joined, semicolons and brackets made commas and parentheses) and
+    # file, apart.
     string(ASCII 5 apart)
     set(defined)
     foreach(f ${files})
@@ -462,21 +466,29 @@ function(suite_test_macros files defines macros unread)
         string(REPLACE ";" "," text "${text}")
         string(REPLACE "[" "(" text "${text}")
         string(REPLACE "]" ")" text "${text}")
-        string(REGEX MATCHALL "\n[ \t]*#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*\\([^)\n]*\\)([^\n]*\\\\\n)*[^\n]*"
+        string(REGEX MATCHALL "\n[ \t]*#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*([^\n]*\\\\\n)*[^\n]*"
                found "\n${text}")
         foreach(d ${found})
-            string(REGEX MATCH "define[ \t]+([A-Za-z_][A-Za-z0-9_]*)\\(([^)\n]*)\\)(.*)$" m "${d}")
-            set(name ${CMAKE_MATCH_1})
-            set(parameters "${CMAKE_MATCH_2}")
-            set(body "${CMAKE_MATCH_3}")
+            if(d MATCHES "define[ \t]+([A-Za-z_][A-Za-z0-9_]*)\\(([^)\n]*)\\)(.*)$")
+                set(name ${CMAKE_MATCH_1})
+                set(parameters "${CMAKE_MATCH_2}")
+                set(body "${CMAKE_MATCH_3}")
+                string(REGEX REPLACE "[ \t]+" "" parameters "${parameters}")
+            else()
+                string(REGEX MATCH "define[ \t]+([A-Za-z_][A-Za-z0-9_]*)(.*)$" m "${d}")
+                set(name ${CMAKE_MATCH_1})
+                set(parameters "-")
+                set(body "${CMAKE_MATCH_2}")
+            endif()
             string(REGEX REPLACE "[\\\\\n]" " " body "${body}")
-            string(REGEX REPLACE "[ \t]+" "" parameters "${parameters}")
             list(APPEND defined "${name}${apart}${parameters}${apart}${body}${apart}${f}")
         endforeach()
     endforeach()
     # A macro whose body uses a test macro is one. It is read when it hands
     # its first two parameters on, as the first two, to a macro that is
-    # read; one that uses one of those it cannot read is not read either.
+    # read, and uses no test macro otherwise; or, without parameters, when
+    # its body is the name of a macro that is read. One that uses one of
+    # those it cannot read is not read either.
     set(known)
     foreach(m ${SUITE_GTEST_MACROS})
         list(APPEND known "${m}=${m}")
@@ -497,7 +509,11 @@ function(suite_test_macros files defines macros unread)
             list(GET parts 1 parameters)
             list(GET parts 2 body)
             list(GET parts 3 file)
-            if(name IN_LIST test_macros OR NOT body MATCHES "(^|[^A-Za-z0-9_])(${any})${ws}\\(")
+            set(uses "(^|[^A-Za-z0-9_])(${any})${ws}\\(")
+            if(parameters STREQUAL "-")
+                set(uses "(^|[^A-Za-z0-9_])(${any})([^A-Za-z0-9_]|$)")
+            endif()
+            if(name IN_LIST test_macros OR NOT body MATCHES "${uses}")
                 list(APPEND left "${d}")
                 continue()
             endif()
@@ -505,10 +521,19 @@ function(suite_test_macros files defines macros unread)
             list(APPEND test_macros ${name})
             set(kind)
             set(target)
-            if(parameters MATCHES "^([A-Za-z_][A-Za-z0-9_]*),([A-Za-z_][A-Za-z0-9_]*)(,|$)")
+            if(parameters STREQUAL "-")
+                if(body MATCHES "^${ws}(${readable})${ws}$")
+                    set(target ${CMAKE_MATCH_1})
+                endif()
+            elseif(parameters MATCHES "^([A-Za-z_][A-Za-z0-9_]*),([A-Za-z_][A-Za-z0-9_]*)(,|$)")
                 set(handed "${ws}\\(${ws}${CMAKE_MATCH_1}${ws},${ws}${CMAKE_MATCH_2}${ws}[,)]")
                 if(body MATCHES "(^|[^A-Za-z0-9_])(${readable})${handed}")
                     set(target ${CMAKE_MATCH_2})
+                    # What the body makes besides, with any test macro.
+                    string(REGEX REPLACE "(^|[^A-Za-z0-9_])(${readable})${handed}" "\\1" besides "${body}")
+                    if(besides MATCHES "${uses}")
+                        set(target)
+                    endif()
                 endif()
             endif()
             if(target)

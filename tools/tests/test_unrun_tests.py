@@ -137,6 +137,12 @@ class UnrunTests(unittest.TestCase):
                         "#define SLOW_SWEEP_TEST(suite, name, rounds) \\\n    SWEEP_TEST(suite, name)\n",
               "plain_extra": "SWEEP_TEST(Swept, Works) {}\n"
                              "SLOW_SWEEP_TEST(Slow, Works, 100) {}\n"}, ["prog.Swept", "prog.Slow"], []),
+            # GoogleTest's own other names of TEST and TEST_F, and a macro
+            # that stands for one of GoogleTest's.
+            ({"plain_extra": "GTEST_TEST(Gt, Works) {}\nGTEST_TEST_F(GtFixture, Works) {}\n"},
+             ["prog.Gt", "prog.GtFixture"], []),
+            ({"header": "#define CASE_TEST TEST_F\n", "plain_extra": "CASE_TEST(Aliased, Works) {}\n"},
+             ["prog.Aliased"], []),
             # A header included by its name in angle brackets, found beside a
             # source as the build's include folders find it.
             ({"plain_extra": "#include <more.h>\n", "files": {"more.h": "TEST(Header, Works) {}\n"}},
@@ -234,6 +240,12 @@ class UnrunTests(unittest.TestCase):
             # One that goes through a macro the check cannot read.
             ("#define LIB_TEST(name) TEST(Lib, name)\n#define SLOW_TEST(suite, name) LIB_TEST(suite)\n", "",
              ["LIB_TEST", "SLOW_TEST"]),
+            # One that hands its suite and name on, and makes another test
+            # besides.
+            ("#define SWEEP_TEST(suite, name) \\\n    TEST(suite, DISABLED_##name##InChild) {} \\\n"
+             "    TEST(suite, name)\n", "SWEEP_TEST(Lib, Works) {}\n", ["SWEEP_TEST"]),
+            # One that stands for a test, not for a macro.
+            ("#define LIB_TESTS TEST(Lib, Works) {}\n", "LIB_TESTS\n", ["LIB_TESTS"]),
         ]
         for header, extra, named in rows:
             with self.subTest(header=header):
