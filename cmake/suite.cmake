@@ -134,9 +134,9 @@ endfunction()
 # that the suite's INSTANTIATE_TEST_SUITE_P hands to testing::ValuesIn, one
 # a pair of braces, each named by the first text of its braces, as a
 # generator returning info.param.name does, or by its index without a
-# generator; an array of which no row is read so (rows made by a macro or a
-# function, values without braces) is one whose rows cannot be read, which
-# fails the configuration too. A child is one whose full name,
+# generator; an array with a row not written so (made by a macro or a
+# function, a value without braces), or with none, is one whose rows cannot
+# be read, which fails the configuration too. A child is one whose full name,
 # Suite.DISABLED_Name, or whose suite's pattern, Suite.*, stands in the
 # part of a filter that runs tests, where --gtest_also_run_disabled_tests
 # goes with it: after a quote or = and the filter's earlier patterns, before
@@ -601,13 +601,18 @@ function(suite_rows suite files defines out why)
             string(LENGTH "${head}" n)
             math(EXPR at "${at} + ${n}")
             string(SUBSTRING "${text}" ${at} -1 body)
-            suite_code_tokens("${body}" "[{}]" tokens)
+            suite_code_tokens("${body}" "[{}]|[A-Za-z0-9_]+" tokens)
             set(depth 1)
             set(want FALSE)
             set(index 0)
             list(LENGTH rows before)
             foreach(t ${tokens})
-                if(t STREQUAL "{")
+                if(depth EQUAL 1 AND NOT t MATCHES "^[{}]$")
+                    # A row not written in braces (made by a macro or a
+                    # function, a value of its own) among those that are.
+                    set(${why} "its array ${array} holds a row outside braces: rows are read one a pair of braces" PARENT_SCOPE)
+                    return()
+                elseif(t STREQUAL "{")
                     math(EXPR depth "${depth} + 1")
                     if(depth EQUAL 2)
                         set(want TRUE)

@@ -192,6 +192,9 @@ class UnrunTests(unittest.TestCase):
             ({"rows": ROWS.replace('{"Lite", "CREATE TABLE t(a); -- {"}', 'ROW("Lite", "CREATE TABLE t(a);")')
                       .replace('{"Pg",\n     "CREATE TABLE \\"t\\"(a);"}', 'ROW("Pg", "")') % ""},
              ["Servers: a suite of APART_SUITES whose rows cannot be read"]),
+            # Some rows in braces, one made by a macro.
+            ({"rows_extra": '\n    ROW("New", "CREATE TABLE n(a);"),'},
+             ["Servers: a suite of APART_SUITES whose rows cannot be read"]),
             ({"rows": "const int kRows[] = {1, 2};\n"
                       "class Servers : public testing::TestWithParam<int> {};\nTEST_P(Servers, Works) {}\n"
                       "INSTANTIATE_TEST_SUITE_P(Rows, Servers, testing::ValuesIn(kRows));\n"},
