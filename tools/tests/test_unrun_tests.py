@@ -207,6 +207,12 @@ class UnrunTests(unittest.TestCase):
             ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
                              "#if OTHER_BUILD\nconst char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
              ["Plain.DISABLED_Forgotten"]),
+            # The last branch of a block that an earlier one, read or not,
+            # leaves out either way.
+            ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
+                             "#if defined(_WIN32)\n#elif !OTHER_BUILD\n#else\n"
+                             "const char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
+             ["Plain.DISABLED_Forgotten"]),
             # A condition that goes on over lines.
             ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
                              "#if !OTHER_BUILD && \\\n    OTHER_BUILD\n"
