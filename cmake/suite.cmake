@@ -111,9 +111,9 @@ endfunction()
 # entry with no other test beside it.
 #
 # The program's files are its sources of C and C++ (headers listed among
-# them too) and the headers they include by a quoted name that stand beside
-# the file that includes them, beside a source of the program or in
-# testsupport/; other headers, the libraries' and the system's, are not
+# them too) and the headers they include that stand beside a source of the
+# program or in testsupport/, or (by a quoted name) beside the file that
+# includes them; other headers, the libraries' and the system's, are not
 # read. They are read as the build compiles them: DEFINES lists NAME=value
 # for the switches the files test in #if lines (IS_QVLIB=1), and what a
 # switch leaves out of the program (a test, a string, an #include) is not
@@ -121,10 +121,12 @@ endfunction()
 # way. A test is written with GoogleTest's macros, or with a macro the
 # files define (#define SWEEP_TEST(suite, name) TEST(suite, name)) that
 # hands its first two parameters on to one of them, or to another such
-# macro, as the suite and the name: the check reads its tests as those of
-# the macro it hands them to. A macro the files define that makes tests in
-# any other way (a suite of its own, a name put together) fails the
-# configuration, which names it.
+# macro, as the suite and the name, and makes no other test; or that
+# stands for one of them by its name (#define CASE_TEST TEST_F): the check
+# reads its tests as those of the macro it hands them to. A macro the
+# files define that makes tests in any other way (a suite of its own, a
+# name put together, a test besides) fails the configuration, which names
+# it.
 #
 # A test that no entry runs is an error when CMake configures, which names
 # it: a DISABLED_ test that is no child, and a row of a suite in
@@ -132,9 +134,9 @@ endfunction()
 # that the suite's INSTANTIATE_TEST_SUITE_P hands to testing::ValuesIn, one
 # a pair of braces, each named by the first text of its braces, as a
 # generator returning info.param.name does, or by its index without a
-# generator; an array of which no row is read so (rows made by a macro or a
-# function, values without braces) is one whose rows cannot be read, which
-# fails the configuration too. A child is one whose full name,
+# generator; an array with a row not written so (made by a macro or a
+# function, a value without braces), or with none, is one whose rows cannot
+# be read, which fails the configuration too. A child is one whose full name,
 # Suite.DISABLED_Name, or whose suite's pattern, Suite.*, stands in the
 # part of a filter that runs tests, where --gtest_also_run_disabled_tests
 # goes with it: after a quote or = and the filter's earlier patterns, before
@@ -317,16 +319,37 @@ function(suite_compiled_text path defines out)
         set(blocks)
         set(out_of_build FALSE)
         set(compiled)
+        # A directive that goes on over lines (a backslash at the end of
+        # each but its last, its stand-in here) is read whole at its last.
+        string(ASCII 1 backslash)
+        set(goes_on "${backslash}[ \t]*$")
+        set(directive_so_far "")
         foreach(line IN LISTS lines)
-            if(NOT line MATCHES "${directive}")
+            if(NOT directive_so_far STREQUAL "")
+                list(APPEND compiled "")
+                string(REGEX REPLACE "${goes_on}" " " directive_so_far "${directive_so_far}")
+                string(APPEND directive_so_far "${line}")
+                if(line MATCHES "${goes_on}")
+                    continue()
+                endif()
+                set(line "${directive_so_far}")
+                set(directive_so_far "")
+            elseif(NOT line MATCHES "${directive}")
                 if(out_of_build)
                     list(APPEND compiled "")
                 else()
                     list(APPEND compiled "${line}")
                 endif()
                 continue()
+            else()
+                list(APPEND compiled "")
+                if(line MATCHES "${goes_on}")
+                    set(directive_so_far "${line}")
+                    continue()
+                endif()
             endif()
-            list(APPEND compiled "")
+            # (Matched again for its parts.)
+            string(REGEX MATCH "${directive}" matched "${line}")
             set(kind ${CMAKE_MATCH_1})
             set(condition "${CMAKE_MATCH_2}")
             if(kind STREQUAL "if")
@@ -343,10 +366,17 @@ function(suite_compiled_text path defines out)
                         list(APPEND blocks "0:1")
                     else()
                         suite_condition_value("${condition}" "${defines}" v)
-                        if(taken STREQUAL "?" AND NOT v STREQUAL "0")
-                            set(v "?")
+                        if(taken STREQUAL "0")
+                            list(APPEND blocks "${v}:${v}")
+                        elseif(v STREQUAL "0")
+                            list(APPEND blocks "0:?")
+                        elseif(v STREQUAL "1")
+                            # Taken when no earlier branch was: some branch
+                            # is, and those after it are left out.
+                            list(APPEND blocks "?:1")
+                        else()
+                            list(APPEND blocks "?:?")
                         endif()
-                        list(APPEND blocks "${v}:${v}")
                     endif()
                 elseif(kind STREQUAL "else")
                     if(taken STREQUAL "1")
@@ -370,9 +400,9 @@ function(suite_compiled_text path defines out)
 endfunction()
 
 # The files a test program is read from (see suite_add_gtest): the C and
-# C++ files of sources and, in turn, the headers they include by a quoted
-# name where the build compiles the #include, found beside the file that
-# includes it, beside a source or in testsupport/.
+# C++ files of sources and, in turn, the headers they include where the
+# build compiles the #include, found beside a source or in testsupport/, or
+# (a name in quotes) beside the file that includes it.
 function(suite_test_files sources defines out)
     set(files)
     set(folders)
@@ -395,11 +425,17 @@ function(suite_test_files sources defines out)
         list(GET files ${i} f)
         math(EXPR i "${i} + 1")
         suite_compiled_text(${f} "${defines}" text)
-        string(REGEX MATCHALL "\n[ \t]*#[ \t]*include[ \t]*\"[^\"\n]+\"" includes "\n${text}")
+        string(REGEX MATCHALL "\n[ \t]*#[ \t]*include[ \t]*(\"[^\"\n]+\"|<[^>\n]+>)" includes "\n${text}")
         get_filename_component(here ${f} DIRECTORY)
         foreach(include ${includes})
-            string(REGEX REPLACE "^[^\"]*\"([^\"]+)\"$" "\\1" name "${include}")
-            foreach(folder ${here} ${folders})
+            # A name in quotes is looked for beside the file that includes
+            # it first, as the compiler does; one in angle brackets is not.
+            set(where ${folders})
+            if(include MATCHES "\"$")
+                set(where ${here} ${folders})
+            endif()
+            string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]+)[\">]$" "\\1" name "${include}")
+            foreach(folder ${where})
                 if(EXISTS ${folder}/${name} AND NOT IS_DIRECTORY ${folder}/${name})
                     get_filename_component(header ${folder}/${name} ABSOLUTE)
                     if(NOT header IN_LIST files)
@@ -414,17 +450,19 @@ function(suite_test_files sources defines out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# GoogleTest's macros that make tests.
-set(SUITE_GTEST_MACROS TEST TEST_F TEST_P TYPED_TEST TYPED_TEST_P)
+# GoogleTest's macros that make tests (GTEST_TEST and GTEST_TEST_F being its
+# other names of TEST and TEST_F).
+set(SUITE_GTEST_MACROS TEST TEST_F TEST_P TYPED_TEST TYPED_TEST_P GTEST_TEST GTEST_TEST_F)
 
 # The test macros that files define (see suite_add_gtest): into macros the
 # names of those the check reads, each as NAME=MACRO, MACRO being the
 # GoogleTest macro it comes to (GoogleTest's own among them); into unread
 # each other one with the file that defines it.
 function(suite_test_macros files defines macros unread)
-    # Every function-like macro of the files, its name, parameters, body
-    # (its lines joined, semicolons and brackets made commas and
-    # parentheses) and file, apart.
+    # Every macro of the files, its name, parameters (- for a macro without
+    # any, which stands for its body as a name does), body (its lines
+    # joined, semicolons and brackets made commas and parentheses) and
+    # file, apart.
     string(ASCII 5 apart)
     set(defined)
     foreach(f ${files})
@@ -435,21 +473,29 @@ function(suite_test_macros files defines macros unread)
         string(REPLACE ";" "," text "${text}")
         string(REPLACE "[" "(" text "${text}")
         string(REPLACE "]" ")" text "${text}")
-        string(REGEX MATCHALL "\n[ \t]*#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*\\([^)\n]*\\)([^\n]*\\\\\n)*[^\n]*"
+        string(REGEX MATCHALL "\n[ \t]*#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*([^\n]*\\\\\n)*[^\n]*"
                found "\n${text}")
         foreach(d ${found})
-            string(REGEX MATCH "define[ \t]+([A-Za-z_][A-Za-z0-9_]*)\\(([^)\n]*)\\)(.*)$" m "${d}")
-            set(name ${CMAKE_MATCH_1})
-            set(parameters "${CMAKE_MATCH_2}")
-            set(body "${CMAKE_MATCH_3}")
+            if(d MATCHES "define[ \t]+([A-Za-z_][A-Za-z0-9_]*)\\(([^)\n]*)\\)(.*)$")
+                set(name ${CMAKE_MATCH_1})
+                set(parameters "${CMAKE_MATCH_2}")
+                set(body "${CMAKE_MATCH_3}")
+                string(REGEX REPLACE "[ \t]+" "" parameters "${parameters}")
+            else()
+                string(REGEX MATCH "define[ \t]+([A-Za-z_][A-Za-z0-9_]*)(.*)$" m "${d}")
+                set(name ${CMAKE_MATCH_1})
+                set(parameters "-")
+                set(body "${CMAKE_MATCH_2}")
+            endif()
             string(REGEX REPLACE "[\\\\\n]" " " body "${body}")
-            string(REGEX REPLACE "[ \t]+" "" parameters "${parameters}")
             list(APPEND defined "${name}${apart}${parameters}${apart}${body}${apart}${f}")
         endforeach()
     endforeach()
     # A macro whose body uses a test macro is one. It is read when it hands
     # its first two parameters on, as the first two, to a macro that is
-    # read; one that uses one of those it cannot read is not read either.
+    # read, and uses no test macro otherwise; or, without parameters, when
+    # its body is the name of a macro that is read. One that uses one of
+    # those it cannot read is not read either.
     set(known)
     foreach(m ${SUITE_GTEST_MACROS})
         list(APPEND known "${m}=${m}")
@@ -470,7 +516,11 @@ function(suite_test_macros files defines macros unread)
             list(GET parts 1 parameters)
             list(GET parts 2 body)
             list(GET parts 3 file)
-            if(name IN_LIST test_macros OR NOT body MATCHES "(^|[^A-Za-z0-9_])(${any})${ws}\\(")
+            set(uses "(^|[^A-Za-z0-9_])(${any})${ws}\\(")
+            if(parameters STREQUAL "-")
+                set(uses "(^|[^A-Za-z0-9_])(${any})([^A-Za-z0-9_]|$)")
+            endif()
+            if(name IN_LIST test_macros OR NOT body MATCHES "${uses}")
                 list(APPEND left "${d}")
                 continue()
             endif()
@@ -478,10 +528,19 @@ function(suite_test_macros files defines macros unread)
             list(APPEND test_macros ${name})
             set(kind)
             set(target)
-            if(parameters MATCHES "^([A-Za-z_][A-Za-z0-9_]*),([A-Za-z_][A-Za-z0-9_]*)(,|$)")
+            if(parameters STREQUAL "-")
+                if(body MATCHES "^${ws}(${readable})${ws}$")
+                    set(target ${CMAKE_MATCH_1})
+                endif()
+            elseif(parameters MATCHES "^([A-Za-z_][A-Za-z0-9_]*),([A-Za-z_][A-Za-z0-9_]*)(,|$)")
                 set(handed "${ws}\\(${ws}${CMAKE_MATCH_1}${ws},${ws}${CMAKE_MATCH_2}${ws}[,)]")
                 if(body MATCHES "(^|[^A-Za-z0-9_])(${readable})${handed}")
                     set(target ${CMAKE_MATCH_2})
+                    # What the body makes besides, with any test macro.
+                    string(REGEX REPLACE "(^|[^A-Za-z0-9_])(${readable})${handed}" "\\1" besides "${body}")
+                    if(besides MATCHES "${uses}")
+                        set(target)
+                    endif()
                 endif()
             endif()
             if(target)
@@ -549,13 +608,18 @@ function(suite_rows suite files defines out why)
             string(LENGTH "${head}" n)
             math(EXPR at "${at} + ${n}")
             string(SUBSTRING "${text}" ${at} -1 body)
-            suite_code_tokens("${body}" "[{}]" tokens)
+            suite_code_tokens("${body}" "[{}]|[A-Za-z0-9_]+" tokens)
             set(depth 1)
             set(want FALSE)
             set(index 0)
             list(LENGTH rows before)
             foreach(t ${tokens})
-                if(t STREQUAL "{")
+                if(depth EQUAL 1 AND NOT t MATCHES "^[{}]$")
+                    # A row not written in braces (made by a macro or a
+                    # function, a value of its own) among those that are.
+                    set(${why} "its array ${array} holds a row outside braces: rows are read one a pair of braces" PARENT_SCOPE)
+                    return()
+                elseif(t STREQUAL "{")
                     math(EXPR depth "${depth} + 1")
                     if(depth EQUAL 2)
                         set(want TRUE)

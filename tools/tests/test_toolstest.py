@@ -35,6 +35,10 @@ class ToolsTestEnd(unittest.TestCase):
         rows = [
             ("pass", True),
             ("self.skipTest('no server here')", False),
+            # Every case of its table skipped.
+            ("for server in ('pg', 'maria'):\n"
+             "            with self.subTest(server=server):\n"
+             "                self.skipTest('no server here')", False),
         ]
         for body, passes in rows:
             with self.subTest(body=body), tempfile.TemporaryDirectory() as folder:

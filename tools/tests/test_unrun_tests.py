@@ -64,10 +64,13 @@ HEADER = "// The tests and macros of a header.\n"
 STARTED = ("Kids.DISABLED_Child", "Peer.DISABLED_StartedByAScript", "/Lite", "/Pg")
 
 
-def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD, peer=PEER, header=HEADER):
+def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD, peer=PEER, header=HEADER,
+                  files=None):
     def put(name, text):
         with open(os.path.join(folder, name), "w") as f:
             f.write(text)
+    for name, text in (files or {}).items():
+        put(name, text)
     put("plain.cpp", PLAIN + plain_extra)
     put("rows.cpp", rows if rows is not None else ROWS % rows_extra)
     put("child.h", child)
@@ -134,6 +137,16 @@ class UnrunTests(unittest.TestCase):
                         "#define SLOW_SWEEP_TEST(suite, name, rounds) \\\n    SWEEP_TEST(suite, name)\n",
               "plain_extra": "SWEEP_TEST(Swept, Works) {}\n"
                              "SLOW_SWEEP_TEST(Slow, Works, 100) {}\n"}, ["prog.Swept", "prog.Slow"], []),
+            # GoogleTest's own other names of TEST and TEST_F, and a macro
+            # that stands for one of GoogleTest's.
+            ({"plain_extra": "GTEST_TEST(Gt, Works) {}\nGTEST_TEST_F(GtFixture, Works) {}\n"},
+             ["prog.Gt", "prog.GtFixture"], []),
+            ({"header": "#define CASE_TEST TEST_F\n", "plain_extra": "CASE_TEST(Aliased, Works) {}\n"},
+             ["prog.Aliased"], []),
+            # A header included by its name in angle brackets, found beside a
+            # source as the build's include folders find it.
+            ({"plain_extra": "#include <more.h>\n", "files": {"more.h": "TEST(Header, Works) {}\n"}},
+             ["prog.Header"], []),
         ]
         for change, listed, not_listed in rows:
             with self.subTest(change=change):
@@ -179,6 +192,9 @@ class UnrunTests(unittest.TestCase):
             ({"rows": ROWS.replace('{"Lite", "CREATE TABLE t(a); -- {"}', 'ROW("Lite", "CREATE TABLE t(a);")')
                       .replace('{"Pg",\n     "CREATE TABLE \\"t\\"(a);"}', 'ROW("Pg", "")') % ""},
              ["Servers: a suite of APART_SUITES whose rows cannot be read"]),
+            # Some rows in braces, one made by a macro.
+            ({"rows_extra": '\n    ROW("New", "CREATE TABLE n(a);"),'},
+             ["Servers: a suite of APART_SUITES whose rows cannot be read"]),
             ({"rows": "const int kRows[] = {1, 2};\n"
                       "class Servers : public testing::TestWithParam<int> {};\nTEST_P(Servers, Works) {}\n"
                       "INSTANTIATE_TEST_SUITE_P(Rows, Servers, testing::ValuesIn(kRows));\n"},
@@ -190,6 +206,17 @@ class UnrunTests(unittest.TestCase):
              ["Plain.DISABLED_Forgotten"]),
             ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
                              "#if OTHER_BUILD\nconst char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
+             ["Plain.DISABLED_Forgotten"]),
+            # The last branch of a block that an earlier one, read or not,
+            # leaves out either way.
+            ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
+                             "#if defined(_WIN32)\n#elif !OTHER_BUILD\n#else\n"
+                             "const char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
+             ["Plain.DISABLED_Forgotten"]),
+            # A condition that goes on over lines.
+            ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
+                             "#if !OTHER_BUILD && \\\n    OTHER_BUILD\n"
+                             "const char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
              ["Plain.DISABLED_Forgotten"]),
             ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
                              "TEST(Plain, RunsOthers) { RunChild(\"Kids.*-Plain.Works:Plain.DISABLED_Forgotten\"); }\n"},
@@ -222,6 +249,12 @@ class UnrunTests(unittest.TestCase):
             # One that goes through a macro the check cannot read.
             ("#define LIB_TEST(name) TEST(Lib, name)\n#define SLOW_TEST(suite, name) LIB_TEST(suite)\n", "",
              ["LIB_TEST", "SLOW_TEST"]),
+            # One that hands its suite and name on, and makes another test
+            # besides.
+            ("#define SWEEP_TEST(suite, name) \\\n    TEST(suite, DISABLED_##name##InChild) {} \\\n"
+             "    TEST(suite, name)\n", "SWEEP_TEST(Lib, Works) {}\n", ["SWEEP_TEST"]),
+            # One that stands for a test, not for a macro.
+            ("#define LIB_TESTS TEST(Lib, Works) {}\n", "LIB_TESTS\n", ["LIB_TESTS"]),
         ]
         for header, extra, named in rows:
             with self.subTest(header=header):
