@@ -74,9 +74,11 @@ void ListFillConditionsFnV(HWND dialog)
 
 short ListApplyConditionsFnSW(void)
 {
-    HCURSOR old = SetCursor(LoadCursor(NULL, IDC_WAIT));
-    short r = HistApplyConditions(&g_list.view, g_list.workPath.c_str(), g_list.shownPath.c_str(), &g_list.rows);
-    SetCursor(old);
+    short r;
+    {
+        ListWaitCursor wait;
+        r = HistApplyConditions(&g_list.view, g_list.workPath.c_str(), g_list.shownPath.c_str(), &g_list.rows);
+    }
     if (r == 0) ListGridReset();
     return r;
 }

@@ -135,12 +135,14 @@ short ListExportTextFnSW(void)
         ErrorMessageFnV(g_list.dialog, MSG_HL_CREATE_FAILED, path);
         return SW_ERROR;
     }
-    HCURSOR old = SetCursor(LoadCursor(NULL, IDC_WAIT));
-    std::string text = HistExportText(form, g_list.rows, g_list.layout, HistRowLimit(g_list.rowLimitChoice));
-    DWORD put = 0;
-    bool ok = WriteFile(h, text.data(), (DWORD)text.size(), &put, NULL) && put == text.size();
-    CloseHandle(h);
-    SetCursor(old);
+    bool ok;
+    {
+        HistFileCloser closer{h};
+        ListWaitCursor wait;
+        std::string text = HistExportText(form, g_list.rows, g_list.layout, HistRowLimit(g_list.rowLimitChoice));
+        DWORD put = 0;
+        ok = WriteFile(h, text.data(), (DWORD)text.size(), &put, NULL) && put == text.size();
+    }
     if (!ok) {
         ErrorMessageFnV(g_list.dialog, MSG_HL_WRITE_FAILED, path);
         return SW_ERROR;

@@ -336,12 +336,16 @@ static void MouseDown(HWND wnd, int x, int y, WPARAM keys)
 static WNDPROC s_editProc;
 
 /* A cell edit of several lines leaves Enter and Esc to the dialog, which
-   commits or drops it, as with an edit of one line. */
+   commits or drops it, as with an edit of one line. A message whose
+   handling failed is told and answered 0. */
 static LRESULT CALLBACK CellEditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     LRESULT r = CallWindowProcA(s_editProc, wnd, msg, wp, lp);
     if (msg == WM_GETDLGCODE) r &= ~(LRESULT)DLGC_WANTALLKEYS;
     return r;
+} catch (...) {
+    ListTellFailure();
+    return ExportFailed<LRESULT>(0);
 }
 
 /* Lines a cell edit of the given width needs for text in the grid's font:
@@ -520,16 +524,17 @@ try {
 void ListSortByColumnFnV(int field, long *current)
 {
     if (g_list.view.subtotalMode || field < 0) return;
-    HCURSOR old = SetCursor(LoadCursor(NULL, IDC_WAIT));
-    BYTE flags = HistNextSortFlags(g_list.lastSortField, g_list.lastSortFlags, field,
-                                   g_list.rows.table.fields[(size_t)field]);
-    if (HistSortByColumn(&g_list.rows, field, flags, current)) {
-        g_list.lastSortField = field;
-        g_list.lastSortFlags = flags;
-        g_list.anchor = *current;
-        if (!HistWriteTable(g_list.shownPath.c_str(), g_list.rows.table))
-            ErrorMessageFnV(g_list.dialog, MSG_HL_NO_TEMP_FILE, g_list.shownPath.c_str());
+    {
+        ListWaitCursor wait;
+        BYTE flags = HistNextSortFlags(g_list.lastSortField, g_list.lastSortFlags, field,
+                                       g_list.rows.table.fields[(size_t)field]);
+        if (HistSortByColumn(&g_list.rows, field, flags, current)) {
+            g_list.lastSortField = field;
+            g_list.lastSortFlags = flags;
+            g_list.anchor = *current;
+            if (!HistWriteTable(g_list.shownPath.c_str(), g_list.rows.table))
+                ErrorMessageFnV(g_list.dialog, MSG_HL_NO_TEMP_FILE, g_list.shownPath.c_str());
+        }
     }
-    SetCursor(old);
     if (g_list.grid) InvalidateRect(g_list.grid, NULL, FALSE);
 }

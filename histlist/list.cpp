@@ -35,13 +35,13 @@ bool ListRegisterClass(void)
     return g_list.classRegistered;
 }
 
-static void UnregisterGridClass(void)
+static void UnregisterGridClass(void) noexcept
 {
     if (g_list.classRegistered) UnregisterClassA(LIST_GRID_CLASS, g_list.self);
     g_list.classRegistered = false;
 }
 
-void ListTellFailure(void)
+void ListTellFailure(void) noexcept
 {
     /* A procedure that fails again while the message shows (a paint under
      * it) is not told twice. */
@@ -81,7 +81,7 @@ static void ResetState(const char *path, HWND owner)
     g_list.historyPath = path ? path : "";
 }
 
-static void RemoveTemporaries(void)
+static void RemoveTemporaries(void) noexcept
 {
     if (!g_list.workPath.empty()) DeleteFileA(g_list.workPath.c_str());
     if (!g_list.shownPath.empty()) DeleteFileA(g_list.shownPath.c_str());
@@ -90,7 +90,7 @@ static void RemoveTemporaries(void)
 }
 
 /* Everything a list leaves behind it, on every way out. */
-static void EndList(void)
+static void EndList(void) noexcept
 {
     if (g_list.hook) UnhookWindowsHookEx(g_list.hook);
     g_list.hook = NULL;

@@ -47,9 +47,23 @@ extern ListSt g_list;
  * pass the system's frames between the list and its host (it would end the
  * host), so none leaves them; their handler tells it here and answers the
  * procedure's failure through ExportFailed. */
-void ListTellFailure(void);
+void ListTellFailure(void) noexcept;
 
 #define LIST_GRID_CLASS "HstDllListClass"
+
+/* The wait cursor while an operation of the list runs, the cursor before it
+ * given back however the operation ends (a buffer that cannot be had
+ * included): a cursor left waiting would stay so over the list. */
+class ListWaitCursor {
+public:
+    ListWaitCursor() : previous_(SetCursor(LoadCursor(NULL, IDC_WAIT))) {}
+    ~ListWaitCursor() { SetCursor(previous_); }
+    ListWaitCursor(const ListWaitCursor &) = delete;
+    ListWaitCursor &operator=(const ListWaitCursor &) = delete;
+
+private:
+    HCURSOR previous_;
+};
 
 void ListDllAttach(HINSTANCE self);
 /* Registers the grid's class in the list library's instance, for the

@@ -146,13 +146,16 @@ short ListLoadViewFnSW(void)
     if (GetFileNameFnSW(path, IDS_HL_VIEW_FILTER, NULL) != SW_OK) return SW_ERROR;
     HFILE hf = OpenFileFnHF(path, TQ_OPEN_READ);
     if (hf == HFILE_ERROR) return SW_ERROR;
-    HANDLE h = (HANDLE)(INT_PTR)hf;
-    /* One byte more than a view file has, so that a longer file shows. */
-    std::string bytes(HSP_FILE_SIZE + 1, '\0');
+    std::string bytes;
     DWORD got = 0, total = 0;
-    while (total < bytes.size() && ReadFile(h, &bytes[total], (DWORD)bytes.size() - total, &got, NULL) && got)
-        total += got;
-    CloseHandle(h);
+    {
+        HistFileCloser closer{(HANDLE)(INT_PTR)hf};
+        /* One byte more than a view file has, so that a longer file shows. */
+        bytes.assign(HSP_FILE_SIZE + 1, '\0');
+        while (total < bytes.size() && ReadFile(closer.h, &bytes[total], (DWORD)bytes.size() - total, &got, NULL) &&
+               got)
+            total += got;
+    }
     bytes.resize(total);
     std::vector<std::string> missing;
     HistViewResult r = HistDecodeView(bytes, g_list.historyPath.c_str(), &g_list.work.fields, &g_list.view, &missing);

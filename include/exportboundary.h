@@ -18,13 +18,19 @@
 //     }
 //
 // A handler may first tell the failure the library's own way (its error
-// code, its message) with code that throws nothing. The same form guards the
-// procedures the system calls in a library (window, dialog and thread
-// procedures): an exception cannot be carried back through the system's
-// frames to the export that started them.
+// code, its message) with calls that cannot throw: functions declared
+// noexcept, the suite's exports, the system's functions. It ends in the
+// answer through ExportFailed, and no other way out leaves it; a library may
+// name that answer in a noexcept function of its own that ends so. The same
+// form guards the procedures the system calls in a library (window, dialog,
+// hook and thread procedures): an exception cannot be carried back through
+// the system's frames to the export that started them, so a procedure
+// answers a message it failed to handle (or ends a thread that failed) as
+// the procedure's own failure.
 //
-// tools/check_export_boundary.py holds every name of every .exports list to
-// this form.
+// tools/check_export_boundary.py holds every name of each library's export
+// list, in the sources the build compiles into that library, and every
+// procedure of those sources to this form.
 #pragma once
 #include <windows.h>
 #include <new>

@@ -58,14 +58,24 @@ int OdbcCmdListSources(const OdbcParamsSt &p)
 {
     OdbcFile out;
     if (!out.Create(Param(p, 1))) return -1;
+    /* Without a connection the listing takes an environment of its own,
+     * given back however the listing ends (a line that cannot be had
+     * included). */
+    struct OwnEnvironment {
+        HENV env = SQL_NULL_HENV;
+        ~OwnEnvironment()
+        {
+            if (env) SQLFreeEnv(env);
+        }
+    } own;
     HENV env = g_Odbc.hEnv;
-    bool temporary = false;
     if (!env) {
-        if (!OdbcOk(SQLAllocEnv(&env))) {
+        if (!OdbcOk(SQLAllocEnv(&own.env))) {
+            own.env = SQL_NULL_HENV;
             OdbcSetError("%s", ODBC_TXT_NO_MEMORY);
             return -1;
         }
-        temporary = true;
+        env = own.env;
     }
     int result = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
@@ -88,7 +98,6 @@ int OdbcCmdListSources(const OdbcParamsSt &p)
                   WideToSjis((const WCHAR *)description, chars(descriptionLen, sizeof description / sizeof description[0])) +
                   "]\r\n");
     }
-    if (temporary) SQLFreeEnv(env);
     if (!out.Finish()) return -1;
     return result;
 }

@@ -5,7 +5,7 @@
 
 DrwContextSt g_Drw = {0.0, 0.0, 0, 0, 999999, NULL};
 
-void SetDrwErrorCode(WORD code)
+void SetDrwErrorCode(WORD code) noexcept
 {
     g_Drw.wErrorCode = code;
 }

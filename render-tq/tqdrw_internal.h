@@ -33,7 +33,7 @@ void DrwProcessDetach(void);
 
 /* Records the reason of a failing drawing call for GetErrorCodeFnUW
  * (DRWERR_ codes of tqdrw/context.h). */
-void SetDrwErrorCode(WORD code);
+void SetDrwErrorCode(WORD code) noexcept;
 
 /* Tenths of a millimetre to dots at the head density, rounded half away
  * from zero. */

@@ -3,12 +3,14 @@
 #include "dropfolder.h"
 #include "textimport.h"
 #include "dbsroutines.h"
+#include "exportrecord.h"
 #include "fileio.h"
 #include "pathsep.h"
 #include "settings.h"
 #include "storage.h"
 #include "threadlog.h"
 #include "convert/conversions.h"
+#include "convert/tqhistory.h"
 #include "tqlib.h"
 #include <shlwapi.h>
 #include <stdio.h>
@@ -105,6 +107,9 @@ struct PassSettings {
      * started with, those it holds now and those the settings file names
      * now. */
     std::vector<ExportFolder> exports;
+    /* The exports that sessions wrote, by the record of the storage
+     * folder, whatever the settings said then. */
+    std::vector<std::string> recorded;
     std::vector<int> slots;   /* 0 = COMMON, i = MACii */
 };
 
@@ -228,6 +233,7 @@ PassSettings TakeSettings()
      * afterwards. */
     for (const ExportSettings &e : {g_startupExports, ExportsOf(s), ExportsInFile()})
         AddExportFolders(e, &p.exports);
+    p.recorded = RecordedTextExports(s.pszDirectory);
     return p;
 }
 
@@ -307,6 +313,8 @@ private:
     bool IsHistoryName(const std::string &name) const;
     bool HistoryIn(const std::string &folder, const std::string &base) const;
     const std::vector<std::string> *ExportHomes(const std::string &folder);
+    FolderId IdOfFolder(const std::string &folder);
+    bool Recorded(const std::string &folder, const std::string &name);
     bool Settled(const std::string &path, const WIN32_FIND_DATAA &fd);
     void PassOver(const std::string &path, const std::string &why);
     void LogPassedOver();
@@ -321,6 +329,10 @@ private:
     /* For each drop folder of the pass, the homes of the histories whose
      * exports are written there; none for a folder that takes no export. */
     std::map<std::string, std::pair<bool, std::vector<std::string>>> exportHomes_;
+    std::map<std::string, FolderId> folderIds_;
+    /* The recorded exports as folder and name, made on the first look. */
+    std::vector<std::pair<FolderId, std::string>> recorded_;
+    bool recordedMade_ = false;
     int imported_ = 0;
 };
 
@@ -372,7 +384,7 @@ const std::vector<std::string> *Pass::ExportHomes(const std::string &folder)
                 if (SameText(have, home)) return;
             homes.second.push_back(home);
         };
-        FolderId id = IdOf(folder);
+        FolderId id = IdOfFolder(folder);
         for (const ExportFolder &e : p_.exports) {
             if (!(e.id == id)) continue;
             homes.first = true;
@@ -385,6 +397,32 @@ const std::vector<std::string> *Pass::ExportHomes(const std::string &folder)
         known = exportHomes_.emplace(folder, homes).first;
     }
     return known->second.first ? &known->second.second : NULL;
+}
+
+FolderId Pass::IdOfFolder(const std::string &folder)
+{
+    auto known = folderIds_.find(folder);
+    if (known == folderIds_.end()) known = folderIds_.emplace(folder, IdOf(folder)).first;
+    return known->second;
+}
+
+/* Whether the record names folder + name as an export a session wrote. */
+bool Pass::Recorded(const std::string &folder, const std::string &name)
+{
+    if (!recordedMade_) {
+        recordedMade_ = true;
+        for (const std::string &path : p_.recorded) {
+            const char *sep = PathLastSeparator(path.c_str());
+            if (!sep || !sep[1]) continue;
+            FolderId id = IdOfFolder(std::string(path.c_str(), sep + 1));
+            if (id.known) recorded_.push_back({id, sep + 1});
+        }
+    }
+    if (recorded_.empty()) return false;
+    FolderId id = IdOfFolder(folder);
+    for (const auto &r : recorded_)
+        if (r.first == id && SameText(r.second, name)) return true;
+    return false;
 }
 
 /* What a file a pattern matched is; *why tells why a spared one is. The
@@ -412,13 +450,14 @@ FileRole Pass::RoleOf(const std::string &folder, const std::string &name, const 
         *why = "a file the storage keeps";
         return ROLE_SPARED;
     }
-    /* The text exports of histories that sessions write: name.txt for the
+    /* The text exports of histories that sessions write: every one the
+     * record of exports names, and by the settings name.txt for the
      * history name.ext, or the history's name with ".txt" added, in a
      * folder that takes exports. Elsewhere a text file is a drop, also
      * beside a history. */
     if (SameText(ext, ".txt")) {
-        const std::vector<std::string> *homes = ExportHomes(folder);
-        bool exported = false;
+        bool exported = Recorded(folder, name);
+        const std::vector<std::string> *homes = exported ? NULL : ExportHomes(folder);
         if (homes) {
             exported = IsHistoryName(base) || HistoryIn(folder, base);
             for (size_t i = 0; !exported && i < homes->size(); i++) exported = HistoryIn((*homes)[i], base);
@@ -653,6 +692,8 @@ bool MergeInto(const std::string &target, const std::string &source, const DbsHe
 
 void MergeDropHistoryFnV(void)
 {
+    /* The histories of the COMMON folder are the sessions' too. */
+    HistoryLockHeld lock;
     PassSettings p = TakeSettings();
     const ServerSettingsSt &s = ServerSettings;
     std::string hdtExt = Or(s.pszHdtExt, ".HDT");
@@ -697,8 +738,8 @@ void MergeDropHistoryFnV(void)
                 char base[MAX_PATH];
                 lstrcpynA(base, title, sizeof base);
                 PathRemoveExtensionA(base);
-                ExportRecordsAsText(source.c_str(), (hstDir + base + ".txt").c_str(), NULL,
-                                    (condition & HSTCOND_TEXT_OVERWRITE) ? 1 : 0);
+                ExportHistoryText(source.c_str(), (hstDir + base + ".txt").c_str(),
+                                  (condition & HSTCOND_TEXT_OVERWRITE) ? 1 : 0, s.pszDirectory);
             }
         }
     }

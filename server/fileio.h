@@ -1,6 +1,8 @@
 /* Whole reads and writes on system handles for the server's file code: a
- * transfer that moves fewer bytes than asked for is a failure. Positions
- * and sizes are 64-bit. */
+ * transfer that moves fewer bytes than asked for is a failure, with its own
+ * last error when the system reported none (ERROR_HANDLE_EOF for a read
+ * that met the end of the file, ERROR_WRITE_FAULT for a short write).
+ * Positions and sizes are 64-bit. */
 #pragma once
 #include <windows.h>
 #include <stdint.h>
@@ -15,7 +17,10 @@ static inline HANDLE HandleOf(HFILE hf)
 static inline bool ReadWhole(HANDLE h, void *buf, DWORD n)
 {
     DWORD got = 0;
-    return ReadFile(h, buf, n, &got, NULL) && got == n;
+    if (!ReadFile(h, buf, n, &got, NULL)) return false;
+    if (got == n) return true;
+    SetLastError(ERROR_HANDLE_EOF);
+    return false;
 }
 
 /* Nothing to write is done at once (an empty area may have no buffer).
@@ -25,7 +30,11 @@ static inline bool WriteWhole(HANDLE h, const void *buf, DWORD n)
 {
     if (n == 0) return true;
     DWORD put = 0;
-    bool ok = WriteFile(h, buf, n, &put, NULL) && put == n;
+    bool ok = WriteFile(h, buf, n, &put, NULL);
+    if (ok && put != n) {
+        SetLastError(ERROR_WRITE_FAULT);
+        ok = false;
+    }
     TempRoomWritten(put);
     return ok;
 }

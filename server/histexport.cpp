@@ -3,6 +3,7 @@
  * the text format the user chose. */
 #include "convert/conversions.h"
 #include "dbsroutines.h"
+#include "exportrecord.h"
 #include "fileio.h"
 #include "threadlog.h"
 #include "tqlib.h"
@@ -49,11 +50,17 @@ int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *
     return ok;
 }
 
-void ExportHistoryText(const char *dbsPath, const char *textPath, int overwrite)
+void ExportHistoryText(const char *dbsPath, const char *textPath, int overwrite, const char *directory)
 {
     try {
         if (!ExportRecordsAsText(dbsPath, textPath, NULL, overwrite))
             TqsLog("<92><ER>ExportRecordsAsText(%s) failed, ec=%08lX.\r\n", textPath,
+                   (unsigned long)GetLastError());
+        /* Whatever became of this export, a text file at its path is one
+         * the server writes: no drop. */
+        if (textPath && GetFileAttributesA(textPath) != INVALID_FILE_ATTRIBUTES &&
+            !RecordTextExport(directory, textPath))
+            TqsLog("<92><ER>%s cannot be added to the record of text exports, ec=%08lX.\r\n", textPath,
                    (unsigned long)GetLastError());
     } catch (const std::exception &e) {
         TqsLog("<92><ER>ExportRecordsAsText(%s) stopped: %s\r\n", textPath, e.what());

@@ -115,7 +115,7 @@ BOOL IsSafeBareFileName(const char *name)
 
 BOOL IsStagingFileNameFnBL(const char *name)
 {
-    static const char *const prefixes[] = {"TQU", "TQI", "TQH", "TQM"};
+    static const char *const prefixes[] = {"TQU", "TQI", "TQH", "TQM", "TQX"};
     if (!name) return FALSE;
     size_t n = strlen(name);
     for (const char *prefix : prefixes) {

@@ -38,9 +38,9 @@ BOOL IsSafeBareFileName(const char *name);
 
 /* Whether name is that of a staging file the server makes beside stored
  * files with GetTempFileNameA: an upload's ("TQU"), a text import's
- * ("TQI"), a history conversion's or drop merge's ("TQH") or a history
- * merge's ("TQM"), followed by one to four hexadecimal digits and ".tmp",
- * in any case. */
+ * ("TQI"), a history conversion's or drop merge's ("TQH"), a history
+ * merge's ("TQM") or the record of text exports' ("TQX", exportrecord.h),
+ * followed by one to four hexadecimal digits and ".tmp", in any case. */
 BOOL IsStagingFileNameFnBL(const char *name);
 
 /* Extension of a request word (".TSF" for DF, LF, UF, ...), NULL for words

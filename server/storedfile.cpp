@@ -120,16 +120,26 @@ BOOL SameStoredFile(const StoredFileIdSt *a, const StoredFileIdSt *b)
 static const int kMoveTries = 20;
 static const DWORD kMovePause = 100;
 
-bool MoveOverStoredFile(const char *from, const char *to, DWORD flags)
+StoredMoveResult MoveOverSameStoredFile(const char *from, const char *to, DWORD flags, const StoredFileIdSt *read)
 {
     for (int i = 1;; i++) {
-        if (MoveFileExA(from, to, flags)) return true;
+        if (read) {
+            StoredFileIdSt now;
+            IdentifyStoredFile(to, &now);
+            if (!SameStoredFile(read, &now)) return STORED_CHANGED;
+        }
+        if (MoveFileExA(from, to, flags)) return STORED_MOVED;
         DWORD e = GetLastError();
         if ((e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED && e != ERROR_LOCK_VIOLATION) ||
             i == kMoveTries)
-            return false;
+            return STORED_NOT_MOVED;
         Sleep(kMovePause);
     }
+}
+
+bool MoveOverStoredFile(const char *from, const char *to, DWORD flags)
+{
+    return MoveOverSameStoredFile(from, to, flags, NULL) == STORED_MOVED;
 }
 
 bool CopyStoredFile(const char *path, const char *dest)

@@ -56,6 +56,17 @@ BOOL SameStoredFile(const StoredFileIdSt *a, const StoredFileIdSt *b);
  * for 2 s at most. False with the last error of the last try. */
 bool MoveOverStoredFile(const char *from, const char *to, DWORD flags);
 
+enum StoredMoveResult {
+    STORED_MOVED,       /* from has taken the stored file's place */
+    STORED_NOT_MOVED,   /* every try failed; the last error tells why */
+    STORED_CHANGED      /* the stored file is no longer the one read */
+};
+/* MoveOverStoredFile for a writer that made from out of the stored file as
+ * it was when read (IdentifyStoredFile): before each try the stored file
+ * is looked at again, and once another writer has replaced or changed it
+ * (between two tries, too) nothing is moved. */
+StoredMoveResult MoveOverSameStoredFile(const char *from, const char *to, DWORD flags, const StoredFileIdSt *read);
+
 /* Copies the file at path to dest, a new file of plain attributes, in
  * chunks. Others may read the file at path meanwhile. A stopping server
  * gives the copy up between two chunks (ERROR_OPERATION_ABORTED). False

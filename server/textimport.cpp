@@ -747,11 +747,13 @@ TargetKind KindOf(const char *path)
     return TARGET_NONE;
 }
 
-/* Replaces target by the finished file, its data on the disk first; a
- * session reading the target keeps it for a moment. */
-bool ReplaceTarget(const char *finished, const char *target)
+/* Replaces target, while it is the file that was read, by the finished
+ * file, its data on the disk first; a session reading the target keeps it
+ * for a moment. */
+StoredMoveResult ReplaceTarget(const char *finished, const char *target, const StoredFileIdSt *read)
 {
-    return FlushFileAt(finished) && MoveOverStoredFile(finished, target, MOVEFILE_REPLACE_EXISTING);
+    if (!FlushFileAt(finished)) return STORED_NOT_MOVED;
+    return MoveOverSameStoredFile(finished, target, MOVEFILE_REPLACE_EXISTING, read);
 }
 
 } // namespace
@@ -842,14 +844,15 @@ static int ImportTextOnce(const char *target, const char *textPath, TargetKind k
             Fail(fail, ZS_MSG_SHORT_WRITE, "the new file cannot be written");
             goto failed;
         }
-        /* The target is replaced only while it is the file that was read,
-         * and no other writer comes between the look and the replacing. */
+        /* The target is replaced only while it is the file that was read:
+         * no other writer that takes its turn comes between the look and the
+         * replacing, and one that does not (another program) is seen before
+         * each try. */
         int replaced;
         {
             StoredFileTurn turn(target);
-            StoredFileIdSt now;
-            IdentifyStoredFile(target, &now);
-            replaced = !SameStoredFile(&seen, &now) ? IMPORT_AGAIN : ReplaceTarget(finished, target) ? 1 : 0;
+            StoredMoveResult r = ReplaceTarget(finished, target, &seen);
+            replaced = r == STORED_CHANGED ? IMPORT_AGAIN : r == STORED_MOVED ? 1 : 0;
         }
         if (replaced == 1) finishedGuard.Keep();
         if (replaced == IMPORT_AGAIN) return IMPORT_AGAIN;

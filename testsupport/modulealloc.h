@@ -216,3 +216,91 @@ inline void SweepAllocations(ModuleAllocFailure &fail, const std::vector<Allocat
         EXPECT_GT(n, 1) << c.what << " made no allocation";
     }
 }
+
+// One call of a sweep whose result is compared whole (SweepToWhole): as
+// AllocationCall, the call putting what it gave into *result when it
+// answers success, having checked its failures itself.
+template <class Result = std::string> struct ResultCall {
+    const char *what;
+    std::function<void()> before;
+    std::function<bool(Result *result)> call;
+    bool servesWhole = false;
+};
+
+// Where a sweep takes a call's whole result from.
+enum WholeResult {
+    // The call made once before its sweep with nothing failing: the caches
+    // the library keeps (whose failed allocations are passed by) then hold
+    // what the call needs, and every run must fail or give that result.
+    WHOLE_FIRST,
+    // The sweep's last run, in which nothing failed: the sweep reaches the
+    // first use of every path of the call in the process.
+    WHOLE_LAST,
+};
+
+// The result of each call made once with nothing failing (before first),
+// into *wholes.
+template <class Result>
+void MakeWholeResults(const std::vector<ResultCall<Result>> &calls, std::vector<Result> *wholes)
+{
+    wholes->assign(calls.size(), Result{});
+    for (size_t i = 0; i < calls.size(); i++) {
+        if (calls[i].before) calls[i].before();
+        ASSERT_TRUE(calls[i].call(&(*wholes)[i])) << calls[i].what << " with nothing failing";
+    }
+}
+
+// Sweeps the calls (SweepAllocations); then what every success gave is
+// compared with the call's whole result, that of wholes (MakeWholeResults)
+// or, without them, that of the sweep's last run: a failed allocation gives
+// the call's failure or its whole result, never a part of it.
+template <class Result>
+void SweepToWholeOf(ModuleAllocFailure &fail, const std::vector<Result> *wholes,
+                    const std::vector<ResultCall<Result>> &calls)
+{
+    struct Success {
+        int n;   // the run: its n-th allocation failed
+        Result result;
+    };
+    std::vector<std::vector<Success>> successes(calls.size());
+    std::vector<int> runs(calls.size(), 0);
+    std::vector<AllocationCall> sweep;
+    for (size_t i = 0; i < calls.size(); i++)
+        sweep.push_back({calls[i].what, calls[i].before,
+                         [&, i] {
+                             Result result{};
+                             bool ok = calls[i].call(&result);
+                             runs[i]++;
+                             if (ok) successes[i].push_back({runs[i], result});
+                             return ok;
+                         },
+                         calls[i].servesWhole});
+    SweepAllocations(fail, sweep);
+    for (size_t i = 0; i < calls.size(); i++) {
+        ASSERT_FALSE(successes[i].empty()) << calls[i].what << " never gave its result";
+        const Result &whole = wholes ? (*wholes)[i] : successes[i].back().result;
+        for (const Success &s : successes[i])
+            EXPECT_TRUE(s.result == whole) << calls[i].what << ": allocation " << s.n
+                                           << " failed and the call answered a result in part";
+    }
+}
+
+template <class Result>
+void SweepToWhole(ModuleAllocFailure &fail, const std::vector<Result> &wholes,
+                  const std::vector<ResultCall<Result>> &calls)
+{
+    ASSERT_EQ(wholes.size(), calls.size());
+    SweepToWholeOf(fail, &wholes, calls);
+}
+
+template <class Result = std::string>
+void SweepToWhole(ModuleAllocFailure &fail, WholeResult whole, const std::vector<ResultCall<Result>> &calls)
+{
+    if (whole == WHOLE_LAST) {
+        SweepToWholeOf<Result>(fail, nullptr, calls);
+        return;
+    }
+    std::vector<Result> wholes;
+    ASSERT_NO_FATAL_FAILURE(MakeWholeResults(calls, &wholes));
+    SweepToWholeOf(fail, &wholes, calls);
+}

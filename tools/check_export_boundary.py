@@ -1,70 +1,196 @@
 #!/usr/bin/env python3
-"""Holds every export of the suite's libraries to the one boundary form of
-include/exportboundary.h: the definition of each name listed in a .exports
-file is a function-try-block whose last handler is catch (...) and whose
-every handler answers through ExportFailed and throws nothing on.
+"""Holds every library of the suite to the one boundary form of
+include/exportboundary.h, library by library:
 
-    check_export_boundary.py ROOT
+- each name of the library's export list (its .def, made from its .exports
+  fragments) is defined in the sources the build compiles for that library,
+  and that definition is one function-try-block whose last handler is
+  catch (...); an alias line (Foo@4=Bar@4) holds the function it names, Bar;
+- every handler of it ends in a return of ExportFailed(...) (in a function
+  that answers nothing, ExportFailed() may stand alone), or of the
+  library's named form of it: a noexcept function whose own body ends so;
+  no other way out leaves the handler, nothing in it throws, and it calls
+  only functions that cannot throw: those declared noexcept, the exports of
+  the suite's libraries (held to this same form), and functions that no
+  source of the suite declares (the system's and the C runtime's, which are
+  C);
+- the procedures the system calls in the library are held to the same
+  form: every function of its sources defined with the system's calling
+  convention (CALLBACK, WINAPI, APIENTRY, __stdcall: window, dialog and
+  hook procedures) that it does not export, and every function it starts
+  a thread on, but the loader's entry point DllMain.
 
-reads every .exports list under ROOT and every C and C++ source, leaving out
-the folders of tests, benchmarks, examples and builds (their stand-in
-libraries are no deliverables). A name with no definition, or a definition
-of another shape, is named with its file and line; the exit code is 1 then,
-0 when every export has the form."""
+The macros of the library's sources and of the headers they include are
+expanded first: a definition that a macro makes, or a body that a macro
+word opens, passes when what the macro makes has the form; a word that no
+source of the library defines cannot be read, and a body it opens is named.
+
+    check_export_boundary.py LIBRARIES
+
+LIBRARIES is the list the build writes of its libraries (suite-libraries.txt
+in the build folder), a block for each:
+
+    library NAME
+    def PATH            its export list
+    source PATH         a source compiled into it (one line each)
+    include DIR[;DIR]   where its sources' quoted includes are found
+    root PATH           the top of the source tree (once, anywhere)
+
+Relative paths are taken from the list's folder. Each fault is named with
+its file and line (or its library, for a name with no definition); the exit
+code is 1 then, 0 when every export and procedure has the form. The count of
+exports (a library's list entries) and of procedures read is printed either
+way."""
 import os
 import re
 import sys
 
+HEADERS = (".h", ".hpp")
+SOURCES = (".c", ".cpp", ".cc", ".cxx") + HEADERS
+# Folders of the tree whose sources no library is built from.
 LEFT_OUT = {"tests", "bench", "examples", ".git"}
-SOURCES = (".cpp", ".c", ".h")
+# Words that may stand between a function's parameters and its body.
+AFTER_PARAMETERS = {"noexcept", "const", "override", "final"}
+# The system's calling conventions: a function defined with one that the
+# library does not export is a procedure the system calls.
+CONVENTIONS = {"CALLBACK", "WINAPI", "APIENTRY", "__stdcall", "PASCAL"}
+# Calls that start a thread on a function: the argument that names it.
+THREAD_STARTS = {"CreateThread": 2, "_beginthreadex": 2, "_beginthread": 0}
+# The loader's entry point is no procedure of the system's dispatch.
+NOT_PROCEDURES = {"DllMain"}
+# Words followed by a parenthesis that are no calls.
+NOT_CALLS = {"if", "for", "while", "switch", "return", "sizeof", "alignof", "decltype", "static_cast",
+             "reinterpret_cast", "const_cast", "noexcept", "catch", "defined", "__typeof__", "typeof",
+             "__builtin_expect", "static_assert", "_Static_assert", "__declspec", "__attribute__"}
+# Types of which a handler may make a local: no constructor runs.
+PLAIN_TYPES = {"int", "unsigned", "signed", "char", "short", "long", "bool", "float", "double", "size_t",
+               "const", "volatile", "struct", "enum"}
+# Words after which a name with parameters is a call, not a declaration.
+NOT_LEADS = {"return", "else", "do", "case", "throw", "new", "delete", "goto"}
+IDENT = re.compile(r"\b[A-Za-z_]\w*")
 
 
-def walk(root, suffixes):
-    for folder, dirs, files in os.walk(root):
-        dirs[:] = sorted(d for d in dirs if d not in LEFT_OUT and not d.startswith("build"))
-        for f in sorted(files):
-            if f.endswith(suffixes):
-                yield os.path.join(folder, f)
+# ---- reading sources ----
 
-
-def export_names(root):
-    """{name: [list file, ...]} of every .exports list under root."""
-    names = {}
-    for path in walk(root, (".exports",)):
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                line = re.sub(r"[#;].*$", "", line).strip()
-                if line:
-                    names.setdefault(line.split()[0].split("@")[0], []).append(path)
-    return names
+SPECIAL = re.compile(r"//|/\*|[\"']")
 
 
 def blank_comments_and_literals(text):
-    """The text with comments, strings and character literals turned into
-    spaces (new lines kept), so that positions and line numbers stay."""
-    out = []
+    """(code, plain): the text with comments, strings and character literals
+    turned into spaces in code, comments alone in plain (new lines kept in
+    both, so that positions and line numbers stay). A // comment goes on
+    over a line that ends in a backslash, as the compiler splices it."""
+    code, plain = [], []
     i, n = 0, len(text)
     while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-        elif text.startswith("/*", i):
+        m = SPECIAL.search(text, i)
+        if not m:
+            code.append(text[i:])
+            plain.append(text[i:])
+            break
+        code.append(text[i:m.start()])
+        plain.append(text[i:m.start()])
+        i, c = m.start(), m.group(0)
+        kept = False
+        if c == "//":
+            j = i
+            while True:
+                j = text.find("\n", j)
+                if j < 0:
+                    j = n
+                    break
+                k = j - 1
+                if k >= 0 and text[k] == "\r":
+                    k -= 1
+                if k >= i + 2 and text[k] == "\\":
+                    j += 1
+                    continue
+                break
+        elif c == "/*":
             j = text.find("*/", i + 2)
             j = n if j < 0 else j + 2
-        elif c in "\"'":
+        else:
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
             j = min(j + 1, n)
-        else:
-            out.append(c)
-            i += 1
-            continue
-        out.append(re.sub(r"[^\n]", " ", text[i:j]))
+            kept = True
+        blank = re.sub(r"[^\n]", " ", text[i:j])
+        code.append(blank)
+        plain.append(text[i:j] if kept else blank)
         i = j
-    return "".join(out)
+    return "".join(code), "".join(plain)
 
+
+class Source:
+    """One file read: its code (comments, literals and preprocessor lines
+    blanked), its macros and the headers it includes."""
+
+    def __init__(self, path):
+        self.path = path
+        with open(path, encoding="utf-8", errors="replace") as f:
+            code, plain = blank_comments_and_literals(f.read())
+        self.macros = {}
+        self.includes = []
+        chars = list(code)
+        pos = 0
+        for line in code.split("\n"):
+            start, pos = pos, pos + len(line) + 1
+            if not line.lstrip().startswith("#"):
+                continue
+            # The directive with its continued lines.
+            end = start + len(line)
+            while end < len(code) and plain[start:end].rstrip().endswith("\\"):
+                nl = code.find("\n", end + 1)
+                end = len(code) if nl < 0 else nl
+            directive = re.sub(r"\\\s*\n", " ", plain[start:end]).strip()
+            self.read_directive(directive[1:].strip())
+            for k in range(start, end):
+                if chars[k] != "\n":
+                    chars[k] = " "
+        self.code = "".join(chars)
+        self.words = set(IDENT.findall(self.code))
+
+    def read_directive(self, d):
+        m = re.match(r'include\s*"([^"]+)"', d)
+        if m:
+            self.includes.append(m.group(1))
+            return
+        m = re.match(r"define\s+([A-Za-z_]\w*)(\(([^)]*)\))?\s*(.*)$", d, re.S)
+        if m:
+            params = None
+            if m.group(2) is not None:
+                params = [p.strip() for p in m.group(3).split(",") if p.strip()]
+            body = blank_comments_and_literals(m.group(4))[0].strip()
+            self.macros[m.group(1)] = (params, body)
+
+
+class Reader:
+    """Every file read once, and its code expanded once for each set of
+    the macros it names."""
+
+    def __init__(self):
+        self.files = {}
+        self.expansions = {}
+
+    def source(self, path):
+        path = os.path.normpath(path)
+        if path not in self.files:
+            self.files[path] = Source(path)
+        return self.files[path]
+
+    def expanded(self, src, macros):
+        """(text, spans, declarations) of src's code expanded with those of
+        macros that it names."""
+        used = tuple(sorted((k, repr(macros[k])) for k in src.words if k in macros))
+        key = (src.path, used)
+        if key not in self.expansions:
+            text, spans = expand(src.code, macros) if used else (src.code, [])
+            self.expansions[key] = (text, spans, declarations(text))
+        return self.expansions[key]
+
+
+# ---- brackets and words ----
 
 def skip_space(text, i):
     while i < len(text) and text[i].isspace():
@@ -89,110 +215,541 @@ def matching(text, i):
 
 
 def word_at(text, i):
-    m = re.compile(r"[A-Za-z_]\w*").match(text, i)
+    m = IDENT.match(text, i)
     return (m.group(0), m.end()) if m else ("", i)
 
 
-def boundary_fault(text, i):
-    """None when the function body that starts at i (just past its
-    parameters) has the boundary form, else what it has instead."""
-    i = skip_space(text, i)
-    word, j = word_at(text, i)
-    while word in ("noexcept", "const"):
-        i = skip_space(text, j)
-        word, j = word_at(text, i)
-    if word != "try":
-        return "a body outside the boundary (no function-try-block)"
-    i = skip_space(text, j)
-    if i >= len(text) or text[i] != "{":
-        return "a try with no block"
-    i = matching(text, i)
-    handlers = []
-    while i > 0:
-        k = skip_space(text, i)
-        word, j = word_at(text, k)
-        if word != "catch":
-            break
-        p = skip_space(text, j)
-        if p >= len(text) or text[p] != "(":
-            return "a catch with no parameter"
-        q = matching(text, p)
-        b = skip_space(text, q)
-        if q < 0 or b >= len(text) or text[b] != "{":
-            return "a catch with no block"
-        end = matching(text, b)
-        if end < 0:
-            return "a handler that does not end"
-        handlers.append((text[p + 1:q - 1].strip(), text[b:end]))
+def split_arguments(text):
+    """The arguments of a parenthesised list (without its parentheses),
+    split at the commas outside inner brackets."""
+    args, depth, start = [], 0, 0
+    for k, c in enumerate(text):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            args.append(text[start:k])
+            start = k + 1
+    args.append(text[start:])
+    return [a.strip() for a in args] if text.strip() else []
+
+
+# ---- macros ----
+
+def substitute(params, body, args):
+    """A function-like macro's body with its arguments put in."""
+    values = dict(zip(params, args))
+    if params and params[-1] == "...":
+        values["__VA_ARGS__"] = ", ".join(args[len(params) - 1:])
+    body = re.sub(r"\s*##\s*", "\x01", body)
+    body = re.sub(r"#\s*([A-Za-z_]\w*)", lambda m: " " if m.group(1) in values else m.group(0), body)
+    body = IDENT.sub(lambda m: values.get(m.group(0), m.group(0)), body)
+    return body.replace("\x01", "")
+
+
+def expand(code, macros, active=frozenset(), depth=0):
+    """(text, spans): code with every macro of macros replaced by what it
+    makes, the new lines of each replaced use kept after it, and the span
+    and name of each top-level replacement."""
+    out, spans = [], []
+    i, n, length = 0, len(code), 0
+    for m in IDENT.finditer(code):
+        name = m.group(0)
+        if m.start() < i or name not in macros or name in active:
+            continue
+        params, body = macros[name]
+        end = m.end()
+        if params is not None:
+            p = skip_space(code, end)
+            if p >= n or code[p] != "(":
+                continue
+            q = matching(code, p)
+            if q < 0:
+                continue
+            made = substitute(params, body, split_arguments(code[p + 1:q - 1]))
+            end = q
+        else:
+            made = body
+        if depth < 16:
+            made = expand(made, macros, active | {name}, depth + 1)[0]
+        piece = code[i:m.start()]
+        out.append(piece)
+        length += len(piece)
+        made = " " + made + " " + "\n" * code.count("\n", m.start(), end)
+        spans.append((length, length + len(made), name))
+        out.append(made)
+        length += len(made)
         i = end
-    if not handlers:
-        return "a try with no handler"
-    if handlers[-1][0] != "...":
-        return "a last handler that is not catch (...)"
-    for what, body in handlers:
-        if not re.search(r"\bExportFailed\b", body):
-            return "a handler catch (%s) that does not answer through ExportFailed" % what
-        if re.search(r"\bthrow\b", body):
-            return "a handler catch (%s) that throws" % what
-    return None
+    out.append(code[i:])
+    return "".join(out), spans
 
 
-def definitions(text, names):
-    """(name, start, end) for each definition in text (blanked) of a name
-    of names: the name followed by its parameters and then a body (a brace,
-    try, noexcept or const), not a declaration or a call; end is just past
-    the parameter list."""
+# ---- definitions ----
+
+def before_name(text, start):
+    """The words and signs of the declaration that ends at start (from the
+    previous statement's end)."""
+    k = start
+    while k > 0 and text[k - 1] not in ";{}":
+        k -= 1
+    return text[k:start]
+
+
+def definition_kind(text, end):
+    """What follows the parameters that end at end: ("body", i) for a body
+    at i ({ or try), ("word", word) for a body opened by a word the check
+    cannot read, or (None, None) for a declaration or a call."""
+    i = skip_space(text, end)
+    word, j = word_at(text, i)
+    while word in AFTER_PARAMETERS:
+        i = skip_space(text, j)
+        if word == "noexcept" and i < len(text) and text[i] == "(":
+            i = skip_space(text, matching(text, i))
+        word, j = word_at(text, i)
+    if (i < len(text) and text[i] == "{") or word == "try":
+        return "body", i
+    if word:
+        # A word, with arguments perhaps, and then a body.
+        k = skip_space(text, j)
+        if k < len(text) and text[k] == "(":
+            k = matching(text, k)
+            k = skip_space(text, k) if k > 0 else len(text)
+        after, _ = word_at(text, k)
+        if (k < len(text) and text[k] == "{") or after == "try":
+            return "word", word
+    return None, None
+
+
+def last_sign(text, start):
+    """The text's last sign before start that is not a space, and its index
+    (-1 at the start)."""
+    k = start - 1
+    while k >= 0 and text[k].isspace():
+        k -= 1
+    return k
+
+
+def definitions(text, take):
+    """(name, start, end, kind, at) for each definition in text of a
+    function that take(name, start) accepts: the name followed by its
+    parameters and then a body, not a declaration or a call; end is just
+    past the parameter list (definition_kind gives kind and at)."""
     for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\(", text):
         name = m.group(1)
-        if name not in names:
+        if name in NOT_CALLS or not take(name, m.start()):
+            continue
+        # A call as an operand ends in ')' before a brace of its statement;
+        # a definition stands at the start of a declaration.
+        k = last_sign(text, m.start())
+        if k >= 0 and text[k] in "=(,!&|?:+-/<>%^~[.":
+            continue
+        lead = re.search(r"[A-Za-z_]\w*$", text[max(0, k - 15):k + 1])
+        if lead and lead.group(0) in NOT_LEADS:
             continue
         start = m.end() - 1
         end = matching(text, start)
         if end < 0:
             continue
-        k = skip_space(text, end)
-        word, _ = word_at(text, k)
-        if (k < len(text) and text[k] == "{") or word in ("try", "noexcept", "const"):
-            # A call as an operand of an if or a while ends in ')' before
-            # its brace; a definition stands at the start of a statement.
-            before = text[:m.start()].rstrip()
-            if before and before[-1] in "=(,!&|?:+-/<>%^~[":
+        kind, at = definition_kind(text, end)
+        if kind:
+            yield name, m.start(), end, kind, at
+
+
+def thread_starts(text):
+    """The names of the functions text starts threads on."""
+    started = set()
+    for m in re.finditer(r"\b(%s)\s*\(" % "|".join(THREAD_STARTS), text):
+        p = m.end() - 1
+        q = matching(text, p)
+        if q < 0:
+            continue
+        args = split_arguments(text[p + 1:q - 1])
+        k = THREAD_STARTS[m.group(1)]
+        if k < len(args):
+            named = IDENT.findall(args[k])
+            if named:
+                started.add(named[-1])
+    return started
+
+
+def procedure_definitions(text, exports):
+    """The definitions in text of the procedures the system calls: the
+    functions defined with the system's calling convention that are not
+    exports, and the functions threads are started on."""
+    started = thread_starts(text)
+
+    def take(name, start):
+        if name in exports or name in NOT_PROCEDURES:
+            return False
+        return name in started or bool(set(IDENT.findall(before_name(text, start))) & CONVENTIONS)
+    return definitions(text, take)
+
+
+def declarations(text):
+    """{name: [noexcept?, ...]} of the functions text declares or defines:
+    a name after a type (a word, *, & or >, a qualified name's class
+    between) with its parameters, followed by a body or the end of a
+    declaration."""
+    found = {}
+    for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\(", text):
+        name = m.group(1)
+        if name in NOT_CALLS:
+            continue
+        # Back over the classes of a qualified name and a destructor's ~.
+        b = last_sign(text, m.start())
+        while b >= 1 and text[b - 1:b + 1] == "::":
+            q = re.search(r"[A-Za-z_]\w*\s*::$", text[max(0, b - 80):b + 1])
+            if not q:
+                break
+            b = last_sign(text, b + 1 - len(q.group(0)))
+        if b >= 0 and text[b] == "~":
+            b = last_sign(text, b)
+        if b < 0:
+            continue
+        if text[b] not in "*&>":
+            lead = re.search(r"[A-Za-z_]\w*$", text[max(0, b - 40):b + 1])
+            if not lead or lead.group(0) in NOT_LEADS:
                 continue
-            yield name, m.start(), end
+        start = m.end() - 1
+        end = matching(text, start)
+        if end < 0:
+            continue
+        i = skip_space(text, end)
+        word, j = word_at(text, i)
+        noexcept = False
+        while word in AFTER_PARAMETERS:
+            if word == "noexcept":
+                k = skip_space(text, j)
+                noexcept = not re.match(r"\(\s*false\s*\)", text[k:k + 16])
+            i = skip_space(text, j)
+            if word == "noexcept" and i < len(text) and text[i] == "(":
+                i = skip_space(text, matching(text, i))
+            word, j = word_at(text, i)
+        if i < len(text) and (text[i] in ";{=:" or word == "try"):
+            found.setdefault(name, []).append(noexcept)
+    return found
 
 
-def check(root):
-    names = export_names(root)
-    texts = {}
-    for path in walk(root, SOURCES):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            texts[path] = blank_comments_and_literals(f.read())
+# ---- the form ----
+
+class Library:
+    def __init__(self, name):
+        self.name = name
+        self.deffile = None
+        self.sources = []
+        self.includes = []
+
+
+class Texts:
+    """The sources of one library and the headers they include, expanded
+    with the library's macros."""
+
+    def __init__(self, reader, library):
+        self.files = []
+        seen = set()
+        queue = [os.path.normpath(p) for p in library.sources]
+        while queue:
+            path = queue.pop(0)
+            if path in seen or not os.path.isfile(path):
+                continue
+            seen.add(path)
+            src = reader.source(path)
+            self.files.append(src)
+            for inc in src.includes:
+                for folder in [os.path.dirname(path)] + library.includes:
+                    candidate = os.path.normpath(os.path.join(folder, inc))
+                    if os.path.isfile(candidate):
+                        queue.append(candidate)
+                        break
+        self.macros = {}
+        for src in self.files:
+            self.macros.update(src.macros)
+        self.expanded = {}
+        self.declared = {}
+        for src in self.files:
+            text, spans, declared = reader.expanded(src, self.macros)
+            self.expanded[src.path] = (text, spans)
+            for name, flags in declared.items():
+                self.declared.setdefault(name, []).extend(flags)
+
+
+class Checker:
+    """Judges definitions against the form."""
+
+    def __init__(self, reader, root, export_names):
+        self.reader = reader
+        # Every name of every library's list: their definitions are held
+        # to the form, so a handler may call any of them.
+        self.export_names = export_names
+        self.tree_declared = None
+        self.root = root
+
+    def declared_in_tree(self):
+        """The names that some source of the tree (outside tests and
+        builds) declares or defines as functions."""
+        if self.tree_declared is None:
+            self.tree_declared = set()
+            if self.root:
+                for folder, dirs, files in os.walk(self.root):
+                    dirs[:] = sorted(d for d in dirs if d not in LEFT_OUT and not d.startswith("build"))
+                    for f in sorted(files):
+                        if f.endswith(SOURCES):
+                            src = self.reader.source(os.path.join(folder, f))
+                            self.tree_declared.update(declarations(src.code))
+        return self.tree_declared
+
+    def cannot_throw(self, texts, name, member):
+        """None when a call of name cannot throw, else why it can."""
+        if name == "ExportFailed" or name in self.export_names:
+            return None
+        flags = texts.declared.get(name)
+        if flags:
+            return None if all(flags) else "%s, which is not declared noexcept" % name
+        if member:
+            return "%s, a member the library does not declare noexcept" % name
+        if name in self.declared_in_tree():
+            return "%s, which the library's sources do not declare" % name
+        return None
+
+    def named_form(self, texts, name, depth):
+        """Whether name is the library's named form of ExportFailed: a
+        noexcept function whose body answers through ExportFailed."""
+        flags = texts.declared.get(name)
+        if not flags or not all(flags) or depth > 4:
+            return False
+        for text, _ in texts.expanded.values():
+            for _, start, end, kind, at in definitions(text, lambda n, _: n == name):
+                if kind != "body" or text[at] != "{":
+                    continue
+                close = matching(text, at)
+                void = returns_nothing(before_name(text, start))
+                if close > 0 and self.handler_fault(texts, text[at + 1:close - 1], void, depth + 1) is None:
+                    return True
+        return False
+
+    def handler_fault(self, texts, body, void, depth=0):
+        """None when a handler's body (between its braces) has the form,
+        else what it has instead."""
+        if re.search(r"\bthrow\b", body):
+            return "throws"
+        stripped = body.rstrip()
+        if not stripped.endswith(";"):
+            return "does not answer through ExportFailed at its end"
+        # The last statement, from the end back to the previous one.
+        k, paren = len(stripped) - 1, 0
+        while k > 0:
+            c = stripped[k - 1]
+            if c in ")]":
+                paren += 1
+            elif c in "([":
+                paren -= 1
+            elif paren == 0 and c in ";{}":
+                break
+            k -= 1
+        last, rest = stripped[k:-1].strip(), stripped[:k]
+        m = re.match(r"(return\s+)?([A-Za-z_]\w*)\s*(<[^;]*?>)?\s*\(", last)
+        answered = False
+        if m and (m.group(1) or void):
+            p = last.index("(", m.end() - 1)
+            if matching(last, p) == len(last):
+                answered = m.group(2) == "ExportFailed" or self.named_form(texts, m.group(2), depth)
+        if not answered:
+            return "does not answer through ExportFailed at its end"
+        if re.search(r"\b(return|goto|co_return)\b", rest):
+            return "has a way out that does not answer through ExportFailed"
+        new = re.search(r"\bnew\b(?!\s*\(\s*(std\s*::\s*)?nothrow\s*\))", body)
+        if new:
+            return "allocates (new)"
+        for m in re.finditer(r"(?:^|[;{}])\s*((?:[A-Za-z_]\w*\s*::\s*)*[A-Za-z_]\w*)(\s*<[^;]*?>\s*|\s+|(?=\s*[*&]))"
+                             r"\s*([*&]*)\s*[A-Za-z_]\w*\s*[=({;\[]", body):
+            kind, pointer = re.sub(r"\s", "", m.group(1)), m.group(3)
+            if kind in ("return", "else", "do", "case", "goto", "delete") or pointer:
+                continue
+            if kind in PLAIN_TYPES or re.fullmatch(r"[A-Z][A-Z0-9_]*", kind) or kind.endswith("_t"):
+                continue
+            return "makes an object of class %s, whose making can throw" % kind
+        for m in re.finditer(r"(\.|->|::)?\s*\b([A-Za-z_]\w*)\s*(<[^;(){}]*?>)?\s*\(", body):
+            name, lead = m.group(2), m.group(1)
+            if name in NOT_CALLS:
+                continue
+            if lead == "::" and re.search(r"\bstd\s*$", body[:m.start()]):
+                return "calls std::%s, which can throw" % name
+            why = self.cannot_throw(texts, name, lead in (".", "->"))
+            if why:
+                return "calls %s" % why
+        return None
+
+    def fault(self, texts, text, start, end, kind, at):
+        """None when the definition whose parameters end at end has the
+        boundary form, else what it has instead."""
+        if kind == "word":
+            return "a body opened by a macro word that no source of the library defines (%s)" % at
+        i = at
+        if text[i] == "{":
+            return "a body outside the boundary (no function-try-block)"
+        _, j = word_at(text, i)
+        i = skip_space(text, j)
+        if i >= len(text) or text[i] != "{":
+            return "a try with no block"
+        i = matching(text, i)
+        handlers = []
+        while i > 0:
+            k = skip_space(text, i)
+            word, j = word_at(text, k)
+            if word != "catch":
+                break
+            p = skip_space(text, j)
+            if p >= len(text) or text[p] != "(":
+                return "a catch with no parameter"
+            q = matching(text, p)
+            b = skip_space(text, q)
+            if q < 0 or b >= len(text) or text[b] != "{":
+                return "a catch with no block"
+            close = matching(text, b)
+            if close < 0:
+                return "a handler that does not end"
+            handlers.append((" ".join(text[p + 1:q - 1].split()), text[b + 1:close - 1]))
+            i = close
+        if not handlers:
+            return "a try with no handler"
+        if handlers[-1][0] != "...":
+            return "a last handler that is not catch (...)"
+        void = returns_nothing(before_name(text, start))
+        for what, body in handlers:
+            why = self.handler_fault(texts, body, void)
+            if why:
+                return "a handler catch (%s) that %s" % (what, why)
+        return None
+
+
+def returns_nothing(signature):
+    """Whether a function whose declaration before its name is signature
+    returns void."""
+    return re.search(r"\bvoid\b(?![\s\w]*\*)", signature) is not None
+
+
+def through_macro(spans, start):
+    for a, b, name in spans:
+        if a <= start < b:
+            return " (made by the macro %s)" % name
+    return ""
+
+
+def def_names(path):
+    """[(exported name, defined name), ...] of a .def file: an alias line
+    Foo@4=Bar@4 exports Foo as the function Bar."""
+    names = []
+    in_exports = False
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = re.sub(r";.*$", "", line).strip()
+            if not line:
+                continue
+            if line.upper() == "EXPORTS":
+                in_exports = True
+                continue
+            if not in_exports:
+                continue
+            m = re.match(r"([^\s=]+)\s*(?:=\s*(\S+))?", line)
+            exported, defined = m.group(1), m.group(2) or m.group(1)
+            names.append((exported.split("@")[0], defined.split("@")[0]))
+    return names
+
+
+def read_libraries(path):
+    """([Library, ...], root) from the build's list."""
+    here = os.path.dirname(os.path.abspath(path))
+    libraries, root = [], None
+
+    def at(p):
+        return os.path.normpath(os.path.join(here, p))
+
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            key, _, value = line.partition(" ")
+            value = value.strip()
+            if key == "root":
+                root = at(value)
+            elif key == "library":
+                libraries.append(Library(value))
+            elif not libraries:
+                raise ValueError("%s: %s before the first library" % (path, key))
+            elif key == "def":
+                libraries[-1].deffile = at(value)
+            elif key == "source":
+                libraries[-1].sources.append(at(value))
+            elif key == "include":
+                libraries[-1].includes.extend(at(v) for v in value.split(";") if v)
+    return libraries, root
+
+
+def check(path):
+    """(faults, exports read, procedures read)."""
+    libraries, root = read_libraries(path)
+    reader = Reader()
     faults = []
-    found = set()
-    for path, text in sorted(texts.items()):
-        for name, start, end in definitions(text, names):
-            found.add(name)
-            fault = boundary_fault(text, end)
-            if fault:
-                line = text.count("\n", 0, start) + 1
-                faults.append("%s:%d: %s: %s" % (os.path.relpath(path, root), line, name, fault))
-    for name in sorted(set(names) - found):
-        lists = ", ".join(os.path.relpath(p, root) for p in names[name])
-        faults.append("%s: %s: no definition found" % (lists, name))
-    return faults, len(names)
+    lists = {}
+    for lib in libraries:
+        if not lib.deffile or not os.path.isfile(lib.deffile):
+            faults.append("%s: its export list is not there (%s)" % (lib.name, lib.deffile))
+            lists[lib.name] = []
+        else:
+            lists[lib.name] = def_names(lib.deffile)
+    checker = Checker(reader, root, {d for names in lists.values() for _, d in names})
+    told = set()
+    exports = 0
+    procedures = set()
+
+    def tell(src, text, spans, start, name, why):
+        line = text.count("\n", 0, start) + 1
+        where = os.path.relpath(src.path, root) if root else src.path
+        fault = "%s:%d: %s: %s%s" % (where, line, name, why, through_macro(spans, start))
+        if fault not in told:
+            told.add(fault)
+            faults.append(fault)
+
+    for lib in libraries:
+        texts = Texts(reader, lib)
+        wanted = {}
+        for exported, defined in lists[lib.name]:
+            wanted.setdefault(defined, exported)
+        exports += len(lists[lib.name])
+        found = set()
+        for src in texts.files:
+            text, spans = texts.expanded[src.path]
+            for name, start, end, kind, at in definitions(text, lambda n, _: n in wanted):
+                found.add(name)
+                why = checker.fault(texts, text, start, end, kind, at)
+                if why:
+                    tell(src, text, spans, start, name, why)
+            for name, start, end, kind, at in procedure_definitions(text, checker.export_names):
+                procedures.add((src.path, name))
+                why = checker.fault(texts, text, start, end, kind, at)
+                if why:
+                    tell(src, text, spans, start, name, why)
+        for defined in sorted(set(wanted) - found):
+            exported = wanted[defined]
+            shown = exported if exported == defined else "%s (%s)" % (exported, defined)
+            faults.append("%s: %s: no definition in the library's sources" % (lib.name, shown))
+    return faults, exports, len(procedures)
 
 
 def main():
     if len(sys.argv) != 2:
-        print("usage: check_export_boundary.py ROOT", file=sys.stderr)
+        print("usage: check_export_boundary.py LIBRARIES", file=sys.stderr)
         return 2
-    faults, count = check(sys.argv[1])
+    faults, exports, procedures = check(sys.argv[1])
     for f in faults:
         print(f)
+    print("read %d exports and %d procedures" % (exports, procedures))
     if faults:
-        print("%d of the exports are not held to the boundary form (include/exportboundary.h)" % len(faults))
+        print("%d of them are not held to the boundary form (include/exportboundary.h)" % len(faults))
         return 1
-    print("every one of the %d exports has the boundary form" % count)
+    print("every one has the boundary form")
     return 0
 
 

@@ -82,8 +82,9 @@ static void PlacePanelControls(HWND panel)
     MoveWindow(check, cx, rh.top, cw, h, TRUE);
 }
 
+/* A message whose handling failed is left to the file dialog's own handling. */
 static UINT_PTR CALLBACK GetTextFileHookProc(HWND panel, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     switch (msg) {
     case WM_INITDIALOG:
         SetImeStateFnV(GetParent(panel), 0);
@@ -130,6 +131,8 @@ static UINT_PTR CALLBACK GetTextFileHookProc(HWND panel, UINT msg, WPARAM wp, LP
         break;
     }
     return 0;
+} catch (...) {
+    return ExportFailed<UINT_PTR>(0);
 }
 
 /* ---- the runner behind the three dialogs ---- */

@@ -138,8 +138,9 @@ static const char *const kSystemNames[] = {
 };
 #endif
 
+/* A message whose handling failed is left to the dialog's default handling. */
 static INT_PTR CALLBACK AboutDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     switch (msg) {
     case WM_INITDIALOG: {
         UINT captionId = (UINT)lp;
@@ -178,6 +179,8 @@ static INT_PTR CALLBACK AboutDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         break;
     }
     return FALSE;
+} catch (...) {
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 TQLIB_API void WINAPI ShowAboutMessageFnV(HWND owner, UINT captionId)

@@ -213,8 +213,9 @@ try {
 /* ---- the three-way question (TqLib) ---- */
 
 #if !defined(UTIL_ZSLIB)
+/* A message whose handling failed is left to the dialog's default handling. */
 static INT_PTR CALLBACK SelectDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     SelectMessageSt *rec = (SelectMessageSt *)GetWindowLongPtrA(dlg, DWLP_USER);
     switch (msg) {
     case WM_INITDIALOG:
@@ -241,6 +242,8 @@ static INT_PTR CALLBACK SelectDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         break;
     }
     return FALSE;
+} catch (...) {
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 TQLIB_API int WINAPI SelectMessageFnV(HWND owner, SelectMessageSt *rec)
@@ -300,8 +303,10 @@ try {
 static HWND s_waitDialog;
 
 static INT_PTR CALLBACK WaitDlgProc(HWND, UINT msg, WPARAM, LPARAM)
-{
+try {
     return msg == WM_INITDIALOG;
+} catch (...) {
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 TQLIB_API HWND WINAPI ShowWaitMessageFnH(HWND owner, const char *text)

@@ -62,8 +62,9 @@ struct DisplayOptionSt {
 
 static const char kOptionProp[] = "TqDisplayOption";
 
+/* A message whose handling failed is left to the font dialog's own handling. */
 static UINT_PTR CALLBACK DisplayOptionHookProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     DisplayOptionSt *opt = (DisplayOptionSt *)GetPropA(dlg, kOptionProp);
     switch (msg) {
     case WM_INITDIALOG: {
@@ -114,6 +115,8 @@ static UINT_PTR CALLBACK DisplayOptionHookProc(HWND dlg, UINT msg, WPARAM wp, LP
         break;
     }
     return FALSE;
+} catch (...) {
+    return ExportFailed<UINT_PTR>(0);
 }
 
 TQLIB_API BOOL WINAPI SetDisplayOptionFnBL(HWND owner, INT32 lockChoice)

@@ -16,7 +16,7 @@ static size_t s_passwordLength;
  * matches it then. */
 static bool s_passwordUsable;
 
-static void ClearPassword(void)
+static void ClearPassword(void) noexcept
 {
     SecureZeroMemory(s_password, sizeof s_password);
     s_passwordLength = 0;
@@ -97,8 +97,9 @@ struct PasswordDlgSt {
     const char *fileName;
 };
 
+/* A message whose handling failed is left to the dialog's default handling. */
 static INT_PTR CALLBACK CheckPasswordDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     switch (msg) {
     case WM_INITDIALOG: {
         const PasswordDlgSt *start = (const PasswordDlgSt *)lp;
@@ -124,6 +125,8 @@ static INT_PTR CALLBACK CheckPasswordDlgProc(HWND dlg, UINT msg, WPARAM wp, LPAR
         break;
     }
     return FALSE;
+} catch (...) {
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI CheckPasswordFnBL(HWND owner, const char *stored, const char *fileName)
@@ -140,8 +143,9 @@ try {
     return ExportFailed<BOOL>(FALSE);
 }
 
+/* A message whose handling failed is left to the dialog's default handling. */
 static INT_PTR CALLBACK SetPasswordDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
+try {
     switch (msg) {
     case WM_INITDIALOG: {
         const PasswordDlgSt *start = (const PasswordDlgSt *)lp;
@@ -176,6 +180,8 @@ static INT_PTR CALLBACK SetPasswordDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM
         break;
     }
     return FALSE;
+} catch (...) {
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 TQLIB_API BOOL WINAPI SetPasswordFnBL(HWND owner, char *password)

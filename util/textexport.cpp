@@ -81,8 +81,9 @@ static BYTE UserCharOf(HWND dlg, int id)
     return (BYTE)text[0];
 }
 
+/* A message whose handling failed is left to the dialog's default handling. */
 static INT_PTR CALLBACK TextFormDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
-{
+try {
     switch (msg) {
     case WM_INITDIALOG: {
 #if defined(UTIL_ZSLIB)
@@ -141,6 +142,8 @@ static INT_PTR CALLBACK TextFormDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
         break;
     }
     return FALSE;
+} catch (...) {
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 TQLIB_API int WINAPI SetTextSeparaterFnV(HWND owner)
@@ -224,12 +227,18 @@ bool OpenTextFile(const char *path, bool truncate, TextFile *f)
 /* An export that failed takes back what it wrote and closes the file: the
  * file is cut back to where its rows began, and a file the export made is
  * removed, so that no part of a row is left for the next export to append
- * to. */
+ * to. A file that can be neither cut back nor removed ends inside a row:
+ * the log says so. The last error is kept. */
 void TakeBack(const TextFile &f, const char *path)
 {
-    if (SetFilePointerEx(f.h, f.start, NULL, FILE_BEGIN)) SetEndOfFile(f.h);
+    DWORD ec = GetLastError();
+    bool cut = SetFilePointerEx(f.h, f.start, NULL, FILE_BEGIN) && SetEndOfFile(f.h);
+    DWORD cutError = GetLastError();
     CloseHandle(f.h);
-    if (f.made) DeleteFileA(path);
+    if (!(f.made && DeleteFileA(path)) && !cut)
+        s_printd("[SaveTextDB]SetEndOfFile(%s) failed, LE=%li: the text file ends inside a row\r\n", path,
+                 (long)cutError);
+    SetLastError(ec);
 }
 
 class Exporter {

@@ -20,8 +20,10 @@ int UtilLoadText(UINT id, char *buf, int size)
 }
 
 static INT_PTR CALLBACK SilentDlgProc(HWND, UINT, WPARAM, LPARAM)
-{
+try {
     return FALSE;
+} catch (...) {
+    return ExportFailed<INT_PTR>(FALSE);
 }
 
 HWND UtilCreateHiddenTemplate(const char *templateName)

@@ -231,19 +231,9 @@ testing::Environment *const s_logSwitch = testing::AddGlobalTestEnvironment(new 
 
 bool ChildRun()
 {
-    char v[8];
-    return GetEnvironmentVariableA("DRIVER_TEST_CHILD", v, sizeof v) > 0;
-}
-
-int RunChildTest(const std::string &test, std::string *out)
-{
-    SetEnvironmentVariableA("DRIVER_TEST_CHILD", "1");
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string cmd = std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=" + test;
-    int rc = RunProcess(cmd, 120000, out);
-    SetEnvironmentVariableA("DRIVER_TEST_CHILD", nullptr);
-    return rc;
+    // A child is started with the flag that runs disabled tests
+    // (childtest.h); the program's own runs go without it.
+    return GTEST_FLAG_GET(also_run_disabled_tests);
 }
 
 void InitWith(Rig &rig, char m29, char m86, const std::string &labellerTail)

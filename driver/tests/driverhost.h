@@ -181,6 +181,5 @@ protected:
 
 // Tests that need a process of their own (the log switch and k mode are
 // read once a process) are disabled tests that the parent runs in a child
-// of the same program; ChildRun() tells the child.
+// of the same program (childtest.h); ChildRun() tells the child.
 bool ChildRun();
-int RunChildTest(const std::string &test, std::string *out);

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <functional>
+#include "childtest.h"
 #include "qvusb_hooks.h"
 #include "fmtfile.h"
 #include "testutil.h"
@@ -259,9 +260,7 @@ TEST_F(Bitmaps, RefusalsSendNothing)
 // whose address space it fills.
 TEST_F(Bitmaps, NoRoomForTheBitsFailsTheCall)
 {
-    std::string out;
-    EXPECT_EQ(RunChildTest("Bitmaps.DISABLED_NoRoomForTheBitsInChild", &out), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("Bitmaps.DISABLED_NoRoomForTheBitsInChild", 120000));
 }
 
 TEST_F(Bitmaps, DISABLED_NoRoomForTheBitsInChild)
@@ -529,9 +528,7 @@ TEST_F(Bitmaps, DISABLED_AllocationsThatFailInChild)
 
 TEST_F(Bitmaps, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    EXPECT_EQ(RunChildTest("Bitmaps.DISABLED_AllocationsThatFailInChild", &out), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("Bitmaps.DISABLED_AllocationsThatFailInChild", 120000));
 }
 
 // ---- firmware download ----

@@ -97,17 +97,23 @@ bool PrintRequested(LabellerSim &sim)
     return false;
 }
 
-// A line of two labellers in use, a notify window registered (a plain one:
-// the engine's own events carry numbers, not the driver's records), and
-// labeller 0 set up as a 300-dpi labeller by command 6.
-void LineOfTwo(Rig &rig, HWND *notify)
+// A line of labellers 0 to count - 1 in use, a notify window registered (a
+// plain one: the engine's own events carry numbers, not the driver's
+// records), and labeller 0 set up as a labeller of the type by command 6.
+void LineOf(int count, unsigned type, Rig &rig, HWND *notify)
 {
     *notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(*notify, nullptr);
     ASSERT_EQ(VB_SetWindow(*notify, VBW_NOTIFY), 1);
-    for (int n : {0, 1}) ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, n, 1), 1);
-    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_300, 0), 1);
+    for (int n = 0; n < count; n++) ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, n, 1), 1);
+    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, type, 0), 1);
     ASSERT_TRUE(rig[0].WaitStatusLinked(5000)) << DriverLog();
+}
+
+// Two labellers, labeller 0 of 300 dpi.
+void LineOfTwo(Rig &rig, HWND *notify)
+{
+    LineOf(2, PRT_TYPE_LM510_300, rig, notify);
 }
 
 }  // namespace
@@ -201,12 +207,8 @@ TEST_F(EngineAndDriver, ARefusedFormatLeavesTheLoadedFormatsOffsets)
     Rig rig(1);
     // A plain notify window: the engine's own events (the paste level
     // among them) carry numbers, not the driver's records.
-    HWND notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(notify, nullptr);
-    ASSERT_EQ(VB_SetWindow(notify, VBW_NOTIFY), 1);
-    ASSERT_EQ(VB_SendMessage(VBCMD_SET_OPEN, 0, 1), 1);
-    ASSERT_EQ(VB_SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
-    ASSERT_TRUE(rig[0].WaitStatusLinked(5000));
+    HWND notify = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LineOf(1, PRT_TYPE_LM510_200, rig, &notify));
     BoxWatch watch;
     rig[0].ClearRecords();
     ASSERT_EQ(VB_OpenFmtFile(0, format.c_str()), 1) << Describe(watch);
@@ -318,6 +320,47 @@ TEST_F(EngineAndDriver, ASecondTypeSetsItsLabellerUpBesideTheFirst)
         VB_CloseFmtFile(n);
         VB_SendMessage(VBCMD_SET_OPEN, n, 0);
     }
+    VB_SetWindow(nullptr, VBW_NOTIFY);
+    DestroyWindow(notify);
+}
+
+// A job of three on a labeller that reports each label when the test says
+// so: two reported, the third still on the labeller when the front end
+// leaves print mode (as its "Leaving" section does) and reported after it,
+// then the format closed. Each label is in one history row: the job's two,
+// then the late one in a row of its own.
+TEST_F(EngineAndDriver, ALabelReportedAfterLeavingPrintModeIsRecordedOnce)
+{
+    ScratchDir dir("e2elate");
+    DbsBytes def;
+    def.Add("Seq", 6, DBS_FK_SEQUENCE).Add("Qty", 6, DBS_FK_QUANTITY).Row("the definition's row");
+    ASSERT_TRUE(WriteBytes(dir.file("HIST.DBS"), def.Bytes()));
+    SetKey("HISTORYDBS", dir.file("HIST.DBS"), "Lm-510 Setting");
+    const std::string format = dir.file("A300.FMT");
+    ASSERT_TRUE(WriteBytes(format, LabelFormat(PRT_TYPE_LM510_300)));
+    QvUsbHookSetSetting("Public", "P", 1);
+
+    Rig rig(1);
+    HWND notify = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LineOf(1, PRT_TYPE_LM510_300, rig, &notify));
+    ASSERT_EQ(VB_EnterPrintMode(), 1);
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, format.c_str()), 1) << Describe(watch);
+
+    ASSERT_EQ(VB_SetPackCountWithMode(3), 1);
+    for (int k = 0; k < 3; k++) VB_SendMessage(VBCMD_PRINT, MAKEWPARAM(0, 0), 0);
+    ASSERT_EQ(VB_RemainPrintNumFnI(), 3);
+    for (int k = 0; k < 2; k++) ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2029", "0000000")));
+    EXPECT_TRUE(PumpUntil([] { return VB_RemainPrintNumFnI() == 1; }, 5000)) << "two labels were not counted";
+    EXPECT_EQ(VB_ExitPrintMode(), 1);
+    ASSERT_TRUE(rig[0].SendStatus(LabellerFrame(0, "2029", "0000000")));
+    EXPECT_TRUE(PumpUntil([] { return VB_RemainPrintNumFnI() == 0; }, 5000)) << "the late label was not counted";
+    EXPECT_EQ(VB_CloseFmtFile(0), 1);
+    EXPECT_EQ(HistoryRows(dir.path()),
+              (std::vector<std::pair<std::string, std::string>>{{"     1", "     2"}, {"     2", "     1"}}));
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+
+    VB_SendMessage(VBCMD_SET_OPEN, 0, 0);
     VB_SetWindow(nullptr, VBW_NOTIFY);
     DestroyWindow(notify);
 }

@@ -2,21 +2,9 @@
 // switch and k mode; and loading the driver in folders of its own.
 #include "driverhost.h"
 #include <string.h>
+#include "childtest.h"
 #include "qvusb_hooks.h"
 #include "testutil.h"
-
-namespace {
-
-// Runs a disabled test of this program in a child; it passes when the child does.
-void ExpectChildPasses(const char *test)
-{
-    std::string out;
-    int rc = RunChildTest(test, &out);
-    EXPECT_EQ(rc, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-}
-
-}  // namespace
 
 TEST(Process, LogOnWritesLinesWithTheirPrefix)
 {
@@ -39,7 +27,7 @@ TEST(Process, LogOnWritesLinesWithTheirPrefix)
     EXPECT_EQ(QvPrGetPrintError(0, 0, 0), -2);
 }
 
-TEST(Process, LogOff) { ExpectChildPasses("Process.DISABLED_LogOffInChild"); }
+TEST(Process, LogOff) { EXPECT_TRUE(ChildTestPasses("Process.DISABLED_LogOffInChild", 120000)); }
 
 TEST(Process, DISABLED_LogOffInChild)
 {
@@ -52,7 +40,7 @@ TEST(Process, DISABLED_LogOffInChild)
     EXPECT_FALSE(FileExists("C:\\PRVTR.LOG"));
 }
 
-TEST(Process, KMode) { ExpectChildPasses("Process.DISABLED_KModeInChild"); }
+TEST(Process, KMode) { EXPECT_TRUE(ChildTestPasses("Process.DISABLED_KModeInChild", 120000)); }
 
 // "Machine" starting with "1" switches k mode on for good: every labeller's
 // record comes from Labellerk and Publick, with the k defaults.
@@ -192,7 +180,10 @@ TEST(Process, PingRunsAProgramHidden)
     EXPECT_EQ(QvPrPing(nullptr, "hidden 0"), 0);
 }
 
-TEST(Process, FeedAndCassetteTextsInKMode) { ExpectChildPasses("Process.DISABLED_FeedAndCassetteTextsInKModeInChild"); }
+TEST(Process, FeedAndCassetteTextsInKMode)
+{
+    EXPECT_TRUE(ChildTestPasses("Process.DISABLED_FeedAndCassetteTextsInKModeInChild", 120000));
+}
 
 // In k mode the ribbon and cassette texts are the k forms, a labeller
 // without cassette included.

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <algorithm>
 #include <functional>
+#include "childtest.h"
 #include "qvusb_hooks.h"
 
 namespace {
@@ -254,9 +255,7 @@ TEST_F(Status, LinerLessAndTagFrames)
 // last fed length. The counters are read once a process: a child runs it.
 TEST_F(Status, LabelPrintedCountsAndReports)
 {
-    std::string out;
-    EXPECT_EQ(RunChildTest("Status.DISABLED_LabelPrintedCountsAndReportsInChild", &out), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("Status.DISABLED_LabelPrintedCountsAndReportsInChild", 120000));
 }
 
 TEST_F(Status, DISABLED_LabelPrintedCountsAndReportsInChild)

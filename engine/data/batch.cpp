@@ -14,6 +14,7 @@
 #include "fmtfile.h"
 #include "frontdata.h"
 #include "heldstate.h"
+#include "history.h"
 #include "inputs.h"
 #include "labellers.h"
 #include "macrec.h"
@@ -325,7 +326,7 @@ int ComparePureFileNameFnI(const char *a, const char *b)
     return SameAsciiTextFnB(pa, pb) ? 0 : 1;
 }
 
-BOOL IsBatchOpenFnBL()
+BOOL IsBatchOpenFnBL() noexcept
 {
     return g_Batch.File != HFILE_ERROR;
 }
@@ -409,7 +410,7 @@ BOOL OpenBatchFileFnBL(const char *path)
     return TRUE;
 }
 
-void CloseBatchFileFnV()
+void CloseBatchFileFnV() noexcept
 {
     bool wasOpen = IsBatchOpenFnBL();
     if (wasOpen)
@@ -715,6 +716,9 @@ BOOL BatchRowPrintedFnBL()
 
 void SetBatchModeFnV(BOOL on)
 {
+    // The print counts are replaced (by a row's, the stored ones, or none):
+    // the labels counted since the last history row get theirs first.
+    WriteHistoryRowFnV(0);
     if (on) {
         g_Batch.Printing = TRUE;
         int row = NextPrintableRowFnI(-1);

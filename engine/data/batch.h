@@ -45,8 +45,8 @@ extern int32_t BatchSavedRow;
 extern BOOL BatchResumeOn;
 
 BOOL OpenBatchFileFnBL(const char *path);
-void CloseBatchFileFnV();
-BOOL IsBatchOpenFnBL();
+void CloseBatchFileFnV() noexcept;
+BOOL IsBatchOpenFnBL() noexcept;
 BOOL IsBatchPrintingFnBL();
 // The labeller records' names of the same tests.
 inline BOOL IsBthOpenFnBL() { return IsBatchOpenFnBL(); }

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "batch.h"
 #include "dbsfile.h"
 #include "dbsvalid.h"
 #include "engine.h"
@@ -276,54 +275,44 @@ bool LinkedItemFnB(const HistoryMapEntrySt &entry, int *labeller, int *item)
     return *labeller >= 0 && *labeller < ENGINE_LABELLERS && *item >= 0 && *item < MAC_ITEMS_MAX;
 }
 
-// The printed quantity of the job as its row records it.
-long RowQuantityFnL()
+// The local clock as a row's time stamp shows it.
+std::string TimeStampFnS()
 {
-    // Batch print mode: the labels of earlier runs of the batch are not
-    // this job's. (The settings file is read with the print-state lock
-    // free.)
-    long earlier = IsBatchPrintingFnBL()
-                       ? (long)GetPrivateProfileIntA("Print Condition", "PrintedNo", 0, ZOLGetIniFileName())
-                       : 0;
-    PrintCountSt counts;
-    GetPrintCountFnV(&counts);
-    if (counts.countUp)
-        return (long)counts.remaining;
-    return (long)counts.quantity - (long)counts.remaining - earlier;
-}
-
-// A job's row as it stood when the job ended or was cut short: everything
-// but the sequence number, which the file gives the row as it goes in.
-struct HistoryRowSt {
-    std::string time;
-    long quantity;
-    // The format path of each labeller whose format the row names.
-    std::string formats[ENGINE_LABELLERS];
-    // Per map column: its role, and for a column a link item names, the
-    // item's value (empty: the column stays zero).
-    std::vector<uint32_t> roles;
-    std::vector<std::optional<std::string>> linked;
-};
-
-HistoryRowSt MakeRowFnSt()
-{
-    HistoryRowSt row;
     SYSTEMTIME now;
     GetEngineLocalTimeFnV(&now);
     char time[64];
     snprintf(time, sizeof time, "%02d-%02d-%04d %02d:%02d:%02d", now.wDay, now.wMonth, now.wYear, now.wHour,
              now.wMinute, now.wSecond);
-    row.time = time;
-    row.quantity = RowQuantityFnL();
+    return time;
+}
+
+// A job's row as it stood when it was made: everything but the sequence
+// number, which the file gives the row as it goes in. The values of the
+// columns link items name are kept with the column's name, so that a file
+// of another definition takes each into the column of that name.
+struct HistoryRowSt {
+    std::string time;
+    long quantity = 0;
+    // The format path of each labeller whose format the row names.
+    std::string formats[ENGINE_LABELLERS];
+    // Each column a link item names, with the item's value (empty: the
+    // column stays zero).
+    std::vector<std::pair<std::string, std::string>> linked;
+};
+
+// The running job's row of quantity labels, from its formats and items as
+// they are now.
+HistoryRowSt MakeRowFnSt(long quantity)
+{
+    HistoryRowSt row;
+    row.time = TimeStampFnS();
+    row.quantity = quantity;
     for (int n = 0; n < ENGINE_LABELLERS; n++)
         if (IsMacActiveFnBL(n) && !(g_Engine.SpecialMode && IsMacDisabledFnBL(n)))
             row.formats[n] = g_MacRecords[n].CopyMacFormatNameFnP(nullptr);
     int mapCount = MapCountFnI();
-    row.roles.resize((size_t)mapCount);
-    row.linked.resize((size_t)mapCount);
     for (int k = 0; k < mapCount; k++) {
         const HistoryMapEntrySt &entry = HistoryMap[k];
-        row.roles[k] = entry.dwFlags & HISTORY_ROLE_MASK;
         if (entry.wFirstMac == HISTORY_NONE || entry.wFirstItem == HISTORY_NONE)
             continue;
         std::string value;
@@ -334,28 +323,41 @@ HistoryRowSt MakeRowFnSt()
             if (text && max > 0)
                 value.assign(text, strnlen(text, (size_t)max));
         }
-        row.linked[k] = value;
+        row.linked.emplace_back(entry.szName, value);
     }
     return row;
 }
 
-// The row into a zeroed record of the file: the columns by their place in
-// the map, columns past it by their kind.
-void LayRowFnV(const RecordFileSt &file, const HistoryRowSt &row, uint8_t *record)
+std::string ColumnNameFnS(const DbsFieldSt &field)
+{
+    return std::string(field.szName, strnlen(field.szName, sizeof field.szName));
+}
+
+// The row into a zeroed record of the file as its sequence-th row: a column
+// of a name the row keeps a linked value for takes that value (the first
+// column of the name, as the map names only the first), every other column
+// what its kind asks for.
+void LayRowFnV(const RecordFileSt &file, const HistoryRowSt &row, long sequence, uint8_t *record)
 {
     for (size_t k = 0; k < file.fields.size(); k++) {
         const DbsFieldSt &field = file.fields[k];
-        if (k < row.linked.size() && row.linked[k]) {
-            const std::string &value = *row.linked[k];
+        const std::string name = ColumnNameFnS(field);
+        bool first = true;
+        for (size_t j = 0; j < k && first; j++)
+            first = ColumnNameFnS(file.fields[j]) != name;
+        auto linked = std::find_if(row.linked.begin(), row.linked.end(),
+                                   [&](const std::pair<std::string, std::string> &c) { return c.first == name; });
+        if (first && linked != row.linked.end()) {
+            const std::string &value = linked->second;
             memcpy(record + field.lOffset, value.data(), std::min(value.size(), (size_t)field.lLength));
             continue;
         }
-        uint32_t role = k < row.roles.size() ? row.roles[k] : RoleOfKindFnUL(field.wKind);
+        uint32_t role = RoleOfKindFnUL(field.wKind);
         char text[64];
         if (role == HISTORY_ROLE_TIME) {
             PutColumnFnV(record, field, row.time.c_str(), 19);
         } else if (role == HISTORY_ROLE_SEQUENCE) {
-            snprintf(text, sizeof text, "%6ld", (long)file.header.lHistMark + 1);
+            snprintf(text, sizeof text, "%6ld", sequence);
             PutColumnFnV(record, field, text, sizeof text);
         } else if (role == HISTORY_ROLE_QUANTITY) {
             snprintf(text, sizeof text, "%6ld", row.quantity);
@@ -398,6 +400,11 @@ void LoadHistoryDefFnV()
         e.szName[sizeof e.szName - 1] = '\0';
     }
     HistoryMap[k] = {HISTORY_MAP_END, HISTORY_NONE, HISTORY_NONE, {}, ""};
+    // Formats that stay loaded from one run to the next keep their link
+    // items in the new map.
+    for (int n = 0; n < ENGINE_LABELLERS; n++)
+        if (IsMacLoadedFnBL(n))
+            MapHistoryItemsFnV(n);
 }
 
 void MapHistoryItemsFnV(int labeller)
@@ -632,11 +639,24 @@ namespace {
 // The history file whose refusal of a row was last shown: a file is named
 // once, until a row goes into a history file again.
 char s_RefusedFile[HISTORY_PATH_SIZE];
+// Whether the operator was told that the waiting rows reached their limit:
+// once, until a row goes into a history file again.
+bool s_LimitTold;
 
 // Rows no history file has taken yet, oldest first. A list takes no memory
 // until a row waits: a deque takes its first block as the library loads,
 // where a failure ends the host.
 std::list<HistoryRowSt> s_WaitingRows;
+
+// Labels that were on their way (queued, not yet reported) when their job's
+// row was made, oldest first: they are that job's, and go into a row of
+// their own with its formats and items once they are reported.
+struct LateLabelsSt {
+    HistoryRowSt job;    // the job's row as it was made (its quantity unused)
+    uint32_t awaited;    // the next queued labels after the earlier entries' that are its
+    uint32_t reported;   // reported since, in no row yet
+};
+std::list<LateLabelsSt> s_LateLabels;
 
 // Opens the history file for reading and writing, creating nothing: a file
 // marked read-only is left alone even where the system would let this
@@ -650,93 +670,224 @@ HANDLE OpenHistoryFileFnH(const char *path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Appends the row to the history file. Its header is what counts:
-// bytes after the rows it counts (a row whose run stopped before the
-// header was written, or anything else) are cut off, and the row takes
-// their place. false, with the file as it was, when the file cannot be
-// opened for writing, its header cannot be trusted, the size with the row
-// would not fit in the header, or a write fails.
-bool AppendHistoryRowFnB(const HistoryRowSt &row)
+// Appends the waiting rows, oldest first, to the history file, opened once
+// for them all: as many as its header's size can still count. Its header
+// is what counts: bytes after the rows it counts (a row whose run stopped
+// before the header was written, or anything else) are cut off, and the
+// rows take their place. The number of rows that went in; 0, with the file
+// as it was, when the file cannot be opened for writing, its header cannot
+// be trusted, no row would fit in the header's size, or a write fails.
+size_t AppendWaitingRowsFnU()
 {
     HANDLE h = OpenHistoryFileFnH(HistoryFilePath);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
+        return 0;
     HFILE file = (HFILE)(INT_PTR)h;
-    bool ok = false;
+    size_t count = 0;
+    LONGLONG counted = -1;   // the end of the rows the header counts, once read
     try {
         RecordFileSt hist;
-        if (ReadRecordFileFnE(file, false, &hist) == READ_OK &&
-            (int64_t)hist.header.lFileSize + hist.header.lRecordSize <= INT32_MAX) {
-            std::vector<uint8_t> record((size_t)hist.header.lRecordSize, 0);
-            LayRowFnV(hist, row, record.data());
-            DbsHeaderSt before = hist.header;
+        if (ReadRecordFileFnE(file, false, &hist) == READ_OK) {
+            const DbsHeaderSt before = hist.header;
+            counted = before.lFileSize;
+            const int64_t size = before.lRecordSize;
+            auto row = s_WaitingRows.begin();
+            while (row != s_WaitingRows.end() && (int64_t)before.lFileSize + (int64_t)(count + 1) * size <= INT32_MAX) {
+                ++row;
+                count++;
+            }
             DbsHeaderSt after = before;
-            after.lRecordCount++;
-            after.lFileSize += after.lRecordSize;
-            after.lHistMark++;
-            // The row first, then the header that counts it, then the end
-            // of the file after it; a failure on the way puts the header
+            after.lRecordCount += (int32_t)count;
+            after.lFileSize += (int32_t)(count * size);
+            after.lHistMark += (int32_t)count;
+            // The rows first, then the header that counts them, then the end
+            // of the file after them; a failure on the way puts the header
             // back and cuts the file to what the header counted.
-            ok = WriteAtFnB(h, before.lFileSize, record.data(), (DWORD)record.size()) &&
-                 WriteAtFnB(h, 0, &after, sizeof after) && CutFileFnB(h, after.lFileSize);
-            if (!ok) {
+            std::vector<uint8_t> record((size_t)size);
+            bool ok = count > 0;
+            row = s_WaitingRows.begin();
+            for (size_t r = 0; r < count && ok; r++, ++row) {
+                std::fill(record.begin(), record.end(), 0);
+                LayRowFnV(hist, *row, (long)before.lHistMark + 1 + (long)r, record.data());
+                ok = WriteAtFnB(h, before.lFileSize + (LONGLONG)r * size, record.data(), (DWORD)size);
+            }
+            ok = ok && WriteAtFnB(h, 0, &after, sizeof after) && CutFileFnB(h, after.lFileSize);
+            if (!ok && count > 0) {
                 WriteAtFnB(h, 0, &before, sizeof before);
                 CutFileFnB(h, before.lFileSize);
             }
+            if (!ok)
+                count = 0;
         }
     } catch (const std::exception &) {
-        ok = false;
+        // Memory that ran out while a row was laid: the header was not
+        // written, and the rows written before it are cut off again.
+        count = 0;
+        if (counted >= 0)
+            CutFileFnB(h, counted);
     }
     CloseHandle(h);
-    return ok;
+    return count;
+}
+
+// The labels of the queue that no entry of s_LateLabels awaits.
+uint32_t LabelsOnTheirWayFnU()
+{
+    uint32_t awaited = 0;
+    for (const LateLabelsSt &late : s_LateLabels)
+        awaited += late.awaited;
+    int queued = QueuedLabelsFnI();
+    return queued > 0 && (uint32_t)queued > awaited ? (uint32_t)queued - awaited : 0;
+}
+
+// A box of the history: a text of QvRes, its %d the number, then the
+// history file's path.
+std::string HistoryMessageFnS(UINT id, int number)
+{
+    return ResTextWithNumberFnS(id, number) + "\n\n" + HistoryFilePath;
+}
+
+void ShowHistoryMessageFnV(std::string &text)
+{
+    ErrorMessageByStrFnV(g_Engine.OwnerWindow, &text[0], nullptr);
 }
 
 }  // namespace
 
-void WriteHistoryRowFnV(uint32_t resetCounts)
+void NoteLabelPrintedFnV()
+{
+    for (LateLabelsSt &late : s_LateLabels) {
+        if (late.awaited) {
+            late.awaited--;
+            late.reported++;
+            return;
+        }
+    }
+    // Without a history definition no row records the label.
+    if (HistoryDefPath[0])
+        HistoryPending++;
+}
+
+void ForgetLabelsOnTheirWayFnV()
+{
+    for (auto late = s_LateLabels.begin(); late != s_LateLabels.end();) {
+        late->awaited = 0;
+        late = late->reported ? std::next(late) : s_LateLabels.erase(late);
+    }
+}
+
+// The rows of an occasion: those of the late labels reported, and with
+// runningJob those of the running job (see WriteHistoryRowFnV).
+static void WriteRowsFnV(uint32_t resetCounts, bool runningJob)
 {
     if (!HistoryDefPath[0] || !HistoryFilePath[0])
         return;
-    // The running job's row is made now, from its counts and values as they
-    // stand at its end: a file that refuses it keeps nothing of the job, so
-    // the row waits as it is, and what the next job does cannot change it.
-    const bool due = HistoryPending != 0;
-    if (!due && s_WaitingRows.empty())
-        return;
-    if (due) {
-        s_WaitingRows.push_back(MakeRowFnSt());
-        HistoryPending = 0;
+    // The rows are made first, from the formats and items as they are now,
+    // and taken on at once: memory that runs out on the way leaves every
+    // label where it was, for the next occasion. Late labels first, in the
+    // order of their jobs, then the running job's labels since its last
+    // row; the labels it still has on their way will have a row of their
+    // own. A file that refuses the rows keeps nothing of them, so they wait
+    // as they are, and what the next job does cannot change them.
+    const bool due = runningJob && HistoryPending != 0;
+    const uint32_t onTheirWay = runningJob ? LabelsOnTheirWayFnU() : 0;
+    std::list<HistoryRowSt> made;
+    bool lateRows = false;
+    for (const LateLabelsSt &late : s_LateLabels) {
+        if (!late.reported)
+            continue;
+        lateRows = true;
+        made.push_back(late.job);
+        made.back().time = TimeStampFnS();
+        made.back().quantity = (long)late.reported;
     }
-    // Rows that waited go in first, in the order their jobs ended, each
+    std::list<LateLabelsSt> nowLate;
+    if (due || onTheirWay) {
+        HistoryRowSt row = MakeRowFnSt((long)HistoryPending);
+        if (onTheirWay)
+            nowLate.push_back({row, onTheirWay, 0});
+        if (due)
+            made.push_back(std::move(row));
+    }
+    if (made.empty() && nowLate.empty() && s_WaitingRows.empty())
+        return;
+    if (due)
+        HistoryPending = 0;
+    for (auto late = s_LateLabels.begin(); late != s_LateLabels.end();) {
+        late->reported = 0;
+        late = late->awaited ? std::next(late) : s_LateLabels.erase(late);
+    }
+    s_LateLabels.splice(s_LateLabels.end(), nowLate);
+    s_WaitingRows.splice(s_WaitingRows.end(), made);
+
+    // Rows that waited go in first, in the order they were made, each
     // numbered by the file as it goes in. Once one has gone in, a refusal
-    // of the next is told again.
-    bool refused = false;
-    while (!s_WaitingRows.empty() && !refused) {
-        refused = !AppendHistoryRowFnB(s_WaitingRows.front());
-        if (!refused) {
-            s_WaitingRows.pop_front();
-            s_RefusedFile[0] = '\0';
-        }
+    // of the next is news again.
+    size_t wentIn = s_WaitingRows.empty() ? 0 : AppendWaitingRowsFnU();
+    for (size_t r = 0; r < wentIn; r++)
+        s_WaitingRows.pop_front();
+    if (wentIn) {
+        s_RefusedFile[0] = '\0';
+        s_LimitTold = false;
+    }
+    // Past the limit the newest rows are not kept.
+    bool overLimit = false;
+    while (s_WaitingRows.size() > HISTORY_WAITING_MAX) {
+        s_WaitingRows.pop_back();
+        overLimit = true;
     }
     // The counts are the job's whose row was made here, written or waiting;
     // a row that only waited leaves the counts of the job after it alone.
     if (due && resetCounts)
         ResetPrintCountFnV();
-    if (!refused)
-        return;
-    // The operator learns of a refusing file once. (The box comes last: its
-    // message loop may bring the next label's report, and with it this
-    // function again.)
-    if (strcmp(s_RefusedFile, HistoryFilePath) != 0) {
+    // The operator learns of a refusing file once, and once of the rows
+    // that could no longer wait. (The boxes come last: their message loop
+    // may bring the next label's report, and with it this function again.)
+    if (!s_WaitingRows.empty() && strcmp(s_RefusedFile, HistoryFilePath) != 0) {
         memcpy(s_RefusedFile, HistoryFilePath, sizeof s_RefusedFile);
         ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_HISTORY_WRITE, HistoryFilePath);
     }
+    if (overLimit && !s_LimitTold) {
+        std::string text = HistoryMessageFnS(IDS_QVE_HISTORY_LIMIT, HISTORY_WAITING_MAX);
+        s_LimitTold = true;
+        ShowHistoryMessageFnV(text);
+    }
+    // A late label reported after VB_ExitPrintMode has no leaving left to
+    // count its row if it waits: the rows that wait are counted now, or the
+    // engine could be unloaded with them and no word said.
+    if (lateRows && !g_Engine.InPrintMode)
+        TellWaitingHistoryRowsFnV();
+}
+
+void WriteHistoryRowFnV(uint32_t resetCounts)
+{
+    WriteRowsFnV(resetCounts, true);
+}
+
+void WriteLateLabelRowsFnV()
+{
+    for (const LateLabelsSt &late : s_LateLabels) {
+        if (late.reported) {
+            WriteRowsFnV(0, false);
+            return;
+        }
+    }
+}
+
+void TellWaitingHistoryRowsFnV()
+{
+    if (s_WaitingRows.empty())
+        return;
+    std::string text = HistoryMessageFnS(IDS_QVE_HISTORY_UNRECORDED, (int)s_WaitingRows.size());
+    ShowHistoryMessageFnV(text);
 }
 
 void ForgetWaitingHistoryRowsFnV()
 {
     s_WaitingRows.clear();
+    s_LateLabels.clear();
     s_RefusedFile[0] = '\0';
+    s_LimitTold = false;
 }
 
 void GetOffsetLocalTimeFnV(SYSTEMTIME *out)

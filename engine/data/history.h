@@ -30,9 +30,12 @@ struct HistoryMapEntrySt {
 
 extern char HistoryDefPath[HISTORY_PATH_SIZE];
 extern char HistoryFilePath[HISTORY_PATH_SIZE];
-// 1 when a label of the running job was reported printed since the job's
-// last row was made (DoReply1).
+// The labels of the running job reported printed since its last row was
+// made (DoReply1): the quantity of its next row.
 extern uint32_t HistoryPending;
+// Rows that wait for a history file to take them: at most this many; the
+// operator is told when a row is not kept past it.
+#define HISTORY_WAITING_MAX 1000
 extern HistoryMapEntrySt HistoryMap[HISTORY_MAP_MAX + 1];
 // The format-list database the formats were opened from, while the
 // format-list bit of CondFlags is set; its name goes into history names.
@@ -49,11 +52,29 @@ void MapHistoryItemsFnV(int labeller);
 void UnmapHistoryItemsFnV(int labeller);
 int16_t PrepareHistoryFileFnSW(const char *defPath);
 int16_t DeleteOldHistoryFnSW(const char *defPath);
-// Makes the running job's row when a label of it was printed (resetting
-// the print counts with resetCounts) and writes it after the rows that wait
-// for a history file to take them; a refused row waits in turn.
+// A report of a printed label was counted (DoReply1): the label goes into
+// the row of its job, the running one or the one whose row was made while
+// the label was on its way (a late label: see WriteLateLabelRowsFnV).
+void NoteLabelPrintedFnV();
+// The labels on their way were given up (the print state was reset): no
+// report of theirs will come.
+void ForgetLabelsOnTheirWayFnV();
+// An occasion for rows: makes a row of the labels reported since their
+// job's row (late labels) and one of the running job's labels since its
+// last row (resetting the print counts with resetCounts), keeps the
+// running job's formats and items for the labels it still has on their
+// way, and writes the rows after those that wait for a history file to
+// take them; a refused row waits in turn.
 void WriteHistoryRowFnV(uint32_t resetCounts);
-// No row waits any more (a new load of the engine).
+// A late label was reported (DoReply1): the late labels reported get their
+// rows now, whatever comes after (the front end may be leaving, with no
+// occasion for rows before the engine is unloaded); the running job's row
+// and counts are left as they are.
+void WriteLateLabelRowsFnV();
+// Print mode is left: the operator is told how many rows still wait.
+void TellWaitingHistoryRowsFnV();
+// No row waits any more, and no label is on its way (a new load of the
+// engine).
 void ForgetWaitingHistoryRowsFnV();
 void GetOffsetLocalTimeFnV(SYSTEMTIME *out);
 // now less (years, months, days) as the keep period counts it; 0 when the

@@ -46,6 +46,23 @@ void RefreshLabellerFnV(int labeller)
     RefreshMacItemsFnSW(labeller, 1, 0, 0);
 }
 
+// Whether the open of path for the labeller changes the formats a running
+// job prints with (and may replace its counts): any open while a format is
+// loaded, a format list replacing every labeller's; in special mode, where
+// one labeller prints, only a format replacing that labeller's (as a close
+// counts it).
+bool ChangesRunningJobFnB(int labeller, const char *path)
+{
+    bool list = (g_Engine.CondFlags & COND_FORMAT_LIST) && !EndsWithFmtFnB(path);
+    bool single = !list && labeller >= 0 && labeller < ENGINE_LABELLERS;
+    if (single && g_Engine.SpecialMode)
+        return IsMacLoadedFnBL(labeller) && labeller == GetFirstEnabledMacFnI();
+    for (int k = 0; k < ENGINE_LABELLERS; k++)
+        if (IsMacLoadedFnBL(k))
+            return true;
+    return false;
+}
+
 // The print counts from the database print quantity of the labeller's row.
 void SetCountFromDbFnV(int labeller)
 {
@@ -154,6 +171,11 @@ uint16_t OpenFmtFileFnSW(int labeller, const char *name, int option, int printFl
         if (compared == 1)
             ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_FMT_SIZE_WARNING, text);
     }
+    // The job under way ends with the formats that print it: its row is
+    // made now, with their items (the counts stay as they are, unless the
+    // new format sets them).
+    if (ChangesRunningJobFnB(labeller, name))
+        WriteHistoryRowFnV(0);
     if (OpenFormatListFnSW(labeller, name, option) == 0xFFFF)
         return 0xFFFF;
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <string>
 #include "exportboundary.h"
 #include "pathsep.h"
 #include "qvprtdll.h"
@@ -80,8 +81,9 @@ extern char MessageSlotTable[VB_MESSAGE_SLOTS][VB_MESSAGE_SLOT_SIZE];
 // a character boundary, and terminates it.
 void CopyTextCutFnV(char *dest, size_t size, const char *text);
 // The file name of path: the text after its last backslash, or path itself
-// when it has none. Byte-wise, as the utility library's GetPureFileNameFnV
-// takes a path apart.
+// when it has none. Walked character by character, as the utility library's
+// GetPureFileNameFnV takes a path apart: the second byte of a double-byte
+// character (表 is 0x95 0x5C) is no backslash.
 const char *FileNameOfPathFnP(const char *path);
 // Whether a and b are the same text regardless of ASCII case, over at most n
 // bytes: only 'A'-'Z' and 'a'-'z' fold, every other byte must match. Names
@@ -90,6 +92,9 @@ const char *FileNameOfPathFnP(const char *path);
 bool SameAsciiTextFnB(const char *a, const char *b, size_t n = (size_t)-1);
 // The one writer of message slots (slots outside 0 to 22 are ignored).
 void SetMessageSlotFnV(int slot, const char *text);
+// Resource text id of QvRes, read into a buffer of size bytes (at most
+// 1024), its %d replaced by number.
+std::string ResTextWithNumberFnS(UINT id, int number, size_t size = 1024);
 // Resource text id of QvRes into a slot, its %d replaced by number.
 void SetMessageSlotResFnV(int slot, UINT id, int number);
 // Tell of an exception that reached an exported function or a window

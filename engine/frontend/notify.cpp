@@ -78,16 +78,16 @@ try {
     return ExportFailed<LRESULT>(0);
 }
 
+// A message that fails before it is handled fails as one whose handling
+// failed: answered 0. On a thread that cannot keep the engine's frames
+// (EngineFrame throws) it is told by its last error alone, with no box: the
+// front end's handlers it would reach could let the library go under this
+// procedure.
 LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    // On a thread that cannot keep the engine's frames the message fails
-    // (answered 0, for want of memory): the front end's handlers it reaches
-    // could let the library go under this procedure.
-    if (!EnterEngineFrameFnB()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
-    LRESULT result = HandleNotifyMessageFnL(window, msg, wParam, lParam);
-    LeaveEngineFrameFnV();
-    return result;
+try {
+    EngineFrame frame;
+    return HandleNotifyMessageFnL(window, msg, wParam, lParam);
+} catch (...) {
+    ReportExportFailureFnV();
+    return ExportFailed<LRESULT>(0);
 }

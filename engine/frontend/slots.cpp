@@ -84,12 +84,14 @@ try {
     return ExportFailed<int>(0);
 }
 
-void SetMessageSlotResFnV(int slot, UINT id, int number)
+std::string ResTextWithNumberFnS(UINT id, int number, size_t size)
 {
-    char format[VB_MESSAGE_SLOT_SIZE];
-    if (LoadStringFnI(id, format, sizeof format) <= 0)
+    char format[1024];
+    if (size > sizeof format)
+        size = sizeof format;
+    if (size == 0 || LoadStringFnI(id, format, (int)size) <= 0)
         format[0] = '\0';
-    format[sizeof format - 1] = '\0';
+    format[size ? size - 1 : 0] = '\0';
     // Only %d takes the number: whatever a text holds, nothing else is read.
     std::string text;
     for (const char *t = format; *t; t++) {
@@ -103,7 +105,12 @@ void SetMessageSlotResFnV(int slot, UINT id, int number)
             text += *t;
         }
     }
-    SetMessageSlotFnV(slot, text.c_str());
+    return text;
+}
+
+void SetMessageSlotResFnV(int slot, UINT id, int number)
+{
+    SetMessageSlotFnV(slot, ResTextWithNumberFnS(id, number, VB_MESSAGE_SLOT_SIZE).c_str());
 }
 
 // The message of the exception being handled: the one of memory that could

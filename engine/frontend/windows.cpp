@@ -137,8 +137,9 @@ void GiveFrameSlotsFnV()
     s_PendingDriverCount.Give();
 }
 
+// A thread that fails ends with (DWORD)-1.
 static DWORD WINAPI LateReleaseProc(void *param)
-{
+try {
     LateReleaseSt *r = static_cast<LateReleaseSt *>(param);
     HWND mark = r->mark;
     HMODULE last = r->module;
@@ -155,6 +156,8 @@ static DWORD WINAPI LateReleaseProc(void *param)
         FreeLibrary(driver);
     FreeLibraryAndExitThread(last, 0);
     return 0;
+} catch (...) {
+    return ExportFailed<DWORD>((DWORD)-1);
 }
 
 // Gives count references on this library (module) and driverCount on a

@@ -189,6 +189,9 @@ uint16_t OpenMacFormatFnSW(int n, const char *path)
     // labeller's, so a refused load leaves it with the format still loaded.
     if (DrvHasEntryFnBL(DRV_PRINT_NOTIFY))
         DrvPrintNotifyFnI(n, 1, r->FmtPath);
+    // The history columns take the new format's link items, none of the
+    // format it replaced.
+    UnmapHistoryItemsFnV(n);
     MapHistoryItemsFnV(n);
     if (r->IsDisabled)
         NotifyFnV(n, VBN_LABELLER_STATE, 0);
@@ -201,6 +204,8 @@ void CloseMacFormatFnV(int n)
         return;
     MacRecSt *r = &g_MacRecords[n];
     if (IsMacActiveFnBL(n)) {
+        // No history column takes an item of a format that is gone.
+        UnmapHistoryItemsFnV(n);
         r->ResetRecordFnV();
         if (DrvHasEntryFnBL(DRV_PRINT_NOTIFY))
             DrvPrintNotifyFnI(n, 12, nullptr);

@@ -48,6 +48,10 @@ try {
         int c = ReadModeCharFnI(key, "1", text, sizeof text);
         g_Engine.LabellerMode[n] = c == '0' ? 0 : c == '2' ? 2 : 1;
     }
+    // The counts go and the history definition is read again: the labels
+    // counted since the last row get theirs first, with the items they
+    // were printed with.
+    WriteHistoryRowFnV(0);
     InitInputItemsFnV();
     LoadHistoryDefFnV();
     InitMacNumbersFnV();
@@ -86,8 +90,9 @@ try {
     }
     CloseRunBatchFnV();
     // A job under way ends with the run: its row is made now, from its
-    // counts and items, before the next run resets the counts and the
-    // column map.
+    // labels and items, before the next run resets the counts and the
+    // column map. Its labels still on their way go into a row of their own
+    // once they are reported.
     WriteHistoryRowFnV(0);
     for (int n = 0; n < ENGINE_LABELLERS; n++) {
         if (!IsMacOpenFnBL(n))
@@ -107,6 +112,8 @@ try {
     ClearInputItemsFnV();
     UnLoadQRMakerDLL();
     g_Engine.InPrintMode = FALSE;
+    // Rows the history file still refuses are not lost without a word.
+    TellWaitingHistoryRowsFnV();
     return 1;
 } catch (...) {
     ReportExportFailureFnV();

@@ -44,8 +44,9 @@ bool RequestDueFnB()
     return due;
 }
 
+// A thread that fails ends with (DWORD)-1.
 DWORD WINAPI ContinousPrintProc(void *param)
-{
+try {
     ContinuousSt *c = static_cast<ContinuousSt *>(param);
     while (!c->stop) {
         if (WaitForSingleObject(c->event, 200) == WAIT_OBJECT_0 && g_Engine.ContinuousOn) {
@@ -65,6 +66,8 @@ DWORD WINAPI ContinousPrintProc(void *param)
     // thread.
     FreeLibraryAndExitThread(module, 0);
     return 0;
+} catch (...) {
+    return ExportFailed<DWORD>((DWORD)-1);
 }
 
 // Waits up to ms for the thread to end, answering the messages sent to this

@@ -45,15 +45,16 @@ try {
     // cannot be had) is told last, as a row the file refuses is.
     std::exception_ptr rowFailure;
     if (counted) {
-        // A label of the job is printed: its history row is due.
-        HistoryPending = 1;
+        // A label is printed: it goes into its job's history row.
+        NoteLabelPrintedFnV();
         PublishCountTextFnV(published);
-        if (ended) {
-            try {
+        try {
+            if (ended)
                 WriteHistoryRowFnV(0);
-            } catch (...) {
-                rowFailure = std::current_exception();
-            }
+            else
+                WriteLateLabelRowsFnV();
+        } catch (...) {
+            rowFailure = std::current_exception();
         }
         QueueTraceFnV("Print count=%d", (int)c.remaining);
         if (left >= 0)

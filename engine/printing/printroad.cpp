@@ -310,6 +310,7 @@ int ResetPrintStateFnI()
         for (auto &entry : FirstPrinterQueue.entries)
             entry = -1;
     }
+    ForgetLabelsOnTheirWayFnV();
     for (int n = 0; n < ENGINE_LABELLERS; n++)
         if (IsMacActiveFnBL(n) && g_MacRecords[n].HasDirtyItemsFnBL()) {
             RefreshMacPreviewFnI(n);

@@ -90,7 +90,7 @@ void StopContinuousPrintFnV();
 void EndContinuousPrintOnUnloadFnV();
 
 // Empties the queue, rolling the counters back by the labels it still
-// held; the previews of the labellers with changing items are drawn again
+// held (given up: no history row awaits them); the previews of the labellers with changing items are drawn again
 // (LL040, LL240/LL241).
 int ResetPrintStateFnI();
 // Shows labeller n's message in a box owned by the owner window, raising

@@ -42,6 +42,8 @@
 #define IDS_QVE_NOTHING_LEFT      40851  /* nothing left to print */
 #define IDS_QVE_HISTORY_DEF       40991  /* link items without a history definition */
 #define IDS_QVE_HISTORY_WRITE     41060  /* a history file cannot take the job's row: the path */
+#define IDS_QVE_HISTORY_UNRECORDED 41061 /* rows still wait as print mode is left: their count (%d) */
+#define IDS_QVE_HISTORY_LIMIT     41062  /* the waiting rows reached their limit (%d): no more are kept */
 #define IDS_QVE_SHUTDOWN          40995  /* the labeller was shut down */
 #define IDS_QVE_FEED_FIRST        60142  /* a labeller must feed first: its number */
 #define IDS_QVE_LINERLESS_STOP    60151  /* the liner-less labeller stopped */

@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "prdriver.h"
 #include "printroad.h"
+#include "tqlib.h"
 
 // The thread whose allocation fails; 0 for none. Its allocations until the
 // one that fails, counted on that thread alone.
@@ -256,4 +257,15 @@ void FakeDriver::ReportPrints(bool on) const
 void FakeDriver::KeepHeldImages(const char *folder) const
 {
     Get<void(WINAPI *)(const char *)>("FakeDrvKeepHeldImages")(folder);
+}
+
+std::string ResText(UINT id, int number)
+{
+    char format[512] = "";
+    LoadStringFnI(id, format, sizeof format);
+    std::string text = format;
+    size_t at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(number));
+    return text;
 }

@@ -174,3 +174,6 @@ bool AllocationFailedFnB();
 
 // The recorded call that binds window to WM_QVUSB.
 std::string BindCall(HWND window);
+
+// The text of message id of QvRes, its first %d replaced by number.
+std::string ResText(UINT id, int number = 0);

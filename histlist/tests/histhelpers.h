@@ -31,13 +31,3 @@ inline std::string Text(UINT id)
     LoadStringFnI(id, text, sizeof text);
     return text;
 }
-
-// Runs one test of this program (a DISABLED_ one) in a child process and
-// returns its exit code, its output in *out.
-inline int RunTestInChild(const std::string &test, std::string *out)
-{
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    return RunProcess(std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=" + test, 300000,
-                      out);
-}

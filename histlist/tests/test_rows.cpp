@@ -1,5 +1,6 @@
 // The shown rows: conditions, subtotal groups and their sums, the sorts.
 #include "boxwatch.h"
+#include "childtest.h"
 #include "histhelpers.h"
 #include "histlist.h"
 #include "testutil.h"
@@ -271,9 +272,7 @@ TEST(Sorting, DISABLED_KeysTheProcessCannotHoldInChild)
 
 TEST(Sorting, KeysTheProcessCannotHoldRefuseTheSort)
 {
-    std::string out;
-    int rc = RunTestInChild("Sorting.DISABLED_KeysTheProcessCannotHoldInChild", &out);
-    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
+    EXPECT_TRUE(ChildTestPasses("Sorting.DISABLED_KeysTheProcessCannotHoldInChild"));
 }
 
 } // namespace

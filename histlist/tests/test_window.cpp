@@ -1,6 +1,7 @@
 // The list window under Wine, driven as a user would: conditions,
 // subtotals, header sorts, the sort dialog, a cell edit; the history file
 // stays as it was and no working file stays behind.
+#include "childtest.h"
 #include "histhelpers.h"
 #include "listdriver.h"
 #include "modulealloc.h"
@@ -310,9 +311,7 @@ TEST(ListWindow, DISABLED_AWorkingCopyTooLargeInChild)
 
 TEST(ListWindow, AWorkingCopyTooLargeIsRefused)
 {
-    std::string out;
-    int rc = RunTestInChild("ListWindow.DISABLED_AWorkingCopyTooLargeInChild", &out);
-    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
+    EXPECT_TRUE(ChildTestPasses("ListWindow.DISABLED_AWorkingCopyTooLargeInChild"));
 
     // Five records of the same shape list.
     ScratchDir dir("hw");
@@ -420,10 +419,93 @@ TEST(ListWindow, DISABLED_AllocationsThatFailInChild)
 
 TEST(ListWindow, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    int rc = RunTestInChild("ListWindow.DISABLED_AllocationsThatFailInChild", &out);
-    EXPECT_EQ(rc, 0) << "exit code 0x" << std::hex << (unsigned)rc << "\n" << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("ListWindow.DISABLED_AllocationsThatFailInChild"));
+}
+
+// Whether no one holds the file open (or there is none): it opens with
+// nothing shared.
+bool Unheld(const std::string &path)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    CloseHandle(h);
+    return true;
+}
+
+// The operations of the list that hold something for their length (the
+// wait cursor, the export or view file open, a cell edit taken out of the
+// list), each run with the allocations of the list library failing in
+// turn. After each, failed (its no-memory message told) or whole: the
+// cursor is the one before it, no one holds the files, and no edit is left
+// over the grid. Run in a child of the test below, as the sweep above.
+TEST(ListStates, DISABLED_GivenBackAfterAFailedAllocationInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    ScratchDir dir("hs");
+    const std::string path = dir.file("PROD.hdt"), view = dir.file("prod.hsp"), exported = dir.file("export.txt");
+    ASSERT_TRUE(WriteBytes(path, Production().Bytes()));
+    enum { LINE, PRODUCT, WEIGHT, QTY, LOT, KEY };
+    ListDriver d;
+    d.Measure(path);
+    ModuleAllocFailure fail("Qvlist.dll");
+    ASSERT_TRUE(fail.ok()) << "Qvlist.dll imports no malloc that can be replaced";
+    const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    size_t boxesBefore = 0;
+    // A row of the sweep: set (with every allocation had) by before, run by
+    // act; the states are judged after every run.
+    auto row = [&](const char *what, std::function<void()> before, std::function<void()> act) -> AllocationCall {
+        return {what,
+                [&, before] {
+                    PumpMessages(50);
+                    if (before) before();
+                    // Away from every window: no window the failure shows
+                    // takes the cursor.
+                    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+                    SetCursor(arrow);
+                    boxesBefore = d.watch.Seen().size();
+                },
+                [&, what, act] {
+                    act();
+                    EXPECT_EQ(GetCursor(), arrow) << what << ": the wait cursor stayed";
+                    EXPECT_TRUE(Unheld(exported)) << what << ": the export file is held";
+                    EXPECT_TRUE(Unheld(view)) << what << ": the view file is held";
+                    EXPECT_EQ(FindWindowExA(d.grid, nullptr, "Edit", nullptr), nullptr)
+                        << what << ": a cell edit stayed over the grid";
+                    int told = 0;
+                    std::vector<SeenBox> boxes = d.watch.Seen();
+                    for (size_t i = boxesBefore; i < boxes.size(); i++) told += boxes[i].text == Text(MSG_HL_NO_MEMORY);
+                    EXPECT_LE(told, 1) << what << "\n" << Describe(d.watch);
+                    return told == 0;
+                }};
+    };
+    LONG r = d.Run(path, {[&](HWND) {
+        d.fileNames = {view};
+        d.Press(IDC_HL_SAVE_VIEW);
+        ASSERT_TRUE(FileExists(view));
+        SweepAllocations(
+            fail, {
+                      row("a bound chosen", nullptr, [&] { d.Choose(IDC_HL_LOWER_FIRST, 0); }),
+                      row("a sort by a header", nullptr, [&] { d.DoubleClick(d.HeaderPoint(QTY)); }),
+                      row("an export", [&] { d.fileNames = {exported}; }, [&] { d.Press(IDC_HL_EXPORT); }),
+                      row("a view loaded", [&] { d.fileNames = {view}; }, [&] { d.Press(IDC_HL_LOAD_VIEW); }),
+                      row("a cell edit committed",
+                          [&] {
+                              d.DoubleClick(d.CellPoint(0, LOT));
+                              HWND edit = FindWindowExA(d.grid, nullptr, "Edit", nullptr);
+                              ASSERT_NE(edit, nullptr);
+                              SetWindowTextA(edit, "EDITED");
+                          },
+                          [&] { d.Click(d.CellPoint(1, KEY)); }),
+                  });
+    }});
+    EXPECT_EQ(r, -1);
+    EXPECT_FALSE(d.Showing());
+    EXPECT_TRUE(ListDriver::TempFiles().empty());
+}
+
+TEST(ListStates, GivenBackAfterAFailedAllocation)
+{
+    EXPECT_TRUE(ChildTestPasses("ListStates.DISABLED_GivenBackAfterAFailedAllocationInChild"));
 }
 
 } // namespace

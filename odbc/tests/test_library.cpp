@@ -5,8 +5,10 @@
 // file behind. Run in a child process of this program, which anything
 // thrown past an export, or a failed allocation that the library cannot
 // survive, would end.
+#include "childtest.h"
 #include "fixture.h"
 #include "modulealloc.h"
+#include <sql.h>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -30,10 +32,96 @@ struct Outcome {
     bool operator==(const Outcome &o) const { return result == o.result && error == o.error && output == o.output; }
 };
 
-std::ostream &operator<<(std::ostream &os, const Outcome &o)
+const char kNoMemory[] = "No enough memory!";
+
+// The outcome of a call that answered r: the error text after it, fetched
+// (and so cleared) before its output is looked at.
+Outcome OutcomeOf(int r, const std::function<std::string()> &output)
 {
-    return os << o.result << " \"" << o.error << "\" " << o.output.size() << " bytes of output";
+    Outcome o{r, OdbcError(), ""};
+    o.output = output();
+    OdbcError();
+    return o;
 }
+
+std::string QuoteOfSlot0() { return std::to_string(QvGetIdentifierQuote(0)); }
+
+// A failed connect holds no handle: the environment can be freed.
+void NoHandleLeft() { EXPECT_EQ(QvDisconnectOdbc(), 0) << "a connection handle left behind"; }
+
+// One call of SweepOutcomes.
+struct OutcomeRow {
+    const char *what;
+    std::function<void()> before;
+    std::function<Outcome()> call;
+    const char *failedOutput;  // what a failed call leaves, when it is known
+    bool refused = false;      // the whole outcome is a refusal with the driver's text
+};
+
+// The calls swept with the library's allocations failing, each whole
+// outcome made first with nothing failing: a call answers -1 with the
+// no-memory text (leaving failedOutput, where given) or its whole outcome.
+void SweepOutcomes(ModuleAllocFailure &fail, const std::vector<OutcomeRow> &rows)
+{
+    std::vector<ResultCall<Outcome>> calls;
+    for (const OutcomeRow &row : rows)
+        calls.push_back({row.what, row.before, [row](Outcome *o) {
+                             *o = row.call();
+                             if (o->result >= 0 || o->error != kNoMemory) {
+                                 if (row.refused) {
+                                     EXPECT_EQ(o->result, -1) << row.what;
+                                 } else {
+                                     EXPECT_GE(o->result, 0) << row.what << ": " << o->error;
+                                 }
+                                 return true;
+                             }
+                             EXPECT_EQ(o->result, -1) << row.what;
+                             if (row.failedOutput) {
+                                 EXPECT_EQ(o->output, row.failedOutput) << row.what;
+                             }
+                             return false;
+                         }});
+    SweepToWhole(fail, WHOLE_FIRST, calls);
+}
+
+// The environments the library holds of the driver manager, counted at its
+// imports while the object lives.
+class HeldEnvironments {
+public:
+    HeldEnvironments()
+        : alloc_(GetModuleHandleA("TqZoODBC.dll"), "odbc32.dll", "SQLAllocEnv", (void *)&Alloc),
+          free_(GetModuleHandleA("TqZoODBC.dll"), "odbc32.dll", "SQLFreeEnv", (void *)&Free)
+    {
+        s_alloc = alloc_.original<AllocFn>();
+        s_free = free_.original<FreeFn>();
+        s_held = 0;
+    }
+    bool ok() const { return alloc_.ok() && free_.ok(); }
+    static int Count() { return s_held; }
+
+private:
+    typedef SQLRETURN(SQL_API *AllocFn)(SQLHENV *);
+    typedef SQLRETURN(SQL_API *FreeFn)(SQLHENV);
+    static SQLRETURN SQL_API Alloc(SQLHENV *env)
+    {
+        SQLRETURN rc = s_alloc(env);
+        if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) s_held++;
+        return rc;
+    }
+    static SQLRETURN SQL_API Free(SQLHENV env)
+    {
+        SQLRETURN rc = s_free(env);
+        if (rc == SQL_SUCCESS) s_held--;
+        return rc;
+    }
+    static AllocFn s_alloc;
+    static FreeFn s_free;
+    static int s_held;
+    ImportPatch alloc_, free_;
+};
+HeldEnvironments::AllocFn HeldEnvironments::s_alloc;
+HeldEnvironments::FreeFn HeldEnvironments::s_free;
+int HeldEnvironments::s_held;
 
 }  // namespace
 
@@ -49,7 +137,6 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
     ASSERT_EQ(QvConnectOdbc(DSN_ITEMS, "", ""), 0) << OdbcError();
     ModuleAllocFailure fail("TqZoODBC.dll");
     ASSERT_TRUE(fail.ok()) << "TqZoODBC.dll imports no malloc that can be replaced";
-    const std::string noMemory = "No enough memory!";
 
     const char *textSql = "SELECT code, qty, name, price FROM items ORDER BY code";
     const std::string text = DataPath("alloc.txt");
@@ -62,7 +149,7 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
                                  std::string error = OdbcError();
                                  if (r < 0) {
                                      EXPECT_EQ(r, -1);
-                                     EXPECT_EQ(error, noMemory);
+                                     EXPECT_EQ(error, kNoMemory);
                                      return false;
                                  }
                                  EXPECT_EQ(r, 6);
@@ -70,45 +157,27 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
                                  return true;
                              }}});
 
-    // The error text of a call, fetched (and so cleared) before its output
-    // is looked at.
-    auto outcome = [](int r, const std::function<std::string()> &output) {
-        Outcome o{r, OdbcError(), ""};
-        o.output = output();
-        OdbcError();
-        return o;
-    };
-    auto quoteOfSlot0 = [] { return std::to_string(QvGetIdentifierQuote(0)); };
     const std::string records = DataPath("alloc_records.bin"), values = DataPath("alloc_values.txt");
     const std::string list = DataPath("alloc_list.txt"), imported = DataPath("alloc_import.dbs");
     const std::string refreshed = DataPath("alloc_refresh.dbs");
     const int tempFilesBefore = LeftoverTempFiles();
-    struct Row {
-        const char *what;
-        std::function<void()> before;
-        std::function<Outcome()> call;
-        const char *failedOutput;  // what a failed call leaves, when it is known
-        bool refused = false;      // the whole outcome is a refusal with the driver's text
-    };
-    // A failed connect holds no handle: the environment can be freed.
-    auto noHandleLeft = [] { EXPECT_EQ(QvDisconnectOdbc(), 0) << "a connection handle left behind"; };
-    std::vector<Row> rows = {
+    SweepOutcomes(fail, {
         // The driver's refusal told, with memory failing as its text is had.
-        {"QvConnectOdbc refused by the driver", noHandleLeft,
-         [&] { return outcome(QvConnectOdbc("SuiteNoSuchSource", "", ""), quoteOfSlot0); }, "-1", true},
-        {"QvDriverConnectOdbc refused by the driver", noHandleLeft,
-         [&] { return outcome(QvDriverConnectOdbc(NULL, "DSN=SuiteNoSuchSource"), quoteOfSlot0); }, "-1", true},
+        {"QvConnectOdbc refused by the driver", NoHandleLeft,
+         [&] { return OutcomeOf(QvConnectOdbc("SuiteNoSuchSource", "", ""), QuoteOfSlot0); }, "-1", true},
+        {"QvDriverConnectOdbc refused by the driver", NoHandleLeft,
+         [&] { return OutcomeOf(QvDriverConnectOdbc(NULL, "DSN=SuiteNoSuchSource"), QuoteOfSlot0); }, "-1", true},
         // Slot 0 stays connected to the items from here on.
-        {"QvConnectOdbc", noHandleLeft, [&] { return outcome(QvConnectOdbc(DSN_ITEMS, "", ""), quoteOfSlot0); },
+        {"QvConnectOdbc", NoHandleLeft, [&] { return OutcomeOf(QvConnectOdbc(DSN_ITEMS, "", ""), QuoteOfSlot0); },
          "-1"},
-        {"QvDriverConnectOdbc", noHandleLeft,
-         [&] { return outcome(QvDriverConnectOdbc(NULL, "DSN=" DSN_ITEMS), quoteOfSlot0); }, "-1"},
+        {"QvDriverConnectOdbc", NoHandleLeft,
+         [&] { return OutcomeOf(QvDriverConnectOdbc(NULL, "DSN=" DSN_ITEMS), QuoteOfSlot0); }, "-1"},
         {"QvExecSqlCommand, records",
          [&] { ASSERT_TRUE(WriteBytes(records, std::string("\x03\0\x07\0", 4))); },
          [&] {
              int r = QvExecSqlCommand(0, "SELECT code, name FROM items ORDER BY code", records.c_str(),
                                       SQLOUT_RECORDS, 1);
-             return outcome(r, [&] { return Bytes(records); });
+             return OutcomeOf(r, [&] { return Bytes(records); });
          },
          nullptr},
         {"QvExecSqlParams, text",
@@ -117,14 +186,14 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
              const char *given[] = {"A002", "C002"};
              int r = QvExecSqlParams(0, "SELECT name, note FROM items WHERE code = ? OR code = ? ORDER BY code",
                                      given, 2, values.c_str(), SQLOUT_TEXT);
-             return outcome(r, [&] { return Bytes(values); });
+             return OutcomeOf(r, [&] { return Bytes(values); });
          },
          nullptr},
         {"QvExecSqlCommand, a statement",
          [] { SqliteRows("items.db", "DELETE FROM makers WHERE code = 'Z9';"); },
          [&] {
              int r = QvExecSqlCommand(0, "INSERT INTO makers VALUES('Z9', 'ゼット')", NULL, 0, 0);
-             return outcome(r, [] {
+             return OutcomeOf(r, [] {
                  std::string made;
                  for (const auto &row : SqliteRows("items.db", "SELECT maker FROM makers WHERE code = 'Z9';"))
                      made += row[0];
@@ -139,7 +208,7 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
              char buf[256];
              memset(buf, '#', sizeof buf);
              int r = QvGetTableList(0, buf, ODBC_TABLES_TO_BUFFER, sizeof buf);
-             return outcome(r, [&] {
+             return OutcomeOf(r, [&] {
                  size_t n = strnlen(buf, sizeof buf);
                  return std::string(buf, n) + (n < sizeof buf ? "" : " (not terminated)");
              });
@@ -148,28 +217,28 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
         {"QvGetTableList, into a file", nullptr,
          [&] {
              int r = QvGetTableList(0, (char *)list.c_str(), ODBC_TABLES_TO_FILE, 0);
-             return outcome(r, [&] { return Bytes(list); });
+             return OutcomeOf(r, [&] { return Bytes(list); });
          },
          nullptr},
         {"ODBCMain, the data sources", nullptr,
-         [&] { return outcome(ODBCMain(Command('0', {list}).c_str(), nullptr), [&] { return Bytes(list); }); },
+         [&] { return OutcomeOf(ODBCMain(Command('0', {list}).c_str(), nullptr), [&] { return Bytes(list); }); },
          nullptr},
         {"ODBCMain, the tables", nullptr,
          [&] {
-             return outcome(ODBCMain(Command('1', {list, DSN_ITEMS, "", ""}).c_str(), nullptr),
+             return OutcomeOf(ODBCMain(Command('1', {list, DSN_ITEMS, "", ""}).c_str(), nullptr),
                             [&] { return Bytes(list); });
          },
          nullptr},
         {"ODBCMain, the columns", nullptr,
          [&] {
-             return outcome(ODBCMain(Command('2', {list, DSN_ITEMS, "", "", "items"}).c_str(), nullptr),
+             return OutcomeOf(ODBCMain(Command('2', {list, DSN_ITEMS, "", "", "items"}).c_str(), nullptr),
                             [&] { return Bytes(list); });
          },
          nullptr},
         {"ODBCMain, import", nullptr,
          [&] {
              int r = ODBCMain(Command('3', {imported, DSN_ITEMS, "clerk", "", "items", "*"}).c_str(), nullptr);
-             return outcome(r, [&] {
+             return OutcomeOf(r, [&] {
                  EXPECT_EQ(LeftoverTempFiles(), tempFilesBefore) << "a temporary file left behind";
                  return Bytes(imported);
              });
@@ -178,7 +247,7 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
         {"ODBCMain, refresh", nullptr,
          [&] {
              int r = ODBCMain(Command('4', {refreshed, imported}).c_str(), nullptr);
-             return outcome(r, [&] {
+             return OutcomeOf(r, [&] {
                  EXPECT_EQ(LeftoverTempFiles(), tempFilesBefore) << "a temporary file left behind";
                  return Bytes(refreshed);
              });
@@ -186,59 +255,60 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
          nullptr},
         {"ODBCMain, a statement", nullptr,
          [&] {
-             return outcome(ODBCMain(Command('6', {"", DSN_ITEMS, "", ""}).c_str(),
+             return OutcomeOf(ODBCMain(Command('6', {"", DSN_ITEMS, "", ""}).c_str(),
                                      "UPDATE items SET qty = qty WHERE code = 'A001'"),
                             [] { return std::string(); });
          },
          nullptr},
-    };
-    // A server whose name is longer than a text kept in place, which the
-    // library looks at once connected: connected, or nothing left. (The
-    // cluster trusts its user: the password is not looked at.)
-    if (PostgresUnavailable().empty()) {
-        const Row pg[] = {
-            {"QvConnectOdbc, PostgreSQL", noHandleLeft,
-             [&] { return outcome(QvConnectOdbc(DSN_BOTH_PG, "suite", "a password"), quoteOfSlot0); }, "-1"},
-            {"QvDriverConnectOdbc, PostgreSQL", noHandleLeft,
-             [&] { return outcome(QvDriverConnectOdbc(NULL, "DSN=" DSN_BOTH_PG ";UID=suite"), quoteOfSlot0); },
-             "-1"},
-        };
-        rows.insert(rows.begin(), std::begin(pg), std::end(pg));
-    }
-    std::vector<AllocationCall> calls;
-    for (const Row &row : rows) {
-        if (row.before) row.before();
-        const Outcome whole = row.call();
-        if (row.refused) {
-            ASSERT_EQ(whole.result, -1) << row.what;
-            ASSERT_NE(whole.error, noMemory) << row.what;
-        } else {
-            ASSERT_GE(whole.result, 0) << row.what << ": " << whole.error;
-        }
-        calls.push_back({row.what, row.before, [whole, row, &noMemory] {
-                             Outcome o = row.call();
-                             if (o.result >= 0 || o.error != noMemory) {
-                                 EXPECT_EQ(o, whole) << row.what << ": a result in part";
+    });
+    NoHandleLeft();
+
+    // The data sources listed while no connection is held: the listing
+    // takes an environment of its own and gives it back to the driver
+    // manager whether it lists them whole or fails.
+    HeldEnvironments held;
+    ASSERT_TRUE(held.ok()) << "TqZoODBC.dll imports no SQLAllocEnv and SQLFreeEnv that can be replaced";
+    const std::string sources = DataPath("alloc_sources.txt");
+    SweepAllocations(fail, {{"ODBCMain, the data sources without a connection", nullptr, [&] {
+                                 int r = ODBCMain(Command('0', {sources}).c_str(), nullptr);
+                                 std::string error = OdbcError();
+                                 EXPECT_EQ(held.Count(), 0) << "an environment of the listing is held";
+                                 if (r < 0) {
+                                     EXPECT_EQ(r, -1);
+                                     EXPECT_EQ(error, kNoMemory);
+                                     return false;
+                                 }
+                                 EXPECT_NE(Bytes(sources).find(DSN_ITEMS " ["), std::string::npos) << Bytes(sources);
                                  return true;
-                             }
-                             EXPECT_EQ(o.result, -1) << row.what;
-                             EXPECT_EQ(o.error, noMemory) << row.what;
-                             if (row.failedOutput) {
-                                 EXPECT_EQ(o.output, row.failedOutput) << row.what;
-                             }
-                             return false;
-                         }});
-    }
-    SweepAllocations(fail, calls);
-    noHandleLeft();
+                             }}});
 }
 
 TEST_F(OdbcLibrary, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    int code = RunProcess("\"" + ProgramFolder() + "odbc_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=OdbcLibrary.DISABLED_AllocationsThatFailInChild",
-                          300000, &out, ProgramFolder().c_str());
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("OdbcLibrary.DISABLED_AllocationsThatFailInChild"));
+}
+
+// The connects to the run's PostgreSQL server, whose name is longer than a
+// text kept in place, which the library looks at once connected: connected,
+// or nothing left. (The cluster trusts its user: the password is not looked
+// at.)
+TEST_F(OdbcLibrary, DISABLED_PostgreSQLConnectsWithAllocationsFailingInChild)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    ASSERT_EQ(PostgresUnavailable(), "");
+    ModuleAllocFailure fail("TqZoODBC.dll");
+    ASSERT_TRUE(fail.ok()) << "TqZoODBC.dll imports no malloc that can be replaced";
+    SweepOutcomes(fail, {
+        {"QvConnectOdbc, PostgreSQL", NoHandleLeft,
+         [] { return OutcomeOf(QvConnectOdbc(DSN_BOTH_PG, "suite", "a password"), QuoteOfSlot0); }, "-1"},
+        {"QvDriverConnectOdbc, PostgreSQL", NoHandleLeft,
+         [] { return OutcomeOf(QvDriverConnectOdbc(NULL, "DSN=" DSN_BOTH_PG ";UID=suite"), QuoteOfSlot0); }, "-1"},
+    });
+    NoHandleLeft();
+}
+
+TEST_F(OdbcLibrary, AnAllocationThatFailsFailsAPostgreSQLConnectOnly)
+{
+    if (!PostgresUnavailable().empty()) GTEST_SKIP() << PostgresUnavailable();
+    EXPECT_TRUE(ChildTestPasses("OdbcLibrary.DISABLED_PostgreSQLConnectsWithAllocationsFailingInChild"));
 }

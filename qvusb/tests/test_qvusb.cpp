@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "childtest.h"
 #include "modulealloc.h"
 #include "qvusb_hooks.h"
 #include "testutil.h"
@@ -397,12 +398,7 @@ TEST(QvUsbLibrary, DISABLED_AllocationsThatFailInChild)
 
 TEST(QvUsbLibrary, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    int code = RunProcess("\"" + ProgramFolder() + "qvusb_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=QvUsbLibrary.DISABLED_AllocationsThatFailInChild",
-                          120000, &out, ProgramFolder().c_str());
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("QvUsbLibrary.DISABLED_AllocationsThatFailInChild", 120000));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -498,7 +499,8 @@ enum : uint16_t { kLight = 0, kDark = 1, kFirstBit = 2 };
 
 uint16_t *MakeLayout(const SizeInfo &s)
 {
-    uint16_t *layout = new uint16_t[(size_t)s.rows * s.cols];
+    // Held until it is whole: a placement that cannot be had frees it.
+    std::unique_ptr<uint16_t[]> layout(new uint16_t[(size_t)s.rows * s.cols]);
     int regionH = s.regionRows + 2, regionW = s.regionCols + 2;
     for (int y = 0; y < s.rows; y++)
         for (int x = 0; x < s.cols; x++) {
@@ -519,7 +521,7 @@ uint16_t *MakeLayout(const SizeInfo &s)
             int y = r + 1 + 2 * (r / s.regionRows), x = c + 1 + 2 * (c / s.regionCols);
             layout[(size_t)y * s.cols + x] = what;
         }
-    return layout;
+    return layout.release();
 }
 
 // The layouts of the sizes used so far, each made once and kept for the

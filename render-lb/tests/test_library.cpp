@@ -4,6 +4,7 @@
 // allocations of it, its picture decoders and its makers made to fail.
 #include "lbtest.h"
 #include "bmpbuild.h"
+#include "childtest.h"
 #include "modulealloc.h"
 #include "qr3.h"
 #include "qvdecoders.h"
@@ -45,64 +46,6 @@ namespace {
 template <class Fn> Fn *Bound(HMODULE lib, const char *name)
 {
     return (Fn *)(void *)GetProcAddress(lib, name);
-}
-
-// One call of a sweep whose result can be compared: as AllocationCall, the
-// call putting what it gave into *result when it answers success.
-struct ResultCall {
-    const char *what;
-    std::function<void()> before;
-    std::function<bool(std::string *result)> call;
-    bool servesWhole = false;
-};
-
-// Where a sweep takes a call's whole result from.
-enum WholeResult {
-    // The call made once before its sweep with nothing failing: the caches
-    // the library keeps (whose failed allocations are passed by) then hold
-    // what the call needs, and every run must fail or give that result.
-    WHOLE_FIRST,
-    // The sweep's last run, in which nothing failed: the sweep reaches the
-    // first use of every path of the call in the process.
-    WHOLE_LAST,
-};
-
-// Sweeps the calls (SweepAllocations); then what every success gave is
-// compared with the whole result: a failed allocation gives the call's
-// failure or its whole result, never a part of it.
-void SweepToWhole(ModuleAllocFailure &fail, WholeResult whole, const std::vector<ResultCall> &calls)
-{
-    struct Success {
-        int n;   // the run: its n-th allocation failed
-        std::string result;
-    };
-    std::vector<std::string> wholes(calls.size());
-    if (whole == WHOLE_FIRST)
-        for (size_t i = 0; i < calls.size(); i++) {
-            if (calls[i].before) calls[i].before();
-            ASSERT_TRUE(calls[i].call(&wholes[i])) << calls[i].what;
-        }
-    std::vector<std::vector<Success>> successes(calls.size());
-    std::vector<int> runs(calls.size(), 0);
-    std::vector<AllocationCall> sweep;
-    for (size_t i = 0; i < calls.size(); i++)
-        sweep.push_back({calls[i].what, calls[i].before,
-                         [&, i] {
-                             std::string result;
-                             bool ok = calls[i].call(&result);
-                             runs[i]++;
-                             if (ok) successes[i].push_back({runs[i], result});
-                             return ok;
-                         },
-                         calls[i].servesWhole});
-    SweepAllocations(fail, sweep);
-    for (size_t i = 0; i < calls.size(); i++) {
-        ASSERT_FALSE(successes[i].empty()) << calls[i].what << " never gave its result";
-        if (whole == WHOLE_LAST) wholes[i] = successes[i].back().result;
-        for (const Success &s : successes[i])
-            EXPECT_TRUE(s.result == wholes[i]) << calls[i].what << ": allocation " << s.n
-                                               << " failed and the call answered a result in part";
-    }
 }
 
 // Where a drawer put an item: the anchor and extent it wrote into the
@@ -336,7 +279,7 @@ const std::string kCodeData40 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";
 
 // A call of a drawing export on the label, its answer and record compared
 // run by run; a failing run answers -1 with the code `failure`.
-ResultCall DrawingCall(const char *what, const QvDrwExports &x, Label &canvas, WORD failure,
+ResultCall<> DrawingCall(const char *what, const QvDrwExports &x, Label &canvas, WORD failure,
                        std::function<short(PlaceSt *place)> draw, bool servesWhole = false)
 {
     return {what,
@@ -361,7 +304,7 @@ ResultCall DrawingCall(const char *what, const QvDrwExports &x, Label &canvas, W
 }
 
 // The 1-D and 2-D code items of the tables, drawn through the library.
-ResultCall BarcodeCall(const char *what, const QvDrwExports &x, Label &canvas, WORD failure, BYTE type,
+ResultCall<> BarcodeCall(const char *what, const QvDrwExports &x, Label &canvas, WORD failure, BYTE type,
                        const std::string &data)
 {
     return DrawingCall(what, x, canvas, failure, [&x, &canvas, type, data](PlaceSt *place) {
@@ -373,7 +316,7 @@ ResultCall BarcodeCall(const char *what, const QvDrwExports &x, Label &canvas, W
     });
 }
 
-ResultCall Code2DCall(const char *what, const QvDrwExports &x, Label &canvas, WORD failure, char kind,
+ResultCall<> Code2DCall(const char *what, const QvDrwExports &x, Label &canvas, WORD failure, char kind,
                       bool servesWhole = false)
 {
     return DrawingCall(
@@ -396,6 +339,68 @@ ResultCall Code2DCall(const char *what, const QvDrwExports &x, Label &canvas, WO
         },
         servesWhole);
 }
+
+// The blocks a library holds of its C runtime's malloc, calloc and realloc,
+// counted at its imports while the object lives (made before a
+// ModuleAllocFailure of the library, whose runs it then counts).
+class HeldMallocBlocks {
+public:
+    explicit HeldMallocBlocks(const char *module)
+        : malloc_(GetModuleHandleA(module), "msvcrt.dll", "malloc", (void *)&Malloc),
+          calloc_(GetModuleHandleA(module), "msvcrt.dll", "calloc", (void *)&Calloc),
+          realloc_(GetModuleHandleA(module), "msvcrt.dll", "realloc", (void *)&Realloc),
+          free_(GetModuleHandleA(module), "msvcrt.dll", "free", (void *)&Free)
+    {
+        s_malloc = malloc_.original<MallocFn>();
+        s_calloc = calloc_.original<CallocFn>();
+        s_realloc = realloc_.original<ReallocFn>();
+        s_free = free_.original<FreeFn>();
+        s_held = 0;
+    }
+    bool ok() const { return malloc_.ok() && calloc_.ok() && realloc_.ok() && free_.ok(); }
+    static int Count() { return s_held; }
+
+private:
+    typedef void *(__cdecl *MallocFn)(size_t);
+    typedef void *(__cdecl *CallocFn)(size_t, size_t);
+    typedef void *(__cdecl *ReallocFn)(void *, size_t);
+    typedef void(__cdecl *FreeFn)(void *);
+    static void *__cdecl Malloc(size_t n)
+    {
+        void *p = s_malloc(n);
+        if (p) s_held++;
+        return p;
+    }
+    static void *__cdecl Calloc(size_t n, size_t size)
+    {
+        void *p = s_calloc(n, size);
+        if (p) s_held++;
+        return p;
+    }
+    static void *__cdecl Realloc(void *p, size_t n)
+    {
+        void *q = s_realloc(p, n);
+        if (!p && q) s_held++;
+        if (p && n == 0) s_held--;
+        return q;
+    }
+    static void __cdecl Free(void *p)
+    {
+        if (p) s_held--;
+        s_free(p);
+    }
+    static MallocFn s_malloc;
+    static CallocFn s_calloc;
+    static ReallocFn s_realloc;
+    static FreeFn s_free;
+    static int s_held;
+    ImportPatch malloc_, calloc_, realloc_, free_;
+};
+HeldMallocBlocks::MallocFn HeldMallocBlocks::s_malloc;
+HeldMallocBlocks::CallocFn HeldMallocBlocks::s_calloc;
+HeldMallocBlocks::ReallocFn HeldMallocBlocks::s_realloc;
+HeldMallocBlocks::FreeFn HeldMallocBlocks::s_free;
+int HeldMallocBlocks::s_held;
 
 // The picture decoders QVJPG.dll and QVGIF.dll, their own allocations
 // failing: a baseline JPEG and a GIF that Pillow made before the program
@@ -452,6 +457,32 @@ void SweepMakers(const QvDrwExports &x, Label &canvas)
                       Code2DCall("a PDF417", x, canvas, QVERR_CODE_FAILED, 'P'),
                       Code2DCall("a QR Code of 40 bytes", x, canvas, QVERR_CODE_FAILED, 'Q')});
     }
+    // A Data Matrix of a size no symbol took before: the layout of its
+    // modules is kept for the symbols after it once it is whole, and given
+    // back when it cannot be made whole.
+    ScratchDir dir("lbmaker");
+    {
+        auto drawDm = (Qr3DrawDataMatrixFn)(void *)GetProcAddress(maker, "denso_DrawDataMatrix");
+        ASSERT_NE(drawDm, nullptr);
+        HeldMallocBlocks held("qr3.dll");
+        ASSERT_TRUE(held.ok());
+        ModuleAllocFailure fail("qr3.dll");
+        ASSERT_TRUE(fail.ok());
+        const std::string path = dir.file("matrix.bmp");
+        SweepAllocations(fail, {{"denso_DrawDataMatrix of 16 x 48 modules", nullptr, [&] {
+                                     std::unique_ptr<DmMakerBlock> block(new DmMakerBlock());
+                                     block->lSize = 30;
+                                     block->lDataLength = 4;
+                                     memcpy(block->bData, "1234", 4);
+                                     block->wResolution = 203;
+                                     block->wCell = 2;
+                                     strcpy(block->szPath, path.c_str());
+                                     int r = drawDm(block.get());
+                                     EXPECT_LE(held.Count(), 1) << "a layout was left behind";
+                                     return r != QR3_FAILED;
+                                 }}});
+        EXPECT_EQ(held.Count(), 1) << "the layout of the size is kept once";
+    }
     {
         ModuleAllocFailure fail("Rss.dll");
         ASSERT_TRUE(fail.ok());
@@ -464,7 +495,6 @@ void SweepMakers(const QvDrwExports &x, Label &canvas)
     // picture is made.
     auto drawQr = (Qr3DrawQrFn)(void *)GetProcAddress(maker, "denso_DrawQR");
     ASSERT_NE(drawQr, nullptr);
-    ScratchDir dir("lbmaker");
     struct {
         WORD cell;
         bool made;
@@ -673,10 +703,5 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
 
 TEST(Library, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    int code = RunProcess("\"" + ProgramFolder() + "render_lb_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=Library.DISABLED_AllocationsThatFailInChild",
-                          120000, &out, ProgramFolder().c_str());
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("Library.DISABLED_AllocationsThatFailInChild", 120000));
 }

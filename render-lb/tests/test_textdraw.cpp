@@ -589,11 +589,11 @@ TEST(TextFaults, EmptyAndOversizedTexts)
     EXPECT_EQ(DrawReal(canvas, item, "abc").rc, 0);
 }
 
-// Every working buffer of the utility library in use: the tags of a text
-// cannot be stripped. The text is not drawn and the call fails with the
-// no-memory code, the record as it was given but with no extent (as any
-// other failure leaves it); with a buffer free again the same call draws
-// it.
+// Every working buffer of the utility library in use: a text cannot be
+// read, whether it has tags to strip or none. It is not drawn and the call
+// fails with the no-memory code, the record as it was given but with no
+// extent (as any other failure leaves it), and the utility library tells of
+// the buffer it refused; with a buffer free again the same call draws it.
 TEST(TextFaults, ATextWhoseTagsCannotBeReadIsNotDrawn)
 {
     ContextScope context(80, 1.0);

@@ -13,7 +13,7 @@ inline short RefuseCode2D()
 }
 
 // Records that the symbol's memory could not be had (9001) and returns -1.
-inline short Code2DWithoutMemory()
+inline short Code2DWithoutMemory() noexcept
 {
     SetDrwErrorCode(DRWERR_NO_MEMORY);
     return -1;

@@ -6,6 +6,7 @@
 // failed allocation that the library cannot survive, would end.
 #include "fontenv.h"
 #include "canvas.h"
+#include "childtest.h"
 #include "gdiwatch.h"
 #include "modulealloc.h"
 #include "tqbarcode.h"
@@ -339,33 +340,31 @@ TEST_F(Library, DISABLED_AllocationsThatFailInChild)
          },
          0},
     };
-    std::vector<AllocationCall> calls;
+    std::vector<ResultCall<Drawn>> drawings;
     for (const Row &row : rows) {
-        // The whole drawing, made before any allocation fails.
-        if (row.before) row.before();
-        canvas.Clear();
-        Drawn whole = row.draw();
-        ASSERT_EQ(whole.result, 0) << row.what;
-        ASSERT_NE(whole.dots, white) << row.what << " draws nothing";
         // A refusal of another code first, so that the code read is the call's.
         auto before = [&, row] {
             if (row.before) row.before();
             drawImage(canvas.dc(), NULL, NULL);
         };
-        calls.push_back({row.what, before, [&, whole, row] {
-                             canvas.Clear();
-                             Drawn d = row.draw();
-                             if (d.result == 0) {
-                                 EXPECT_TRUE(d == whole) << row.what << ": a drawing in part";
-                                 return true;
-                             }
-                             EXPECT_EQ(d.result, -1) << row.what;
-                             if (row.failureCode) {
-                                 EXPECT_EQ(lastError(), row.failureCode) << row.what;
-                             }
-                             return false;
-                         }});
+        drawings.push_back({row.what, before, [&, row](Drawn *d) {
+                                canvas.Clear();
+                                *d = row.draw();
+                                if (d->result == 0) {
+                                    EXPECT_NE(d->dots, white) << row.what << " draws nothing";
+                                    return true;
+                                }
+                                EXPECT_EQ(d->result, -1) << row.what;
+                                if (row.failureCode) {
+                                    EXPECT_EQ(lastError(), row.failureCode) << row.what;
+                                }
+                                return false;
+                            }});
     }
+    // The whole drawings, made before any allocation fails.
+    std::vector<Drawn> wholes;
+    ASSERT_NO_FATAL_FAILURE(MakeWholeResults(drawings, &wholes));
+    std::vector<AllocationCall> calls;
 
     // The bitmap rotation and the check digits of a long string.
     std::vector<BYTE> pixels(40 * 24);
@@ -442,6 +441,7 @@ TEST_F(Library, DISABLED_AllocationsThatFailInChild)
     const DWORD gdiBefore = GdiObjectCount();
     ModuleAllocFailure fail("TQDrw.dll");
     ASSERT_TRUE(fail.ok()) << "TQDrw.dll imports no malloc that can be replaced";
+    SweepToWhole(fail, wholes, drawings);
     SweepAllocations(fail, calls);
     // The first item that a thread of the host draws, each of its
     // allocations failing in turn, each time on a thread that has drawn
@@ -475,10 +475,5 @@ TEST_F(Library, DISABLED_AllocationsThatFailInChild)
 
 TEST_F(Library, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    int code = RunProcess("\"" + ProgramFolder() + "render_tq_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=Library.DISABLED_AllocationsThatFailInChild",
-                          300000, &out, ProgramFolder().c_str());
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("Library.DISABLED_AllocationsThatFailInChild"));
 }

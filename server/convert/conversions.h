@@ -44,12 +44,22 @@ int ConvertHistoryToDbs2(const char *printerPath, const char *dbsPath, int appen
 /* The key of an uploaded history: the part of its base name behind the
  * first mark "◎", or the whole name. */
 void StripNamePrefix(const char *text, char *out, int outSize);
+/* What the log has told of one upload's merge so far, across its searches
+ * of COMMON and of the slot folder: the first history passed over with a
+ * line (its linked database unreadable, or a merge into it failed). */
+struct MergeTrailSt {
+    char szFailed[MAX_PATH];
+};
 /* Appends the records of the uploaded DbsFile to the first history file
  * (*.HST, by name) of the COMMON folder (common 1) or of the context's slot
- * folder whose linked database lists the key; storedPath, the history the
- * upload was stored into, is never one of them. 1 when merged. */
+ * folder whose linked database lists the key and that takes them; storedPath,
+ * the history the upload was stored into, is never one of them. A history
+ * that cannot take them for another reason than its layout, and one whose
+ * linked database cannot be read, get a line in the log, and so does the
+ * history that takes the records after such a line (trail: the searches
+ * of one upload). 1 when merged. */
 int MergeUploadedHistory(const char *uploadedDbs, const char *key, const SessionCtxSt *ctx, int common,
-                         const char *storedPath = NULL);
+                         const char *storedPath = NULL, MergeTrailSt *trail = NULL);
 /* Writes the records of a DbsFile to a text file in the user's text format
  * (overwrite 1 truncates, else appends); table, when given, receives the
  * header and field table. 1 when exported, else 0 with the last error set
@@ -58,5 +68,7 @@ int MergeUploadedHistory(const char *uploadedDbs, const char *key, const Session
 int ExportRecordsAsText(const char *dbsPath, const char *textPath, HstExportSt *table, int overwrite);
 /* ExportRecordsAsText of the records an upload stored: the upload is kept
  * whatever becomes of its export, so a failure, an exception included, is
- * written to the thread's log and goes no further. */
-void ExportHistoryText(const char *dbsPath, const char *textPath, int overwrite);
+ * written to the thread's log and goes no further. The text file is added
+ * to the record of text exports of the storage folder directory
+ * (exportrecord.h). */
+void ExportHistoryText(const char *dbsPath, const char *textPath, int overwrite, const char *directory);

@@ -86,14 +86,19 @@ BOOL CompareDbsFieldTablesFnBL(const DbsFieldSt *a, const DbsFieldSt *b, int cou
 int PrepareHistoryDbsFnBL(const char *printerPath, const char *pcPath);
 
 /* Merge of an uploaded PC history into the history database that lists its
- * key (see conversions.h for MergeUploadedHistory). */
+ * key (see conversions.h for MergeUploadedHistory). 1 when a linked
+ * database of the history lists the key; one that cannot be opened or read
+ * lists none, and when no other lists the key it gets a line in the
+ * thread's log. */
 int FindKeyInLinkedDbs(const char *historyPath, const char *key, const struct SessionCtxSt *ctx);
 /* Index of the first record whose format-name column holds key, or -1;
  * drive, when given, gets the drive of that value's prefix. */
 int FindKeyRecord(const char *dbsPath, const char *key, int *drive);
 /* Appends the records of source to the history target: all of them or,
- * when one cannot be read or written, none (the target stays as it was). 1
- * or 0. */
+ * when one cannot be read or written, none (the target stays as it was),
+ * while the target is the file that was read (taking its turn, and made
+ * again on a target another program replaced meanwhile). A failure for
+ * another reason than the layout gets a line in the thread's log. 1 or 0. */
 int AppendHistoryRecords(const char *source, const char *target);
 /* Writes the merged history's staging file (WriteWhole); a test puts its
  * own here to make a write fail part-way. */

@@ -856,10 +856,11 @@ static bool StoreCopy(const char *temp, const char *target)
     return ReplaceTarget(target, [&](const char *staging) { return CopyStoredFile(temp, staging); });
 }
 
-static void ExportText(const char *dbsPath, const char *textPath, DWORD condition)
+static void ExportText(const SessionWorkSt *w, const char *dbsPath, const char *textPath)
 {
+    DWORD condition = w->pSession->dwHstCondition;
     if (!(condition & HSTCOND_TEXT_EXPORT) || !textPath[0]) return;
-    ExportHistoryText(dbsPath, textPath, (condition & HSTCOND_TEXT_OVERWRITE) ? 1 : 0);
+    ExportHistoryText(dbsPath, textPath, (condition & HSTCOND_TEXT_OVERWRITE) ? 1 : 0, w->pServer->pszDirectory);
 }
 
 /* UH: the printer's history becomes a PC history, stored under the request
@@ -885,14 +886,15 @@ static bool StoreHistory(SessionWorkSt *w)
          * merge, the printer is answered OK, since a printer answered EX
          * sends the records again and the history would hold them twice.
          * Their failures go to the log. */
-        ExportText(converted, w->szHstText, s->dwHstCondition);
+        ExportText(w, converted, w->szHstText);
         try {
             char base[MAX_PATH], key[MAX_PATH];
             lstrcpynA(base, PathFindFileNameA(w->szPath), sizeof base);
             PathRemoveExtensionA(base);
             StripNamePrefix(base, key, sizeof key);
-            if (!MergeUploadedHistory(converted, key, &w->ctx, 1, w->szPath))
-                MergeUploadedHistory(converted, key, &w->ctx, 0, w->szPath);
+            MergeTrailSt trail = {};
+            if (!MergeUploadedHistory(converted, key, &w->ctx, 1, w->szPath, &trail))
+                MergeUploadedHistory(converted, key, &w->ctx, 0, w->szPath, &trail);
         } catch (const std::exception &e) {
             TqsLog("<ER>History merge of %s stopped: %s\r\n", w->szPath, e.what());
         } catch (...) {
@@ -937,7 +939,7 @@ static bool StoreLabellerHistoryLocked(SessionWorkSt *w)
         lstrcpynA(name, PathFindFileNameA(path), sizeof name);
         PathRemoveExtensionA(name);
         if (snprintf(text, sizeof text, "%s%s.txt", hstDir, name) < (int)sizeof text)
-            ExportText(temp, text, s->dwHstCondition);
+            ExportText(w, temp, text);
     }
     return ok;
 }

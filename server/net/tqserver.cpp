@@ -3,6 +3,7 @@
 #include "net/tqserver.h"
 #include "net/notices.h"
 #include "storage.h"
+#include "pathsep.h"
 #include "convert/tqhistory.h"
 #include "threadlog.h"
 #include "msgids.h"
@@ -461,17 +462,24 @@ static BOOL CreateSessionArray(ServerSt *srv, const ServerSettingsSt *settings)
 
 /* Removes what a server that ended without its clean-up (a crash, a power
  * cut) left of its staging files in the storage folders: those of uploads,
- * drop imports and history merges, written before this process began.
- * Younger ones may be in use by this process. */
+ * drop imports and history merges, written before this process began, and
+ * beside them in the storage folder itself those of the record of text
+ * exports. Younger ones may be in use by this process. */
 static void RemoveLeftStagingFiles(const char *directory)
 {
     FILETIME began, unused[3];
     if (!directory || !directory[0] ||
         !GetProcessTimes(GetCurrentProcess(), &began, &unused[0], &unused[1], &unused[2]))
         return;
-    for (int slot = -1; slot < SERVER_SLOT_MAX; slot++) {
+    /* -2 stands for the storage folder itself. */
+    for (int slot = -2; slot < SERVER_SLOT_MAX; slot++) {
         char folder[MAX_PATH], pattern[MAX_PATH + 16], path[MAX_PATH * 2];
-        if (!MachineFolderPath(folder, sizeof folder, directory, slot)) continue;
+        if (slot == -2) {
+            if (snprintf(folder, sizeof folder, "%s%s", directory, PathJoinSeparator(directory)) >= (int)sizeof folder)
+                continue;
+        } else if (!MachineFolderPath(folder, sizeof folder, directory, slot)) {
+            continue;
+        }
         snprintf(pattern, sizeof pattern, "%s*.tmp", folder);
         WIN32_FIND_DATAA fd;
         HANDLE find = FindFirstFileA(pattern, &fd);

@@ -4,10 +4,14 @@
 #include "textimport.h"
 #include "dbsroutines.h"
 #include "storefixture.h"
+#include "threadlogfile.h"
 #include "threadlog.h"
 #include "convert/conversions.h"
+#include "convert/tqhistory.h"
 #include <cstring>
+#include <atomic>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -40,36 +44,6 @@ void Stamp(const std::string &path, int seconds)
     SetFileTime(h, NULL, NULL, &ft);
     CloseHandle(h);
 }
-
-// The test thread's log, as the main window's thread has one, read back.
-class PassLog {
-public:
-    PassLog() : dir_("droplog"), path_(dir_.file("main.log"))
-    {
-        ThreadLogCtrlFnBL(0, THREADLOG_CREATE_RECORD, 0);
-        TqsLogSetFile(path_.c_str());
-        TqsLogEnable(TRUE);
-    }
-    ~PassLog() { ThreadLogCtrlFnBL(0, THREADLOG_FREE_RECORD, 0); }
-    std::string Text() const
-    {
-        std::string t;
-        ReadBytes(path_, &t);
-        return t;
-    }
-    // How many lines hold text.
-    size_t Lines(const std::string &text) const
-    {
-        std::string all = Text();
-        size_t n = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) n++;
-        return n;
-    }
-
-private:
-    ScratchDir dir_;
-    std::string path_;
-};
 
 long RecordCount(const std::string &path)
 {
@@ -230,7 +204,7 @@ TEST_F(DropFolders, FoldersFollowTheirSwitches)
 
 TEST_F(DropFolders, AScheduleDropWaitsForItsSchedule)
 {
-    PassLog log;
+    ThreadLogFile log;
     Drop("COMMON", "W.CSV");
     EXPECT_EQ(Poll(), 0);
     EXPECT_TRUE(FileExists(In("COMMON", "W.CSV"))) << "passed over untouched";
@@ -343,7 +317,7 @@ TEST_F(DropFolders, EveryHistoryAndStoredKindIsSpared)
 // A file passed over is logged once.
 TEST_F(DropFolders, TextExportsAreSparedWhereTheyAreWritten)
 {
-    PassLog log;
+    ThreadLogFile log;
     WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
     WritePrivateProfileStringA("01", "EXTDATA_POL", "1", Ini());
     // Printer 3 exports into MAC04, named another way; MAC04 is polled.
@@ -463,7 +437,7 @@ TEST_F(DropFolders, ExportsStayWhereEarlierSettingsHadThemWritten)
 // history, a ".tmp" file under another name.
 TEST_F(DropFolders, PassedOverLinesTellOnlyOfDrops)
 {
-    PassLog log;
+    ThreadLogFile log;
     WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
     Start();
     SetStringSlot(&ServerSettings.pszAutoType, "*.*");
@@ -541,7 +515,7 @@ TEST_F(DropFolders, TheHistoryExtensionNamedNowIsSpared)
 // that another program holds and writes to now and then.
 TEST_F(DropFolders, ADropStillBeingWrittenAddsNoPassedOverLine)
 {
-    PassLog log;
+    ThreadLogFile log;
     // The second round takes CSV files as databases.
     SetStringSlot(&ServerSettings.pszAutoType, "*.TXT,*.CSV");
     SetStringSlot(&ServerSettings.pszAutoType1, "*.CSV");
@@ -671,4 +645,50 @@ TEST_F(DropFolders, HistoryMerge)
             EXPECT_TRUE(after == common) << c.title;
         }
     }
+}
+
+// The merge of dropped histories writes the histories of COMMON, as the
+// sessions do, under the history lock: while a session holds it, the merge
+// waits and COMMON's history stays as it is. Its text export into a folder
+// that cannot take it fails as a session's does, with a line in the log.
+TEST_F(DropFolders, TheHistoryMergeWaitsForTheHistoryLockAndLogsAFailedExport)
+{
+    ThreadLogFile log;
+    const std::string missing = store_.path() + "\\gone\\";
+    WritePrivateProfileStringA("00", "HstCondition", "2", Ini());
+    WritePrivateProfileStringA("00", "HstDir", missing.c_str(), Ini());
+    Load();
+    DbsBytes hist;
+    hist.Add("CODE", 4).Add("N", 2).Row("A1  01");
+    ASSERT_TRUE(WriteBytes(In("COMMON", "DAY.HST"), hist.Bytes()));
+    DbsBytes one;
+    one.Add("CODE", 4).Add("N", 2).Row("C3  03");
+    std::string dropped = one.Bytes();
+    PutText(dropped, 156, "DAY.HST");
+    ASSERT_TRUE(WriteBytes(In("MAC01", "up.HDT"), dropped));
+
+    EnterHistoryLock();
+    std::atomic<DWORD> merger{0};
+    std::thread merge([&] {
+        merger = GetCurrentThreadId();
+        BoxWatch watch;
+        MergeDropHistoryFnV();
+    });
+    DWORD start = GetTickCount();
+    while (!IsHistoryLockHeldBy(merger) && GetTickCount() - start < 10000) Sleep(1);
+    EXPECT_TRUE(IsHistoryLockHeldBy(merger)) << "the merge does not wait for the history lock";
+    EXPECT_EQ(RecordCount(In("COMMON", "DAY.HST")), 1);
+    LeaveHistoryLock();
+    merge.join();
+    EXPECT_EQ(RecordCount(In("COMMON", "DAY.HST")), 2);
+
+    // The merge ran on a thread of its own; this thread's log tells of the
+    // export when the merge runs here.
+    ASSERT_TRUE(WriteBytes(In("COMMON", "DAY.HST"), hist.Bytes()));
+    {
+        BoxWatch watch;
+        MergeDropHistoryFnV();
+    }
+    EXPECT_EQ(RecordCount(In("COMMON", "DAY.HST")), 2);
+    EXPECT_EQ(log.Lines("<92><ER>ExportRecordsAsText(" + missing + "DAY.txt) failed, ec="), 1u) << log.Text();
 }

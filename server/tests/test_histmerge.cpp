@@ -4,6 +4,7 @@
 // rule) and the text export of the merged records.
 #include "net/tqserver.h"
 #include "storefixture.h"
+#include "threadlogfile.h"
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
 #include "tqlib.h"
@@ -320,4 +321,94 @@ TEST_F(HistoryMerge, MergePastWhatTheHeaderCanCountIsRefused)
     EXPECT_EQ(FilesIn(root_ + "COMMON"), files);
     EXPECT_EQ(GetU32(Bytes(Common("SMALL.HST")), 76), 3u);
     DeleteFileA(Common("BIG.HST").c_str());
+}
+
+// A linked database that cannot be read is no match, as one that does not
+// list the key is none, but unlike it gets a line with the reason: one that
+// another program holds open, one whose header counts more records than it
+// holds. The next history whose database lists the key takes the records,
+// with a line that names it; after a database that does not list the key,
+// without a line. A history whose database in the slot folder cannot be
+// read while the one in COMMON lists the key is no history passed over: it
+// takes the records, and the log has no line.
+TEST_F(HistoryMerge, ALinkedDatabaseThatCannotBeReadIsToldApart)
+{
+    std::string damaged = Linked({"FMT001"});
+    PutU32(damaged, 76, 5);
+    struct {
+        const char *what;
+        std::string dbs;      // A.DBS in COMMON
+        std::string slotDbs;  // A.DBS in the slot folder, looked at first; empty: none
+        bool held;            // the first of them held open
+        const char *why;      // nullptr: no line
+        bool aTakes;
+    } cases[] = {
+        {"held open by another program", Linked({"FMT001"}), "", true, "cannot be opened, ec=00000020", false},
+        {"counting records it does not hold", damaged, "", false, "is not a sound database record file, ec=00004E75",
+         false},
+        {"not listing the key", Linked({"OTHER"}), "", false, nullptr, false},
+        {"held open in the slot folder, listing the key in COMMON", Linked({"FMT001"}), Linked({"FMT001"}), true,
+         nullptr, true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(Common("A.HST"), History().Bytes()));
+        ASSERT_TRUE(WriteBytes(Common("B.HST"), History().Bytes()));
+        ASSERT_TRUE(WriteBytes(Common("A.DBS"), c.dbs));
+        ASSERT_TRUE(WriteBytes(Common("B.DBS"), Linked({"FMT001"})));
+        DeleteFileA(Mac(slot_, "A.DBS").c_str());
+        if (!c.slotDbs.empty()) {
+            ASSERT_TRUE(WriteBytes(Mac(slot_, "A.DBS"), c.slotDbs));
+        }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.held) {
+            const std::string first = c.slotDbs.empty() ? Common("A.DBS") : Mac(slot_, "A.DBS");
+            held = CreateFileA(first.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        ThreadLogFile log;
+        BoxWatch watch;
+        EXPECT_EQ(Merge("FMT001", 1), 1);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(Bytes(c.aTakes ? Common("B.HST") : Common("A.HST")), History().Bytes());
+        EXPECT_EQ(GetU32(Bytes(c.aTakes ? Common("A.HST") : Common("B.HST")), 76), 3u);
+        const std::string passed =
+            "<ER>History " + Common("A.HST") + " is passed over: its database " + Common("A.DBS") + " ";
+        const std::string took =
+            "History " + Common("B.HST") + " took the 2 uploaded records in place of " + Common("A.HST") + "\r\n";
+        if (c.why) {
+            EXPECT_EQ(log.Lines(passed + c.why + "\r\n"), 1u) << log.Text();
+            EXPECT_EQ(log.Lines(took), 1u) << log.Text();
+        } else {
+            EXPECT_EQ(log.Text(), "");
+        }
+    }
+}
+
+// A merge's failure line shows the code of the call that failed, whatever
+// an earlier call left as the last error: the record-file check's own for
+// a history or an upload whose header counts more records than it holds.
+TEST_F(HistoryMerge, AFailureLineShowsTheCodeOfTheCallThatFailed)
+{
+    std::string history = History().Bytes(), upload = Upload().Bytes();
+    PutU32(history, 76, 4);
+    PutU32(upload, 76, 3);
+    struct {
+        const char *what;
+        std::string history, upload, line;
+    } cases[] = {
+        {"the history", history, Upload().Bytes(), "cannot take the 2 uploaded records: the history cannot be read"},
+        {"the upload", History().Bytes(), upload, "cannot take the uploaded records: the upload cannot be read"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(Common("SALES.HST"), c.history));
+        ASSERT_TRUE(WriteBytes(upload_, c.upload));
+        ThreadLogFile log;
+        SetLastError(ERROR_BAD_ENVIRONMENT);
+        EXPECT_EQ(AppendHistoryRecords(upload_.c_str(), Common("SALES.HST").c_str()), 0);
+        EXPECT_EQ(log.Lines("<ER>History " + Common("SALES.HST") + " " + c.line + ", ec=00004E75\r\n"), 1u)
+            << log.Text();
+        EXPECT_EQ(Bytes(Common("SALES.HST")), c.history);
+    }
 }

@@ -10,6 +10,7 @@
 #include "convert/conversions.h"
 #include "convert/tqhistory.h"
 #include "settings.h"
+#include "storedfile.h"
 #include "tqlib.h"
 #include "importpatch.h"
 #include "fulldisk.h"
@@ -338,20 +339,24 @@ TEST_F(HistorySessions, AMergeIntoAFullHistoryIsLogged)
 
 // MoveFileExA of the server's code: a move over g_heldTarget that the
 // system refuses, while g_held keeps the file open as a download's copy
-// does, is counted, and the copy ends then: g_held is closed.
+// does, is counted, and the copy ends then: g_held is closed. With
+// g_writerFile named, another program replaces the target by that file at
+// that moment.
 static ImportPatch *g_movePatch;
-static std::string g_heldTarget;
+static std::string g_heldTarget, g_writerFile;
 static HANDLE g_held = INVALID_HANDLE_VALUE;
 static std::atomic<int> g_movesRefused;
 
 static BOOL WINAPI MoveWhileACopyHolds(LPCSTR from, LPCSTR to, DWORD flags)
 {
-    BOOL moved = g_movePatch->original<decltype(&MoveFileExA)>()(from, to, flags);
+    auto move = g_movePatch->original<decltype(&MoveFileExA)>();
+    BOOL moved = move(from, to, flags);
     if (!moved && to && _stricmp(to, g_heldTarget.c_str()) == 0 && g_held != INVALID_HANDLE_VALUE) {
         DWORD ec = GetLastError();
         g_movesRefused++;
         CloseHandle(g_held);
         g_held = INVALID_HANDLE_VALUE;
+        if (!g_writerFile.empty()) move(g_writerFile.c_str(), to, MOVEFILE_REPLACE_EXISTING);
         SetLastError(ec);
     }
     return moved;
@@ -359,11 +364,15 @@ static BOOL WINAPI MoveWhileACopyHolds(LPCSTR from, LPCSTR to, DWORD flags)
 
 // The databases of COMMON\A.HST and of the smaller COMMON\B.HST both list
 // the key of an upload, and A comes first. A merge into A that fails is
-// logged, naming A, the records and why, and B takes them: A's staging
-// copy meets a full disk. A with fewer fields than the upload is passed
-// over without a line. A held open by a download's copy when the merge
-// comes to replace it, and let go within the merge's retries, takes them.
-// In each case the upload is stored and answered OK.
+// logged, naming A, the records and why, and B takes them, with a line
+// that names B: A's staging copy meets a full disk, or another writer
+// holds A's turn (an upload of A's name) longer than the merge waits for
+// it. A with fewer fields than the upload is passed over without a line,
+// and so B takes the records without one. A held open by a download's copy
+// when the merge comes to replace it, and let go within the merge's
+// retries, takes them; when another program replaces A at that moment, the
+// merge is made again on its file, whose records stay, the uploaded one
+// after them. In each case the upload is stored and answered OK.
 TEST_F(HistorySessions, AFailedMergeIsLoggedAndTheSearchGoesOn)
 {
     const int slot = 8;
@@ -373,7 +382,8 @@ TEST_F(HistorySessions, AFailedMergeIsLoggedAndTheSearchGoesOn)
     for (int i = 0; i < 2000; i++) many.push_back("A" + std::to_string(i));
     DbsBytes narrow;
     narrow.Add("CODE", 6).Row("N1");
-    enum Trouble { NONE, FULL_DISK, COPY_HOLDS };
+    ScratchDir writer("hwrt");
+    enum Trouble { NONE, FULL_DISK, TURN_HELD, COPY_HOLDS, WRITER_REPLACES };
     struct {
         const char *what;
         bool narrow;
@@ -381,9 +391,11 @@ TEST_F(HistorySessions, AFailedMergeIsLoggedAndTheSearchGoesOn)
         bool aTakes;
         const char *why;   // the reason the line for A gives; nullptr: no line
     } cases[] = {
-        {"no room for A's staging copy", false, FULL_DISK, false, "its staging copy cannot be made"},
+        {"no room for A's staging copy", false, FULL_DISK, false, "its staging copy cannot be made, ec=00000070"},
+        {"another writer holds A's turn", false, TURN_HELD, false, "another writer holds it, ec=000005B4"},
         {"A has fewer fields than the upload", true, NONE, false, nullptr},
         {"a download's copy holds A for a moment", false, COPY_HOLDS, true, nullptr},
+        {"another program replaces A meanwhile", false, WRITER_REPLACES, true, nullptr},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -396,19 +408,30 @@ TEST_F(HistorySessions, AFailedMergeIsLoggedAndTheSearchGoesOn)
         ASSERT_TRUE(WriteBytes(Common("A.DBS"), Linked({"FMT001"})));
         ASSERT_TRUE(WriteBytes(Common("B.DBS"), Linked({"FMT001"})));
         DeleteFileA(logs_.file("TQS_LOG" + std::to_string(slot + 1) + ".LOG").c_str());
-        const unsigned long aCount = CountOf(a), bCount = CountOf(b);
+        g_writerFile.clear();
+        if (c.trouble == WRITER_REPLACES) {
+            g_writerFile = writer.file("A.HST");
+            PutPcHistory(g_writerFile, {"W1", "W2"});
+        }
+        const unsigned long aCount = c.trouble == WRITER_REPLACES ? 2 : CountOf(a), bCount = CountOf(b);
         const std::string aBefore = Bytes(a);
         ASSERT_TRUE(Start());
         {
             std::unique_ptr<FillingDisk> disk;
             std::unique_ptr<ImportPatch> move;
+            HANDLE turn = nullptr;
             if (c.trouble == FULL_DISK) {
                 // Room for B's staging copy, not for A's.
                 disk.reset(new FillingDisk(
                     GetModuleHandleA(nullptr), [](const char *name) { return _strnicmp(name, "TQM", 3) == 0; }, 32768));
                 ASSERT_TRUE(disk->ok());
             }
-            if (c.trouble == COPY_HOLDS) {
+            if (c.trouble == TURN_HELD) {
+                // As a session holds it while it stores an upload of A.
+                turn = LockStoredFile(a.c_str());
+                ASSERT_TRUE(turn);
+            }
+            if (c.trouble == COPY_HOLDS || c.trouble == WRITER_REPLACES) {
                 // Opened as a download's copy opens the stored file.
                 g_held = CreateFileA(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
                 ASSERT_NE(g_held, INVALID_HANDLE_VALUE);
@@ -421,6 +444,7 @@ TEST_F(HistorySessions, AFailedMergeIsLoggedAndTheSearchGoesOn)
             }
             EXPECT_EQ(Upload(slot, '0', "UH", "0:UP◎FMT001", History(false, {"NEW1"}).Bytes()),
                       Sim::V1("OK", Machine('0', slot), ""));
+            UnlockStoredFile(turn);
             if (disk) {
                 EXPECT_GT(disk->refused(), 0) << "A's staging copy found room";
             }
@@ -436,12 +460,23 @@ TEST_F(HistorySessions, AFailedMergeIsLoggedAndTheSearchGoesOn)
         if (!c.aTakes) {
             EXPECT_TRUE(Bytes(a) == aBefore) << "A changed";
         }
+        if (c.trouble == WRITER_REPLACES) {
+            PcHistory h = ReadPc(a);
+            ASSERT_EQ(h.recordCount(), 3u);
+            EXPECT_EQ(h.Record(0).substr(0, 6), std::string("W1\0\0\0\0", 6));
+            EXPECT_EQ(h.Record(1).substr(0, 6), std::string("W2\0\0\0\0", 6));
+            EXPECT_EQ(h.Record(2).substr(0, 6), std::string("NEW1\0\0", 6));
+        }
         EXPECT_EQ(CountOf(b), bCount + (c.aTakes ? 0 : 1));
         const std::string log = LogOf(slot), line = "<ER>History " + a + " ";
+        const std::string took = "History " + b + " took the 1 uploaded records in place of " + a + "\r\n";
         if (c.why) {
-            EXPECT_NE(log.find(line + "cannot take the 1 uploaded records: " + c.why), std::string::npos) << log;
+            EXPECT_NE(log.find(line + "cannot take the 1 uploaded records: " + c.why + "\r\n"), std::string::npos)
+                << log;
+            EXPECT_NE(log.find(took), std::string::npos) << log;
         } else {
             EXPECT_EQ(log.find(line), std::string::npos) << log;
+            EXPECT_EQ(log.find(" took the "), std::string::npos) << log;
         }
         EXPECT_EQ(log.find("<ER>History " + b), std::string::npos) << log;
         ExpectNothingLeft();

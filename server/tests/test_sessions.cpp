@@ -381,8 +381,11 @@ public:
         s_writes = writes_.original<void *>();
         s_copies = this;
     }
+    // The sessions that read through the watch end first: a stop ends
+    // every session, also that of a test given up half-way.
     ~HeldCopies()
     {
+        StopTqServer();
         s_copies = nullptr;
         for (Copy &c : copies_)
             if (c.reached) CloseHandle(c.reached);
@@ -646,19 +649,20 @@ TEST_F(Sessions, DownloadsAreRefusedBeforeTheCopyOnlyWhenTheTempFolderCannotTake
 // A copy in progress holds only what it will still write, as the volume's
 // free room already shows what it has written: while printer A's copy of
 // 600 MB has written 500 MB, the volume showing 1 GB free of 1.5 GB lets
-// printer B's download of 200 MB through. A stop ends both copies and
-// gives their room back.
+// printer B's download of 250 MB through, which A's whole 600 MB would
+// keep out (the 174 MB it would leave are less than its own size). A stop
+// ends both copies and gives their room back.
 TEST_F(Sessions, ACopyInProgressHoldsOnlyWhatItWillStillWrite)
 {
     const LONGLONG MB = 1 << 20;
     ASSERT_TRUE(HoleFile(Common("A.BIN"), 600 * MB));
-    ASSERT_TRUE(HoleFile(Common("B.BIN"), 200 * MB));
+    ASSERT_TRUE(HoleFile(Common("B.BIN"), 250 * MB));
     PutSetting("System Data", "Log", "1");
     TempVolume volume(1024 * MB, 1536 * MB);
     HeldCopies copies;
     ASSERT_TRUE(volume.ok() && copies.ok());
     copies.Hold(600 * MB, 500 * MB);
-    copies.Hold(200 * MB, 0);
+    copies.Hold(250 * MB, 0);
     ASSERT_TRUE(Start());
     Sim a, b;
     ASSERT_NO_FATAL_FAILURE(AskV2Download(a, SlotAddress(0), port_, "A.BIN", 1));
@@ -668,9 +672,9 @@ TEST_F(Sessions, ACopyInProgressHoldsOnlyWhatItWillStillWrite)
     ASSERT_NO_FATAL_FAILURE(AskV2Download(b, SlotAddress(1), port_, "B.BIN", 2));
     // B's copy begins, or B is refused and its session ends.
     DWORD start = GetTickCount();
-    while (!copies.Reached(200 * MB) && shell_.ended() == 0 && GetTickCount() - start < 60000) Sleep(1);
-    EXPECT_TRUE(copies.Reached(200 * MB)) << "B's download was refused: " << SessionLog(1);
-    EXPECT_EQ(TempRoomStillTaken(), 300 * MB);
+    while (!copies.Reached(250 * MB) && shell_.ended() == 0 && GetTickCount() - start < 60000) Sleep(1);
+    EXPECT_TRUE(copies.Reached(250 * MB)) << "B's download was refused: " << SessionLog(1);
+    EXPECT_EQ(TempRoomStillTaken(), 350 * MB);
     EXPECT_EQ(StopTqServer(), 1);
     EXPECT_TRUE(shell_.WaitEnded(2, 20000)) << "the sessions did not end";
     for (int slot : {0, 1})
@@ -2179,15 +2183,16 @@ TEST_F(Sessions, StoredFilesAreReplacedByFlushedFiles)
 }
 
 // Staging files that a server which ended without its clean-up left in the
-// storage folders are gone once the server starts. Files of other names
-// stay, and so does a staging file younger than the server, which may be
-// in use.
+// storage folders are gone once the server starts, and so is one of the
+// record of text exports left in the storage folder itself. Files of other
+// names stay, and so does a staging file younger than the server, which
+// may be in use.
 TEST_F(Sessions, LeftStagingFilesGoWhenTheServerStarts)
 {
-    const std::string left[] = {Common("TQU1A2B.tmp"), Mac(0, "tqi3f.tmp"), Mac(3, "TQMFFFF.tmp"),
-                                Mac(14, "tqh12.tmp")};
-    const std::string kept[] = {Mac(0, "TQUNOTE.tmp"), Mac(0, "TQU1A2B.TXT"), Mac(0, "ABC12.tmp"),
-                                Mac(0, "TQU123456.tmp")};
+    const std::vector<std::string> left = {Common("TQU1A2B.tmp"), Mac(0, "tqi3f.tmp"), Mac(3, "TQMFFFF.tmp"),
+                                           Mac(14, "tqh12.tmp"), storeDir_ + "TQX9.tmp"};
+    const std::vector<std::string> kept = {Mac(0, "TQUNOTE.tmp"), Mac(0, "TQU1A2B.TXT"), Mac(0, "ABC12.tmp"),
+                                           Mac(0, "TQU123456.tmp"), storeDir_ + "NOTE.tmp"};
     FILETIME dayAgo;
     GetSystemTimeAsFileTime(&dayAgo);
     ULARGE_INTEGER t;
@@ -2196,10 +2201,10 @@ TEST_F(Sessions, LeftStagingFilesGoWhenTheServerStarts)
     t.QuadPart -= 86400ull * 10000000;
     dayAgo.dwLowDateTime = t.LowPart;
     dayAgo.dwHighDateTime = t.HighPart;
-    for (const std::string *list : {left, kept})
-        for (size_t i = 0; i < 4; i++) {
-            ASSERT_TRUE(WriteBytes(list[i], "staged"));
-            HANDLE h = CreateFileA(list[i].c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    for (const std::vector<std::string> *list : {&left, &kept})
+        for (const std::string &f : *list) {
+            ASSERT_TRUE(WriteBytes(f, "staged"));
+            HANDLE h = CreateFileA(f.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(h, INVALID_HANDLE_VALUE);
             SetFileTime(h, nullptr, nullptr, &dayAgo);
             CloseHandle(h);

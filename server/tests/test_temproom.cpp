@@ -96,14 +96,25 @@ TEST(TempRoom, ACopyHoldsWhatItWillStillWrite)
         EXPECT_EQ(TempRoomStillTaken(), 0) << "a copy that writes past its peak";
     }
     EXPECT_EQ(TempRoomStillTaken(), 0);
-    // A copy refused leaves its thread's writes uncounted.
-    volume.SetFree(MB);
+    // A copy refused leaves its thread's writes uncounted: they give back
+    // none of the room that a copy in progress on another thread holds,
+    // also after the refused copy's end.
     {
-        TempRoomHeld refused;
-        EXPECT_FALSE(refused.Take(GB));
-        TempRoomWritten(MB);
-        EXPECT_EQ(TempRoomStillTaken(), 0);
+        TempRoomHeld inProgress;
+        ASSERT_TRUE(inProgress.Take(10 * MB));
+        volume.SetFree(MB);
+        std::thread([] {
+            {
+                TempRoomHeld refused;
+                EXPECT_FALSE(refused.Take(GB));
+                TempRoomWritten(MB);
+                EXPECT_EQ(TempRoomStillTaken(), 10 * MB);
+            }
+            TempRoomWritten(MB);
+            EXPECT_EQ(TempRoomStillTaken(), 10 * MB);
+        }).join();
     }
+    EXPECT_EQ(TempRoomStillTaken(), 0);
 }
 
 // Each step that makes the file a download sends counts every byte it puts

@@ -517,6 +517,66 @@ TEST_F(TextImport, AnImportThatThrowsLeavesNoTemporaryFile)
     EXPECT_TRUE(after == before);
 }
 
+// MoveFileExA of the import: a move over g_heldTarget that the system
+// refuses, while g_heldByCopy keeps the target open as a download's copy
+// does, ends the copy, and another program replaces the target by
+// g_writerFile at that moment.
+static std::string g_heldTarget, g_writerFile;
+static HANDLE g_heldByCopy = INVALID_HANDLE_VALUE;
+
+static BOOL WINAPI MoveWhileAnotherProgramWrites(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    auto move = g_moves->original<decltype(&MoveFileExA)>();
+    BOOL moved = move(from, to, flags);
+    if (!moved && to && _stricmp(to, g_heldTarget.c_str()) == 0 && g_heldByCopy != INVALID_HANDLE_VALUE) {
+        DWORD ec = GetLastError();
+        CloseHandle(g_heldByCopy);
+        g_heldByCopy = INVALID_HANDLE_VALUE;
+        move(g_writerFile.c_str(), to, MOVEFILE_REPLACE_EXISTING);
+        SetLastError(ec);
+    }
+    return moved;
+}
+
+// A target that another program replaces while the import waits to put its
+// new file in place (a download's copy holds the target for a moment) has
+// the import done again on the replaced file: that program's record stays,
+// and the imported one follows it.
+TEST_F(TextImport, ATargetReplacedBetweenTwoTriesIsImportedAgain)
+{
+    SetKey("TextForm", "0100,0000");
+    const std::string target = dir_.file("t.DBS");
+    ASSERT_TRUE(WriteBytes(target, Products().Bytes()));
+    DbsBytes changed = Products();
+    changed.Row(std::string("N0\0\0\0\0" "new\0\0\0\0\0" "1\0\0\0" "1\0\0" "0", 22));
+    g_writerFile = dir_.file("written.bin");
+    ASSERT_TRUE(WriteBytes(g_writerFile, changed.Bytes()));
+    std::string text = Drop("C3,x\n");
+    g_heldTarget = target;
+    g_heldByCopy = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(g_heldByCopy, INVALID_HANDLE_VALUE);
+    int imported;
+    {
+        ImportPatch patch(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileExA",
+                          (void *)MoveWhileAnotherProgramWrites);
+        ASSERT_TRUE(patch.ok());
+        g_moves = &patch;
+        BoxWatch watch;
+        imported = ImportTextToDatabase(target.c_str(), text.c_str());
+        g_moves = nullptr;
+    }
+    const bool refused = g_heldByCopy == INVALID_HANDLE_VALUE;
+    if (!refused) CloseHandle(g_heldByCopy);
+    g_heldByCopy = INVALID_HANDLE_VALUE;
+    EXPECT_TRUE(refused) << "the copy never kept the target from being replaced";
+    EXPECT_EQ(imported, 1);
+    Db db;
+    ASSERT_TRUE(ReadDb(target, &db));
+    ASSERT_EQ(db.hdr.lRecordCount, 4);
+    EXPECT_EQ(db.Value(2, 0), "N0") << "the other program's record";
+    EXPECT_EQ(db.Value(3, 0), "C3");
+}
+
 TEST(TextImportRecords, LoadFailureIsNotACount)
 {
     // The loader itself tells a stopped load from an empty one.

@@ -309,6 +309,32 @@ void Command(HWND wnd, UINT id)
     PostMessageA(wnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
+// Stops the program's server and opens its settings dialog, on printer 1.
+void OpenSettingsStopped(ZoServerRun &run, HWND *settings)
+{
+    HWND w = run.main_;
+    Command(w, IDC_MAIN_START_STOP);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_UNCHECKED; }));
+    Command(w, IDM_SETTINGS);
+    *settings = nullptr;
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        for (HWND t : TopWindowsOf(run.pi_.dwProcessId))
+            if (ClassOf(t) == "#32770" && IsWindowVisible(t) && GetDlgItem(t, IDC_SET_HST_TEXT)) *settings = t;
+        return *settings != nullptr;
+    })) << "the settings dialog is shown";
+}
+
+// Closes the program's main window as its operator does, saying yes to the
+// question; the program ends on its own, with code 0.
+void CloseProgram(ZoServerRun &run)
+{
+    PostMessageA(run.main_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
+    DWORD code = 99;
+    ASSERT_TRUE(run.Exited(kStepMs, &code));
+    EXPECT_EQ(code, 0u);
+}
+
 } // namespace
 
 TEST(ZoServerProgram, ServesAPrinterAndShowsItInThePanel)
@@ -643,15 +669,8 @@ TEST(ZoServerProgram, SparesExportsWrittenUnderTheStartingSettings)
     HWND w = run.main_;
 
     // The settings dialog opens with the server stopped, on printer 1.
-    Command(w, IDC_MAIN_START_STOP);
-    ASSERT_TRUE(WaitFor(kStepMs, [&] { return IsDlgButtonChecked(w, IDC_MAIN_START_STOP) == BST_UNCHECKED; }));
-    Command(w, IDM_SETTINGS);
-    HWND settings = nullptr;
-    ASSERT_TRUE(WaitFor(kStepMs, [&] {
-        for (HWND t : TopWindowsOf(run.pi_.dwProcessId))
-            if (ClassOf(t) == "#32770" && IsWindowVisible(t) && GetDlgItem(t, IDC_SET_HST_TEXT)) settings = t;
-        return settings != nullptr;
-    })) << "the settings dialog is shown";
+    HWND settings;
+    ASSERT_NO_FATAL_FAILURE(OpenSettingsStopped(run, &settings));
     ASSERT_EQ(SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_GETCHECK, 0, 0), BST_CHECKED);
     SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_SETCHECK, BST_UNCHECKED, 0);
     PostMessageA(settings, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -669,12 +688,105 @@ TEST(ZoServerProgram, SparesExportsWrittenUnderTheStartingSettings)
     EXPECT_TRUE(ReadBytes(mac01 + "JOB.txt", &now) && now == exported) << "the export is left as it is";
     EXPECT_TRUE(ReadBytes(mac01 + "JOB.hdt", &now) && now == job.Bytes());
     EXPECT_FALSE(FileExists(mac01 + "JOB.DBS"));
+    CloseProgram(run);
+}
 
-    PostMessageA(w, WM_CLOSE, 0, 0);
-    EXPECT_EQ(AnswerBox(run, IDYES), Res(ZS_MSG_CONFIRM_EXIT));
-    DWORD code = 99;
-    ASSERT_TRUE(run.Exited(kStepMs, &code));
-    EXPECT_EQ(code, 0u);
+// An export that a session wrote stays where it was written after the
+// program is stopped, its settings changed and the program started again.
+// Printers 1 to 4 export their histories as text into their folders MAC01
+// to MAC04, which are polled for drops; each uploads the labeller history
+// JOB.hdt, and its export JOB.txt stands beside it. With the server
+// stopped, the settings dialog switches printer 1's export off and moves
+// printer 2's history folder elsewhere; the program ends; the settings
+// file is edited to do the same for printers 3 and 4. In the program
+// started again the drop pass passes every JOB.txt over, with one line
+// each, and imports the drops beside them: NOTE.txt in each folder, which
+// nothing ever named, and a JOB.txt in COMMON, where no export was written;
+// the passes after them log no JOB.txt again.
+TEST(ZoServerProgram, SparesItsExportsAfterARestart)
+{
+    ZoServerRun run;
+    run.Put("System Data", "ExtDataPolling", "0");
+    run.Put("System Data", "TextForm", "0100,0000");
+    run.Put("COMMON", "EXTDATA_TIME", "1");
+    run.Put("COMMON", "COMMONDATA_POL", "1");
+    const int printers = 4;
+    std::string mac[printers];
+    for (int slot = 0; slot < printers; slot++) {
+        char section[8], folder[16];
+        snprintf(section, sizeof section, "%02d", slot);
+        snprintf(folder, sizeof folder, "MAC%02d\\", slot + 1);
+        run.Put(section, "HstCondition", "2");
+        run.Put(section, "EXTDATA_POL", "1");
+        mac[slot] = run.storeDir_ + folder;
+    }
+    const std::string common = run.storeDir_ + "COMMON\\", elsewhere = run.storeDir_ + "HST\\";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    DbsBytes job;
+    job.Add("CODE", 4).Add("QTY", 4).Row("A001   1").Row("A002   2");
+    ASSERT_TRUE(run.Start());
+    std::string exported[printers];
+    for (int slot = 0; slot < printers; slot++) {
+        PrinterSim printer;
+        SimFrame final;
+        std::string error;
+        ASSERT_TRUE(printer.Connect(ZoServerRun::ServerFixture_SlotAddress(slot).c_str(), run.port_));
+        ASSERT_TRUE(printer.UploadV2('0', slot + 1, "JOB.hdt", job.Bytes(), &final, &error)) << error;
+        EXPECT_EQ(final.raw, PrinterSim::V1("OK", "00" + std::to_string(slot + 1), ""));
+        printer.WaitClosed();
+        ASSERT_TRUE(WaitFor(kStepMs, [&] { return ReadBytes(mac[slot] + "JOB.txt", &exported[slot]); }));
+        EXPECT_NE(exported[slot].find("A002"), std::string::npos) << exported[slot];
+    }
+
+    HWND settings;
+    ASSERT_NO_FATAL_FAILURE(OpenSettingsStopped(run, &settings));
+    ASSERT_EQ(SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_GETCHECK, 0, 0), BST_CHECKED);
+    SendDlgItemMessageA(settings, IDC_SET_HST_TEXT, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageA(settings, IDC_SET_SLOT, CB_SETCURSEL, 1, 0);
+    SendMessageA(settings, WM_COMMAND, MAKEWPARAM(IDC_SET_SLOT, CBN_SELCHANGE), (LPARAM)GetDlgItem(settings, IDC_SET_SLOT));
+    SetDlgItemTextA(settings, IDC_SET_HSTDIR, elsewhere.c_str());
+    PostMessageA(settings, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return !IsWindow(settings); }));
+    ASSERT_EQ(IniValue(run.ini_, "00", "HstCondition"), "0") << "printer 1's export is off in the settings file";
+    ASSERT_EQ(IniValue(run.ini_, "01", "HstDir"), elsewhere) << "printer 2's history folder moved";
+    ASSERT_NO_FATAL_FAILURE(CloseProgram(run));
+    run.Kill();
+
+    run.Put("02", "HstCondition", "0");
+    run.Put("03", "HstDir", elsewhere);
+    for (int slot = 0; slot < printers; slot++) {
+        ASSERT_TRUE(WriteBytes(mac[slot] + "NOTE.txt", "K1,a\nK2,b\n"));
+        SetOld(mac[slot] + "NOTE.txt");
+    }
+    ASSERT_TRUE(WriteBytes(common + "JOB.txt", "K1,a\nK2,b\n"));
+    SetOld(common + "JOB.txt");
+    ASSERT_TRUE(run.Start());
+    Command(run.main_, IDM_POLLING_ON);
+    ASSERT_TRUE(WaitFor(kStepMs, [&] {
+        for (int slot = 0; slot < printers; slot++)
+            if (!FileExists(mac[slot] + "NOTE.ba~")) return false;
+        return FileExists(common + "JOB.ba~");
+    })) << "the drops are imported\n" << run.Log("TQS_MAIN.LOG");
+    // Passes after those: a drop made now is imported by one of them.
+    ASSERT_TRUE(WriteBytes(mac[0] + "LATE.txt", "K1,a\n"));
+    SetOld(mac[0] + "LATE.txt");
+    ASSERT_TRUE(WaitFor(kStepMs, [&] { return FileExists(mac[0] + "LATE.ba~"); })) << run.Log("TQS_MAIN.LOG");
+    const std::string after = run.Log("TQS_MAIN.LOG");
+    for (int slot = 0; slot < printers; slot++) {
+        SCOPED_TRACE("printer " + std::to_string(slot + 1));
+        std::string now;
+        EXPECT_TRUE(ReadBytes(mac[slot] + "JOB.txt", &now) && now == exported[slot]) << "the export is left as it is";
+        EXPECT_TRUE(ReadBytes(mac[slot] + "JOB.hdt", &now) && now == job.Bytes());
+        EXPECT_FALSE(FileExists(mac[slot] + "JOB.DBS"));
+        const std::string line = "Drop file " + mac[slot] + "JOB.txt passed over: the text export of a history";
+        size_t at = after.find(line);
+        EXPECT_NE(at, std::string::npos) << after;
+        EXPECT_EQ(after.find(line, at + 1), std::string::npos) << "logged twice:\n" << after;
+        EXPECT_FALSE(FileExists(mac[slot] + "NOTE.txt"));
+        EXPECT_TRUE(ReadBytes(mac[slot] + "NOTE.DBS", &now) && now.size() > 2272u);
+    }
+    EXPECT_TRUE(FileExists(common + "JOB.DBS"));
+    CloseProgram(run);
 }
 
 // A printer listening on its push port is online after the first status

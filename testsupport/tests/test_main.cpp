@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include "childtest.h"
 #include "testutil.h"
 
 namespace {
@@ -52,13 +53,9 @@ TEST(RunEnd, CodeSaysWhetherEveryTestOfTheRunDidItsWork)
         // A failure stays a failure, whatever skipped beside it.
         {"RunEndChild.DISABLED_Fails:RunEndChild.DISABLED_Skips", 1, "[  FAILED  ] 1 test"},
     };
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
     for (const CaseSt &c : cases) {
         std::string out;
-        int code = RunProcess(std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=" +
-                                  c.filter + " " + kChildFlag,
-                              120000, &out);
+        int code = RunChildTest(c.filter, &out, 120000, kChildFlag);
         EXPECT_EQ(code, c.code) << c.filter << "\n" << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.filter << "\n" << out;
     }
@@ -68,14 +65,9 @@ TEST(RunEnd, CodeSaysWhetherEveryTestOfTheRunDidItsWork)
 // so far kept, even when its output is read.
 TEST(RunEnd, AChildThatHangsEndsAtItsTimeOut)
 {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
     std::string out;
     DWORD start = GetTickCount();
-    int code = RunProcess(std::string("\"") + self +
-                              "\" --gtest_also_run_disabled_tests --gtest_filter=RunEndChild.DISABLED_Hangs " +
-                              kChildFlag,
-                          3000, &out);
+    int code = RunChildTest("RunEndChild.DISABLED_Hangs", &out, 3000, kChildFlag);
     DWORD took = GetTickCount() - start;
     EXPECT_NE(code, 0);
     EXPECT_LT(took, 60000u) << "the time-out held nobody";

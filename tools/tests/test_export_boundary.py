@@ -1,49 +1,80 @@
 #!/usr/bin/env python3
-"""tools/check_export_boundary.py on small trees of its own, then on the
-suite: which definitions of exports it takes for the boundary form and which
-it names."""
+"""tools/check_export_boundary.py on small trees of its own, each with the
+list of its libraries as the build writes it, then on the suite's own list
+(SUITE_LIBRARIES, set by ctest): which definitions of exports and of the
+procedures the system calls it takes for the boundary form and which it
+names."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import textwrap
 import unittest
 
+import toolstest
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "check_export_boundary.py")
-ROOT = os.path.join(HERE, "..", "..")
+# What the suite gave when the check first read its procedures and each
+# library's own list: a tree that gives fewer has lost some from the check.
+SUITE_EXPORTS_AT_LEAST = 1025
+SUITE_PROCEDURES_AT_LEAST = 19
+
+GUARDED = """
+    LIB_API short WINAPI Fn(int a)
+    try {
+        return (short)a;
+    } catch (...) {
+        return ExportFailed<short>(-1);
+    }
+    """
+PLAIN = """
+    LIB_API short WINAPI Fn(int a)
+    {
+        return (short)a;
+    }
+    """
 
 
-def run(root):
-    p = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+def run(libraries):
+    p = subprocess.run([sys.executable, SCRIPT, libraries], capture_output=True, text=True)
     return p.returncode, p.stdout + p.stderr
 
 
+def check(files, libraries=(("lib", "Fn@4", ["lib/lib.cpp"], []),)):
+    """Runs the check on a tree of files ({path: text}) whose libraries are
+    (name, export list lines, sources, include folders)."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write(textwrap.dedent(text))
+        record = ["root ."]
+        for name, exports, sources, includes in libraries:
+            with open(os.path.join(root, name + ".def"), "w") as f:
+                f.write("LIBRARY %s.dll\nEXPORTS\n" % name)
+                f.write("".join("    %s\n" % e for e in exports.split()))
+            record += ["library " + name, "def %s.def" % name]
+            record += ["source " + s for s in sources]
+            record += ["include " + ";".join(includes)] if includes else []
+        with open(os.path.join(root, "suite-libraries.txt"), "w") as f:
+            f.write("\n".join(record) + "\n")
+        return run(os.path.join(root, "suite-libraries.txt"))
+
+
 class Fixtures(unittest.TestCase):
-    def check(self, source, exports="Fn@4\n", files=None):
-        with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, "lib", "exports"))
-            with open(os.path.join(root, "lib", "exports", "lib.exports"), "w") as f:
-                f.write("# the library's functions\n" + exports)
-            with open(os.path.join(root, "lib", "lib.cpp"), "w") as f:
-                f.write(textwrap.dedent(source))
-            for path, text in (files or {}).items():
-                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-                with open(os.path.join(root, path), "w") as f:
-                    f.write(textwrap.dedent(text))
-            return run(root)
+    def table(self, cases):
+        for what, files, code, said, *rest in cases:
+            files = files if isinstance(files, dict) else {"lib/lib.cpp": files}
+            got, out = check(files, *rest)
+            self.assertEqual(got, code, "%s:\n%s" % (what, out))
+            for text in [said] if isinstance(said, str) else said:
+                self.assertIn(text, out, what)
 
     def test_forms(self):
-        guarded = """
-            LIB_API short WINAPI Fn(int a)
-            try {
-                return Other(a) ? 0 : -1;
-            } catch (...) {
-                return ExportFailed<short>(-1);
-            }
-            """
-        cases = [
-            ("guarded", guarded, 0, ""),
+        self.table([
+            ("guarded", GUARDED, 0, "read 1 exports and 0 procedures"),
             ("void, told first", """
                 LIB_API void WINAPI Fn(int)
                 try {
@@ -58,13 +89,8 @@ class Fixtures(unittest.TestCase):
             ("declared, called and defined", """
                 LIB_API short WINAPI Fn(int a);
                 static int Caller(int a) { if (Fn(a)) { return 1; } return Fn(a) + 1; }
-                """ + guarded, 0, ""),
-            ("a plain body", """
-                LIB_API short WINAPI Fn(int a)
-                {
-                    return (short)a;
-                }
-                """, 1, "lib/lib.cpp:2: Fn: a body outside the boundary"),
+                """ + GUARDED, 0, ""),
+            ("a plain body", PLAIN, 1, "lib/lib.cpp:2: Fn: a body outside the boundary"),
             ("a handler of its own answer", """
                 LIB_API short WINAPI Fn(int a)
                 try {
@@ -72,7 +98,7 @@ class Fixtures(unittest.TestCase):
                 } catch (...) {
                     return -1;
                 }
-                """, 1, "does not answer through ExportFailed"),
+                """, 1, "does not answer through ExportFailed at its end"),
             ("no handler of everything", """
                 LIB_API short WINAPI Fn(int a)
                 try {
@@ -100,30 +126,250 @@ class Fixtures(unittest.TestCase):
                     /* { */ return ExportFailed<short>('}');
                 }
                 """, 0, ""),
-            ("a name listed but defined nowhere", "int Other(int);\n", 1, "Fn: no definition found"),
-        ]
-        for what, source, code, text in cases:
-            got, out = self.check(source)
-            self.assertEqual(got, code, "%s:\n%s" % (what, out))
-            self.assertIn(text, out, what)
+            # The compiler splices the line after a backslash into the
+            # comment: this body is plain and its handler is no code.
+            ("a // comment continued with a backslash", """
+                LIB_API short WINAPI Fn(int a) // guarded once the form is settled \\
+                try
+                {
+                    return (short)a;
+                }
+                // the handler, for then: \\
+                catch (...) { return ExportFailed<short>(-1); }
+                """, 1, "lib/lib.cpp:2: Fn: a body outside the boundary"),
+            ("a name listed but defined nowhere", "int Other(int);\n", 1,
+             "lib: Fn: no definition in the library's sources"),
+        ])
 
-    def test_every_definition_of_a_name_counts_and_tests_are_left_out(self):
-        guarded = "LIB_API int WINAPI Fn(int)\ntry {\n    return 1;\n} catch (...) {\n    return ExportFailed(0);\n}\n"
-        plain = "LIB_API int WINAPI Fn(int)\n{\n    return 1;\n}\n"
-        # Two libraries of one name (two renderers): each definition must be guarded.
-        got, out = self.check(guarded, files={"other/draw.cpp": plain})
+    def test_handlers_end_in_the_answer_on_every_way_out(self):
+        def handler(body, head="LIB_API short WINAPI Fn(int a)", before=""):
+            return before + head + "\ntry {\n    return (short)a;\n} catch (...) {\n" + body + "\n}\n"
+        self.table([
+            ("a way out before the answer", handler("if (a) return -1;\nreturn ExportFailed<short>(-1);"), 1,
+             "a handler catch (...) that has a way out that does not answer through ExportFailed"),
+            ("the answer made, then another", handler("ExportFailed<short>(-1);\nreturn -1;"), 1,
+             "does not answer through ExportFailed at its end"),
+            ("the answer made and not returned", handler("ExportFailed<short>(-1);"), 1,
+             "does not answer through ExportFailed at its end"),
+            ("a loop of system calls, then the answer",
+             handler("for (int i = 0; i < 3; i++) {\n    if (!CloseHandle(h[i])) break;\n}\n"
+                     "return ExportFailed<short>(-1);"), 0, ""),
+            ("the library's named form", handler("return FailedForWantOfMemory();", before="""
+                static short FailedForWantOfMemory() noexcept
+                {
+                    SetLibError(LIB_NO_MEMORY);
+                    return ExportFailed<short>(-1);
+                }
+                """), 0, ""),
+            ("the named form of a function that answers nothing", """
+                static void Failed(void) noexcept
+                {
+                    SetLibError(LIB_NO_MEMORY);
+                    ExportFailed();
+                }
+
+                LIB_API void WINAPI Fn(int a)
+                try {
+                    Work(a);
+                } catch (...) {
+                    Failed();
+                }
+                """, 0, ""),
+            ("a named form that may throw", handler("return FailedForWantOfMemory();", before="""
+                static short FailedForWantOfMemory()
+                {
+                    return ExportFailed<short>(-1);
+                }
+                """), 1, "does not answer through ExportFailed at its end"),
+            ("a named form that answers otherwise", handler("return FailedForWantOfMemory();", before="""
+                static short FailedForWantOfMemory() noexcept
+                {
+                    return -1;
+                }
+                """), 1, "does not answer through ExportFailed at its end"),
+        ])
+
+    def test_handlers_call_nothing_that_can_throw(self):
+        def handler(body, before=""):
+            return (before + "LIB_API short WINAPI Fn(int a)\ntry {\n    return (short)a;\n} catch (...) {\n"
+                    + body + "\n    return ExportFailed<short>(-1);\n}\n")
+        self.table([
+            ("the system's functions", handler("SetLastError(0);\nDefWindowProcA(w, 0, 0, 0);"), 0, ""),
+            ("functions declared noexcept", handler("Tidy();\ng_state.Reset();\nlib::Forget();", """
+                void Tidy() noexcept;
+                struct StateSt { void Reset() noexcept; };
+                namespace lib { void Forget() noexcept; }
+                """), 0, ""),
+            ("the suite's exports", {"lib/lib.cpp": handler("Other(a);"), "lib/other.cpp": GUARDED.replace("Fn(", "Other(")},
+             0, "read 2 exports", (("lib", "Fn@4 Other@4", ["lib/lib.cpp", "lib/other.cpp"], []),)),
+            ("a function that may throw", handler("Tidy();", "void Tidy();\n"), 1,
+             "a handler catch (...) that calls Tidy, which is not declared noexcept"),
+            ("one of its declarations without noexcept", handler("Tidy();", "void Tidy() noexcept;\nvoid Tidy();\n"), 1,
+             "calls Tidy, which is not declared noexcept"),
+            ("a member that may throw", handler("g_names.clear();"), 1,
+             "calls clear, a member the library does not declare noexcept"),
+            ("the standard library", handler("Tell(std::to_string(a).c_str());"), 1,
+             "calls std::to_string, which can throw"),
+            ("an object made", handler('std::string text = "no memory";\nTell(text.c_str());'), 1,
+             "makes an object of class std::string"),
+            ("an allocation", handler("Tell(new char[16]);"), 1, "allocates (new)"),
+            ("an allocation that cannot throw", handler("Keep(new (std::nothrow) char[16]);"), 0, ""),
+        ])
+        # A function of the tree that the library's sources do not declare
+        # (declared in a header no source of it includes) is not known
+        # never to throw.
+        got, out = check({"lib/lib.cpp": handler("Tidy();"), "other/tidy.h": "void Tidy();\n"})
         self.assertEqual(got, 1, out)
-        self.assertIn("other/draw.cpp:1: Fn:", out)
-        # A stand-in library of a test and its list are no deliverable.
-        got, out = self.check(guarded, files={"lib/tests/stub.cpp": plain, "lib/tests/stub.exports": "Stub@0\n"})
+        self.assertIn("calls Tidy, which the library's sources do not declare", out)
+        got, out = check({"lib/lib.cpp": '#include "tidy.h"\n' + handler("Tidy();"),
+                          "other/tidy.h": "void Tidy() noexcept;\n"},
+                         (("lib", "Fn@4", ["lib/lib.cpp"], ["other"]),))
         self.assertEqual(got, 0, out)
+
+    def test_aliases_and_macros(self):
+        boundary_h = """
+            #define GUARDED_EXPORT(type, name, params, failed, body) \\
+                LIB_API type WINAPI name params try body catch (...) { return ExportFailed<type>(failed); }
+            """
+        self.table([
+            ("an alias holds the function it names", """
+                LIB_API short WINAPI FnImpl(int a)
+                {
+                    return (short)a;
+                }
+                """ + GUARDED, 1, "lib/lib.cpp:2: FnImpl: a body outside the boundary",
+             (("lib", "Fn@4=FnImpl@4", ["lib/lib.cpp"], []),)),
+            ("an alias of a guarded function", GUARDED.replace("Fn(", "FnImpl("), 0, "",
+             (("lib", "Fn@4=FnImpl@4", ["lib/lib.cpp"], []),)),
+            ("an alias of nothing", GUARDED, 1, "lib: Fn (FnImpl): no definition in the library's sources",
+             (("lib", "Fn@4=FnImpl@4", ["lib/lib.cpp"], []),)),
+            ("a macro that is the form, from an included header", {
+                "lib/lib.cpp": '#include "boundary.h"\n\nGUARDED_EXPORT(short, Fn, (int a), -1, { return (short)a; })\n',
+                "lib/boundary.h": boundary_h}, 0, ""),
+            ("a macro that makes a plain definition", """
+                #define PLAIN_EXPORT(name) LIB_API short WINAPI name(int a) { return (short)a; }
+
+                PLAIN_EXPORT(Fn)
+                """, 1, "lib/lib.cpp:4: Fn: a body outside the boundary (no function-try-block) "
+                        "(made by the macro PLAIN_EXPORT)"),
+            ("a body opened by a macro", """
+                #define EXPORT_BODY(expr) { return expr; }
+                LIB_API short WINAPI Fn(int a) EXPORT_BODY((short)a)
+                """, 1, "lib/lib.cpp:3: Fn: a body outside the boundary (no function-try-block)"),
+            ("a handler that throws through a macro", """
+                #define GIVE_UP throw
+                LIB_API short WINAPI Fn(int a)
+                try {
+                    return (short)a;
+                } catch (...) {
+                    ExportFailed<short>(-1);
+                    GIVE_UP;
+                }
+                """, 1, "a handler catch (...) that throws"),
+            # A word no source of the library defines can make anything.
+            ("a body opened by a word the check cannot read", """
+                #if LIB_OLD_FORM
+                LIB_API short WINAPI Fn(int a)
+                try {
+                    return (short)a;
+                } catch (...) {
+                    return ExportFailed<short>(-1);
+                }
+                #else
+                LIB_API short WINAPI Fn(int a) LIB_FAST_BODY
+                {
+                    return (short)a;
+                }
+                #endif
+                """, 1, "lib/lib.cpp:10: Fn: a body opened by a macro word that no source of the library "
+                        "defines (LIB_FAST_BODY)"),
+        ])
+
+    def test_each_library_holds_its_own_definitions(self):
+        two = (("one", "Fn@4", ["one/draw.cpp"], []), ("two", "Fn@4", ["two/draw.cpp"], []))
+        self.table([
+            # Two renderers list the same name: each definition is held.
+            ("one guarded, one plain", {"one/draw.cpp": GUARDED, "two/draw.cpp": PLAIN}, 1,
+             ["two/draw.cpp:2: Fn: a body outside the boundary"], two),
+            ("both guarded", {"one/draw.cpp": GUARDED, "two/draw.cpp": GUARDED}, 0,
+             "read 2 exports and 0 procedures", two),
+            # A definition of the name in another library is not this one's.
+            ("defined in another library only", {"one/draw.cpp": GUARDED, "two/draw.cpp": "int Other(int);\n"}, 1,
+             "two: Fn: no definition in the library's sources", two),
+            # A source the build does not compile into the library (a test's
+            # stand-in, a file left over) is not read.
+            ("a plain stand-in beside it", {"lib/lib.cpp": GUARDED, "lib/tests/stub.cpp": PLAIN,
+                                            "lib/old.cpp": PLAIN}, 0, ""),
+            # A header its sources include is read with them.
+            ("a header it includes", {"lib/lib.cpp": '#include "draw.h"\n', "lib/draw.h": PLAIN}, 1,
+             "lib/draw.h:2: Fn: a body outside the boundary"),
+        ])
+
+    def test_procedures(self):
+        window = """
+            static LRESULT CALLBACK ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+            {
+                return msg == WM_PAINT ? Paint(wnd) : DefWindowProcA(wnd, msg, wp, lp);
+            }
+            """
+        guarded_window = """
+            static LRESULT CALLBACK ListProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+            try {
+                return msg == WM_PAINT ? Paint(wnd) : DefWindowProcA(wnd, msg, wp, lp);
+            } catch (...) {
+                return ExportFailed<LRESULT>(DefWindowProcA(wnd, msg, wp, lp));
+            }
+            """
+        worker = """
+            static unsigned Worker(void *param)
+            {
+                return Work(param);
+            }
+
+            LIB_API HANDLE WINAPI Fn(void *param)
+            try {
+                return (HANDLE)_beginthreadex(nullptr, 0, Worker, param, 0, nullptr);
+            } catch (...) {
+                return ExportFailed<HANDLE>(nullptr);
+            }
+            """
+        self.table([
+            ("a plain window procedure", GUARDED + window, 1,
+             ["lib/lib.cpp:9: ListProc: a body outside the boundary", "read 1 exports and 1 procedures"]),
+            ("a guarded window procedure", GUARDED + guarded_window, 0, "read 1 exports and 1 procedures"),
+            ("a procedure whose handler may throw", "void Repaint(HWND wnd);\n" + GUARDED + guarded_window.replace(
+                "return ExportFailed", "Repaint(wnd);\n    return ExportFailed"), 1,
+             "ListProc: a handler catch (...) that calls Repaint"),
+            ("a thread started on a plain function", worker, 1,
+             ["lib/lib.cpp:2: Worker: a body outside the boundary", "read 1 exports and 1 procedures"]),
+            ("a guarded thread function", worker.replace("{\n                return Work(param);\n            }",
+                                                         "try {\n                return Work(param);\n"
+                                                         "            } catch (...) {\n"
+                                                         "                return ExportFailed<unsigned>(1);\n"
+                                                         "            }"), 0, ""),
+            # The loader's entry point, and an export of the system's
+            # convention held as an export.
+            ("DllMain and a procedure exported", GUARDED.replace("Fn(int a)", "Fn(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)")
+             .replace("short WINAPI", "short CALLBACK").replace("(short)a", "(short)msg") + """
+                BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
+                {
+                    return TRUE;
+                }
+                """, 0, "read 1 exports and 0 procedures", (("lib", "Fn@16", ["lib/lib.cpp"], []),)),
+        ])
 
 
 class Suite(unittest.TestCase):
-    def test_every_export_of_the_suite_has_the_form(self):
-        got, out = run(ROOT)
+    def test_every_export_and_procedure_of_the_suite_has_the_form(self):
+        libraries = os.environ.get("SUITE_LIBRARIES")
+        self.assertTrue(libraries, "ctest names the build's list of its libraries (SUITE_LIBRARIES)")
+        got, out = run(libraries)
         self.assertEqual(got, 0, out)
+        read = re.search(r"read (\d+) exports and (\d+) procedures", out)
+        self.assertTrue(read, out)
+        self.assertGreaterEqual(int(read.group(1)), SUITE_EXPORTS_AT_LEAST, out)
+        self.assertGreaterEqual(int(read.group(2)), SUITE_PROCEDURES_AT_LEAST, out)
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """tools/check_guarded_statics.py on DLLs built here with the suite's cross
 compiler and runtime linking: which it takes as free of the once-guard,
-which it names, and what it does when it cannot tell."""
+which it names, and what it does when it cannot tell. The compiler and the
+tools that read and strip the DLLs are the build's own, as CMake found them
+(ctest names them: SUITE_CROSS_CXX, SUITE_CROSS_NM, SUITE_CROSS_OBJDUMP,
+SUITE_CROSS_STRIP), so that the check is tried with the nm that the
+build's own check, guarded_statics, runs."""
 import os
 import shutil
 import subprocess
@@ -10,9 +14,12 @@ import tempfile
 import textwrap
 import unittest
 
+import toolstest
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "check_guarded_statics.py")
-CXX = os.environ.get("SUITE_CROSS_CXX", "i686-w64-mingw32-g++-posix")
+TOOLS = ("SUITE_CROSS_CXX", "SUITE_CROSS_NM", "SUITE_CROSS_OBJDUMP", "SUITE_CROSS_STRIP")
+CXX, NM, OBJDUMP, STRIP = (os.environ.get(name) for name in TOOLS)
 
 # A table set up the first time it is reached, as a function-local static
 # with a dynamic initialiser is; and the same table computed at compile time.
@@ -64,14 +71,18 @@ COMPUTED = """
     """
 
 
-def run(*args):
-    p = subprocess.run([sys.executable, SCRIPT] + list(args), capture_output=True, text=True)
+def run(*args, nm=None):
+    """The check with the build's nm, or with nm."""
+    p = subprocess.run([sys.executable, SCRIPT, "--nm", nm or NM] + list(args), capture_output=True, text=True)
     return p.returncode, p.stdout + p.stderr
 
 
 class Dlls(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        missing = [name for name in TOOLS if not os.environ.get(name)]
+        if missing:
+            raise AssertionError("ctest names the build's tools: %s not set" % ", ".join(missing))
         cls.dir = tempfile.mkdtemp()
         for name, source in (("guarded", GUARDED), ("threadlocal", THREAD_LOCAL), ("computed", COMPUTED),
                              ("scanned", SCANNED), ("widescanned", WIDE_SCANNED),
@@ -81,8 +92,8 @@ class Dlls(unittest.TestCase):
                 f.write(textwrap.dedent(source))
             subprocess.run([CXX, "-O2", "-shared", "-static", "-static-libgcc", "-static-libstdc++", "-o",
                             os.path.join(cls.dir, name + ".dll"), src], check=True)
-        subprocess.run([CXX.replace("g++-posix", "strip").replace("g++", "strip"), "-o",
-                        os.path.join(cls.dir, "stripped.dll"), os.path.join(cls.dir, "computed.dll")], check=True)
+        subprocess.run([STRIP, "-o", os.path.join(cls.dir, "stripped.dll"), os.path.join(cls.dir, "computed.dll")],
+                       check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -116,16 +127,14 @@ class Dlls(unittest.TestCase):
                 self.assertNotIn(text, out, what)
 
     def test_the_tools(self):
-        objdump = shutil.which("i686-w64-mingw32-objdump")
-        self.assertTrue(objdump, "the cross objdump is installed with the compiler")
-        got, out = run("--nm", objdump, self.dll("guarded"), self.dll("computed"))
+        got, out = run(self.dll("guarded"), self.dll("computed"), nm=OBJDUMP)
         self.assertEqual(got, 1, out)
         self.assertIn("guarded.dll: sets up", out)
         self.assertNotIn("computed.dll:", out)
-        got, out = run("--nm", os.path.join(self.dir, "no-such-nm"), self.dll("computed"))
+        got, out = run(self.dll("computed"), nm=os.path.join(self.dir, "no-such-nm"))
         self.assertEqual(got, 1, out)
         self.assertIn("no tool to read symbol tables", out)
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

@@ -9,6 +9,8 @@ import tempfile
 import textwrap
 import unittest
 
+import toolstest
+
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "skipped-entries.py")
 
 # What a GoogleTest entry prints when every test of it skipped: the reason
@@ -128,4 +130,4 @@ class SkippedEntries(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """tools/test itself, in a tree of its own whose set-up, build and Wine
 session are stand-ins, on a small project of the machine's own CMake: a run
-in which no entry ran, or of which ctest wrote no report, fails; Wine
+in which no entry ran, an entry skipped, or of which ctest wrote no report,
+fails; GoogleTest's shard variables of the caller reach no entry; Wine
 processes that an earlier run left on the build's prefix are named before
 ctest starts, whichever way the build folder is spelled."""
 import os
@@ -13,6 +14,8 @@ import tempfile
 import textwrap
 import time
 import unittest
+
+import toolstest
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 CMAKE = os.environ.get("SUITE_HOST_CMAKE") or shutil.which("cmake")
@@ -55,6 +58,13 @@ class ToolsTest(unittest.TestCase):
             project(entries NONE)
             enable_testing()
             add_test(NAME passes COMMAND sh -c "echo ok")
+            # An entry that reports itself skipped, as a test program that
+            # found no server does.
+            add_test(NAME skips COMMAND sh -c "echo 'no server here'; exit 77")
+            set_tests_properties(skips PROPERTIES SKIP_RETURN_CODE 77)
+            # A GoogleTest program given a shard runs that part of its tests
+            # and passes: this entry fails where it would be given one.
+            add_test(NAME unsplit COMMAND sh -c "test -z \\"$GTEST_TOTAL_SHARDS$GTEST_SHARD_INDEX\\" || { echo 'given a shard'; exit 1; }")
             """))
         cls.build = os.path.join(cls.folder, "build")
         subprocess.run([CMAKE, "-S", project, "-B", cls.build], check=True, capture_output=True)
@@ -76,8 +86,8 @@ class ToolsTest(unittest.TestCase):
             p.kill()
             p.wait()
 
-    def run_script(self, *args, build_dir=None, path_first=None):
-        env = dict(os.environ)
+    def run_script(self, *args, build_dir=None, path_first=None, extra_env=None):
+        env = dict(os.environ, **(extra_env or {}))
         env.pop("WINEPREFIX", None)
         env["BUILD_DIR"] = build_dir or self.build
         env["TEST_JOBS"] = "1"
@@ -110,19 +120,22 @@ class ToolsTest(unittest.TestCase):
         self.fail(f"{program} never took the name {want}")
 
     def test_runs(self):
-        # (arguments, a stand-in ctest that writes nothing, exit code 0 or
-        # not, a text of the output)
+        # (arguments, a stand-in ctest that writes nothing, the caller's
+        # environment, exit code 0 or not, a text of the output)
+        shards = {"GTEST_TOTAL_SHARDS": "3", "GTEST_SHARD_INDEX": "1"}
         rows = [
-            (["-R", "^passes$"], False, True, "100% tests passed"),
-            (["-R", "^no_such_entry$"], False, False, "No tests were found"),
-            (["-R", "^passes$"], True, False, "ctest wrote no report"),
+            (["-R", "^passes$"], False, {}, True, "100% tests passed"),
+            (["-R", "^no_such_entry$"], False, {}, False, "No tests were found"),
+            (["-R", "^passes$"], True, {}, False, "ctest wrote no report"),
+            (["-R", "^skips$"], False, {}, False, "1 entry did not run"),
+            (["-R", "^unsplit$"], False, shards, True, "100% tests passed"),
         ]
         stand_in = os.path.join(self.folder, "standin")
         os.makedirs(stand_in, exist_ok=True)
         write(os.path.join(stand_in, "ctest"), "#!/bin/sh\necho 'a ctest that writes no report'\n", 0o755)
-        for args, no_report, passes, says in rows:
-            with self.subTest(args=args, no_report=no_report):
-                code, out = self.run_script(*args, path_first=stand_in if no_report else None)
+        for args, no_report, env, passes, says in rows:
+            with self.subTest(args=args, no_report=no_report, env=env):
+                code, out = self.run_script(*args, path_first=stand_in if no_report else None, extra_env=env)
                 self.assertEqual(code == 0, passes, out)
                 self.assertIn(says, out)
                 self.assertNotIn("warning", out)
@@ -166,4 +179,4 @@ class ToolsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The check of cmake/suite.cmake that fails the configuration when a test
-of a program runs in no ctest entry: a disabled test that nothing starts,
-and a row of a suite that runs only apart that no APART filter takes. Each
+of a program runs in no ctest entry: a disabled test that nothing starts
+(read from the program's files and the headers they include, as the build
+compiles them), a row of a suite that runs only apart that no APART filter
+takes, and a macro that makes tests in a way the check cannot read. Each
 case configures a small project of its own with the machine's CMake."""
 import os
 import subprocess
@@ -9,11 +11,14 @@ import tempfile
 import textwrap
 import unittest
 
+import toolstest
+
 SUITE_CMAKE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "suite.cmake")
 CMAKE = os.environ.get("SUITE_HOST_CMAKE") or "cmake"
 CTEST = os.environ.get("SUITE_HOST_CTEST") or "ctest"
 
 PLAIN = """\
+#include "tests.h"
 TEST(Plain, Works) {}
 TEST(Kids, DISABLED_Child) {}
 // A quote as a character, and filters that hold /* and */ or //, open and
@@ -52,18 +57,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, Servers, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<RowSt> &info) { return std::string(info.param.name); });
 """
 
+# A header that plain.cpp includes, which SOURCES does not list.
+HEADER = "// The tests and macros of a header.\n"
+
 # Every test the project above starts or gives an entry.
 STARTED = ("Kids.DISABLED_Child", "Peer.DISABLED_StartedByAScript", "/Lite", "/Pg")
 
 
-def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD, peer=PEER):
+def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD, peer=PEER, header=HEADER,
+                  files=None):
     def put(name, text):
         with open(os.path.join(folder, name), "w") as f:
             f.write(text)
+    for name, text in (files or {}).items():
+        put(name, text)
     put("plain.cpp", PLAIN + plain_extra)
     put("rows.cpp", rows if rows is not None else ROWS % rows_extra)
     put("child.h", child)
     put("peer.py", peer)
+    put("tests.h", header)
     put("CMakeLists.txt", textwrap.dedent("""\
         cmake_minimum_required(VERSION 3.20)
         project(unrun CXX)
@@ -73,7 +85,8 @@ def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD,
         suite_add_gtest(prog SOURCES ${here}/plain.cpp ${here}/rows.cpp ${here}/child.h
                         APART Lite=*/Servers.*/Lite Pg=Rows/Servers.*/Pg
                         APART_SUITES Servers
-                        STARTERS ${here}/peer.py)
+                        STARTERS ${here}/peer.py
+                        DEFINES OTHER_BUILD=0)
         # A target that builds nothing: building it only checks the build
         # system, which configures again when a file it reads changed.
         add_custom_target(nothing)
@@ -111,6 +124,29 @@ class UnrunTests(unittest.TestCase):
                              "TEST_F(Lone,\n       DISABLED_Child) {}\n"
                              "TEST(Plain, StartsLone) { RunChild(\"Lone.DISABLED_Child\"); }\n"},
              ["prog.Wrapped"], ["prog.Lone"]),
+            # Tests in a header that a source includes, one of them starting
+            # a child in the part of its filter that runs tests, after
+            # another pattern.
+            ({"header": "TEST(Header, Works) {}\n"
+                        "TEST(More, DISABLED_Child) {}\n"
+                        "TEST(Header, StartsMore) { RunChild(\"Plain.*:More.DISABLED_Child-Plain.Works\"); }\n"},
+             ["prog.Header"], ["prog.More"]),
+            # Tests through a macro of a header that hands its suite and name
+            # on to GoogleTest's, or to another such macro, over lines.
+            ({"header": "#define SWEEP_TEST(suite, name) TEST(suite, name)\n"
+                        "#define SLOW_SWEEP_TEST(suite, name, rounds) \\\n    SWEEP_TEST(suite, name)\n",
+              "plain_extra": "SWEEP_TEST(Swept, Works) {}\n"
+                             "SLOW_SWEEP_TEST(Slow, Works, 100) {}\n"}, ["prog.Swept", "prog.Slow"], []),
+            # GoogleTest's own other names of TEST and TEST_F, and a macro
+            # that stands for one of GoogleTest's.
+            ({"plain_extra": "GTEST_TEST(Gt, Works) {}\nGTEST_TEST_F(GtFixture, Works) {}\n"},
+             ["prog.Gt", "prog.GtFixture"], []),
+            ({"header": "#define CASE_TEST TEST_F\n", "plain_extra": "CASE_TEST(Aliased, Works) {}\n"},
+             ["prog.Aliased"], []),
+            # A header included by its name in angle brackets, found beside a
+            # source as the build's include folders find it.
+            ({"plain_extra": "#include <more.h>\n", "files": {"more.h": "TEST(Header, Works) {}\n"}},
+             ["prog.Header"], []),
         ]
         for change, listed, not_listed in rows:
             with self.subTest(change=change):
@@ -151,6 +187,47 @@ class UnrunTests(unittest.TestCase):
             ({"rows": "class Servers : public testing::TestWithParam<int> {};\nTEST_P(Servers, Works) {}\n"
                       "INSTANTIATE_TEST_SUITE_P(Rows, Servers, testing::Values(1, 2));\n"},
              ["Servers: a suite of APART_SUITES whose rows cannot be read"]),
+            # Rows that are not written in braces: none read is no proof that
+            # there are none.
+            ({"rows": ROWS.replace('{"Lite", "CREATE TABLE t(a); -- {"}', 'ROW("Lite", "CREATE TABLE t(a);")')
+                      .replace('{"Pg",\n     "CREATE TABLE \\"t\\"(a);"}', 'ROW("Pg", "")') % ""},
+             ["Servers: a suite of APART_SUITES whose rows cannot be read"]),
+            # Some rows in braces, one made by a macro.
+            ({"rows_extra": '\n    ROW("New", "CREATE TABLE n(a);"),'},
+             ["Servers: a suite of APART_SUITES whose rows cannot be read"]),
+            ({"rows": "const int kRows[] = {1, 2};\n"
+                      "class Servers : public testing::TestWithParam<int> {};\nTEST_P(Servers, Works) {}\n"
+                      "INSTANTIATE_TEST_SUITE_P(Rows, Servers, testing::ValuesIn(kRows));\n"},
+             ["Servers: a suite of APART_SUITES whose rows cannot be read"]),
+            # Names that the build does not compile, or that a filter leaves
+            # out, start nothing.
+            ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
+                             "#if 0\nTEST(Plain, Starts) { RunChild(\"Plain.DISABLED_Forgotten\"); }\n#endif\n"},
+             ["Plain.DISABLED_Forgotten"]),
+            ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
+                             "#if OTHER_BUILD\nconst char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
+             ["Plain.DISABLED_Forgotten"]),
+            # The last branch of a block that an earlier one, read or not,
+            # leaves out either way.
+            ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
+                             "#if defined(_WIN32)\n#elif !OTHER_BUILD\n#else\n"
+                             "const char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
+             ["Plain.DISABLED_Forgotten"]),
+            # A condition that goes on over lines.
+            ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
+                             "#if !OTHER_BUILD && \\\n    OTHER_BUILD\n"
+                             "const char *kStarts = \"Plain.DISABLED_Forgotten\";\n#endif\n"},
+             ["Plain.DISABLED_Forgotten"]),
+            ({"plain_extra": "TEST(Plain, DISABLED_Forgotten) {}\n"
+                             "TEST(Plain, RunsOthers) { RunChild(\"Kids.*-Plain.Works:Plain.DISABLED_Forgotten\"); }\n"},
+             ["Plain.DISABLED_Forgotten"]),
+            ({"child": "#if 0\n" + CHILD + "#else\n" + CHILD.replace("--gtest_also_run_disabled_tests ", "") +
+                       "#endif\n"}, ["Kids.DISABLED_Child"]),
+            # Tests in a header that a source includes, plain or through a
+            # macro that hands its suite and name on.
+            ({"header": "TEST(Header, DISABLED_Forgotten) {}\n"}, ["Header.DISABLED_Forgotten"]),
+            ({"header": "#define SWEEP_TEST(suite, name) TEST(suite, name)\n",
+              "plain_extra": "SWEEP_TEST(Swept, DISABLED_Forgotten) {}\n"}, ["Swept.DISABLED_Forgotten"]),
         ]
         for change, named in rows:
             with self.subTest(change=change):
@@ -163,12 +240,37 @@ class UnrunTests(unittest.TestCase):
                     if not any(started in name for name in named):
                         self.assertNotIn(started, out)
 
+    def test_macros_that_make_tests_the_check_cannot_read_are_named(self):
+        # (the header's macros, what the sources add, the macros named)
+        rows = [
+            ("#define LIB_TEST(name) TEST(Lib, name)\n", "LIB_TEST(Works) {}\n", ["LIB_TEST"]),
+            ("#define PAIR_TEST(suite, name) TEST(suite, name##Twice)\n", "PAIR_TEST(Lib, Works) {}\n",
+             ["PAIR_TEST"]),
+            # One that goes through a macro the check cannot read.
+            ("#define LIB_TEST(name) TEST(Lib, name)\n#define SLOW_TEST(suite, name) LIB_TEST(suite)\n", "",
+             ["LIB_TEST", "SLOW_TEST"]),
+            # One that hands its suite and name on, and makes another test
+            # besides.
+            ("#define SWEEP_TEST(suite, name) \\\n    TEST(suite, DISABLED_##name##InChild) {} \\\n"
+             "    TEST(suite, name)\n", "SWEEP_TEST(Lib, Works) {}\n", ["SWEEP_TEST"]),
+            # One that stands for a test, not for a macro.
+            ("#define LIB_TESTS TEST(Lib, Works) {}\n", "LIB_TESTS\n", ["LIB_TESTS"]),
+        ]
+        for header, extra, named in rows:
+            with self.subTest(header=header):
+                code, out, _ = configure(header=header, plain_extra=extra)
+                self.assertNotEqual(code, 0, out)
+                self.assertIn("suite_add_gtest(prog): these macros make tests that the check cannot read", out)
+                for name in named:
+                    self.assertIn(name + " (", out)
+
     def test_an_edit_of_a_file_read_configures_again(self):
         # (file edited, its new text, the test then named)
         rows = [
             ("child.h", CHILD.replace("--gtest_also_run_disabled_tests ", ""), "Kids.DISABLED_Child"),
             ("peer.py", 'run(["prog.exe", "--gtest_filter=Other.*"])\n', "Peer.DISABLED_StartedByAScript"),
             ("plain.cpp", PLAIN + "TEST(Plain, DISABLED_Forgotten) {}\n", "Plain.DISABLED_Forgotten"),
+            ("tests.h", "TEST(Header, DISABLED_Forgotten) {}\n", "Header.DISABLED_Forgotten"),
         ]
         for name, text, named in rows:
             with self.subTest(name=name), tempfile.TemporaryDirectory() as folder:
@@ -184,4 +286,4 @@ class UnrunTests(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    toolstest.main()

@@ -22,7 +22,7 @@ try {
  * cannot be had shares this one. */
 static volatile LONG s_qvErrnoFallback;
 
-static void SetQvErrno(int value)
+static void SetQvErrno(int value) noexcept
 {
     UtilThreadSt *t = UtilThreadState(value != 0);
     if (t) t->nQvErrno = value;

@@ -104,14 +104,3 @@ inline std::string ResText(UINT id)
     int n = LoadStringA(GetLibResInstance(), id, buf, sizeof buf);
     return std::string(buf, n > 0 ? n : 0);
 }
-
-// Runs one test of this program (a DISABLED_ one, by its full name) in a
-// child process, as the tests that make the library fail on purpose do: the
-// child's exit code, and its output in *out.
-inline int RunChildTest(const std::string &fullName, std::string *out)
-{
-    char self[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    return RunProcess(std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=" + fullName,
-                      300000, out, ProgramFolder().c_str());
-}

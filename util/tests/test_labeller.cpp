@@ -1,5 +1,6 @@
 // The functions only the labeller build has, and the texts and forms in
 // which it differs from the other builds.
+#include "childtest.h"
 #include "dbsfixture.h"
 #include "dialog_fixture.h"
 #include "modulealloc.h"
@@ -788,10 +789,7 @@ TEST(LabellerResources, DISABLED_DialogTextsWithoutMemoryInChild)
 // has, and the host goes on.
 TEST(LabellerResources, AFailedAllocationLeavesADialogItsTexts)
 {
-    std::string out;
-    int code = RunChildTest("LabellerResources.DISABLED_DialogTextsWithoutMemoryInChild", &out);
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("LabellerResources.DISABLED_DialogTextsWithoutMemoryInChild"));
 }
 
 #else

@@ -1,4 +1,5 @@
 #include "build.h"
+#include "childtest.h"
 #include "dialog_fixture.h"
 #include "loadalloc.h"
 #include <algorithm>
@@ -226,10 +227,7 @@ TEST(LanguageFiles, DISABLED_LoadWithAllocationsFailingInChild)
 
 TEST(LanguageFiles, ALoadWithoutMemoryFailsAndTheHostGoesOn)
 {
-    std::string out;
-    int code = RunChildTest("LanguageFiles.DISABLED_LoadWithAllocationsFailingInChild", &out);
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("LanguageFiles.DISABLED_LoadWithAllocationsFailingInChild"));
 }
 
 TEST(LanguageFiles, DefLangChoosesTheCurrentEntry)

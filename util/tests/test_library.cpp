@@ -4,6 +4,7 @@
 // (Library.DISABLED_AllocationsThatFailInChild): what the library would
 // throw past an export, or a fault inside it, would end the process.
 #include "build.h"
+#include "childtest.h"
 #include "dbsfixture.h"
 #include "modulealloc.h"
 #include <cstring>
@@ -374,8 +375,5 @@ TEST(Library, DISABLED_AllocationsThatFailInChild)
 
 TEST(Library, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    int code = RunChildTest("Library.DISABLED_AllocationsThatFailInChild", &out);
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("Library.DISABLED_AllocationsThatFailInChild"));
 }

@@ -1,5 +1,6 @@
 #include "dbsfixture.h"
 #include "fulldisk.h"
+#include "importpatch.h"
 #include <memory>
 
 namespace {
@@ -149,12 +150,28 @@ TEST(TextExport, StepsGoToTheDebugLog)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
 }
 
+// SetEndOfFile of the library, failing while the object lives.
+class CutRefused {
+public:
+    CutRefused() : patch_(GetModuleHandleA(LIB_DLL_NAME), "kernel32.dll", "SetEndOfFile", (void *)Refuse) {}
+    bool ok() const { return patch_.ok(); }
+
+private:
+    static BOOL WINAPI Refuse(HANDLE)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    ImportPatch patch_;
+};
+
 // An export that the disk cannot take whole leaves no part of its rows: an
 // append is cut back to where the file ended, a file the append made is
 // gone again, an overwrite leaves the file empty. The write error is shown
 // as it always was. With room, the same exports write every row. The rows
 // fill more than one buffer, so that some of them reach the disk before
-// the write that fails.
+// the write that fails. A file that cannot be cut back ends inside a row,
+// which the debug log tells; one the export made is removed all the same.
 TEST(TextExport, AnExportCutShortLeavesNoPartOfItsRows)
 {
     ScratchDir dir("txt");
@@ -168,7 +185,9 @@ TEST(TextExport, AnExportCutShortLeavesNoPartOfItsRows)
         fx.Record({code, "a name that fills a line"});
         rows += std::string(code) + ",a name that fills a line\r\n";
     }
-    const std::string old = "old\r\n", path = dir.file("cut.txt");
+    const std::string old = "old\r\n", path = dir.file("cut.txt"), log = dir.file("debug.log");
+    const std::string cutFailed =
+        "[SaveTextDB]SetEndOfFile(" + path + ") failed, LE=5: the text file ends inside a row\r\n";
     // Room for the first buffer of rows, not for all of them.
     const LONGLONG part = 40000, all = 1 << 30;
     ASSERT_GT((LONGLONG)rows.size(), part);
@@ -177,20 +196,26 @@ TEST(TextExport, AnExportCutShortLeavesNoPartOfItsRows)
         bool existed;
         BYTE overwrite;
         LONGLONG room;
+        bool cutFails;
         short result;
         bool exists;
-        std::string want;
+        std::string want;  // the file, or what it begins with when it ends inside a row
+        bool insideARow;
     } cases[] = {
-        {"append, room for part of the rows", true, 0, (LONGLONG)old.size() + part, SW_ERROR, true, old},
-        {"append to no file, room for part", false, 0, part, SW_ERROR, false, ""},
-        {"overwrite, room for part", true, 1, part, SW_ERROR, true, ""},
-        {"append, room for every row", true, 0, all, SW_OK, true, old + rows},
-        {"append to no file, room for every row", false, 0, all, SW_OK, true, rows},
-        {"overwrite, room for every row", true, 1, all, SW_OK, true, rows},
+        {"append, room for part of the rows", true, 0, (LONGLONG)old.size() + part, false, SW_ERROR, true, old, false},
+        {"append to no file, room for part", false, 0, part, false, SW_ERROR, false, "", false},
+        {"overwrite, room for part", true, 1, part, false, SW_ERROR, true, "", false},
+        {"append, room for every row", true, 0, all, false, SW_OK, true, old + rows, false},
+        {"append to no file, room for every row", false, 0, all, false, SW_OK, true, rows, false},
+        {"overwrite, room for every row", true, 1, all, false, SW_OK, true, rows, false},
+        {"append, no cut back", true, 0, (LONGLONG)old.size() + part, true, SW_ERROR, true, old, true},
+        {"append to no file, no cut back", false, 0, part, true, SW_ERROR, false, "", false},
+        {"overwrite, no cut back", true, 1, part, true, SW_ERROR, true, "", true},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
         DeleteFileA(path.c_str());
+        DeleteFileA(log.c_str());
         if (c.existed) {
             ASSERT_TRUE(WriteBytes(path, old));
         }
@@ -203,7 +228,11 @@ TEST(TextExport, AnExportCutShortLeavesNoPartOfItsRows)
             FillingDisk disk(GetModuleHandleA(LIB_DLL_NAME), [](const char *n) { return _stricmp(n, "cut.txt") == 0; },
                              c.room);
             ASSERT_TRUE(disk.ok());
+            std::unique_ptr<CutRefused> refused(c.cutFails ? new CutRefused : nullptr);
+            ASSERT_TRUE(!refused || refused->ok());
+            s_enable_log(1, log.c_str());
             r = SaveTextDatabaseFnSW(nullptr, table.t.get(), name, c.overwrite, 0);
+            s_enable_log(0, nullptr);
             EXPECT_EQ(disk.refused() > 0, c.result == SW_ERROR);
         }
         EXPECT_EQ(r, c.result);
@@ -211,8 +240,15 @@ TEST(TextExport, AnExportCutShortLeavesNoPartOfItsRows)
         if (c.exists) {
             std::string got;
             ASSERT_TRUE(ReadBytes(path, &got));
-            EXPECT_TRUE(got == c.want) << got.size() << " bytes, " << c.want.size() << " wanted";
+            if (c.insideARow) {
+                EXPECT_TRUE(got.size() > c.want.size() && got.compare(0, c.want.size(), c.want) == 0) << got.size();
+            } else {
+                EXPECT_TRUE(got == c.want) << got.size() << " bytes, " << c.want.size() << " wanted";
+            }
         }
+        std::string logged;
+        ReadBytes(log, &logged);
+        EXPECT_EQ(logged.find(cutFailed) != std::string::npos, c.insideARow) << logged;
         if (c.result == SW_ERROR) {
             ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
             EXPECT_EQ(watch.seen[0].text, WithExtra(MSG_FILE_WRITE_ERROR, path));

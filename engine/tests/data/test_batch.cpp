@@ -955,6 +955,67 @@ TEST_F(BatchRows, OpeningAndClosingForTheFrontEnd)
     }
 }
 
+// A row of ten labels printed in runs, with resuming on: each run's history
+// row counts the labels of that run only, however the front end ends it
+// (closing the batch, closing the format while the batch prints, leaving
+// print mode); the run that resumes and finishes the row has a row of the
+// labels it printed. Beside them: a row printed whole in one run has one
+// history row of its quantity.
+TEST_F(BatchRows, EachRunOfAResumedRowHasAHistoryRowOfItsOwnLabels)
+{
+    std::string a = Format("a.fhd", {"price"});
+    DbsBytes def;
+    def.Add("Seq", 6, DBS_FK_SEQUENCE).Add("Qty", 6, DBS_FK_QUANTITY).Row("the definition's row");
+    ASSERT_TRUE(WriteBytes(dir.file("HIST.DBS"), def.Bytes()));
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", dir.file("HIST.DBS").c_str(), ZOLGetIniFileName());
+    LoadHistoryDefFnV();
+    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", nullptr, ZOLGetIniFileName());
+    g_Engine.ControllerOffline = TRUE;
+    ASSERT_EQ(VB_SetDealType(1), 1);
+    struct {
+        const char *what;
+        void (*end)();
+        std::vector<int> runs;   // labels printed in each run
+        std::vector<std::string> quantities;
+    } cases[] = {
+        {"VB_CloseBthFile", [] { VB_CloseBthFile(); }, {4, 3, 3}, {"4", "3", "3"}},
+        {"VB_CloseFmtFile", [] { VB_CloseFmtFile(0); }, {4, 3, 3}, {"4", "3", "3"}},
+        {"VB_ExitPrintMode", [] { VB_ExitPrintMode(); }, {4, 3, 3}, {"4", "3", "3"}},
+        {"printed whole in one run", [] { VB_CloseBthFile(); }, {10}, {"10"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchBytes bb;
+        bb.names[0] = a;
+        bb.Add("price", 10).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+        bb.Row({"1", "10", "1"});
+        std::string path = Write(bb);
+        if (HistoryFilePath[0])
+            DeleteFileA(HistoryFilePath);
+        int left = 10;
+        for (int printed : c.runs) {
+            ASSERT_EQ(VB_OpenBthFile(path.c_str()), 1);
+            VB_SetPrtMode(1);
+            ASSERT_EQ(Counts().remaining, (uint32_t)left) << "the run resumes where the last one stopped";
+            for (int label = 0; label < printed; label++)
+                Printed();
+            left -= printed;
+            if (left > 0)
+                c.end();
+            else
+                VB_CloseBthFile();
+        }
+        std::string file;
+        ASSERT_TRUE(ReadBytes(HistoryFilePath, &file));
+        std::vector<std::string> got;
+        for (unsigned long r = 0; r < GetU32(file, 76); r++)
+            got.push_back(std::to_string(atoi(file.substr(2272 + 2 * 656 + r * 12 + 6, 6).c_str())));
+        EXPECT_EQ(got, c.quantities);
+    }
+    g_Engine.ControllerOffline = FALSE;
+    VB_SetDealType(0);
+}
+
 TEST_F(BatchRows, AFirstRowThatCannotLoadClosesTheBatch)
 {
     std::string a = Format("a.fhd", {"price"});

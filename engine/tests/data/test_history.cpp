@@ -8,14 +8,17 @@
 #include <string.h>
 #include <fstream>
 #include "boxwatch.h"
+#include "driver.h"
 #include "engine.h"
 #include "engineres.h"
 #include "filebytes.h"
 #include "fmtfile.h"
+#include "fmtfixture.h"
 #include "history.h"
 #include "importpatch.h"
 #include "inputs.h"
 #include "macrec.h"
+#include "openfmt.h"
 #include "printroad.h"
 #include "testutil.h"
 #include "tqlib.h"
@@ -179,6 +182,19 @@ public:
             r.ValuePtr[i + 1] = value;
         }
     }
+    // The standard definition in the settings and loaded, labeller 0's
+    // format at path with the link item "Item" of value lot mapped, and
+    // the day's history file made.
+    void LinkedHistory(const char *path, const char *lot)
+    {
+        std::string def = dir.file("HIST.DBS");
+        ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+        WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+        LoadHistoryDefFnV();
+        LinkItems(0, path, {{"Item", lot}});
+        MapHistoryItemsFnV(0);
+        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    }
     FakeDriver fake;
     FrontWindow notify;
     ScratchDir dir{"hist"};
@@ -205,9 +221,11 @@ TEST_F(History, FileNamesFromTheDefinitionAndTheDate)
         {"C:\\H\\A.DB", 0x00, Date(2016, 3, 9), "C:\\L\\LIST1.DBS", "C:\\H\\LIST1.hdt"},
         {"HIST.DBS", 0x38, Date(2016, 3, 9), nullptr, "HIST20160309.hdt"},
         // Names whose characters have a second byte with the code of a
-        // backslash (表) are names, not folders.
+        // backslash (表) are names, not folders: taken apart byte by byte,
+        // the definition's name would be ".DBS", too short to give a stem,
+        // and the history file "売上表.DBS.hdt".
         {"C:\\H\\HIST.DBS", 0x38, Date(2016, 3, 9), "C:\\L\\一覧表.DBS", "C:\\H\\一覧表HIST20160309.hdt"},
-        {"C:\\帳票表\\売上表.DBS", 0x38, Date(2016, 3, 9), nullptr, "C:\\帳票表\\売上表20160309.hdt"},
+        {"C:\\帳票表\\売上表.DBS", 0x00, Date(2016, 3, 9), nullptr, "C:\\帳票表\\売上表.hdt"},
     };
     for (auto &c : cases) {
         g_Engine.CondFlags = c.list ? 0x40000000u : 0;
@@ -473,13 +491,7 @@ TEST_F(History, TheColumnMapFollowsTheLinkItems)
 
 TEST_F(History, RowsOfFinishedAndCutShortJobs)
 {
-    std::string def = dir.file("HIST.DBS");
-    ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
-    WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
-    LoadHistoryDefFnV();
-    LinkItems(0, "C:\\FORMATS\\LONGNAME.FMT", {{"Item", "LOT-42"}});
-    MapHistoryItemsFnV(0);
-    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    ASSERT_NO_FATAL_FAILURE(LinkedHistory("C:\\FORMATS\\LONGNAME.FMT", "LOT-42"));
     fake.UseDoReply1(DoReply1);
 
     // A job of ten labels, each reported by the driver.
@@ -497,7 +509,7 @@ TEST_F(History, RowsOfFinishedAndCutShortJobs)
     // The third job is cut short after four labels.
     g_now = Date(2016, 3, 9, 12, 30, 0);
     job(10, 4);
-    EXPECT_EQ(HistoryPending, 1u);
+    EXPECT_EQ(HistoryPending, 4u) << "the labels the cut-short job's row records";
     WriteHistoryRowFnV(1);
     EXPECT_EQ(HistoryPending, 0u);
     char slot[VB_MESSAGE_SLOT_SIZE];
@@ -549,8 +561,7 @@ TEST_F(History, TwoDefinitionsInOneFolder)
             ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
             ASSERT_EQ(DeleteOldHistoryFnSW(HistoryDefPath), 0);
             EXPECT_EQ(std::string(HistoryFilePath), dir.file(d.file));
-            HistoryPending = 1;
-            SetPrintCountFnV(round + 2, 1);   // one label of round + 2 still awaited
+            HistoryPending = round + 1;   // the labels printed since the last row
             WriteHistoryRowFnV(0);
             EXPECT_EQ(HistoryPending, 0u) << d.def;
         }
@@ -573,8 +584,7 @@ TEST_F(History, AFileThatCannotTakeTheRowStaysAsItWasAndSaysSoOnce)
     ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
     snprintf(HistoryDefPath, sizeof HistoryDefPath, "%s", def.c_str());
     ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
-    SetPrintCountFnV(3, 0);
-    HistoryPending = 1;
+    HistoryPending = 3;
     WriteHistoryRowFnV(0);
     ASSERT_EQ(HistoryPending, 0u);
     std::string sound = Bytes(HistoryFilePath);
@@ -626,8 +636,7 @@ TEST_F(History, TheHeaderDecidesWhereTheNextRowGoes)
     ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
     snprintf(HistoryDefPath, sizeof HistoryDefPath, "%s", def.c_str());
     ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
-    SetPrintCountFnV(4, 1);   // three of four labels printed
-    HistoryPending = 1;
+    HistoryPending = 3;   // three labels printed
     WriteHistoryRowFnV(0);
     std::string sound = Bytes(HistoryFilePath);
     const size_t recordSize = GetU32(sound, 72);
@@ -642,8 +651,7 @@ TEST_F(History, TheHeaderDecidesWhereTheNextRowGoes)
     for (auto &c : cases) {
         ASSERT_TRUE(WriteBytes(HistoryFilePath, sound + c.tail));
         BoxWatch watch;
-        SetPrintCountFnV(6, 1);
-        HistoryPending = 1;
+        HistoryPending = 5;
         WriteHistoryRowFnV(0);
         EXPECT_EQ(HistoryPending, 0u) << c.name;
         EXPECT_TRUE(watch.seen.empty()) << c.name << Describe(watch);
@@ -808,79 +816,77 @@ void OneInputItem()
 }
 
 // A history whose sound header counts rows up to where the row of a job
-// that ended would end one byte past what the header's size can count
+// that ended would end. One byte past what the header's size can count
 // (2 GB): the row is refused before anything is written, the operator is
-// told, and the row waits; a row fewer, it is written at the next occasion.
-TEST_F(History, ARowPastTwoGigabytesIsRefusedBeforeAnythingIsWritten)
+// told, and the row waits; a row fewer, it is written at the next
+// occasion. At the last byte the size can count: the row is written when
+// its job ends.
+TEST_F(History, ARowAtTheEndOfWhatTheHeaderCanCount)
 {
-    FullHistorySt full;
-    ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x80000000ull, &full));
-    const std::string path = full.path;
-    const uint32_t recordsAt = full.recordsAt, recordSize = full.recordSize, rows = full.rows, size = full.size;
     char refused[256];
     LoadStringFnI(IDS_QVE_HISTORY_WRITE, refused, sizeof refused);
     ASSERT_TRUE(refused[0]);
     fake.UseDoReply1(DoReply1);
+    struct { uint64_t rowEnd; bool refused; } cases[] = {
+        {0x80000000ull, true},
+        {0x7FFFFFFFull, false},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.rowEnd);
+        FullHistorySt full;
+        ASSERT_NO_FATAL_FAILURE(FillHistory(*this, c.rowEnd, &full));
+        const std::string path = full.path;
+        const uint32_t recordsAt = full.recordsAt, recordSize = full.recordSize, rows = full.rows, size = full.size;
+        BoxWatch watch;
+        FileWriteWatch writes(full.file);
+        ASSERT_TRUE(writes.ok()) << "no import of WriteFile to watch";
+        // A job of two labels, each reported by the driver.
+        SetPrintCountFnV(2, 0);
+        ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
+        WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+        if (!c.refused) {
+            EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+            const std::string after = Head(path, recordsAt);
+            EXPECT_EQ(GetU32(after, 4), 0x7FFFFFFFu);
+            EXPECT_EQ(GetU32(after, 76), rows + 1);
+            ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
+            EXPECT_EQ(attributes.nFileSizeHigh, 0u);
+            EXPECT_EQ(attributes.nFileSizeLow, 0x7FFFFFFFu);
+            auto last = full.RowsFrom(rows);
+            ASSERT_EQ(last.size(), 1u);
+            EXPECT_EQ(last[0].qty, "     2");
+            EXPECT_EQ(last[0].item, "LOT-7");
+            continue;
+        }
+        std::string written;
+        for (LONGLONG at : writes.offsets)
+            written += " " + std::to_string(at);
+        EXPECT_TRUE(writes.offsets.empty()) << "written at" << written;
+        ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+        EXPECT_NE(watch.Seen()[0].text.find(refused), std::string::npos) << watch.Seen()[0].text;
+        EXPECT_NE(watch.Seen()[0].text.find(path), std::string::npos) << watch.Seen()[0].text;
+        EXPECT_EQ(Head(path, recordsAt), full.header);
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
+        EXPECT_EQ(attributes.nFileSizeHigh, 0u);
+        EXPECT_EQ(attributes.nFileSizeLow, size);
 
-    BoxWatch watch;
-    FileWriteWatch writes(full.file);
-    ASSERT_TRUE(writes.ok()) << "no import of WriteFile to watch";
-    // A job of two labels, each reported by the driver.
-    SetPrintCountFnV(2, 0);
-    ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
-    std::string written;
-    for (LONGLONG at : writes.offsets)
-        written += " " + std::to_string(at);
-    EXPECT_TRUE(writes.offsets.empty()) << "written at" << written;
-    ASSERT_EQ(watch.Seen().size(), 1u) << Describe(watch);
-    EXPECT_NE(watch.Seen()[0].text.find(refused), std::string::npos) << watch.Seen()[0].text;
-    EXPECT_NE(watch.Seen()[0].text.find(path), std::string::npos) << watch.Seen()[0].text;
-    EXPECT_EQ(Head(path, recordsAt), full.header);
-    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
-    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
-    EXPECT_EQ(attributes.nFileSizeHigh, 0u);
-    EXPECT_EQ(attributes.nFileSizeLow, size);
-
-    // One row fewer: the same file takes the waiting row at its next occasion.
-    ASSERT_TRUE(full.Count(rows - 1));
-    writes.offsets.clear();   // (the header just written)
-    WriteHistoryRowFnV(0);
-    EXPECT_EQ(HistoryPending, 0u);
-    // The row, then the header that counts it.
-    EXPECT_EQ(writes.offsets, std::vector<LONGLONG>({(LONGLONG)(size - recordSize), 0}));
-    EXPECT_EQ(watch.Seen().size(), 1u) << Describe(watch);
-    const std::string after = Head(path, recordsAt);
-    EXPECT_EQ(GetU32(after, 4), size);
-    EXPECT_EQ(GetU32(after, 76), rows);
-    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
-    EXPECT_EQ(attributes.nFileSizeLow, size);
-    auto last = full.RowsFrom(rows - 1);
-    ASSERT_EQ(last.size(), 1u);
-    EXPECT_EQ(last[0].qty, "     2");
-}
-
-// The last byte the header's size can count: a row that ends there is
-// written when its job ends.
-TEST_F(History, ARowEndingAtTheLastByteTheHeaderCanCountIsWritten)
-{
-    FullHistorySt full;
-    ASSERT_NO_FATAL_FAILURE(FillHistory(*this, 0x7FFFFFFFull, &full));
-    fake.UseDoReply1(DoReply1);
-    BoxWatch watch;
-    SetPrintCountFnV(2, 0);
-    ASSERT_NO_FATAL_FAILURE(ReportLabels(fake, 2));
-    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
-    const std::string after = Head(full.path, full.recordsAt);
-    EXPECT_EQ(GetU32(after, 4), 0x7FFFFFFFu);
-    EXPECT_EQ(GetU32(after, 76), full.rows + 1);
-    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
-    ASSERT_TRUE(GetFileAttributesExA(full.path.c_str(), GetFileExInfoStandard, &attributes));
-    EXPECT_EQ(attributes.nFileSizeHigh, 0u);
-    EXPECT_EQ(attributes.nFileSizeLow, 0x7FFFFFFFu);
-    auto last = full.RowsFrom(full.rows);
-    ASSERT_EQ(last.size(), 1u);
-    EXPECT_EQ(last[0].qty, "     2");
-    EXPECT_EQ(last[0].item, "LOT-7");
+        // One row fewer: the same file takes the waiting row at its next occasion.
+        ASSERT_TRUE(full.Count(rows - 1));
+        writes.offsets.clear();   // (the header just written)
+        WriteHistoryRowFnV(0);
+        EXPECT_EQ(HistoryPending, 0u);
+        // The row, then the header that counts it.
+        EXPECT_EQ(writes.offsets, std::vector<LONGLONG>({(LONGLONG)(size - recordSize), 0}));
+        EXPECT_EQ(watch.Seen().size(), 1u) << Describe(watch);
+        const std::string after = Head(path, recordsAt);
+        EXPECT_EQ(GetU32(after, 4), size);
+        EXPECT_EQ(GetU32(after, 76), rows);
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
+        EXPECT_EQ(attributes.nFileSizeLow, size);
+        auto last = full.RowsFrom(rows - 1);
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].qty, "     2");
+    }
 }
 
 // A job whose row the history file refuses (full at 2 GB, or held by
@@ -1085,6 +1091,454 @@ TEST_F(History, AJobUnderWayWhenTheRunEndsGetsItsRow)
         EXPECT_EQ(got, std::vector<std::string>{want});
     }
     g_Engine.ControllerOffline = FALSE;
+}
+
+// The opens of one file made by this program, which has the engine's inner
+// library linked in, while the watch lives.
+class FileOpenWatch {
+public:
+    explicit FileOpenWatch(const std::string &path)
+        : path_(path), patch_(GetModuleHandleA(nullptr), "kernel32.dll", "CreateFileA", (void *)&Noting)
+    {
+        s_watch = this;
+    }
+    ~FileOpenWatch() { s_watch = nullptr; }
+    bool ok() const { return patch_.ok(); }
+    int opens = 0;
+
+private:
+    static HANDLE WINAPI Noting(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE from)
+    {
+        FileOpenWatch *w = s_watch;
+        if (w && name && _stricmp(name, w->path_.c_str()) == 0)
+            w->opens++;
+        return w->patch_.original<decltype(&CreateFileA)>()(name, access, share, security, disposition, flags,
+                                                              from);
+    }
+    static FileOpenWatch *s_watch;
+    std::string path_;
+    ImportPatch patch_;
+};
+FileOpenWatch *FileOpenWatch::s_watch = nullptr;
+
+// A QvRes text whose %d is number, then two line breaks and the history
+// file's path: a box of the history as the operator sees it.
+std::string HistoryBoxText(UINT id, int number, const std::string &path)
+{
+    return ResText(id, number) + "\n\n" + path;
+}
+
+// More rows than may wait, refused by a history file another program holds:
+// the operator is told of the refusal once and once that the rows past the
+// limit are not kept. Let go, the file takes the rows that waited, all of
+// them in one open, numbered in their order; a row after them goes in as
+// any row does.
+TEST_F(History, WaitingRowsHaveALimitAndGoInTogether)
+{
+    ASSERT_NO_FATAL_FAILURE(LinkedHistory("C:\\FORMATS\\LABEL.FMT", "LOT-7"));
+    const std::string path = HistoryFilePath;
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    BoxWatch watch;
+    for (int k = 0; k < HISTORY_WAITING_MAX + 2; k++) {
+        HistoryPending = 1 + k % 3;
+        WriteHistoryRowFnV(0);
+    }
+    CloseHandle(held);
+    char refused[256];
+    LoadStringFnI(IDS_QVE_HISTORY_WRITE, refused, sizeof refused);
+    std::vector<std::string> told;
+    for (const SeenBox &box : watch.seen)
+        told.push_back(box.text.rfind(refused, 0) == 0 ? "refused" : box.text);
+    EXPECT_EQ(told, (std::vector<std::string>{"refused",
+                                              HistoryBoxText(IDS_QVE_HISTORY_LIMIT, HISTORY_WAITING_MAX, path)}));
+
+    FileOpenWatch opened(path);
+    ASSERT_TRUE(opened.ok()) << "no import of CreateFileA to watch";
+    WriteHistoryRowFnV(0);
+    EXPECT_EQ(opened.opens, 1);
+    auto rows = Rows(Bytes(path));
+    ASSERT_GE(rows.size(), (size_t)HISTORY_WAITING_MAX);
+    EXPECT_EQ(rows.size(), (size_t)HISTORY_WAITING_MAX) << "rows past the limit were kept";
+    for (size_t r = 0; r < HISTORY_WAITING_MAX; r++) {
+        char want[16];
+        snprintf(want, sizeof want, "%6d", (int)r + 1);
+        ASSERT_EQ(rows[r].seq, want) << r;
+        ASSERT_EQ(atoi(rows[r].qty.c_str()), (int)(1 + r % 3)) << r;
+        ASSERT_EQ(rows[r].item, "LOT-7") << r;
+    }
+    size_t before = rows.size();
+    HistoryPending = 2;
+    WriteHistoryRowFnV(0);
+    rows = Rows(Bytes(path));
+    ASSERT_EQ(rows.size(), before + 1);
+    EXPECT_EQ(rows.back().qty, "     2");
+    EXPECT_EQ(watch.seen.size(), told.size()) << Describe(watch);
+}
+
+// A row that waits while the history definition changes goes into the
+// file that takes it (the next day's, of the new definition) by the names
+// of its columns: its quantity into the quantity column and its item into
+// the item column, wherever they stand now, with its own time stamp.
+TEST_F(History, AWaitingRowGoesIntoTheColumnsOfItsNames)
+{
+    ASSERT_NO_FATAL_FAILURE(LinkedHistory("C:\\FORMATS\\LABEL.FMT", "LOT-7"));
+    HANDLE held = CreateFileA(HistoryFilePath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    BoxWatch watch;
+    HistoryPending = 2;
+    WriteHistoryRowFnV(0);
+    CloseHandle(held);
+
+    // The definition now begins with the quantity and ends with the item.
+    DbsBytes d;
+    d.Add("Qty", 6, DBS_FK_QUANTITY).Add("Time", 19, DBS_FK_TIME_STAMP).Add("Seq", 6, DBS_FK_SEQUENCE).Add("Item", 8);
+    d.Row("a row of the definition, never copied");
+    std::string changed = d.Bytes();
+    PutU32(changed, 148, 0x38);
+    ASSERT_TRUE(WriteBytes(HistoryDefPath, changed));
+    LoadHistoryDefFnV();
+    g_now = Date(2016, 3, 10, 8, 0, 0);
+    ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    EXPECT_EQ(std::string(HistoryFilePath), dir.file("HIST20160310.hdt"));
+    WriteHistoryRowFnV(0);
+
+    std::string file = Bytes(HistoryFilePath);
+    ASSERT_EQ(GetU32(file, 76), 1u);
+    std::string row = file.substr(2272 + 4 * 656, 39);
+    auto cell = [&](size_t at, size_t length) { return std::string(row.c_str() + at, strnlen(row.c_str() + at, length)); };
+    EXPECT_EQ(cell(0, 6), "     2");
+    EXPECT_EQ(cell(6, 19), "09-03-2016 10:11:12");
+    EXPECT_EQ(cell(25, 6), "     1");
+    EXPECT_EQ(cell(31, 8), "LOT-7");
+    EXPECT_EQ(watch.seen.size(), 1u) << Describe(watch);
+}
+
+// Jobs of formats the engine loads (the stand-in driver bound, labeller 0
+// open), in a run of print mode: labels asked for (queued as a print
+// request queues them), reported by the driver, and the history rows they
+// give, each as "quantity item".
+class HistoryJobs : public History {
+public:
+    void SetUp() override
+    {
+        History::SetUp();
+        ASSERT_TRUE(FindPrinterDriverFnBL(PRT_TYPE_LM510_200, &g_Driver));
+        g_MacRecords[0].IsOpen = 1;
+        g_Engine.ControllerOffline = TRUE;
+        fake.UseDoReply1(DoReply1);
+        def = dir.file("HIST.DBS");
+        ASSERT_TRUE(WriteBytes(def, Definition(0x38)));
+        WritePrivateProfileStringA("Lm-510 Setting", "HISTORYDBS", def.c_str(), Ini());
+        ASSERT_EQ(VB_EnterPrintMode(), 1);
+        a = Format("A.FHD", "A-LOT", false);
+        b = Format("B.FHD", "B-LOT", true);
+    }
+    void TearDown() override
+    {
+        ResetPrintStateFnI();
+        for (int n = 0; n < ENGINE_LABELLERS; n++)
+            CloseLabellerFmtFnV(n);
+        ClearInputItemsFnV();
+        FmtListCount = 0;
+        g_Engine.CondFlags = 0;
+        ForgetWaitingHistoryRowsFnV();
+        UnbindPrinterDriverFnBL(&g_Driver);
+        History::TearDown();
+    }
+    // A format whose item 0 is the text lot, with the link item "Item"
+    // taking it: at index 1, or at index 2 after a text of its own.
+    std::string Format(const char *name, const std::string &lot, bool otherFirst)
+    {
+        FmtBytes f = LoadableLabel();
+        f.items.clear();
+        f.data.clear();
+        f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + lot + std::string(1, '\0'));
+        PutU16(f.items.back(), 4, 8);
+        if (otherFirst) {
+            f.Item(ITEM_KIND_TEXT, std::string(TEXT_ITEM_SIZE, '\0') + "OTHER" + std::string(1, '\0'));
+            PutU16(f.items.back(), 4, 8);
+        }
+        std::string link(2 + 32, '\0');
+        PutU16(link, 0, 1);   // item 1 (0 counted from 1)
+        link.replace(2, 4, "Item");
+        f.Item(ITEM_KIND_LINK | ITEM_SRC_ITEM, link, 0);
+        PutU16(f.items.back(), 4, 8);
+        std::string path = dir.file(name);
+        EXPECT_TRUE(WriteBytes(path, f.Bytes()));
+        return path;
+    }
+    // Format A opened on labeller 0, its history file new (no rows yet).
+    void OpenA(const BoxWatch &watch)
+    {
+        ASSERT_EQ(VB_OpenFmtFile(0, a.c_str()), 1) << Describe(watch);
+        DeleteFileA(HistoryFilePath);
+        ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+    }
+    // A job of n labels (0: counted up).
+    static void Job(int n) { ASSERT_EQ(VB_SetPackCountWithMode(n), 1); }
+    // n labels asked for on labeller 0.
+    static void Ask(int n)
+    {
+        for (int k = 0; k < n; k++)
+            ASSERT_TRUE(PushFirstPrinterFnBL(0));
+    }
+    // n labels reported printed by labeller 0.
+    void Report(int n)
+    {
+        for (int k = 0; k < n; k++) {
+            PrintedInfoSt info = {'0', '0', 0, {'0', '0', '0', '0'}, 0};
+            ASSERT_EQ(fake.CallDoReply1(&info), 1);
+        }
+    }
+    static std::vector<std::string> RowsOf(const std::string &path)
+    {
+        std::vector<std::string> got;
+        for (const Row &r : Rows(Bytes(path)))
+            got.push_back(std::to_string(atoi(r.qty.c_str())) + " " + r.item);
+        return got;
+    }
+    std::string def, a, b;
+};
+
+// Every label reported printed is in one history row, with the items it
+// was printed with, and no row is of 0 labels or fewer. A job of three
+// whose third label is on its way (asked for, not yet reported) when print
+// mode is left: the late label is in a row of its own, whether it is
+// reported before or after the format is closed, and whether a run follows
+// at once; reported after the close, as the front end's leaving goes on to
+// unload the engine, it has its row as it is reported. Late labels reported
+// while the next job's labels are on their way leave that job's row whole.
+// Beside them: a job reported whole before the leaving has one
+// row; a late label whose print state was reset (given up) is in none; a
+// label on its way when a new quantity is set goes into a row of its own,
+// not the new job's. Labels counted up and then made the quantity still to
+// print (VB_SetPackCountMode) stay the job's, at its end and when it is cut
+// short by a new quantity.
+TEST_F(HistoryJobs, EachLabelIsInOneRowOfItsJob)
+{
+    BoxWatch watch;
+    struct {
+        const char *name;
+        std::function<void()> steps;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"reported after the leaving, then the format closed",
+         [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); Report(1); VB_CloseFmtFile(0); },
+         {"2 A-LOT", "1 A-LOT"}},
+        {"the format closed before the label is reported, nothing after it",
+         [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); VB_CloseFmtFile(0); Report(1); },
+         {"2 A-LOT", "1 A-LOT"}},
+        {"two late labels reported while the next job's are on their way",
+         [&] { Job(0); Ask(3); Report(1); VB_ExitPrintMode(); VB_EnterPrintMode(); Job(0); Ask(2); Report(4); VB_CloseFmtFile(0); },
+         {"1 A-LOT", "1 A-LOT", "1 A-LOT", "2 A-LOT"}},
+        {"the format closed before the label is reported, then a run",
+         [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); VB_CloseFmtFile(0); Report(1); VB_EnterPrintMode(); },
+         {"2 A-LOT", "1 A-LOT"}},
+        {"reported after the leaving, a run at once and a job of two",
+         [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); Report(1); VB_EnterPrintMode(); Job(2); Ask(2); Report(2); },
+         {"2 A-LOT", "1 A-LOT", "2 A-LOT"}},
+        {"a run entered before the late label, then a job of two",
+         [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); VB_EnterPrintMode(); Report(1); Job(2); Ask(2); Report(2); },
+         {"2 A-LOT", "1 A-LOT", "2 A-LOT"}},
+        {"reported whole before the leaving",
+         [&] { Job(3); Ask(3); Report(3); VB_ExitPrintMode(); VB_CloseFmtFile(0); },
+         {"3 A-LOT"}},
+        {"given up by a reset of the print state",
+         [&] { Job(3); Ask(3); Report(2); VB_ExitPrintMode(); VB_ClearFlag(2, 0, nullptr, 0); Report(1); VB_CloseFmtFile(0); },
+         {"2 A-LOT"}},
+        {"a new quantity while a label is on its way",
+         [&] { Job(3); Ask(2); Report(1); Job(2); Report(1); Ask(1); Report(1); },
+         {"1 A-LOT", "1 A-LOT", "1 A-LOT"}},
+        {"counted up, made a quantity and printed to its end",
+         [&] { Job(0); Ask(3); Report(3); VB_SetPackCountMode(); Ask(3); Report(3); },
+         {"6 A-LOT"}},
+        {"counted up, made a quantity and cut short",
+         [&] { Job(0); Ask(3); Report(3); VB_SetPackCountMode(); Ask(1); Report(1); Job(5); },
+         {"4 A-LOT"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
+        c.steps();
+        EXPECT_EQ(RowsOf(HistoryFilePath), c.rows);
+        EXPECT_EQ(QueuedLabelsFnI(), 0);
+        VB_CloseFmtFile(0);
+        ASSERT_EQ(VB_EnterPrintMode(), 1);
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+// A format opened over the one a job prints with: the job under way gets
+// its row with its format's item before the new format replaces it, and
+// the rows after it take the new format's item of the column's name (B has
+// another item at A's index), whether B comes alone or from a format list.
+// Beside it: a job that ended before the open has its row already, and the
+// open adds none.
+TEST_F(HistoryJobs, AFormatOpenedOverAnotherTakesItsOwnItems)
+{
+    const std::string list = dir.file("LIST.DBS");
+    ASSERT_TRUE(WriteBytes(list, FormatListBytes(1, {b})));
+    BoxWatch watch;
+    struct {
+        const char *name;
+        int printed;   // of A's job of three when B is opened
+        bool fromList;
+        std::vector<std::string> rowsA, rowsB;   // in the file of A's open, and of B's
+    } cases[] = {
+        {"B alone, A's job ended", 3, false, {"3 A-LOT", "1 B-LOT"}, {}},
+        {"B alone, A's job under way", 2, false, {"2 A-LOT", "1 B-LOT"}, {}},
+        {"B from a format list, A's job under way", 2, true, {"2 A-LOT"}, {"1 B-LOT"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Engine.CondFlags = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
+        const std::string fileA = HistoryFilePath;
+        Job(3);
+        Ask(c.printed);
+        Report(c.printed);
+        if (c.fromList) {
+            ASSERT_EQ(VB_OpenDbsFile(list.c_str()), 1) << Describe(watch);
+            DeleteFileA(HistoryFilePath);
+            ASSERT_EQ(PrepareHistoryFileFnSW(HistoryDefPath), 0);
+        } else {
+            ASSERT_EQ(VB_OpenFmtFile(0, b.c_str()), 1) << Describe(watch);
+        }
+        const std::string fileB = HistoryFilePath;
+        Job(1);
+        Ask(1);
+        Report(1);
+        EXPECT_EQ(RowsOf(fileA), c.rowsA);
+        if (fileB != fileA) {
+            EXPECT_EQ(RowsOf(fileB), c.rowsB);
+        }
+        VB_CloseFmtFile(0);
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+// A format opened on another labeller while a job is under way: the job's
+// labels so far get their row first, naming only the formats they were
+// printed with, whether the new format replaces the job's counts (its
+// quantity item gives the print number again: five more to print) or
+// keeps them (three left of five).
+TEST_F(HistoryJobs, AFormatOpenedBesideARunningJobGivesItsLabelsTheirRowFirst)
+{
+    FmtBytes f = LoadableLabel();
+    f.Item(ITEM_KIND_QUANTITY, std::string(TEXT_ITEM_SIZE, '\0'));
+    PutU16(f.items.back(), 4, 6);
+    const std::string quantity = dir.file("Q.FHD");
+    ASSERT_TRUE(WriteBytes(quantity, f.Bytes()));
+    g_MacRecords[1].IsOpen = 1;
+    BoxWatch watch;
+    struct {
+        const char *name;
+        std::string format;   // opened on labeller 1
+        int left;             // labels to print after the open
+        std::vector<std::string> rows;   // "quantity item", and labeller 1's format when the row names one
+    } cases[] = {
+        {"a quantity item", quantity, 5, {"2 A-LOT", "5 A-LOT +1"}},
+        {"no quantity item", b, 3, {"2 A-LOT", "3 A-LOT +1"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
+        Job(5);
+        Ask(2);
+        Report(2);
+        ASSERT_EQ(VB_OpenFmtFile(1, c.format.c_str()), 1) << Describe(watch);
+        Ask(c.left);
+        Report(c.left);
+        std::vector<std::string> got;
+        for (const Row &r : Rows(Bytes(HistoryFilePath)))
+            got.push_back(std::to_string(atoi(r.qty.c_str())) + " " + r.item + (r.fmt1.empty() ? "" : " +1"));
+        EXPECT_EQ(got, c.rows);
+        EXPECT_EQ(QueuedLabelsFnI(), 0);
+        VB_CloseFmtFile(1);
+        VB_CloseFmtFile(0);
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+// Two jobs end while another program holds the history file: as print
+// mode is left, the operator is told how many rows could not be recorded
+// in it. The rows still wait: let go, the file takes them at the next
+// occasion (a new run), each with its own time stamp. Beside it: a file
+// that takes the rows, and nothing is told at the leaving.
+TEST_F(HistoryJobs, RowsStillWaitingWhenARunEndsAreTold)
+{
+    struct {
+        const char *name;
+        bool held;
+    } cases[] = {{"the file held", true}, {"the file free", false}};
+    char refused[256];
+    LoadStringFnI(IDS_QVE_HISTORY_WRITE, refused, sizeof refused);
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxWatch watch;
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
+        const std::string path = HistoryFilePath;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.held) {
+            held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        for (int hour : {10, 11}) {
+            g_now = Date(2016, 3, 9, hour, 0, 0);
+            Job(1);
+            Ask(1);
+            Report(1);
+        }
+        EXPECT_EQ(VB_ExitPrintMode(), 1);
+        if (c.held) {
+            ASSERT_EQ(watch.seen.size(), 2u) << Describe(watch);
+            EXPECT_EQ(watch.seen[0].text.rfind(refused, 0), 0u) << watch.seen[0].text;
+            EXPECT_EQ(watch.seen[1].text, HistoryBoxText(IDS_QVE_HISTORY_UNRECORDED, 2, path));
+            CloseHandle(held);
+        } else {
+            EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+        }
+        g_now = Date(2016, 3, 9, 12, 0, 0);
+        ASSERT_EQ(VB_EnterPrintMode(), 1);
+        std::vector<std::string> got;
+        for (const Row &r : Rows(Bytes(path)))
+            got.push_back(r.seq + " " + r.qty + " " + r.time + " " + r.item);
+        EXPECT_EQ(got, (std::vector<std::string>{"     1      1 09-03-2016 10:00:00 A-LOT",
+                                                 "     2      1 09-03-2016 11:00:00 A-LOT"}));
+        VB_CloseFmtFile(0);
+    }
+}
+
+// A label on its way at the leaving of print mode has its row made when it
+// is reported, after the leaving: when the file refuses that row, no later
+// leaving will count it, so the rows that wait are told at once. Beside it:
+// the rows that wait at the leaving are told there once, not again.
+TEST_F(HistoryJobs, ALateRowThatWaitsAfterTheLeavingIsTold)
+{
+    char refused[256];
+    LoadStringFnI(IDS_QVE_HISTORY_WRITE, refused, sizeof refused);
+    BoxWatch watch;
+    ASSERT_NO_FATAL_FAILURE(OpenA(watch));
+    const std::string path = HistoryFilePath;
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Job(3);
+    Ask(3);
+    Report(2);
+    EXPECT_EQ(VB_ExitPrintMode(), 1);
+    ASSERT_EQ(watch.seen.size(), 2u) << Describe(watch);
+    EXPECT_EQ(watch.seen[0].text.rfind(refused, 0), 0u) << watch.seen[0].text;
+    EXPECT_EQ(watch.seen[1].text, HistoryBoxText(IDS_QVE_HISTORY_UNRECORDED, 1, path));
+    Report(1);
+    ASSERT_EQ(watch.seen.size(), 3u) << Describe(watch);
+    EXPECT_EQ(watch.seen[2].text, HistoryBoxText(IDS_QVE_HISTORY_UNRECORDED, 2, path));
+    CloseHandle(held);
+    VB_CloseFmtFile(0);
+    EXPECT_EQ(watch.seen.size(), 3u) << Describe(watch);
+    EXPECT_EQ(RowsOf(path), (std::vector<std::string>{"2 A-LOT", "1 A-LOT"}));
+    ASSERT_EQ(VB_EnterPrintMode(), 1);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 #include "boxwatch.h"
 #include "bytes.h"
+#include "childtest.h"
 #include "engineres.h"
 #include "filebytes.h"
 #include "fmtfile.h"
@@ -928,21 +929,9 @@ TEST_F(EngineSweep, DISABLED_ContinuousPrintingInChild)
     }
 }
 
-// Runs a disabled test of this program in a child process: its exit code,
-// with what it printed in out.
-int RunChildTest(const std::string &test, std::string *out)
-{
-    return RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests --gtest_filter=" +
-                          test,
-                      600000, out, ProgramFolder().c_str());
-}
-
 TEST(EngineLibrary, AnAllocationThatFailsFailsTheCallOnly)
 {
-    std::string out;
-    int code = RunChildTest("EngineSweep.DISABLED_AllocationsThatFailInChild", &out);
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("EngineSweep.DISABLED_AllocationsThatFailInChild", 600000));
 }
 
 // The same in the line's other ways of printing: special mode, batch
@@ -950,12 +939,8 @@ TEST(EngineLibrary, AnAllocationThatFailsFailsTheCallOnly)
 TEST(LineAfterFailure, EachWayOfPrintingGoesOn)
 {
     for (const char *child : {"EngineSweep.DISABLED_SpecialModeInChild", "EngineSweep.DISABLED_BatchPrintingInChild",
-                              "EngineSweep.DISABLED_ContinuousPrintingInChild"}) {
-        std::string out;
-        int code = RunChildTest(child, &out);
-        EXPECT_EQ(code, 0) << child << "\n" << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << child << "\n" << out;
-    }
+                              "EngineSweep.DISABLED_ContinuousPrintingInChild"})
+        EXPECT_TRUE(ChildTestPasses(child, 600000));
 }
 
 // The engine's load when memory runs short, each allocation of the load
@@ -995,10 +980,7 @@ TEST(EngineLibrary, DISABLED_LoadWithAllocationsFailingInChild)
 
 TEST(EngineLibrary, ALoadWithoutMemoryFailsAndTheHostGoesOn)
 {
-    std::string out;
-    int code = RunChildTest("EngineLibrary.DISABLED_LoadWithAllocationsFailingInChild", &out);
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("EngineLibrary.DISABLED_LoadWithAllocationsFailingInChild", 600000));
 }
 
 }  // namespace

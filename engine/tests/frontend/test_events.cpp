@@ -15,17 +15,6 @@
 
 namespace {
 
-std::string ResText(UINT id, int number = 0)
-{
-    char format[256] = "";
-    LoadStringFnI(id, format, sizeof format);
-    std::string text = format;
-    size_t at = text.find("%d");
-    if (at != std::string::npos)
-        text.replace(at, 2, std::to_string(number));
-    return text;
-}
-
 std::string IniValue(const char *key)
 {
     char value[64];

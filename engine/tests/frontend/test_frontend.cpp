@@ -6,6 +6,7 @@
 #include <memory>
 #include <string.h>
 #include "boxwatch.h"
+#include "childtest.h"
 #include "engineres.h"
 #include "fmtfile.h"
 #include "fmtfixture.h"
@@ -663,12 +664,7 @@ TEST(ContinuousHost, DISABLED_Child)
 
 TEST(ContinuousHost, ClosedInsideARequestAndFreedAtOnce)
 {
-    std::string output;
-    int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=ContinuousHost.DISABLED_Child " + kContinuousChild,
-                          120000, &output, ProgramFolder().c_str());
-    EXPECT_EQ(code, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_TRUE(ChildTestPasses("ContinuousHost.DISABLED_Child", 120000, kContinuousChild));
 }
 
 // A host that leaves from a message it posts to a window of its own, while
@@ -719,14 +715,6 @@ LRESULT CALLBACK LeavingHostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     s_leaving.dll->Unload();
     s_leaving.left = true;
     return 0;
-}
-
-// The text of message id of QvRes.
-std::string ResText(UINT id)
-{
-    char text[512] = "";
-    LoadStringFnI(id, text, sizeof text);
-    return text;
 }
 
 TEST(LeavingHost, DISABLED_Child)
@@ -867,12 +855,7 @@ void RunLeavingChildren(std::initializer_list<const char *> names)
 {
     for (const char *name : names) {
         SCOPED_TRACE(name);
-        std::string output;
-        int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
-                              "--gtest_filter=LeavingHost.DISABLED_Child " + kLeavingChild + name,
-                              120000, &output, ProgramFolder().c_str());
-        EXPECT_EQ(code, 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        EXPECT_TRUE(ChildTestPasses("LeavingHost.DISABLED_Child", 120000, kLeavingChild + std::string(name)));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <algorithm>
 #include <fstream>
+#include "childtest.h"
 #include "engine.h"
 #include "testutil.h"
 #include "trace.h"
@@ -29,12 +30,9 @@ std::string ChildTrace(const char *on, const std::string &marker)
     GetPrivateProfileStringA("QVUSB", "LOG", "", old, sizeof old, "QVUSB.INI");
     WritePrivateProfileStringA("QVUSB", "LOG", on, "QVUSB.INI");
     std::string before = TraceLog();
-    std::string output;
-    int code = RunProcess("\"" + ProgramFolder() + "engine_tests.exe\" --gtest_also_run_disabled_tests "
-                          "--gtest_filter=TraceLog.DISABLED_Child " + kChildFlag + marker,
-                          120000, &output, ProgramFolder().c_str());
+    testing::AssertionResult passed = ChildTestPasses("TraceLog.DISABLED_Child", 120000, kChildFlag + marker);
     WritePrivateProfileStringA("QVUSB", "LOG", old[0] ? old : nullptr, "QVUSB.INI");
-    EXPECT_EQ(code, 0) << output;
+    EXPECT_TRUE(passed);
     std::string after = TraceLog();
     EXPECT_GE(after.size(), before.size());
     return after.size() >= before.size() ? after.substr(before.size()) : after;
