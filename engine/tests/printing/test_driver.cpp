@@ -6,6 +6,7 @@
 #include <string.h>
 #include <fstream>
 #include "boxwatch.h"
+#include "childtest.h"
 #include "driver.h"
 #include "engine.h"
 #include "engineres.h"
@@ -293,13 +294,7 @@ TEST(DriverBindingChild, DISABLED_CommandSixFailingInTurn)
 
 TEST(DriverBindingFailures, ACommandSixThatFailsLeavesTheTypeAndNoHoldBehind)
 {
-    std::string out;
-    int code = RunProcess("\"" + ProgramFolder() +
-                              "engine_tests.exe\" --gtest_also_run_disabled_tests "
-                              "--gtest_filter=DriverBindingChild.DISABLED_CommandSixFailingInTurn",
-                          600000, &out, ProgramFolder().c_str());
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_TRUE(ChildTestPasses("DriverBindingChild.DISABLED_CommandSixFailingInTurn", 600000));
 }
 
 TEST_F(DriverBinding, ALabellerOutsideTheFourIsNotSetUp)
