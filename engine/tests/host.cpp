@@ -41,6 +41,29 @@ bool AllocationFailedFnB()
     return s_FailAllocationOf.exchange(0) == 0;
 }
 
+void SweepEngineAllocationsFnV(const std::string &what, const std::function<void()> &before,
+                               const std::function<void()> &call, const std::function<void(bool failed)> &judge,
+                               int limit)
+{
+    int n = 1;
+    for (;; n++) {
+        SCOPED_TRACE(testing::Message() << what << ", allocation " << n);
+        if (before)
+            before();
+        FailAllocationFnV(n);
+        call();
+        bool failed = AllocationFailedFnB();
+        judge(failed);
+        if (!failed)
+            break;
+        if (n >= limit) {
+            ADD_FAILURE() << what << " makes more than " << limit << " allocations";
+            break;
+        }
+    }
+    EXPECT_GT(n, 1) << what << " allocates nothing";
+}
+
 // This program's allocations (the engine's inner library is linked in):
 // malloc's, as the runtime's own, which its operator delete frees.
 void *operator new(size_t size)

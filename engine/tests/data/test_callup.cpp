@@ -383,13 +383,8 @@ TEST_F(CallUp, ACallThatFailsLeavesTheLabellerAndTheDatabase)
         {"VB_CallDbsByItem", [] { VB_CallDbsByItem(1, 0); }, true},
         {"VB_OpenFmtFile", [&fmt] { VB_OpenFmtFile(0, fmt.c_str()); }, false},
     };
-    for (auto &c : cases) {
-        int n = 1;
-        for (;; n++) {
-            SCOPED_TRACE(testing::Message() << c.name << ", allocation " << n);
-            FailAllocationFnV(n);
-            c.call();
-            bool failed = AllocationFailedFnB();
+    for (auto &c : cases)
+        SweepEngineAllocationsFnV(c.name, nullptr, c.call, [&](bool) {
             watch.seen.clear();
             EXPECT_EQ(rec.PartialMode, 1u) << "left drawing whole";
             EXPECT_EQ(rec.PrintMode, 1u) << "left making a preview";
@@ -400,12 +395,7 @@ TEST_F(CallUp, ACallThatFailsLeavesTheLabellerAndTheDatabase)
             }
             if (!IsEngineDbOpenFnBL())
                 VB_OpenFile(0, "");
-            if (!failed || n >= 500)
-                break;
-        }
-        EXPECT_GT(n, 1) << c.name << " allocates nothing";
-        EXPECT_LT(n, 500) << c.name;
-    }
+        });
 }
 
 // A call-out item of a format: its data file, its value column and its key

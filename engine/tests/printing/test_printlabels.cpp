@@ -113,6 +113,14 @@ protected:
         info.PrinterNo = 0;
         DoReply1(&info);
     }
+    // The batch printing its first job, whose one label left is awaited.
+    void AwaitBatchJobsLastLabel()
+    {
+        PrintBatch(2);
+        ASSERT_TRUE(LoadBatchRowFnBL(0));
+        SetPrintCountFnV(1, 0);
+        ASSERT_TRUE(PushFirstPrinterFnBL(0));
+    }
     static std::string Zoom()
     {
         return IsMacZoomFlagFnBL(0) ? "00241" : "00240";
@@ -278,10 +286,7 @@ TEST_F(PrintedLabels, AReportThatFailsAsksNobody)
 {
     char noMemory[VB_MESSAGE_SLOT_SIZE] = "";
     LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
-    PrintBatch(2);
-    ASSERT_TRUE(LoadBatchRowFnBL(0));
-    SetPrintCountFnV(1, 0);
-    ASSERT_TRUE(PushFirstPrinterFnBL(0));
+    ASSERT_NO_FATAL_FAILURE(AwaitBatchJobsLastLabel());
     notify.reached.clear();
     FailNextAllocationFnV();
     Report();
@@ -315,28 +320,18 @@ TEST_F(PrintedLabels, ADrawingThatFailsLeavesTheRecordsModes)
         {"VB_SetInputData", [] { VB_SetInputData(0, "123"); }},
         {"VB_ChangeViewZoomFnV", [] { VB_ChangeViewZoomFnV(0); }},
     };
-    for (auto &c : cases) {
-        int n = 1;
-        for (;; n++) {
-            SCOPED_TRACE(testing::Message() << c.name << ", allocation " << n);
-            SetPrintCountFnV(1000, 0);
-            FailAllocationFnV(n);
-            c.call();
-            bool failed = AllocationFailedFnB();
-            watch.seen.clear();
-            EXPECT_EQ(rec.PrintMode, 1u) << "left making a preview";
-            EXPECT_EQ(rec.PartialMode, 1u) << "left drawing whole";
-            EXPECT_EQ(rec.StopOnError, 0u) << "left stopping at an item that fails";
-            EXPECT_EQ(SetWaitCursorFnV(1), 1) << "the wait cursor left on";
-            SetWaitCursorFnV(0);
-            // A label the request sent is given up for the next try.
-            ResetPrintStateFnI();
-            if (!failed || n >= 500)
-                break;
-        }
-        EXPECT_GT(n, 1) << c.name << " allocates nothing";
-        EXPECT_LT(n, 500) << c.name;
-    }
+    for (auto &c : cases)
+        SweepEngineAllocationsFnV(
+            c.name, [] { SetPrintCountFnV(1000, 0); }, c.call, [&](bool) {
+                watch.seen.clear();
+                EXPECT_EQ(rec.PrintMode, 1u) << "left making a preview";
+                EXPECT_EQ(rec.PartialMode, 1u) << "left drawing whole";
+                EXPECT_EQ(rec.StopOnError, 0u) << "left stopping at an item that fails";
+                EXPECT_EQ(SetWaitCursorFnV(1), 1) << "the wait cursor left on";
+                SetWaitCursorFnV(0);
+                // A label the request sent is given up for the next try.
+                ResetPrintStateFnI();
+            });
 }
 
 // The report of a job's last label whose history row cannot be made for
@@ -348,10 +343,7 @@ TEST_F(PrintedLabels, AHistoryRowThatCannotBeMadeStopsNothingElse)
 {
     char noMemory[VB_MESSAGE_SLOT_SIZE] = "";
     LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
-    PrintBatch(2);
-    ASSERT_TRUE(LoadBatchRowFnBL(0));
-    SetPrintCountFnV(1, 0);
-    ASSERT_TRUE(PushFirstPrinterFnBL(0));
+    ASSERT_NO_FATAL_FAILURE(AwaitBatchJobsLastLabel());
     strcpy(HistoryDefPath, dir.file("HIST.DBS").c_str());
     strcpy(HistoryFilePath, dir.file("HIST.hdt").c_str());
     g_Engine.MachineMode = TRUE;
