@@ -3,6 +3,7 @@
  * a connection. */
 #include "internal.h"
 #include <string.h>
+#include "scopeundo.h"
 
 int OdbcExecAndCommit(HDBC dbc, const char *sql, const OdbcValuesSt &values)
 {
@@ -165,6 +166,14 @@ static int TableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
     HDBC dbc = OdbcSlotConnection(slot);
     if (!dbc) return -1;
     const bool toBuffer = mode == ODBC_TABLES_TO_BUFFER;
+    size_t size = toBuffer && pathOrBuffer && bufferSize > 0 ? (size_t)bufferSize : 0;
+    /* A listing into the caller's buffer that fails on the way leaves it
+     * empty, however it fails: it holds names only once the listing has
+     * ended (or the names that fit, when they overflow it). */
+    bool ended = false;
+    ScopeUndo emptied([&] {
+        if (size && !ended) pathOrBuffer[0] = '\0';
+    });
     OdbcFile out;
     if (!toBuffer && !out.Create(pathOrBuffer ? pathOrBuffer : "")) return -1;
 
@@ -179,7 +188,6 @@ static int TableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
     const int kName = 2; /* TABLE_NAME */
     if (!st.Columns(&cols) || cols.size() <= (size_t)kName || !st.Bind(kName, 512)) return -1;
 
-    size_t size = toBuffer && pathOrBuffer && bufferSize > 0 ? (size_t)bufferSize : 0;
     size_t pos = 0;
     if (size) pathOrBuffer[0] = '\0';
     char name[1024];
@@ -194,6 +202,7 @@ static int TableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
              * the last one. */
             if (pos + len + 1 > size) {
                 if (pos) pathOrBuffer[pos - 1] = '\0';
+                ended = true;
                 OdbcSetError("%s", ODBC_TXT_OVERFLOW);
                 return -1;
             }
@@ -208,6 +217,7 @@ static int TableList(int slot, char *pathOrBuffer, int mode, int bufferSize)
     }
     if (toBuffer) {
         if (pos) pathOrBuffer[pos - 1] = '\0';
+        ended = true;
         return count;
     }
     return out.Finish() ? count : -1;

@@ -4,7 +4,9 @@
 // calloc and realloc, which the library imports: the imports are replaced
 // (ImportPatch) by ones that answer NULL to the n-th of those calls of this
 // thread from now, as when memory runs out, so that the ways out of an
-// export that fails part-way can be walked one by one. One at a time.
+// export that fails part-way can be walked one by one: the n-th alone, or
+// the n-th and every one after it, as when memory stays short, so that
+// clean-up that takes memory itself fails too.
 #pragma once
 #include "importpatch.h"
 #include <gtest/gtest.h>
@@ -14,6 +16,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Which allocations an armed failure takes: the n-th alone, the n-th and
+// the one after it, or the n-th and every one after it on the same thread
+// until the failure is read.
+enum class AllocationFailures { NthOnly, NthAndNext, NthAndAfter };
 
 class ModuleAllocFailure {
 public:
@@ -52,11 +59,13 @@ public:
     // Whether the library imports malloc where it could be replaced (calloc
     // and realloc are replaced too where it imports them).
     bool ok() const { return malloc_ != nullptr; }
-    // The n-th allocation of this thread from now fails (n from 1); 0 none.
-    void Arm(int n)
+    // The n-th allocation of this thread from now fails (n from 1), with
+    // the ones after it that which names; 0 none.
+    void Arm(int n, AllocationFailures which = AllocationFailures::NthOnly)
     {
         State().thread = GetCurrentThreadId();
         State().countdown = n > 0 ? n : 0;
+        State().after = which == AllocationFailures::NthAndAfter ? -1 : which == AllocationFailures::NthAndNext ? 1 : 0;
         State().failed = false;
     }
     // Whether the armed failure happened since; none is pending afterwards.
@@ -77,6 +86,7 @@ private:
         ReallocFn realloc = nullptr;
         DWORD thread = 0;
         int countdown = 0;
+        int after = 0;   // allocations that fail after the n-th; -1 all
         bool failed = false;
     };
     static Shared &State()
@@ -84,15 +94,18 @@ private:
         static Shared s;
         return s;
     }
-    // Whether this call is the one armed to fail.
+    // Whether this call is one armed to fail.
     static bool FailsNow()
     {
         Shared &s = State();
-        if (s.countdown > 0 && GetCurrentThreadId() == s.thread && --s.countdown == 0) {
+        if (GetCurrentThreadId() != s.thread) return false;
+        if (s.countdown > 0 && --s.countdown == 0) {
             s.failed = true;
             return true;
         }
-        return false;
+        if (!s.failed || s.after == 0) return false;
+        if (s.after > 0) s.after--;
+        return true;
     }
     static void *__cdecl Malloc(size_t size) { return FailsNow() ? nullptr : State().malloc(size); }
     static void *__cdecl Calloc(size_t count, size_t size)
@@ -112,7 +125,10 @@ private:
 // whole. check, where given, looks at the result of a call that gave one
 // after the failure is no longer armed, so that it may call the library
 // itself. newThread: each try runs on a thread of its own, the call being
-// that thread's first into the library.
+// that thread's first into the library. after, where given, runs after
+// every try (and its check) once the failure is no longer armed, told
+// which allocation was made to fail and whether one did: it judges what a
+// failing call left behind.
 struct AllocationCall {
     const char *what;
     std::function<void()> before;
@@ -120,22 +136,60 @@ struct AllocationCall {
     bool servesWhole = false;
     std::function<void()> check = nullptr;
     bool newThread = false;
+    std::function<void(int n, bool failed)> after = nullptr;
 };
+
+// A library's C++ runtime throws while the heap has no memory by taking the
+// exception object from a reserve of its own, whose lock it sets up with
+// memory of the heap the first time it is used; until then a throw with
+// every allocation failing recurses until the stack runs out. The runtime
+// is made ready by the first call of the table (not one of a thread of its
+// own) made with each of its allocations failing in turn together with the
+// one after it, every later one had (its check and after as in a sweep): a
+// failure that throws has its exception object refused, and the reserve is
+// set up. The runtime also
+// takes a thread's exception state from the heap at the thread's first
+// throw, and ends the process without it: a thread's first call cannot be
+// swept with every allocation failing.
+inline void PrepareRuntimeForShortMemory(ModuleAllocFailure &fail, const std::vector<AllocationCall> &calls,
+                                         int limit)
+{
+    for (const AllocationCall &c : calls) {
+        if (c.newThread) continue;
+        for (int n = 1; n <= limit; n++) {
+            if (c.before) c.before();
+            fail.Arm(n, AllocationFailures::NthAndNext);
+            bool ok = c.call();
+            bool failed = fail.Failed();
+            if (ok && c.check) c.check();
+            if (c.after) c.after(n, failed);
+            if (!failed) break;
+        }
+        return;
+    }
+}
 
 // Runs each call with its first allocation failing, then its second, and so
 // on until a run in which no allocation failed: each failing run must give
-// the call's failure, the run with every allocation had its result. limit
-// bounds the allocations one call may make. A call that made no allocation
-// is a fault of the table.
-inline void SweepAllocations(ModuleAllocFailure &fail, const std::vector<AllocationCall> &calls, int limit = 1000)
+// the call's failure, the run with every allocation had its result. With
+// NthAndAfter, every allocation after the first that fails fails as well
+// (the runtime made ready first, and the calls on threads of their own
+// left out). limit bounds the allocations one call may make. A call that
+// made no allocation is a fault of the table.
+inline void SweepAllocations(ModuleAllocFailure &fail, const std::vector<AllocationCall> &calls, int limit = 1000,
+                             AllocationFailures which = AllocationFailures::NthOnly)
 {
+    const char *mode = which == AllocationFailures::NthAndAfter ? " and every one after"
+                       : which == AllocationFailures::NthAndNext ? " and the next" : "";
+    if (which == AllocationFailures::NthAndAfter) PrepareRuntimeForShortMemory(fail, calls, limit);
     for (const AllocationCall &c : calls) {
+        if (c.newThread && which == AllocationFailures::NthAndAfter) continue;
         int n = 1;
         for (;; n++) {
             if (c.before) c.before();
             bool ok = false, failed = false;
             auto attempt = [&] {
-                fail.Arm(n);
+                fail.Arm(n, which);
                 ok = c.call();
                 failed = fail.Failed();
             };
@@ -146,12 +200,13 @@ inline void SweepAllocations(ModuleAllocFailure &fail, const std::vector<Allocat
                 attempt();
             }
             if (ok && c.check) c.check();
+            if (c.after) c.after(n, failed);
             if (!failed) {
                 EXPECT_TRUE(ok) << c.what << " with every allocation had";
                 break;
             }
             if (!c.servesWhole) {
-                EXPECT_FALSE(ok) << c.what << ": allocation " << n << " failed";
+                EXPECT_FALSE(ok) << c.what << ": allocation " << n << mode << " failed";
             }
             if (n >= limit) {
                 ADD_FAILURE() << c.what << " makes more than " << limit << " allocations";

@@ -13,6 +13,7 @@
 #include "fileopen.h"
 #include "fmtfile.h"
 #include "frontdata.h"
+#include "heldstate.h"
 #include "history.h"
 #include "inputs.h"
 #include "labellers.h"
@@ -698,9 +699,7 @@ BOOL BatchRowPrintedFnBL()
 {
     // The pack sensor rests while the next row is set up, unless continuous
     // printing drives the labels.
-    const bool switching = !g_Engine.ContinuousOn;
-    if (switching)
-        QvVTSubEnablePakSensor(0);
+    auto resting = PackSensorRestingFor(!g_Engine.ContinuousOn);
     // A row whose status cannot be written would be printed again when the
     // batch is next printed: the batch goes no further (print requests are
     // refused as after a row that cannot be loaded).
@@ -712,8 +711,6 @@ BOOL BatchRowPrintedFnBL()
         int next = NextPrintableRowFnI(g_Batch.CurrentRow + 1);
         g_Batch.LoadFailed = !LoadBatchRowFnBL(next);
     }
-    if (switching)
-        QvVTSubEnablePakSensor(1);
     return g_Batch.LoadFailed ? FALSE : TRUE;
 }
 

@@ -16,6 +16,7 @@
 #include "extdata.h"
 #include "fmtload.h"
 #include "frontdata.h"
+#include "heldstate.h"
 #include "history.h"
 #include "labellers.h"
 #include "macrec.h"
@@ -67,10 +68,11 @@ bool OperatorFirstFnB()
 void RedrawAndSendFnV(int i, bool rowCall)
 {
     MacRecSt *r = &g_MacRecords[i];
-    SetMacPreviewFlagFnV(i, 0);
-    SendLabelDataFnV(i);
-    RefreshMacItemsFnSW(i, 1, 1, 0);
-    SetMacPreviewFlagFnV(i, 1);
+    {
+        auto whole = WholeDrawingOf(i);
+        SendLabelDataFnV(i);
+        RefreshMacItemsFnSW(i, 1, 1, 0);
+    }
     if (!(g_Engine.SpecialMode && r->IsDisabled)) {
         char option[2] = "";
         DrvIoControlFnI(i, PRIO_GET_OPTION_MACHINE, option, 0);
@@ -324,13 +326,11 @@ uint16_t CallDbsRecordFnSW(uint16_t slot, int32_t row)
         WriteHistoryRowFnV(1);
     CallPrintTarget = 0;
     int g = FmtNameRowGroupFnI();
-    if (operatorFirst)
-        QvBusyStatusFnV(1);
+    auto busy = ControllerBusyFor(operatorFirst);
     g_Engine.SelectedRowTable[g][slot] = row;
 
     if (ListModeFnB() && slot == 0 && !LoadRowFormatsFnBL(row, 0)) {
-        if (operatorFirst)
-            QvBusyStatusFnV(0);
+        busy.UndoNow();
         g_Engine.SelectedRowTable[g][0] = row;
         if (FmtMachineRefused) {
             CloseEngineDbFnV();
@@ -366,8 +366,6 @@ uint16_t CallDbsRecordFnSW(uint16_t slot, int32_t row)
     if (countCol != 0 && (!g_Engine.SpecialMode || !IsMacDisabledFnBL(g)))
         SetPrintCountFnV((uint32_t)CallPrintTarget, 0);
     SyncSelectedRecordsFnI();
-    if (operatorFirst)
-        QvBusyStatusFnV(0);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "canvas.h"
 #include "driver.h"
 #include "dibhelpers.h"
+#include "heldstate.h"
 #include "itemkinds.h"
 #include "tqlib.h"
 #include "valuepass.h"
@@ -396,11 +397,13 @@ int16_t MakePreviewFileFnSW(MacRecSt *r)
 {
     if (!r->IsLoaded)
         return (int16_t)0xFFFF;
-    r->PrintMode = 0;
-    if (!r->PartialMode)
-        SetLabelSizeFnV(r, r->Header.wLabelWidth, r->Header.wLabelLength);
-    int16_t drawn = DrawItemsFnSW(r, 1, 0);
-    r->PrintMode = 1;
+    int16_t drawn;
+    {
+        auto preview = PreviewPassOf(r);
+        if (!r->PartialMode)
+            SetLabelSizeFnV(r, r->Header.wLabelWidth, r->Header.wLabelLength);
+        drawn = DrawItemsFnSW(r, 1, 0);
+    }
     if (drawn != 0)
         return (int16_t)0xFFFF;
     if (r->PartialMode && HasNoDirtyRectsFnBL(r))

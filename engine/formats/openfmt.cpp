@@ -13,6 +13,7 @@
 #include "fileopen.h"
 #include "fmtcompare.h"
 #include "frontdata.h"
+#include "heldstate.h"
 #include "history.h"
 #include "inputs.h"
 #include "labellers.h"
@@ -41,9 +42,8 @@ bool SkippedInSpecialModeFnB(int labeller)
 // then on its data changes redraw only the items that change.
 void RefreshLabellerFnV(int labeller)
 {
-    SetMacPreviewFlagFnV(labeller, 0);
+    auto whole = WholeDrawingOf(labeller);
     RefreshMacItemsFnSW(labeller, 1, 0, 0);
-    SetMacPreviewFlagFnV(labeller, 1);
 }
 
 // Whether the open of path for the labeller changes the formats a running

@@ -130,7 +130,11 @@ void SubclassedWindowEndsFnV(HWND window);
 // sent to its thread while it waits. References given back while
 // a frame is on the stack are released only once the outermost one has
 // returned. An EngineFrame is entered for its lifetime.
-void EnterEngineFrameFnV();
+// EnterEngineFrameFnB is false, with no frame entered, on a thread that
+// cannot keep its frames (the system found no memory for the thread's room
+// in its thread storage): a reference given back there would go at once,
+// under the engine's own code, so such a thread's call fails.
+bool EnterEngineFrameFnB() noexcept;
 void LeaveEngineFrameFnV();
 // The slots of the system's thread storage in which each thread keeps its
 // frames: taken at attach (taking them again keeps those taken) and given
@@ -138,7 +142,11 @@ void LeaveEngineFrameFnV();
 bool TakeFrameSlotsFnB();
 void GiveFrameSlotsFnV();
 struct EngineFrame {
-    EngineFrame() { EnterEngineFrameFnV(); }
+    EngineFrame()
+    {
+        if (!EnterEngineFrameFnB())
+            throw std::bad_alloc();
+    }
     ~EngineFrame() { LeaveEngineFrameFnV(); }
     EngineFrame(const EngineFrame &) = delete;
     EngineFrame &operator=(const EngineFrame &) = delete;

@@ -4,6 +4,8 @@
 #include "events.h"
 #include "printrequest.h"
 #include "qvusb.h"
+#include "scopeundo.h"
+#include <exception>
 
 void NotifyFnV(int source, int event, int flag)
 {
@@ -44,11 +46,21 @@ try {
         return answered ? answer : PassOnFnL(window, msg, wParam, lParam);
     }
     case WM_QVUSB: {
-        HandleQvUsbFnV(window, wParam, lParam);
         // The front end sees the controller's block while the message is
-        // passed on; then it goes back.
+        // passed on; then it goes back, however the message ends.
+        ScopeUndo release([wParam, lParam] { ReleaseQvUsbBlockFnV(wParam, lParam); });
+        // The engine's own handling failing (memory that cannot be had)
+        // fails it alone: the notice still reaches the front end, and the
+        // failure is told after.
+        std::exception_ptr failure;
+        try {
+            HandleQvUsbFnV(window, wParam, lParam);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         LRESULT result = PassOnFnL(window, msg, wParam, lParam);
-        ReleaseQvUsbBlockFnV(wParam, lParam);
+        if (failure)
+            std::rethrow_exception(failure);
         return result;
     }
     case WM_NCDESTROY: {
@@ -66,8 +78,11 @@ try {
     return ExportFailed<LRESULT>(0);
 }
 
-// A message that fails before it is handled (the frame cannot be entered)
-// is told and answered 0, as one whose handling failed.
+// A message that fails before it is handled fails as one whose handling
+// failed: answered 0. On a thread that cannot keep the engine's frames
+// (EngineFrame throws) it is told by its last error alone, with no box: the
+// front end's handlers it would reach could let the library go under this
+// procedure.
 LRESULT CALLBACK NotifyWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 try {
     EngineFrame frame;

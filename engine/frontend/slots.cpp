@@ -126,20 +126,28 @@ static UINT ExportFailureTextFnU() noexcept
     }
 }
 
+// The failure is told after the boundary's own frame has gone, inside a
+// frame of its own (its box's modal loop, or the front end's procedure that
+// its notice reaches, may let the library go). A thread that cannot keep
+// one tells nothing more: its call answers its failure, with the last
+// error the boundary sets.
 void ReportExportFailureFnV() noexcept
 {
-    // Its box is shown after the boundary's own frame has gone.
-    EngineFrame frame;
+    if (!EnterEngineFrameFnB())
+        return;
     ErrorMessageFnV(g_Engine.OwnerWindow, ExportFailureTextFnU(), nullptr);
+    LeaveEngineFrameFnV();
 }
 
 void ReportExportFailureQuietlyFnV() noexcept
 {
-    EngineFrame frame;
+    if (!EnterEngineFrameFnB())
+        return;
     char text[VB_MESSAGE_SLOT_SIZE];
     if (LoadStringFnI(ExportFailureTextFnU(), text, sizeof text) <= 0)
         text[0] = '\0';
     text[sizeof text - 1] = '\0';
     SetMessageSlotFnV(VB_SLOT_MESSAGE, text);
     NotifyFnV(VBN_SRC_ENGINE, VBN_MESSAGE, 0);
+    LeaveEngineFrameFnV();
 }

@@ -61,9 +61,12 @@ struct LateReleaseSt {
 
 // A value of each thread, kept in a slot of the system's thread storage
 // taken while the library attaches: a thread's first frame allocates
-// nothing. (The runtime's own thread-local variables take memory the first
-// time a thread reaches them, and a thread of a host short of memory would
-// end there.) Reading a slot leaves the thread's last error as it was.
+// nothing of the engine's. (The runtime's own thread-local variables take
+// memory the first time a thread reaches them, and a thread of a host
+// short of memory would end there.) Reading a slot leaves the thread's last
+// error as it was. Setting one can fail: the system makes a thread's room
+// for the slots past its first ones when the thread first sets one, and
+// may find no memory for it; once made, the room stays the thread's.
 template <typename T> class ThreadValue {
 public:
     ThreadValue() = default;
@@ -91,11 +94,13 @@ public:
         SetLastError(lastError);
         return value;
     }
-    void operator=(T value)
+    // false, with the value as it was, when the slot cannot be set.
+    bool Set(T value)
     {
-        if (index_ != TLS_OUT_OF_INDEXES)
-            TlsSetValue(index_, (void *)(ULONG_PTR)value);
+        return index_ != TLS_OUT_OF_INDEXES && TlsSetValue(index_, (void *)(ULONG_PTR)value);
     }
+    // For a slot this thread has set already (or whose room it has).
+    void operator=(T value) { Set(value); }
     void operator++(int) { *this = (T)(*this + 1); }
     T operator--()
     {
@@ -185,9 +190,18 @@ static void ReleaseAfterFramesFnV(HMODULE module, unsigned count, HMODULE driver
     delete r;
 }
 
-void EnterEngineFrameFnV()
+bool EnterEngineFrameFnB() noexcept
 {
-    s_FrameDepth++;
+    unsigned depth = s_FrameDepth;
+    // A thread's outermost frame sets each of its slots first, to the value
+    // it holds: once they can all be set, every later setting of them on
+    // this thread succeeds, and no reference given back inside the frame is
+    // lost (or given back under the frame's code) for want of its slot.
+    if (depth == 0 &&
+        !(s_PendingModule.Set(s_PendingModule) && s_PendingCount.Set(s_PendingCount) &&
+          s_PendingDriver.Set(s_PendingDriver) && s_PendingDriverCount.Set(s_PendingDriverCount)))
+        return false;
+    return s_FrameDepth.Set(depth + 1);
 }
 
 void LeaveEngineFrameFnV()

@@ -6,6 +6,7 @@
 #include <string>
 #include "counters.h"
 #include "driver.h"
+#include "heldstate.h"
 #include "history.h"
 #include "itemkinds.h"
 #include "labellers.h"
@@ -348,10 +349,11 @@ static void SaveEntryCounterFnV(const InputItemSt &e, const char *text)
 // then its preview and the notices.
 static void RedrawAndSendFnV(int k)
 {
-    SetMacPreviewFlagFnV(k, 0);
-    SendLabelDataFnV(k);
-    RefreshMacItemsFnSW(k, 1, 1, 0);
-    SetMacPreviewFlagFnV(k, 1);
+    {
+        auto whole = WholeDrawingOf(k);
+        SendLabelDataFnV(k);
+        RefreshMacItemsFnSW(k, 1, 1, 0);
+    }
     if (!(g_Engine.SpecialMode && IsMacDisabledFnBL(k)) && DrvHasEntryFnBL(DRV_SEND_BMP_DATA)) {
         if (!CheckMacPrePrintFnI(k))
             DrvSendBmpDataFnI(k, GetMacPrintBitmapFnH(k), 0, nullptr, 0);
@@ -376,8 +378,7 @@ BOOL SetInputDataFnBL(int n, const char *text, int noRefresh, int resendPaste)
             return TRUE;
     }
     int32_t printNum = g_Engine.PrintNum;
-    if (operatorsLabeller)
-        QvBusyStatusFnV(1);
+    auto busy = ControllerBusyFor(operatorsLabeller);
     for (int k = 0; k < ENGINE_LABELLERS; k++) {
         if (!TakesInputFnB(k))
             continue;
@@ -402,7 +403,6 @@ BOOL SetInputDataFnBL(int n, const char *text, int noRefresh, int resendPaste)
         // A quantity item may have set another print number while drawing.
         if (!noRefresh && g_Engine.PrintNum != printNum)
             SetPrintCountFnV((uint32_t)g_Engine.PrintNum, 0);
-        QvBusyStatusFnV(0);
     }
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include "driver.h"
 #include "events.h"
 #include "fmtload.h"
+#include "heldstate.h"
 #include "history.h"
 #include "labellersres.h"
 #include "macrec.h"
@@ -467,7 +468,7 @@ try {
         SetMacEnableOnDriverFnV(n, start);
         return 1;
     }
-    QvBusyStatusFnV(1);
+    auto busy = ControllerBusyFor(true);
     int first = GetFirstEnabledMacFnI();
     if (g_Engine.SelectedRowTable[first][0] != g_Engine.SelectedRowTable[n][0])
         WriteHistoryRowFnV(1);
@@ -483,7 +484,6 @@ try {
     long offset = 0, speed = 0;
     PastePosRecordIO(key.format, key.database, key.product, n, &offset, &speed, POSFILE_READ);
     QvPrSendPasteSetting(n, key.format, key.database, key.product, (int)speed, 0);
-    QvBusyStatusFnV(0);
     return 1;
 } catch (...) {
     ReportExportFailureFnV();

@@ -12,6 +12,7 @@
 #include "dblookup.h"
 #include "dbops.h"
 #include "fmtcompare.h"
+#include "heldstate.h"
 #include "macrec.h"
 #include "printrequest.h"
 #include "rowfill.h"
@@ -171,9 +172,8 @@ void SetMacPreviewFlagFnV(int n, uint32_t flag)
 
 void RefreshWholePreviewFnV(int n)
 {
-    SetMacPreviewFlagFnV(n, 0);
+    auto whole = WholeDrawingOf(n);
     RefreshMacPreviewFnI(n);
-    SetMacPreviewFlagFnV(n, 1);
 }
 
 void PrepareMacLabelDataFnV(int n)

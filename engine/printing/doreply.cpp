@@ -7,6 +7,7 @@
 #include "prdriver.h"
 #include "printroad.h"
 #include "trace.h"
+#include <exception>
 
 QVPRTDLL_API void WINAPI DoReply1(PrintedInfoSt *info)
 try {
@@ -39,14 +40,22 @@ try {
     LeaveCriticalSection(&PrintStateLock);
 
     QueueTraceFnV("i=%d;lpInfo->PrinterNo=%d,isNotCountPack=%c", head, p, info->isNotCountPack);
+    // The label is counted: what follows the count happens whatever becomes
+    // of the job's history row. A row that cannot be made (memory that
+    // cannot be had) is told last, as a row the file refuses is.
+    std::exception_ptr rowFailure;
     if (counted) {
         // A label is printed: it goes into its job's history row.
         NoteLabelPrintedFnV();
         PublishCountTextFnV(published);
-        if (ended)
-            WriteHistoryRowFnV(0);
-        else
-            WriteLateLabelRowsFnV();
+        try {
+            if (ended)
+                WriteHistoryRowFnV(0);
+            else
+                WriteLateLabelRowsFnV();
+        } catch (...) {
+            rowFailure = std::current_exception();
+        }
         QueueTraceFnV("Print count=%d", (int)c.remaining);
         if (left >= 0)
             QueueTraceFnV("Shift FirstPrinter iPrintCount=%d", left);
@@ -62,6 +71,13 @@ try {
         SetMessageSlotResFnV(VB_SLOT_NEAR_END, IDS_QVE_NEAR_END, 0);
         NotifyFnV(p, VBN_NEAR_END, 0);
         g_Engine.InPrinting = FALSE;
+    }
+    if (rowFailure) {
+        try {
+            std::rethrow_exception(rowFailure);
+        } catch (...) {
+            ReportExportFailureFnV();
+        }
     }
 } catch (...) {
     ReportExportFailureQuietlyFnV();

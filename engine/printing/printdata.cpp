@@ -11,6 +11,7 @@
 #include "lmserver.h"
 #include "macrec.h"
 #include "readnumbers.h"
+#include "scopeundo.h"
 #include "tqlib.h"
 
 PrPrintDataSt g_PrintDataA;
@@ -160,9 +161,11 @@ BOOL IsColorPrintFnBL(uint32_t printerType)
 
 int BindDriverCommandFnI(int printerType, int labeller)
 {
-    g_PrintDataA.wPrinterType = (uint16_t)printerType;
-    g_PrintDataB.wPrinterType = (uint16_t)printerType;
-    g_PrintDataB.byB = (uint8_t)labeller;
+    // However the command ends, the library holds itself while a driver
+    // is bound and not otherwise: a search that fails on the way
+    // (memory that cannot be had) after the old driver was let go leaves
+    // none bound.
+    ScopeUndo holdMatches([] { HoldLibraryForDriverFnV(); });
     // Another type: a library offers several, and a line may mix labellers
     // of the types one library serves. When the bound library offers the
     // new type it goes on serving, with the labellers it set up and their
@@ -175,7 +178,12 @@ int BindDriverCommandFnI(int printerType, int labeller)
         GiveDriverBackFnV(ShutDownPrinterDriverFnH(&g_Driver));
     if (!g_Driver.module)
         FindPrinterDriverFnBL((uint32_t)printerType, &g_Driver);
-    HoldLibraryForDriverFnV();
+    // The print data take the new type once the search is over: a command
+    // that fails before leaves them as they were.
+    g_PrintDataA.wPrinterType = (uint16_t)printerType;
+    g_PrintDataB.wPrinterType = (uint16_t)printerType;
+    g_PrintDataB.byB = (uint8_t)labeller;
+    holdMatches.UndoNow();
     if (g_Driver.module) {
         // The driver checks no labeller range: one outside 0 to 3 is not
         // set up at all.

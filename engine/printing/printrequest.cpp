@@ -13,6 +13,7 @@
 #include "engineres.h"
 #include "events.h"
 #include "gdicount.h"
+#include "heldstate.h"
 #include "itembody.h"
 #include "labellers.h"
 #include "macrec.h"
@@ -295,7 +296,7 @@ void AdvanceCountersFnV()
             AdvanceCounterFnV(&g_Counters.Slot[s]);
 }
 
-int PrintRequestFnI(int labeller)
+int PrintRequestFnI(int labeller, bool *sent)
 {
     RangeSt r = RangeOf(labeller);
     if (!CheckResourceFnBL(g_Engine.OwnerWindow))
@@ -359,11 +360,9 @@ int PrintRequestFnI(int labeller)
         if (!IsMacActiveFnBL(n) || skipped[n])
             continue;
         MacRecSt &rec = g_MacRecords[n];
-        if (!rec.IsMacDisabledFnI())
-            rec.SetStopOnErrorFnV(1);
+        auto stopping = StopOnErrorFor(&rec, !rec.IsMacDisabledFnI());
         if (RefreshMacItemsFnSW(n, 0, 1, 0))
             renderFailed = true;
-        rec.SetStopOnErrorFnV(0);
     }
     // The labeller whose report is counted: the first the label reached.
     // It is queued as soon as the driver took the label, before anything
@@ -379,6 +378,7 @@ int PrintRequestFnI(int labeller)
             if (result == PRRES_OK && reached < 0) {
                 reached = n;
                 PushFirstPrinterFnBL(reached);
+                *sent = true;
             }
         }
     }
@@ -394,12 +394,20 @@ int PrintRequestFnI(int labeller)
     // The item values still show the label just sent: they are the
     // snapshot a roll-back returns to.
     PushCounterSnapshotFnV();
+    // The counters the label used are kept in their files before any next
+    // label is drawn, so that a drawing that fails (memory that cannot be
+    // had) cannot leave a printed counter to be printed again after a
+    // restart.
+    bool changing[ENGINE_LABELLERS] = {};
+    for (int n = r.first; n <= r.last; n++) {
+        changing[n] = IsMacActiveFnBL(n) && g_MacRecords[n].HasDirtyItemsFnBL();
+        if (changing[n])
+            g_MacRecords[n].SaveHeaderCountersFnV();
+    }
     SaveRowCountersFnV();
     for (int n = r.first; n <= r.last; n++)
-        if (IsMacActiveFnBL(n) && g_MacRecords[n].HasDirtyItemsFnBL()) {
-            g_MacRecords[n].SaveHeaderCountersFnV();
+        if (changing[n])
             ShowNextLabelFnV(n);
-        }
     return 1;
 }
 
@@ -410,18 +418,19 @@ void ShowNextLabelFnV(int n)
     // per-label steps (serials, running totals, pack quantities) belong to
     // the pass that draws a label for print, so they are taken once a
     // label.
-    rec.PrintMode = 0;
-    UpdateItemValuesFnSW(&rec, 0);
-    rec.PrintMode = 1;
+    {
+        auto preview = PreviewPassOf(&rec);
+        UpdateItemValuesFnSW(&rec, 0);
+    }
     if (RefreshMacPreviewFnI(n) > 0)
         NotifyPreviewFnV(n, 1);
 }
 
-int StartPrintJobFnV(int labeller)
+int StartPrintJobFnV(int labeller, bool *sent)
 {
     // The return-data library is told a print job follows.
     SetHstStatusModeFnV(0);
-    return PrintRequestFnI(labeller);
+    return PrintRequestFnI(labeller, sent);
 }
 
 QVPRTDLL_API int WINAPI SendStartTimerFnV(int labeller)
@@ -568,15 +577,20 @@ LRESULT PrintMessageFnL(WPARAM wParam)
             NotifyFnV(VBN_SRC_ENGINE, VBN_CONTROLLER_START, 0);
             g_Engine.ControllerStartPending = FALSE;
         }
-        SetPrintStatus(1);
-        int result = StartPrintJobFnV(labeller);
-        SetPrintStatus(0);
-        if (!result)
-            g_Engine.InPrinting = FALSE;
-        {
+        // However the request ends, the print state tells how, once
+        // [Print Condition] Status is given back: a request that sent no
+        // label is refused (no label is awaited, and continuous printing
+        // asks again only once it is begun again); one whose label was
+        // sent has printed, even when what follows it failed.
+        bool sent = false;
+        ScopeUndo answered([&sent] {
+            if (!sent)
+                g_Engine.InPrinting = FALSE;
             StateLock lock;
-            g_Engine.LastRequestOk = result;
-        }
+            g_Engine.LastRequestOk = sent ? 1 : 0;
+        });
+        auto status = PrintStatusHeld();
+        StartPrintJobFnV(labeller, &sent);
     }
     s_lastEnd = GetTickCount();
     snprintf(line, sizeof line, "終了：%lu", (unsigned long)(s_lastEnd - start));

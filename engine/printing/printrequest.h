@@ -9,9 +9,11 @@
 // stripes). Answers 1.
 LRESULT PrintMessageFnL(WPARAM wParam);
 // A production request for labeller L (or all); 1 when a label reached a
-// labeller, 0 when refused or nothing reached one.
-int StartPrintJobFnV(int labeller);
-int PrintRequestFnI(int labeller);
+// labeller, 0 when refused or nothing reached one. *sent is set as soon as
+// the label reached a labeller and was queued: a request that fails after
+// that (memory that cannot be had for the next label) has still printed.
+int StartPrintJobFnV(int labeller, bool *sent);
+int PrintRequestFnI(int labeller, bool *sent);
 // Test print (kind 1) of labeller n's label, or stripes (kind 2).
 void PrintOrHeadCheckFnV(int n, int kind);
 // The stripe pattern sent and printed as a test label, then the label put

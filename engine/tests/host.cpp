@@ -9,8 +9,10 @@
 #include "printroad.h"
 #include "tqlib.h"
 
-// The thread whose next allocation fails; 0 for none.
+// The thread whose allocation fails; 0 for none. Its allocations until the
+// one that fails, counted on that thread alone.
 static std::atomic<DWORD> s_FailAllocationOf{0};
+static int s_FailCountdown;
 // Above 0 while this thread runs the test program's own recorders (the
 // windows that stand in for the front end), whose allocations are not the
 // engine's and never fail.
@@ -25,7 +27,13 @@ struct RecordingSt {
 
 void FailNextAllocationFnV()
 {
-    s_FailAllocationOf = GetCurrentThreadId();
+    FailAllocationFnV(1);
+}
+
+void FailAllocationFnV(int n)
+{
+    s_FailCountdown = n;
+    s_FailAllocationOf = n > 0 ? GetCurrentThreadId() : 0;
 }
 
 bool AllocationFailedFnB()
@@ -33,12 +41,35 @@ bool AllocationFailedFnB()
     return s_FailAllocationOf.exchange(0) == 0;
 }
 
+void SweepEngineAllocationsFnV(const std::string &what, const std::function<void()> &before,
+                               const std::function<void()> &call, const std::function<void(bool failed)> &judge,
+                               int limit)
+{
+    int n = 1;
+    for (;; n++) {
+        SCOPED_TRACE(testing::Message() << what << ", allocation " << n);
+        if (before)
+            before();
+        FailAllocationFnV(n);
+        call();
+        bool failed = AllocationFailedFnB();
+        judge(failed);
+        if (!failed)
+            break;
+        if (n >= limit) {
+            ADD_FAILURE() << what << " makes more than " << limit << " allocations";
+            break;
+        }
+    }
+    EXPECT_GT(n, 1) << what << " allocates nothing";
+}
+
 // This program's allocations (the engine's inner library is linked in):
 // malloc's, as the runtime's own, which its operator delete frees.
 void *operator new(size_t size)
 {
     DWORD failing = s_FailAllocationOf;
-    if (failing && !t_Recording && failing == GetCurrentThreadId() &&
+    if (failing && !t_Recording && failing == GetCurrentThreadId() && --s_FailCountdown == 0 &&
         s_FailAllocationOf.compare_exchange_strong(failing, 0))
         throw std::bad_alloc();
     void *p = malloc(size ? size : 1);
@@ -52,6 +83,11 @@ std::ostream &operator<<(std::ostream &os, const Reached &r)
     return os << "{msg " << r.msg << ", wParam " << r.wParam << ", lParam " << r.lParam << ", \"" << r.text
               << "\"}";
 }
+
+// The engine's inner library is linked into this program: the slots in
+// which each thread keeps its frames are taken as the library attaches,
+// and here for the tests that call its exports without attaching it.
+static const bool s_FrameSlotsTaken = TakeFrameSlotsFnB();
 
 static const char kFrontClass[] = "EngineTestFront";
 

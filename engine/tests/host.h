@@ -164,8 +164,17 @@ private:
 // not one of the front-end windows' records (FrontWindow, PrintRequestSpy),
 // which are the test's and not the engine's.
 void FailNextAllocationFnV();
+// The n-th allocation of this thread from now (n from 1) throws instead.
+void FailAllocationFnV(int n);
 // Whether it did since; the failure is no longer pending either way.
 bool AllocationFailedFnB();
+// Makes call with its first allocation failing, then its second, and so on
+// until a run in which none failed (at most limit), before ahead of each;
+// judge looks at what each run left, told whether an allocation failed
+// (the call's trace on). Fails the test when the call made no allocation.
+void SweepEngineAllocationsFnV(const std::string &what, const std::function<void()> &before,
+                               const std::function<void()> &call, const std::function<void(bool failed)> &judge,
+                               int limit = 500);
 
 // A message the tests send to see where it goes.
 #define WM_TEST_PROBE (WM_USER + 77)

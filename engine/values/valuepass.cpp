@@ -12,6 +12,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "events.h"
+#include "heldstate.h"
 #include "itemkinds.h"
 #include "prdriver.h"
 #include "printrequest.h"
@@ -690,16 +691,12 @@ int16_t RefreshRecordFnSW(MacRecSt *r, int update, int screenPatterns, int resto
 {
     if (!r->IsLoaded)
         return -1;
-    SetWaitCursorFnV(1);
+    auto waiting = WaitCursorShown();
     if (restoreBands)
         RestoreBandsFnV(r);
-    if (UpdateItemValuesFnSW(r, update) == 0xFFFF) {
-        SetWaitCursorFnV(0);
+    if (UpdateItemValuesFnSW(r, update) == 0xFFFF)
         return -1;
-    }
-    int16_t result = DrawItemsFnSW(r, screenPatterns, restoreBands);
-    SetWaitCursorFnV(0);
-    return result;
+    return DrawItemsFnSW(r, screenPatterns, restoreBands);
 }
 
 int RefreshMacItemsFnSW(int n, int a, int b, int c)

@@ -201,14 +201,19 @@ TEST_F(OdbcLibrary, DISABLED_AllocationsThatFailInChild)
              });
          },
          ""},
+        // A list that fails part way leaves the caller's buffer empty (and
+        // terminated).
         {"QvGetTableList, into a buffer", nullptr,
          [&] {
              char buf[256];
              memset(buf, '#', sizeof buf);
              int r = QvGetTableList(0, buf, ODBC_TABLES_TO_BUFFER, sizeof buf);
-             return OutcomeOf(r, [&] { return std::string(buf, sizeof buf); });
+             return OutcomeOf(r, [&] {
+                 size_t n = strnlen(buf, sizeof buf);
+                 return std::string(buf, n) + (n < sizeof buf ? "" : " (not terminated)");
+             });
          },
-         nullptr},
+         ""},
         {"QvGetTableList, into a file", nullptr,
          [&] {
              int r = QvGetTableList(0, (char *)list.c_str(), ODBC_TABLES_TO_FILE, 0);

@@ -6,6 +6,7 @@
 #include "host.h"
 #include <string.h>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 #include "boxwatch.h"
@@ -28,6 +29,7 @@
 #include "openfmt.h"
 #include "qvusb_hooks.h"
 #include "testutil.h"
+#include "tqbarcode.h"
 #include "tqlib.h"
 #include "tqzoodbc.h"
 
@@ -346,6 +348,54 @@ TEST_F(CallUp, SpecialModeServesTheOperatorsLabeller)
     EXPECT_EQ(busy, (std::vector<std::string>{"QvBusyStatusFnV(1)", "QvBusyStatusFnV(0)"}));
     EXPECT_TRUE(fake.CallsOf("QvPrSendBmpData(0,").empty() && fake.CallsOf("QvPrCallCode(0,").empty());
     EXPECT_FALSE(fake.CallsOf("QvPrSendBmpData(1,").empty() && fake.CallsOf("QvPrCallCode(1,").empty());
+}
+
+// A call-up, and an open of the format over itself, with each allocation
+// failing in turn: labeller 0 is left as it was, redrawing only what
+// changes and making its passes for print, and the wait cursor is off; the
+// database the call-up found open is open after it (an open of a format
+// gives it up whole or not).
+TEST_F(CallUp, ACallThatFailsLeavesTheLabellerAndTheDatabase)
+{
+    std::string db = Products();
+    // The row's code as text and as Code 128 (whose drawing takes the
+    // heap).
+    FmtBytes f = LoadableLabel(400, db);
+    std::string code = TextBody(20, 20, 8);
+    code.replace(TEXT_ITEM_SIZE, 5, std::string("CODE", 5));
+    AddItemOfLength(f, ITEM_KIND_TEXT | ITEM_SRC_DBCOLUMN, code, ITEM_FLAG_PRINT | 1, 8);
+    AddItemOfLength(f, ITEM_KIND_BARCODE | ITEM_SRC_ITEM, BarcodeBody(BT_CODE128, 20, 80, 8, {2}), ITEM_FLAG_PRINT,
+                    8);
+    std::string fmt = dir.file("label.fmt");
+    ASSERT_TRUE(WriteBytes(fmt, f.Bytes()));
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenFmtFile(0, fmt.c_str()), 1) << Describe(watch);
+    ASSERT_EQ(VB_OpenFile(0, ""), 0);
+    ASSERT_EQ(VB_CallDbsByItem(0, 0), 1) << Describe(watch);
+    ASSERT_EQ(Value(0, 2), "A001");
+    MacRecSt &rec = g_MacRecords[0];
+    ASSERT_EQ(rec.PartialMode, 1u);
+    struct {
+        const char *name;
+        std::function<void()> call;
+        bool keepsDatabase;
+    } cases[] = {
+        {"VB_CallDbsByItem", [] { VB_CallDbsByItem(1, 0); }, true},
+        {"VB_OpenFmtFile", [&fmt] { VB_OpenFmtFile(0, fmt.c_str()); }, false},
+    };
+    for (auto &c : cases)
+        SweepEngineAllocationsFnV(c.name, nullptr, c.call, [&](bool) {
+            watch.seen.clear();
+            EXPECT_EQ(rec.PartialMode, 1u) << "left drawing whole";
+            EXPECT_EQ(rec.PrintMode, 1u) << "left making a preview";
+            EXPECT_EQ(SetWaitCursorFnV(1), 1) << "the wait cursor left on";
+            SetWaitCursorFnV(0);
+            if (c.keepsDatabase) {
+                EXPECT_TRUE(IsEngineDbOpenFnBL()) << "the database left closed";
+            }
+            if (!IsEngineDbOpenFnBL())
+                VB_OpenFile(0, "");
+        });
 }
 
 // A call-out item of a format: its data file, its value column and its key

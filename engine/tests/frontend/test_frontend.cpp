@@ -10,6 +10,7 @@
 #include "engineres.h"
 #include "fmtfile.h"
 #include "fmtfixture.h"
+#include "importpatch.h"
 #include "prdriver.h"
 #include "printmode.h"
 #include <thread>
@@ -41,6 +42,52 @@ protected:
     EngineDll dll;
     int liveBlocks_ = 0;
 };
+
+// A thread-storage slot that cannot be set, as on a thread for whose slots
+// the system found no memory.
+BOOL WINAPI RefusedTlsSetValue(DWORD, LPVOID)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+}
+
+// A thread whose slots of the engine's frames cannot be set fails its call,
+// with no memory as its last error and no box: a reference given back
+// without its frame kept would go under the engine's own code. An export
+// answers its failure and changes nothing; the notify window's procedure
+// answers 0 and passes nothing on. Once the slots can be set, the same
+// calls do their work.
+TEST_F(EngineHost, AThreadWhoseFramesCannotBeKeptFailsItsCalls)
+{
+    FrontWindow notify;
+    BoxWatch watch;
+    dll.SetWindow(notify.hwnd, VBW_NOTIFY);
+    char path[VB_FORMAT_PATH_SIZE] = "";
+    for (bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "slots refused" : "slots set");
+        std::unique_ptr<ImportPatch> patch;
+        if (refused) {
+            patch.reset(new ImportPatch(GetModuleHandleA("QvPrtDll.dll"), "kernel32.dll", "TlsSetValue",
+                                        (void *)&RefusedTlsSetValue));
+            ASSERT_TRUE(patch->ok());
+        }
+        notify.reached.clear();
+        SetLastError(0);
+        int answer = dll.SendMessage(VBCMD_SET_OPEN, 1, 1);
+        DWORD error = GetLastError();
+        LRESULT probe = SendMessageA(notify.hwnd, WM_TEST_PROBE, 5, 0);
+        patch.reset();
+        EXPECT_EQ(answer, refused ? 0 : 1);
+        if (refused) {
+            EXPECT_EQ(error, (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+        }
+        EXPECT_EQ(dll.SendMessage(VBCMD_FORMAT_PATH, 1, (LPARAM)path), refused ? 0 : 1) << "labeller 1 in use";
+        EXPECT_EQ(probe, refused ? 0 : FrontWindow::kAnswer);
+        EXPECT_EQ(notify.reached.size(), refused ? 0u : 1u);
+        EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+    }
+    dll.SendMessage(VBCMD_SET_OPEN, 1, 0);
+}
 
 TEST_F(EngineHost, ExportsAreFoundByTheirPlainNames)
 {

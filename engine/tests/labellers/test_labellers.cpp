@@ -9,6 +9,7 @@
 #include "boxwatch.h"
 #include "bytes.h"
 #include "dblookup.h"
+#include "engineres.h"
 #include "driver.h"
 #include "engine.h"
 #include "filebytes.h"
@@ -564,6 +565,36 @@ TEST_F(Labellers, DisablingInBothModes)
     EXPECT_EQ(VB_DisableMacFnSW(3, 0, 0), 1);
     EXPECT_EQ(fake.CallsOf("QvPrCallCode(3,").size(), 1u);
     EXPECT_EQ(fake.CallsOf("QvPrSendLabelStartCommand").size(), 0u);
+    QvUsbHookReset();
+}
+
+// A switch in special mode that fails for want of memory (here making the
+// running job's history row, as labeller 0 worked on another row than
+// labeller 3) answers 0 with the box of no memory and leaves the
+// controller link free: while it is busy every print request is dropped.
+TEST_F(Labellers, ASwitchThatFailsLeavesTheControllerLinkFree)
+{
+    char noMemory[256] = "";
+    LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
+    ScratchDir dir("switch");
+    for (int n = 0; n < 4; n++)
+        Labeller(n);
+    g_Engine.SpecialMode = 1;
+    g_Engine.SelectedRowTable[0][0] = 1;
+    g_Engine.SelectedRowTable[3][0] = 2;
+    strcpy(HistoryDefPath, dir.file("HIST.DBS").c_str());
+    strcpy(HistoryFilePath, dir.file("HIST.hdt").c_str());
+    HistoryPending = 1;
+    QvUsbHookReset();
+    FailNextAllocationFnV();
+    EXPECT_EQ(VB_DisableMacFnSW(3, 0, 0), 0);
+    EXPECT_TRUE(AllocationFailedFnB()) << "the switch allocates nothing";
+    EXPECT_FALSE(QvBusyStatusCheckFnBL()) << "the controller link left busy";
+    ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+    EXPECT_EQ(watch.seen[0].text, noMemory);
+    HistoryDefPath[0] = HistoryFilePath[0] = '\0';
+    HistoryPending = 0;
+    ForgetWaitingHistoryRowsFnV();
     QvUsbHookReset();
 }
 

@@ -6,11 +6,13 @@
 #include <string.h>
 #include <fstream>
 #include "boxwatch.h"
+#include "childtest.h"
 #include "driver.h"
 #include "engine.h"
 #include "engineres.h"
 #include "fmtfile.h"
 #include "macrec.h"
+#include "modulealloc.h"
 #include "testutil.h"
 #include "tqlib.h"
 
@@ -215,6 +217,84 @@ TEST_F(DriverBinding, OnlyATypeItsLibraryLacksShutsTheBoundDriverDown)
                 << c.type;
         }
     }
+}
+
+// Command 6 for a type of another library, with each allocation of the
+// engine failing in turn, from a host without a notify window: a command
+// that fails (0, with the box of no memory) leaves the print data's type as
+// it was, and one that ends keeps the new type; the engine holds itself
+// only while a driver is bound, so that a command that failed with none
+// bound lets it go with the host's FreeLibrary (the driver bound until then
+// was shut down on the way, its library given back after the command), and
+// one that bound the other library's does once the host gives the notify
+// window back. The command's last allocation arranges the driver's give
+// back: when it fails, the references stay, and the engine with them, for
+// the rest of the process. In a child process of this program.
+TEST(DriverBindingChild, DISABLED_CommandSixFailingInTurn)
+{
+    SetUnhandledExceptionFilter(EndChildOnFault);
+    char noMemory[VB_MESSAGE_SLOT_SIZE] = "";
+    LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
+    FakeDriver fake;
+    ASSERT_TRUE(fake.Loaded());
+    BoxWatch watch;
+    int n = 1;
+    for (;; n++) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n);
+        EngineDll host;
+        ASSERT_TRUE(host.Loaded());
+        // The command made once whole first: what the library's runtime
+        // sets up at its first use is set up.
+        ASSERT_EQ(host.SendMessage(VBCMD_BIND_DRIVER, 0x301, 0), 1);
+        ASSERT_EQ(host.SendMessage(VBCMD_BIND_DRIVER, PRT_TYPE_LM510_200, 0), 1);
+        watch.seen.clear();
+        fake.ClearCalls();
+        int answer;
+        bool failed;
+        {
+            ModuleAllocFailure fail("QvPrtDll.dll");
+            ASSERT_TRUE(fail.ok());
+            fail.Arm(n);
+            answer = host.SendMessage(VBCMD_BIND_DRIVER, 0x301, 0);
+            failed = fail.Failed();
+        }
+        if (answer == 0) {
+            ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+            EXPECT_EQ(watch.seen[0].text, noMemory);
+        } else {
+            EXPECT_EQ(answer, 1);
+            EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+        }
+        // Whether a driver is bound: the main one not shut down, or the
+        // other library's.
+        const bool bound = fake.CallsOf("QvPrShutDown").empty() || GetModuleHandleA("QVPROTHR.dll");
+        // The print data as the labeller's sizes carry them.
+        fake.ClearCalls();
+        ASSERT_EQ(host.SendMessage(VBCMD_SEND_SIZES, 0, 0), 1);
+        unsigned type = answer == 1 ? 0x301 : PRT_TYPE_LM510_200;
+        std::string data = "A=" + std::to_string(type) + ",B=" + std::to_string(type) + "/";
+        auto sizes = fake.CallsOf("QvPrSetPrtPara(0,");
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_NE(sizes[0].find(data), std::string::npos) << sizes[0];
+        // A driver bound holds the engine until the notify window is given
+        // back, even one never registered.
+        if (bound)
+            host.SetWindow(nullptr, VBW_NOTIFY);
+        host.FreeOnly();
+        PumpMessages(5000, [] { return GetModuleHandleA("QvPrtDll.dll") == nullptr; });
+        if (answer == 1 && failed && GetModuleHandleA("QvPrtDll.dll"))
+            break;
+        EXPECT_EQ(GetModuleHandleA("QvPrtDll.dll"), nullptr)
+            << (bound ? "the engine stayed loaded" : "the engine held itself with no driver bound");
+        if (!failed || n >= 200 || HasFailure())
+            break;
+    }
+    EXPECT_GT(n, 1) << "the command allocates nothing";
+}
+
+TEST(DriverBindingFailures, ACommandSixThatFailsLeavesTheTypeAndNoHoldBehind)
+{
+    EXPECT_TRUE(ChildTestPasses("DriverBindingChild.DISABLED_CommandSixFailingInTurn", 600000));
 }
 
 TEST_F(DriverBinding, ALabellerOutsideTheFourIsNotSetUp)

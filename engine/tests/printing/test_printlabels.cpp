@@ -7,6 +7,7 @@
 #include "openfixture.h"
 #include <stdio.h>
 #include <string.h>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "filebytes.h"
 #include "fmtfile.h"
 #include "fmtfixture.h"
+#include "history.h"
 #include "itembody.h"
 #include "labellers.h"
 #include "macrec.h"
@@ -110,6 +112,14 @@ protected:
         info.cNearEnd = '0';
         info.PrinterNo = 0;
         DoReply1(&info);
+    }
+    // The batch printing its first job, whose one label left is awaited.
+    void AwaitBatchJobsLastLabel()
+    {
+        PrintBatch(2);
+        ASSERT_TRUE(LoadBatchRowFnBL(0));
+        SetPrintCountFnV(1, 0);
+        ASSERT_TRUE(PushFirstPrinterFnBL(0));
     }
     static std::string Zoom()
     {
@@ -276,10 +286,7 @@ TEST_F(PrintedLabels, AReportThatFailsAsksNobody)
 {
     char noMemory[VB_MESSAGE_SLOT_SIZE] = "";
     LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
-    PrintBatch(2);
-    ASSERT_TRUE(LoadBatchRowFnBL(0));
-    SetPrintCountFnV(1, 0);
-    ASSERT_TRUE(PushFirstPrinterFnBL(0));
+    ASSERT_NO_FATAL_FAILURE(AwaitBatchJobsLastLabel());
     notify.reached.clear();
     FailNextAllocationFnV();
     Report();
@@ -288,6 +295,76 @@ TEST_F(PrintedLabels, AReportThatFailsAsksNobody)
     auto texts = notify.Texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "00000");
+    CloseBatchFileFnV();
+}
+
+// Memory that cannot be had at any point of a call that draws labeller 0's
+// label leaves its record's modes as they were: its passes made for print
+// (a preview pass gives them back), only the changed items redrawn (a
+// whole drawing gives that back), no stop at an item that fails (a print
+// pass gives it back), and the wait cursor off.
+TEST_F(PrintedLabels, ADrawingThatFailsLeavesTheRecordsModes)
+{
+    MacRecSt &rec = g_MacRecords[0];
+    ASSERT_EQ(rec.PrintMode, 1u);
+    ASSERT_EQ(rec.PartialMode, 1u);
+    ASSERT_EQ(rec.StopOnError, 0u);
+    struct {
+        const char *name;
+        std::function<void()> call;
+    } cases[] = {
+        // The label's passes for print, then the next label's values and
+        // preview.
+        {"a print request", [this] { Print(); }},
+        // The label drawn whole and handed over, then its preview.
+        {"VB_SetInputData", [] { VB_SetInputData(0, "123"); }},
+        {"VB_ChangeViewZoomFnV", [] { VB_ChangeViewZoomFnV(0); }},
+    };
+    for (auto &c : cases)
+        SweepEngineAllocationsFnV(
+            c.name, [] { SetPrintCountFnV(1000, 0); }, c.call, [&](bool) {
+                watch.seen.clear();
+                EXPECT_EQ(rec.PrintMode, 1u) << "left making a preview";
+                EXPECT_EQ(rec.PartialMode, 1u) << "left drawing whole";
+                EXPECT_EQ(rec.StopOnError, 0u) << "left stopping at an item that fails";
+                EXPECT_EQ(SetWaitCursorFnV(1), 1) << "the wait cursor left on";
+                SetWaitCursorFnV(0);
+                // A label the request sent is given up for the next try.
+                ResetPrintStateFnI();
+            });
+}
+
+// The report of a job's last label whose history row cannot be made for
+// want of memory: the label is counted, so the rest of the report happens
+// all the same (the batch moves on to its next row, the machine-mode notice
+// and the near-end notice go out), and the row's failure is told last, in
+// a box as a row the history file refuses is.
+TEST_F(PrintedLabels, AHistoryRowThatCannotBeMadeStopsNothingElse)
+{
+    char noMemory[VB_MESSAGE_SLOT_SIZE] = "";
+    LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
+    ASSERT_NO_FATAL_FAILURE(AwaitBatchJobsLastLabel());
+    strcpy(HistoryDefPath, dir.file("HIST.DBS").c_str());
+    strcpy(HistoryFilePath, dir.file("HIST.hdt").c_str());
+    g_Engine.MachineMode = TRUE;
+    notify.reached.clear();
+    PrintedInfoSt info = {};
+    info.isNotCountPack = '0';
+    info.cNearEnd = '1';
+    FailNextAllocationFnV();
+    DoReply1(&info);
+    EXPECT_TRUE(AllocationFailedFnB()) << "the report allocates nothing";
+    EXPECT_EQ(GetBatchCurrentRowFnI(), 1) << "the batch not moved on";
+    auto texts = notify.Texts();
+    for (const char *notice : {"00190", "00251", "00120"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), notice), texts.end()) << notice << " not sent";
+    ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+    EXPECT_EQ(watch.seen[0].text, noMemory);
+    watch.seen.clear();
+    g_Engine.MachineMode = FALSE;
+    HistoryDefPath[0] = HistoryFilePath[0] = '\0';
+    ForgetWaitingHistoryRowsFnV();
+    HistoryPending = 0;
     CloseBatchFileFnV();
 }
 
