@@ -15,10 +15,14 @@ include/exportboundary.h, library by library:
   source of the suite declares (the system's and the C runtime's, which are
   C);
 - the procedures the system calls in the library are held to the same
-  form: every function of its sources defined with the system's calling
-  convention (CALLBACK, WINAPI, APIENTRY, __stdcall: window, dialog and
-  hook procedures) that it does not export, and every function it starts
-  a thread on, but the loader's entry point DllMain.
+  form: every function of its sources declared with the system's calling
+  convention (CALLBACK, WINAPI, APIENTRY, NTAPI, __stdcall: window, dialog,
+  hook and timer procedures) that its own list does not name, however its
+  name is qualified, and every function it starts a thread on
+  (CreateThread, _beginthread(ex), std::thread, std::jthread, std::async),
+  but the loader's entry point DllMain. A thread started on anything else
+  (a lambda, a variable's value), or on a function that the library's
+  sources do not define, is named.
 
 The macros of the library's sources and of the headers they include are
 expanded first: a definition that a macro makes, or a body that a macro
@@ -41,6 +45,7 @@ its file and line (or its library, for a name with no definition); the exit
 code is 1 then, 0 when every export and procedure has the form. The count of
 exports (a library's list entries) and of procedures read is printed either
 way."""
+import collections
 import os
 import re
 import sys
@@ -51,11 +56,14 @@ SOURCES = (".c", ".cpp", ".cc", ".cxx") + HEADERS
 LEFT_OUT = {"tests", "bench", "examples", ".git"}
 # Words that may stand between a function's parameters and its body.
 AFTER_PARAMETERS = {"noexcept", "const", "override", "final"}
-# The system's calling conventions: a function defined with one that the
+# The system's calling conventions: a function declared with one that the
 # library does not export is a procedure the system calls.
-CONVENTIONS = {"CALLBACK", "WINAPI", "APIENTRY", "__stdcall", "PASCAL"}
+CONVENTIONS = {"CALLBACK", "WINAPI", "APIENTRY", "NTAPI", "__stdcall", "PASCAL"}
 # Calls that start a thread on a function: the argument that names it.
 THREAD_STARTS = {"CreateThread": 2, "_beginthreadex": 2, "_beginthread": 0}
+# The standard library's threads, made on their first argument (std::async's
+# second after a launch policy): std::thread(f, ...), std::thread t{f, ...}.
+STD_THREADS = re.compile(r"\bstd\s*::\s*(thread|jthread|async)\b\s*(?:[A-Za-z_]\w*\s*)?(?=[({])")
 # The loader's entry point is no procedure of the system's dispatch.
 NOT_PROCEDURES = {"DllMain"}
 # Words followed by a parenthesis that are no calls.
@@ -68,6 +76,10 @@ PLAIN_TYPES = {"int", "unsigned", "signed", "char", "short", "long", "bool", "fl
 # Words after which a name with parameters is a call, not a declaration.
 NOT_LEADS = {"return", "else", "do", "case", "throw", "new", "delete", "goto"}
 IDENT = re.compile(r"\b[A-Za-z_]\w*")
+# What a declaration of a function says: whether it is noexcept, whether it
+# is the definition (a body follows), whether the system's convention is
+# named before it.
+Declared = collections.namedtuple("Declared", "noexcept body convention")
 
 
 # ---- reading sources ----
@@ -340,8 +352,9 @@ def definitions(text, take):
         if name in NOT_CALLS or not take(name, m.start()):
             continue
         # A call as an operand ends in ')' before a brace of its statement;
-        # a definition stands at the start of a declaration.
-        k = last_sign(text, m.start())
+        # a definition stands at the start of a declaration (after the
+        # classes of a qualified name, Grid::CellProc).
+        k = before_qualifiers(text, m.start())
         if k >= 0 and text[k] in "=(,!&|?:+-/<>%^~[.":
             continue
         lead = re.search(r"[A-Za-z_]\w*$", text[max(0, k - 15):k + 1])
@@ -356,38 +369,58 @@ def definitions(text, take):
             yield name, m.start(), end, kind, at
 
 
+def before_qualifiers(text, start):
+    """The index of the last sign before the name at start and the classes
+    or namespaces that qualify it (Grid:: of Grid::CellProc, or a leading
+    ::), -1 at the start."""
+    k = last_sign(text, start)
+    while k >= 1 and text[k - 1:k + 1] == "::":
+        q = re.search(r"[A-Za-z_]\w*\s*::$", text[max(0, k - 80):k + 1])
+        k = last_sign(text, k + 1 - (len(q.group(0)) if q else 2))
+    return k
+
+
 def thread_starts(text):
-    """The names of the functions text starts threads on."""
-    started = set()
-    for m in re.finditer(r"\b(%s)\s*\(" % "|".join(THREAD_STARTS), text):
-        p = m.end() - 1
+    """(started, unread): {name: where} of the functions text starts threads
+    on, and the places where a thread is started on something else (a
+    lambda, a variable's value) that no definition can be held for."""
+    started, unread = {}, []
+    starts = [(m.end() - 1, THREAD_STARTS[m.group(1)], m.start())
+              for m in re.finditer(r"\b(%s)\s*\(" % "|".join(THREAD_STARTS), text)]
+    starts += [(m.end(), 0, m.start()) for m in STD_THREADS.finditer(text)]
+    for p, k, at in starts:
         q = matching(text, p)
         if q < 0:
             continue
         args = split_arguments(text[p + 1:q - 1])
-        k = THREAD_STARTS[m.group(1)]
-        if k < len(args):
-            named = IDENT.findall(args[k])
-            if named:
-                started.add(named[-1])
-    return started
+        if text[at:p].rstrip().endswith("async") and args and re.search(r"\blaunch\b", args[0]):
+            k += 1
+        if k >= len(args):
+            continue
+        # A function's name, perhaps qualified, its address taken or cast.
+        named = re.fullmatch(r"(?:\([^()]*\)|(?:static|reinterpret)_cast\s*<[^<>]*>\s*\(|&|\s)*"
+                             r"((?:[A-Za-z_]\w*\s*::\s*)*[A-Za-z_]\w*)\s*\)?\s*", args[k])
+        if named:
+            started.setdefault(IDENT.findall(named.group(1))[-1], at)
+        else:
+            unread.append(at)
+    return started, unread
 
 
-def procedure_definitions(text, exports):
+def procedure_definitions(text, exports, procedures):
     """The definitions in text of the procedures the system calls: the
-    functions defined with the system's calling convention that are not
-    exports, and the functions threads are started on."""
-    started = thread_starts(text)
-
+    functions of procedures (those declared with the system's calling
+    convention, those threads are started on) and those defined with the
+    convention, that are not exports."""
     def take(name, start):
         if name in exports or name in NOT_PROCEDURES:
             return False
-        return name in started or bool(set(IDENT.findall(before_name(text, start))) & CONVENTIONS)
+        return name in procedures or bool(set(IDENT.findall(before_name(text, start))) & CONVENTIONS)
     return definitions(text, take)
 
 
 def declarations(text):
-    """{name: [noexcept?, ...]} of the functions text declares or defines:
+    """{name: [Declared, ...]} of the functions text declares or defines:
     a name after a type (a word, *, & or >, a qualified name's class
     between) with its parameters, followed by a body or the end of a
     declaration."""
@@ -427,7 +460,8 @@ def declarations(text):
                 i = skip_space(text, matching(text, i))
             word, j = word_at(text, i)
         if i < len(text) and (text[i] in ";{=:" or word == "try"):
-            found.setdefault(name, []).append(noexcept)
+            convention = bool(set(IDENT.findall(before_name(text, m.start()))) & CONVENTIONS)
+            found.setdefault(name, []).append(Declared(noexcept, text[i] == "{" or word == "try", convention))
     return found
 
 
@@ -466,12 +500,29 @@ class Texts:
         for src in self.files:
             self.macros.update(src.macros)
         self.expanded = {}
+        # {name: [noexcept?, ...]} of every declaration of a function, the
+        # functions the library defines, and the procedures: the functions
+        # declared with the system's convention and those threads are
+        # started on ({name: (source, where)}), with the places where a
+        # thread is started on something else.
         self.declared = {}
+        self.defined = set()
+        self.conventional = set()
+        self.started = {}
+        self.unread_starts = []
         for src in self.files:
             text, spans, declared = reader.expanded(src, self.macros)
             self.expanded[src.path] = (text, spans)
-            for name, flags in declared.items():
-                self.declared.setdefault(name, []).extend(flags)
+            for name, found in declared.items():
+                self.declared.setdefault(name, []).extend(d.noexcept for d in found)
+                if any(d.body for d in found):
+                    self.defined.add(name)
+                if any(d.convention for d in found):
+                    self.conventional.add(name)
+            started, unread = thread_starts(text)
+            for name, at in started.items():
+                self.started.setdefault(name, (src, at))
+            self.unread_starts += [(src, at) for at in unread]
 
 
 class Checker:
@@ -719,6 +770,10 @@ def check(path):
             wanted.setdefault(defined, exported)
         exports += len(lists[lib.name])
         found = set()
+        # Another library's export of the same name is held there; a
+        # function of this library that is not in its own list is one of
+        # its procedures when it is one.
+        called = texts.conventional | set(texts.started)
         for src in texts.files:
             text, spans = texts.expanded[src.path]
             for name, start, end, kind, at in definitions(text, lambda n, _: n in wanted):
@@ -726,7 +781,8 @@ def check(path):
                 why = checker.fault(texts, text, start, end, kind, at)
                 if why:
                     tell(src, text, spans, start, name, why)
-            for name, start, end, kind, at in procedure_definitions(text, checker.export_names):
+            for name, start, end, kind, at in procedure_definitions(text, wanted, called):
+                found.add(name)
                 procedures.add((src.path, name))
                 why = checker.fault(texts, text, start, end, kind, at)
                 if why:
@@ -735,6 +791,19 @@ def check(path):
             exported = wanted[defined]
             shown = exported if exported == defined else "%s (%s)" % (exported, defined)
             faults.append("%s: %s: no definition in the library's sources" % (lib.name, shown))
+        for name, (src, at) in sorted(texts.started.items()):
+            if name not in found:
+                text, spans = texts.expanded[src.path]
+                tell(src, text, spans, at, name,
+                     "a thread started on a function that the library's sources do not define")
+        for src, at in texts.unread_starts:
+            text, spans = texts.expanded[src.path]
+            line = text.count("\n", 0, at) + 1
+            where = os.path.relpath(src.path, root) if root else src.path
+            fault = "%s:%d: a thread started on something other than a function of the library" % (where, line)
+            if fault not in told:
+                told.add(fault)
+                faults.append(fault)
     return faults, exports, len(procedures)
 
 

@@ -16,10 +16,12 @@ import toolstest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "check_export_boundary.py")
-# What the suite gave when the check first read its procedures and each
-# library's own list: a tree that gives fewer has lost some from the check.
+# What the suite gives: each library's own list, and its procedures (every
+# function declared with the system's convention that the library does not
+# list, and its threads' functions). A tree that gives fewer has lost some
+# from the check.
 SUITE_EXPORTS_AT_LEAST = 1025
-SUITE_PROCEDURES_AT_LEAST = 19
+SUITE_PROCEDURES_AT_LEAST = 49
 
 GUARDED = """
     LIB_API short WINAPI Fn(int a)
@@ -356,6 +358,53 @@ class Fixtures(unittest.TestCase):
                     return TRUE;
                 }
                 """, 0, "read 1 exports and 0 procedures", (("lib", "Fn@16", ["lib/lib.cpp"], []),)),
+            # Another library's export of the same name is held in that
+            # library; this one's procedure is not exported and is held here.
+            ("a procedure named as another library's export",
+             {"one/lib.cpp": GUARDED + window, "two/lib.cpp": GUARDED + guarded_window},
+             1, ["one/lib.cpp:9: ListProc: a body outside the boundary", "read 3 exports and 1 procedures"],
+             (("one", "Fn@4", ["one/lib.cpp"], []), ("two", "Fn@4 ListProc@16", ["two/lib.cpp"], []))),
+            # The convention of a function's first declaration holds for its
+            # definition too.
+            ("declared with the convention, defined without it", GUARDED + """
+                static LRESULT CALLBACK EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+
+                static LRESULT EditProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+                {
+                    return DefWindowProcA(wnd, msg, wp, lp);
+                }
+                """, 1, ["lib/lib.cpp:11: EditProc: a body outside the boundary", "read 1 exports and 1 procedures"]),
+            ("a procedure of a class, defined outside it", GUARDED + window.replace(
+                "static LRESULT CALLBACK ListProc", "LRESULT CALLBACK Grid::ListProc"), 1,
+             ["lib/lib.cpp:9: ListProc: a body outside the boundary", "read 1 exports and 1 procedures"]),
+            ("a timer-queue callback of the system's NTAPI", GUARDED + """
+                static VOID NTAPI OnTimer(PVOID param, BOOLEAN fired)
+                {
+                    Tick(param);
+                }
+                """, 1, ["lib/lib.cpp:9: OnTimer: a body outside the boundary", "read 1 exports and 1 procedures"]),
+            ("a thread started through std::thread", worker.replace(
+                "(HANDLE)_beginthreadex(nullptr, 0, Worker, param, 0, nullptr)",
+                "(std::thread(Worker, param).detach(), nullptr)"), 1,
+             ["lib/lib.cpp:2: Worker: a body outside the boundary", "read 1 exports and 1 procedures"]),
+            ("a thread started through a named std::thread", worker.replace(
+                "return (HANDLE)_beginthreadex(nullptr, 0, Worker, param, 0, nullptr);",
+                "std::thread worker{&Worker, param};\n    worker.detach();\n    return nullptr;"), 1,
+             ["lib/lib.cpp:2: Worker: a body outside the boundary", "read 1 exports and 1 procedures"]),
+            ("a thread started on a function of another source", {
+                "lib/lib.cpp": "unsigned Worker(void *param);\n" + GUARDED.replace(
+                    "return (short)a;", "return (short)_beginthreadex(nullptr, 0, Worker, nullptr, 0, nullptr);"),
+                "lib/worker.cpp": "unsigned Worker(void *param)\n{\n    return Work(param);\n}\n"}, 1,
+             ["lib/worker.cpp:1: Worker: a body outside the boundary", "read 1 exports and 1 procedures"],
+             (("lib", "Fn@4", ["lib/lib.cpp", "lib/worker.cpp"], []),)),
+            # A thread started on what no definition of the library names
+            # cannot be held.
+            ("a thread started on a lambda", GUARDED.replace("return (short)a;",
+                                                             "std::thread([a] { Work(a); }).detach();\n    return 0;"),
+             1, "lib/lib.cpp:4: a thread started on something other than a function of the library"),
+            ("a thread started on a function the library does not define", GUARDED.replace(
+                "return (short)a;", "return (short)(INT_PTR)CreateThread(nullptr, 0, start, nullptr, 0, nullptr);"),
+             1, "lib/lib.cpp:4: start: a thread started on a function that the library's sources do not define"),
         ])
 
 
