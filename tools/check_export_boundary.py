@@ -11,9 +11,14 @@ include/exportboundary.h, library by library:
   library's named form of it: a noexcept function whose own body ends so;
   no other way out leaves the handler, nothing in it throws, and it calls
   only functions that cannot throw: those declared noexcept, the exports of
-  the suite's libraries (held to this same form), and functions that no
-  source of the suite declares (the system's and the C runtime's, which are
-  C);
+  the suite's libraries (held to this same form) that the library does not
+  define itself, and functions that no source of the suite declares (the
+  system's and the C runtime's, which are C); noexcept on a condition is
+  not taken for noexcept, and a call through a variable (a pointer to a
+  function, a std::function), an object made for the call (Text(...),
+  Text{...}), a function of a namespace that the library does not declare,
+  a macro of the tree that is not expanded there, and any use of std:: but
+  std::nothrow are named;
 - the procedures the system calls in the library are held to the same
   form: every function of its sources declared with the system's calling
   convention (CALLBACK, WINAPI, APIENTRY, NTAPI, __stdcall: window, dialog,
@@ -75,6 +80,10 @@ PLAIN_TYPES = {"int", "unsigned", "signed", "char", "short", "long", "bool", "fl
                "const", "volatile", "struct", "enum"}
 # Words after which a name with parameters is a call, not a declaration.
 NOT_LEADS = {"return", "else", "do", "case", "throw", "new", "delete", "goto"}
+# Words after which a name is no variable declared.
+NOT_TYPES = NOT_LEADS | {"co_return", "co_yield", "co_await", "sizeof", "namespace", "using", "class", "struct",
+                         "union", "enum", "public", "private", "protected", "operator", "template", "typename",
+                         "break", "continue", "default"}
 IDENT = re.compile(r"\b[A-Za-z_]\w*")
 # What a declaration of a function says: whether it is noexcept, whether it
 # is the definition (a body follows), whether the system's convention is
@@ -453,8 +462,9 @@ def declarations(text):
         noexcept = False
         while word in AFTER_PARAMETERS:
             if word == "noexcept":
+                # noexcept alone or noexcept(true); a condition may be false.
                 k = skip_space(text, j)
-                noexcept = not re.match(r"\(\s*false\s*\)", text[k:k + 16])
+                noexcept = k >= len(text) or text[k] != "(" or re.match(r"\(\s*true\s*\)", text[k:k + 16]) is not None
             i = skip_space(text, j)
             if word == "noexcept" and i < len(text) and text[i] == "(":
                 i = skip_space(text, matching(text, i))
@@ -510,9 +520,16 @@ class Texts:
         self.conventional = set()
         self.started = {}
         self.unread_starts = []
+        # The names its sources declare as types and as variables, and
+        # those of its own list (check sets them).
+        self.types, self.variables = set(), set()
+        self.own = set()
         for src in self.files:
             text, spans, declared = reader.expanded(src, self.macros)
             self.expanded[src.path] = (text, spans)
+            types, variables = other_declarations(text)
+            self.types |= types
+            self.variables |= variables
             for name, found in declared.items():
                 self.declared.setdefault(name, []).extend(d.noexcept for d in found)
                 if any(d.body for d in found):
@@ -531,36 +548,56 @@ class Checker:
     def __init__(self, reader, root, export_names):
         self.reader = reader
         # Every name of every library's list: their definitions are held
-        # to the form, so a handler may call any of them.
+        # to the form, so a handler may call any of them that its own
+        # library does not define otherwise.
         self.export_names = export_names
-        self.tree_declared = None
+        self.tree = None
         self.root = root
 
-    def declared_in_tree(self):
-        """The names that some source of the tree (outside tests and
-        builds) declares or defines as functions."""
-        if self.tree_declared is None:
-            self.tree_declared = set()
+    def names_of_tree(self):
+        """What the sources of the tree (outside tests and builds) declare:
+        {"function": names, "type": names, "variable": names, "macro":
+        names}. A name called in a handler that none of them is the
+        system's."""
+        if self.tree is None:
+            self.tree = {"function": set(), "type": set(), "variable": set(), "macro": set()}
             if self.root:
                 for folder, dirs, files in os.walk(self.root):
                     dirs[:] = sorted(d for d in dirs if d not in LEFT_OUT and not d.startswith("build"))
                     for f in sorted(files):
                         if f.endswith(SOURCES):
                             src = self.reader.source(os.path.join(folder, f))
-                            self.tree_declared.update(declarations(src.code))
-        return self.tree_declared
+                            self.tree["function"].update(declarations(src.code))
+                            types, variables = other_declarations(src.code)
+                            self.tree["type"] |= types
+                            self.tree["variable"] |= variables
+                            self.tree["macro"].update(src.macros)
+        return self.tree
 
-    def cannot_throw(self, texts, name, member):
-        """None when a call of name cannot throw, else why it can."""
-        if name == "ExportFailed" or name in self.export_names:
+    def cannot_throw(self, texts, name, lead, qualifier):
+        """None when a call of name cannot throw, else why it can. lead is
+        what stands before the name (., -> or ::), qualifier the classes
+        or namespaces before a ::."""
+        if name == "ExportFailed" or name in texts.own:
+            return None
+        if name in self.export_names and name not in texts.defined and not qualifier:
             return None
         flags = texts.declared.get(name)
         if flags:
             return None if all(flags) else "%s, which is not declared noexcept" % name
-        if member:
+        if lead in (".", "->"):
             return "%s, a member the library does not declare noexcept" % name
-        if name in self.declared_in_tree():
+        if qualifier:
+            return "%s::%s, which the library's sources do not declare" % (qualifier, name)
+        tree = self.names_of_tree()
+        if name in tree["function"]:
             return "%s, which the library's sources do not declare" % name
+        if name in tree["macro"] or name in texts.macros:
+            return "%s, a macro that the library's sources do not define where it is called" % name
+        if name in tree["type"] or name in texts.types:
+            return None if plain_type(name) else "an object of class %s" % name
+        if name in tree["variable"] or name in texts.variables:
+            return "%s, a variable, which may hold a function that throws" % name
         return None
 
     def named_form(self, texts, name, depth):
@@ -617,18 +654,28 @@ class Checker:
             kind, pointer = re.sub(r"\s", "", m.group(1)), m.group(3)
             if kind in ("return", "else", "do", "case", "goto", "delete") or pointer:
                 continue
-            if kind in PLAIN_TYPES or re.fullmatch(r"[A-Z][A-Z0-9_]*", kind) or kind.endswith("_t"):
+            if plain_type(kind):
                 continue
             return "makes an object of class %s, whose making can throw" % kind
-        for m in re.finditer(r"(\.|->|::)?\s*\b([A-Za-z_]\w*)\s*(<[^;(){}]*?>)?\s*\(", body):
-            name, lead = m.group(2), m.group(1)
+        # An object made with braces, Text{"..."}.
+        for m in re.finditer(r"((?:[A-Za-z_]\w*\s*::\s*)*[A-Za-z_]\w*)\s*(<[^;{}]*>)?\s*\{", body):
+            kind = re.sub(r"\s", "", m.group(1))
+            if kind in ("else", "do", "try", "return", "mutable", "noexcept") or plain_type(kind):
+                continue
+            return "makes an object of class %s, whose making can throw" % kind
+        for lead, qualifier, name in calls(body):
             if name in NOT_CALLS:
                 continue
-            if lead == "::" and re.search(r"\bstd\s*$", body[:m.start()]):
-                return "calls std::%s, which can throw" % name
-            why = self.cannot_throw(texts, name, lead in (".", "->"))
+            if re.match(r"std\b", qualifier):
+                return "calls %s::%s, which can throw" % (qualifier, name)
+            why = self.cannot_throw(texts, name, lead, qualifier)
+            if why and why.startswith("an object"):
+                return "makes %s, whose making can throw" % why
             if why:
                 return "calls %s" % why
+        used = re.search(r"\bstd\s*::\s*(?!nothrow\b)([A-Za-z_]\w*)", body)
+        if used:
+            return "uses std::%s, which can throw" % used.group(1)
         return None
 
     def fault(self, texts, text, start, end, kind, at):
@@ -672,6 +719,79 @@ class Checker:
             if why:
                 return "a handler catch (%s) that %s" % (what, why)
         return None
+
+
+def plain_type(kind):
+    """Whether an object of type kind is made without a constructor that
+    can throw: a built-in type, a type of the system's (upper case) or a
+    C type (..._t)."""
+    return kind in PLAIN_TYPES or re.fullmatch(r"[A-Z][A-Z0-9_]*", kind) is not None or kind.endswith("_t")
+
+
+def template_end(text, i):
+    """The index just past the > that closes the < at i when what they hold
+    can be a template's arguments (no statement's end, no condition), or -1."""
+    depth = 0
+    for k in range(i, len(text)):
+        c = text[k]
+        if c in "<([":
+            depth += 1
+        elif c in ">)]":
+            depth -= 1
+            if depth == 0:
+                return k + 1 if c == ">" else -1
+            if depth < 0:
+                return -1
+        elif c in ";{}?" or text.startswith(("&&", "||"), k):
+            return -1
+    return -1
+
+
+def calls(body):
+    """(lead, qualifier, name) of every call in body: lead is ., -> or ::
+    before the name (or ""), qualifier the classes or namespaces before
+    a :: (std, lib::detail; "" for a name of the global namespace)."""
+    for m in IDENT.finditer(body):
+        j = skip_space(body, m.end())
+        if j < len(body) and body[j] == "<":
+            j = template_end(body, j)
+            if j < 0:
+                continue
+            j = skip_space(body, j)
+        if j >= len(body) or body[j] != "(":
+            continue
+        before = body[:m.start()].rstrip()
+        lead = next((s for s in (".", "->", "::") if before.endswith(s)), "")
+        qualifier = ""
+        if lead == "::":
+            q = re.search(r"((?:[A-Za-z_]\w*\s*::\s*)*[A-Za-z_]\w*)\s*::$", before)
+            qualifier = re.sub(r"\s", "", q.group(1)) if q else ""
+        yield lead, qualifier, m.group(0)
+
+
+def other_declarations(text):
+    """(types, variables): the names text declares as types (classes,
+    structures, enumerations, typedef and using names) and as variables
+    (objects, pointers to functions, parameters), which a call of that
+    name does not call a function by it."""
+    types, variables = set(), set()
+    for m in re.finditer(r"\b(?:class|struct|union|enum(?:\s+class|\s+struct)?)\s+(?:[A-Za-z_]\w*\s+)*?"
+                         r"([A-Za-z_]\w*)\s*(?:final\s*)?[:{;]", text):
+        types.add(m.group(1))
+    for m in re.finditer(r"\btypedef\b[^;{}]*?\b([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*;"
+                         r"|\busing\s+([A-Za-z_]\w*)\s*="
+                         r"|\}\s*\*?\s*([A-Za-z_]\w*)\s*(?=[,;])", text):
+        types.add(m.group(m.lastindex))
+    # A pointer to a function: (*name)(, (CALLBACK *name)(, (Cls::*name)(.
+    for m in re.finditer(r"\(\s*(?:[A-Za-z_]\w*\b\s*(?:::\s*)?)*\*\s*(?:const\s+)?([A-Za-z_]\w*)\s*\)\s*\(", text):
+        variables.add(m.group(1))
+    # An object or a parameter: a name after a type, before =, ;, {, [, ,
+    # or ).
+    for m in re.finditer(r"(?:\b([A-Za-z_]\w*)|[>*&])\s*[*&]*\s*\b([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*"
+                         r"(?:=(?!=)|[;{,)])", text):
+        if m.group(1) not in NOT_TYPES:
+            variables.add(m.group(2))
+    return types, variables
 
 
 def returns_nothing(signature):
@@ -768,6 +888,7 @@ def check(path):
         wanted = {}
         for exported, defined in lists[lib.name]:
             wanted.setdefault(defined, exported)
+        texts.own = set(wanted)
         exports += len(lists[lib.name])
         found = set()
         # Another library's export of the same name is held there; a

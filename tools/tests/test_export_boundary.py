@@ -216,6 +216,38 @@ class Fixtures(unittest.TestCase):
              "makes an object of class std::string"),
             ("an allocation", handler("Tell(new char[16]);"), 1, "allocates (new)"),
             ("an allocation that cannot throw", handler("Keep(new (std::nothrow) char[16]);"), 0, ""),
+            ("noexcept on a condition", handler("Tidy();", "void Tidy() noexcept(sizeof(void *) == 8);\n"), 1,
+             "calls Tidy, which is not declared noexcept"),
+            # The name of another library's export is that export only where
+            # the library does not define a function of its own so named.
+            ("a function of its own named as another library's export", {
+                "one/lib.cpp": handler("Tidy();", "static void Tidy()\n{\n    Forget();\n}\n\n"),
+                "two/lib.cpp": GUARDED.replace("Fn(", "Tidy(")}, 1,
+             "one/lib.cpp:6: Fn: a handler catch (...) that calls Tidy, which is not declared noexcept",
+             (("one", "Fn@4", ["one/lib.cpp"], []), ("two", "Tidy@4", ["two/lib.cpp"], []))),
+            # What is called is not always a function by that name.
+            ("a call through a pointer to a function", handler("s_report(a);", "static void (*s_report)(int);\n"), 1,
+             "calls s_report, a variable, which may hold a function that throws"),
+            ("a call through a std::function", handler(
+                "g_tell(a);", "#include <functional>\nstatic std::function<void(int)> g_tell;\n"), 1,
+             "calls g_tell, a variable, which may hold a function that throws"),
+            ("an object of a class of the tree made for the call", handler(
+                'Tell(Text("no memory"));', "struct Text { Text(const char *); };\nvoid Tell(const Text &) noexcept;\n"),
+             1, "makes an object of class Text, whose making can throw"),
+            ("an object made with braces", handler(
+                'Tell(Text{"no memory"});', "struct Text { Text(const char *); };\nvoid Tell(const Text &) noexcept;\n"),
+             1, "makes an object of class Text, whose making can throw"),
+            ("an object of the standard library made with braces", handler(
+                'Tell(std::string{"no memory"});', "void Tell(const std::string &) noexcept;\n"), 1,
+             "makes an object of class std::string, whose making can throw"),
+            ("a type of the standard library in a cast", handler(
+                'Tell(static_cast<std::string>("no memory"));', "void Tell(const std::string &) noexcept;\n"), 1,
+             "uses std::string, which can throw"),
+            ("a function of a namespace the library does not declare", handler("fs::remove(g_path);"), 1,
+             "calls fs::remove, which the library's sources do not declare"),
+            ("a call with parentheses among its template's arguments", handler(
+                "Tidy<sizeof(int)>(a);", "template <int N> void Tidy(int);\n"), 1,
+             "calls Tidy, which is not declared noexcept"),
         ])
         # A function of the tree that the library's sources do not declare
         # (declared in a header no source of it includes) is not known
@@ -227,6 +259,11 @@ class Fixtures(unittest.TestCase):
                           "other/tidy.h": "void Tidy() noexcept;\n"},
                          (("lib", "Fn@4", ["lib/lib.cpp"], ["other"]),))
         self.assertEqual(got, 0, out)
+        # Nor is a macro of the tree that the check does not expand there,
+        # whatever it stands for.
+        got, out = check({"lib/lib.cpp": handler("TELL(a);"), "other/tell.h": "#define TELL(a) throw a\n"})
+        self.assertEqual(got, 1, out)
+        self.assertIn("calls TELL, a macro that the library's sources do not define where it is called", out)
 
     def test_aliases_and_macros(self):
         boundary_h = """
