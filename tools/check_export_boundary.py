@@ -46,7 +46,8 @@ in the build folder), a block for each:
     root PATH           the top of the source tree (once, anywhere)
 
 Relative paths are taken from the list's folder. Each fault is named with
-its file and line (or its library, for a name with no definition); the exit
+its file and line (or its library, for a name with no definition, a missing
+export list or a listed source that is not there); the exit
 code is 1 then, 0 when every export and procedure has the form. The count of
 exports (a library's list entries) and of procedures read is printed either
 way."""
@@ -884,6 +885,10 @@ def check(path):
             faults.append(fault)
 
     for lib in libraries:
+        for path in lib.sources:
+            if not os.path.isfile(path):
+                where = os.path.relpath(path, root) if root else path
+                faults.append("%s: its source %s is not there" % (lib.name, where))
         texts = Texts(reader, lib)
         wanted = {}
         for exported, defined in lists[lib.name]:

@@ -339,6 +339,10 @@ class Fixtures(unittest.TestCase):
             # stand-in, a file left over) is not read.
             ("a plain stand-in beside it", {"lib/lib.cpp": GUARDED, "lib/tests/stub.cpp": PLAIN,
                                             "lib/old.cpp": PLAIN}, 0, ""),
+            # A source the build lists that is not there is not read as one
+            # with nothing to hold.
+            ("a listed source that is not there", {"lib/lib.cpp": GUARDED}, 1,
+             "lib: its source lib/gone.cpp is not there", (("lib", "Fn@4", ["lib/lib.cpp", "lib/gone.cpp"], []),)),
             # A header its sources include is read with them.
             ("a header it includes", {"lib/lib.cpp": '#include "draw.h"\n', "lib/draw.h": PLAIN}, 1,
              "lib/draw.h:2: Fn: a body outside the boundary"),
