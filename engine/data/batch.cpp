@@ -702,14 +702,21 @@ BOOL BatchRowPrintedFnBL()
     auto resting = PackSensorRestingFor(!g_Engine.ContinuousOn);
     // A row whose status cannot be written would be printed again when the
     // batch is next printed: the batch goes no further (print requests are
-    // refused as after a row that cannot be loaded).
-    if (SetBatchRowStatusFnI(g_Batch.CurrentRow, BTH_ROW_DONE) != 1) {
-        ReportBatchWriteFnV();
+    // refused as after a row that cannot be loaded). So does a move that
+    // fails on the way (memory that cannot be had), whose next row may be
+    // current and set up in part.
+    try {
+        if (SetBatchRowStatusFnI(g_Batch.CurrentRow, BTH_ROW_DONE) != 1) {
+            ReportBatchWriteFnV();
+            g_Batch.LoadFailed = TRUE;
+        } else {
+            NotifyFnV(VBN_SRC_ENGINE, VBN_BATCH_ROW, 0);
+            int next = NextPrintableRowFnI(g_Batch.CurrentRow + 1);
+            g_Batch.LoadFailed = !LoadBatchRowFnBL(next);
+        }
+    } catch (...) {
         g_Batch.LoadFailed = TRUE;
-    } else {
-        NotifyFnV(VBN_SRC_ENGINE, VBN_BATCH_ROW, 0);
-        int next = NextPrintableRowFnI(g_Batch.CurrentRow + 1);
-        g_Batch.LoadFailed = !LoadBatchRowFnBL(next);
+        throw;
     }
     return g_Batch.LoadFailed ? FALSE : TRUE;
 }
@@ -720,9 +727,22 @@ void SetBatchModeFnV(BOOL on)
     // the labels counted since the last history row get theirs first.
     WriteHistoryRowFnV(0);
     if (on) {
-        g_Batch.Printing = TRUE;
-        int row = NextPrintableRowFnI(-1);
-        g_Batch.LoadFailed = !LoadBatchRowFnBL(row);
+        // A switch that fails on the way (memory that cannot be had) leaves
+        // batch printing, its current row and its load-failed flag as it
+        // found them.
+        const BOOL printing = g_Batch.Printing, loadFailed = g_Batch.LoadFailed;
+        const int32_t current = g_Batch.CurrentRow;
+        int row;
+        try {
+            g_Batch.Printing = TRUE;
+            row = NextPrintableRowFnI(-1);
+            g_Batch.LoadFailed = !LoadBatchRowFnBL(row);
+        } catch (...) {
+            g_Batch.Printing = printing;
+            g_Batch.CurrentRow = current;
+            g_Batch.LoadFailed = loadFailed;
+            throw;
+        }
         if (g_Batch.LoadFailed) {
             VB_CloseBthFile();
             NotifyFnV(VBN_SRC_ALL_LABELLERS, VBN_BATCH_FAILED, 1);

@@ -10,16 +10,14 @@ int16_t CompareFormatSizeFnSW(MacRecSt *r, const char *path, char *text)
 {
     if (!r->Header.wLabelWidth || !r->Header.wLabelLength)
         return 0;
-    MacRecSt *other = NewMacRecordFnP();
+    HeldMacRecord other(NewMacRecordFnP());
     if (!other)
         return -1;
     other->LabellerNo = r->LabellerNo;
     other->LabellerIndex = r->LabellerIndex;
     other->SetMacOpenFnV(1);
-    if (OpenFormatFnSW(other, path) != 0) {
-        DeleteMacRecordFnV(other);
+    if (OpenFormatFnSW(other.get(), path) != 0)
         return -1;
-    }
     const FmtHeaderSt &a = r->Header, &b = other->Header;
     bool same = a.wLabelWidth == b.wLabelWidth && a.wLabelLength == b.wLabelLength && a.wFactorX == b.wFactorX &&
                 a.wFactorY == b.wFactorY && a.sOffsetX == b.sOffsetX && a.sOffsetY == b.sOffsetY &&
@@ -38,7 +36,6 @@ int16_t CompareFormatSizeFnSW(MacRecSt *r, const char *path, char *text)
             }
         }
     }
-    DeleteMacRecordFnV(other);
     return same ? 0 : 1;
 }
 

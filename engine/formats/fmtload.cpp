@@ -187,7 +187,13 @@ bool CopyPictures(MacRecSt *r)
         if (made) {
             memset(body + IMAGE_AT_PATH, 0, room);
             memcpy(body + IMAGE_AT_PATH, name, strlen(name));
-            r->PictureFiles.push_back(name);
+            try {
+                r->PictureFiles.push_back(name);
+            } catch (...) {
+                // A file the record cannot name would be left behind.
+                DeleteFileA(name);
+                throw;
+            }
         }
         if (length == 0) {
             if (made)
@@ -457,7 +463,7 @@ int16_t OpenFormatFnSW(MacRecSt *r, const char *path)
 
 int16_t ReplaceFormatFnSW(MacRecSt *r, const char *path)
 {
-    MacRecSt *fresh = NewMacRecordFnP();
+    HeldMacRecord fresh(NewMacRecordFnP());
     if (!fresh) {
         ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_FMT_LOAD_FAILED, path);
         return -1;
@@ -473,9 +479,8 @@ int16_t ReplaceFormatFnSW(MacRecSt *r, const char *path)
     fresh->PreviewBoxWidth = r->PreviewBoxWidth;
     fresh->PreviewBoxHeight = r->PreviewBoxHeight;
     fresh->Zoom = r->Zoom;
-    int16_t result = OpenFormatFnSW(fresh, path);
+    int16_t result = OpenFormatFnSW(fresh.get(), path);
     if (result == 0)
         r->TakeLoadedFormatFnV(*fresh);
-    DeleteMacRecordFnV(fresh);
     return result;
 }

@@ -191,11 +191,6 @@ void TurnBody(uint8_t *body, const FmtItemSt &e, int K)
     }
 }
 
-struct TempRecord {
-    MacRecSt *r = NewMacRecordFnP();
-    ~TempRecord() { DeleteMacRecordFnV(r); }
-};
-
 }  // namespace
 
 uint16_t EnumItemRefsFnUW(MacRecSt *r, int i, uint8_t **out)
@@ -314,25 +309,25 @@ int16_t MergeSubFormatFnSW(MacRecSt *r, int i)
         return -1;
     }
 
-    TempRecord T;
-    if (!T.r) {
+    HeldMacRecord included(NewMacRecordFnP());
+    if (!included) {
         ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_NO_CANVAS, nullptr);
         return -1;
     }
     // The included format is checked for this record's labeller.
-    T.r->LabellerNo = r->LabellerNo;
-    T.r->LabellerIndex = r->LabellerIndex;
-    T.r->SetMacOpenFnV(1);
+    included->LabellerNo = r->LabellerNo;
+    included->LabellerIndex = r->LabellerIndex;
+    included->SetMacOpenFnV(1);
     // The machine check's note belongs to the format being opened, not to
     // what it includes.
     uint32_t refused = FmtMachineRefused;
-    int16_t opened = OpenFormatFnSW(T.r, path);
+    int16_t opened = OpenFormatFnSW(included.get(), path);
     FmtMachineRefused = refused;
     if (opened != 0)
         return -1;
     uint32_t D = r->Header.dwDataSize;
-    uint32_t add = T.r->Header.dwDataSize;
-    int n = T.r->Header.wItemCount;
+    uint32_t add = included->Header.dwDataSize;
+    int n = included->Header.wItemCount;
     if (add > MAC_DATA_SIZE - D) {
         ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_DATA_TOO_LARGE, nullptr);
         return -1;
@@ -341,14 +336,14 @@ int16_t MergeSubFormatFnSW(MacRecSt *r, int i)
         ErrorMessageFnV(g_Engine.OwnerWindow, IDS_QVE_TOO_MANY_ITEMS, nullptr);
         return -1;
     }
-    memcpy(r->Data + D, T.r->Data, add);
+    memcpy(r->Data + D, included->Data, add);
 
     SubFmtItemSt sub;
     memcpy(&sub, B, sizeof sub);
     int turns = sub.wQuarterTurns & 3;
     if (sub.wQuarterTurns)
-        RotateSubFormatFnV(r, turns, D, &T.r->Header, T.r->Items, n);
-    int W = T.r->Header.wLabelWidth, L = T.r->Header.wLabelLength;
+        RotateSubFormatFnV(r, turns, D, &included->Header, included->Items, n);
+    int W = included->Header.wLabelWidth, L = included->Header.wLabelLength;
     switch (sub.wQuarterTurns) {
     case 1: sub.sY = (int16_t)(sub.sY - L); break;
     case 2: sub.sX = (int16_t)(sub.sX - W); sub.sY = (int16_t)(sub.sY - L); break;
@@ -360,7 +355,7 @@ int16_t MergeSubFormatFnSW(MacRecSt *r, int i)
 
     if (InsertItemSlotsFnSW(r, i + 1, n) != 0)
         return -1;
-    memcpy(&r->Items[i + 1], T.r->Items, (size_t)n * sizeof(FmtItemSt));
+    memcpy(&r->Items[i + 1], included->Items, (size_t)n * sizeof(FmtItemSt));
     bool printed = (r->Items[i].wFlags & ITEM_FLAG_PRINT) != 0;
     int listed = 0, hidden = 0;
     int count = r->Header.wItemCount;
@@ -396,8 +391,8 @@ int16_t MergeSubFormatFnSW(MacRecSt *r, int i)
     }
     r->Header.dwDataSize = D + add;
     // The included format's pictures now belong to this record.
-    for (std::string &name : T.r->PictureFiles)
+    for (std::string &name : included->PictureFiles)
         r->PictureFiles.push_back(name);
-    T.r->PictureFiles.clear();
+    included->PictureFiles.clear();
     return 0;
 }

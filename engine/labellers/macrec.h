@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "fmtfile.h"
@@ -254,6 +255,13 @@ extern MacRecSt g_MacRecords[4];
 // is no memory. DeleteMacRecordFnV frees it.
 MacRecSt *NewMacRecordFnP();
 void DeleteMacRecordFnV(MacRecSt *record);
+// A temporary record freed however the operation that took it ends (its
+// format file closed and its picture files removed with it), an exception
+// on its way out among them.
+struct MacRecordFree {
+    void operator()(MacRecSt *record) const { DeleteMacRecordFnV(record); }
+};
+using HeldMacRecord = std::unique_ptr<MacRecSt, MacRecordFree>;
 
 // Labeller tests: indices outside 0 to 3 are never active, open or loaded.
 BOOL IsMacOpenFnBL(int n);      // its record is open

@@ -89,9 +89,11 @@ TEST(ModuleAllocFailure, TakesTheNthAloneOrTheNthAndAfter)
 }
 
 // A call that sets a state, takes a block and, when it cannot, undoes the
-// state in a clean-up that takes memory of its own: a clean-up whose own
-// allocation fails leaves the state set. Failing one allocation at a time
-// never reaches that; failing every one from the first on does.
+// state in a clean-up that takes memory of its own, twice (the first one
+// it can do without): a clean-up whose second allocation fails leaves the
+// state set. Failing one allocation at a time never reaches that, nor does
+// failing one and the next (the runtime's preparation for the mode below);
+// failing every one from the first on does.
 TEST(ModuleAllocFailure, ASweepOfEveryOneAfterSeesCleanUpThatFails)
 {
     ModuleAllocFailure fail(nullptr, true);
@@ -102,7 +104,9 @@ TEST(ModuleAllocFailure, ASweepOfEveryOneAfterSeesCleanUpThatFails)
                          busy = true;
                          void *block = Take(64);
                          if (!block) {
+                             void *spare = Take(32);
                              void *note = Take(32);
+                             free(spare);
                              // The fault: this way out forgets the state.
                              if (!note) return false;
                              free(note);
@@ -113,14 +117,15 @@ TEST(ModuleAllocFailure, ASweepOfEveryOneAfterSeesCleanUpThatFails)
                          busy = false;
                          return true;
                      }};
-    // The tries that left the state set (with every allocation failing
-    // from one on, the runtime's preparation makes its tries too).
+    // The tries that left the state set, in each mode.
     std::set<int> leftBusy;
     c.after = [&](int n, bool) {
         if (busy) leftBusy.insert(n);
     };
     SweepAllocations(fail, {c});
     EXPECT_EQ(leftBusy, std::set<int>{}) << "one failure at a time";
+    SweepAllocations(fail, {c}, 1000, AllocationFailures::NthAndNext);
+    EXPECT_EQ(leftBusy, std::set<int>{}) << "one failure and the next";
     SweepAllocations(fail, {c}, 1000, AllocationFailures::NthAndAfter);
     EXPECT_EQ(leftBusy, std::set<int>{1}) << "every allocation from the first on failing";
 }

@@ -12,6 +12,7 @@
 #include "callup.h"
 #include "callupres.h"
 #include "engine.h"
+#include "engineres.h"
 #include "driver.h"
 #include "filebytes.h"
 #include "fmtfile.h"
@@ -1034,6 +1035,100 @@ TEST_F(BatchRows, AFirstRowThatCannotLoadClosesTheBatch)
     auto texts = Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "99301"), texts.end()) << testing::PrintToString(texts);
     EXPECT_FALSE(watch.seen.empty()) << "the format open says why";
+}
+
+// Batch printing switched on with the engine's allocations failing one at a
+// time, the row's two inputs filled, from off and again while printing: a
+// switch that fails answers 0 with the no-memory box and leaves batch
+// printing and its current row as it found them; the one in which nothing
+// fails prints the first row.
+TEST_F(BatchRows, ASwitchThatFailsLeavesBatchPrintingAsItWas)
+{
+    std::string a = Format("a.fhd", {"price", "name"});
+    BatchBytes bb;
+    bb.names[0] = a;
+    bb.Add("NAME", 10).Add("price", 10).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    bb.Row({"apple", "100", "1", "1"}).Row({"pear", "200", "2", "1"});
+    const std::string path = Write(bb);
+    char noMemory[VB_MESSAGE_SLOT_SIZE] = "";
+    LoadStringFnI(IDS_QVE_NO_MEMORY, noMemory, sizeof noMemory);
+    struct {
+        const char *what;
+        int from;      // VB_SetPrtMode's value before the switch
+        int mode;      // VB_GetPrtMode before the switch
+        int32_t row;   // and the current row
+    } cases[] = {
+        {"switched on from off", 0, 2, BATCH_NO_ROW},
+        {"switched on again while printing", 1, 1, 0},
+    };
+    for (auto &c : cases) {
+        BoxWatch watch;
+        ASSERT_EQ(VB_OpenBthFile(path.c_str()), 1) << Describe(watch);
+        int answer = -1;
+        SweepEngineAllocationsFnV(
+            c.what,
+            [&] {
+                VB_SetPrtMode(c.from);
+                watch.seen.clear();
+            },
+            [&] { answer = VB_SetPrtMode(1); },
+            [&](bool failed) {
+                if (failed) {
+                    EXPECT_EQ(answer, 0);
+                    EXPECT_EQ(VB_GetPrtMode(), c.mode) << "batch printing not as it was";
+                    EXPECT_EQ(GetBatchCurrentRowFnI(), c.row) << "the current row not as it was";
+                    ASSERT_EQ(watch.seen.size(), 1u) << Describe(watch);
+                    EXPECT_EQ(watch.seen[0].text, noMemory);
+                } else {
+                    EXPECT_EQ(VB_GetPrtMode(), 1);
+                    EXPECT_EQ(GetBatchCurrentRowFnI(), 0);
+                    EXPECT_EQ(Value(0, 1), "100");
+                    EXPECT_EQ(Value(0, 2), "apple");
+                    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+                }
+                watch.seen.clear();
+            });
+        VB_CloseBthFile();
+    }
+}
+
+// The report of a row's last label with the engine's allocations failing
+// one at a time: the batch moves on to its next row whole, or goes no
+// further (a row that could not be loaded: print requests are refused until
+// batch printing is switched on again), never on with its next row set up
+// in part.
+TEST_F(BatchRows, AMoveThatFailsGoesNoFurther)
+{
+    std::string a = Format("a.fhd", {"price", "name"});
+    BatchBytes bb;
+    bb.names[0] = a;
+    bb.Add("NAME", 10).Add("price", 10).Add("Qty", 4, DBS_FK_QUANTITY).Add("Status", 1, DBS_FK_STATUS);
+    for (int k = 0; k < 300; k++)
+        bb.Row({"name" + std::to_string(k), std::to_string(k), "1", "1"});
+    BoxWatch watch;
+    ASSERT_EQ(VB_OpenBthFile(Write(bb).c_str()), 1) << Describe(watch);
+    int row = -1;
+    SweepEngineAllocationsFnV(
+        "the report of a batch row's last label",
+        [&] {
+            VB_SetPrtMode(1);
+            row = GetBatchCurrentRowFnI();
+            ASSERT_GE(row, 0);
+            ASSERT_EQ(Counts().remaining, 1u);
+        },
+        [&] { Printed(); },
+        [&](bool failed) {
+            bool movedOn = GetBatchFlagFnI() == 0 && GetBatchCurrentRowFnI() == row + 1 &&
+                           Counts().remaining == 1 && Value(0, 1) == std::to_string(row + 1);
+            if (failed) {
+                EXPECT_TRUE(movedOn || GetBatchFlagFnI() == 1)
+                    << "row " << GetBatchCurrentRowFnI() << " current, " << Counts().remaining
+                    << " labels left, price " << Value(0, 1) << ", load-failed flag " << GetBatchFlagFnI();
+            } else {
+                EXPECT_TRUE(movedOn);
+            }
+            watch.seen.clear();
+        });
 }
 
 TEST_F(BatchRows, KeyedRowsCallUpTheirProducts)

@@ -15,6 +15,7 @@
 #include "filebytes.h"
 #include "history.h"
 #include "inputs.h"
+#include "itembody.h"
 #include "fmtfixture.h"
 #include "labellers.h"
 #include "labellersres.h"
@@ -217,6 +218,73 @@ TEST_F(OpenFmt, OpenLabellersMustNameTheSameDatabases)
         EXPECT_EQ(MessageIds(watch, kOpenIds), c.ids) << c.what << Describe(watch);
         EXPECT_EQ(Loaded(1), c.result ? c.path : "") << c.what;
         EXPECT_EQ(Loaded(0), x) << c.what;
+    }
+}
+
+// The picture files in the engine's temporary folder, by name.
+static std::vector<std::string> PictureFilesThere()
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    std::string folder = std::string(GetTempPathFnPUB()) + "\\";
+    HANDLE find = FindFirstFileA((folder + "BMR*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(folder + found.cFileName);
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A format with an embedded picture opened over labeller 0's format, with
+// each allocation of the open failing in turn, with the size check asked
+// for (the new format is read into a record of its own for it) and not
+// (the format is read into a record of its own before it replaces the
+// labeller's): an open that fails leaves no handle on the new format's
+// file and none of its picture files; the labeller keeps its format. (The
+// two formats are of one size: the size warning's box would come while the
+// open still has allocations to fail.)
+TEST_F(OpenFmt, AnOpenThatFailsLeavesNothingOfTheNewFormat)
+{
+    FmtBytes f = LoadableLabel(400);
+    std::string picture(IMAGE_ITEM_SIZE + MAX_PATH, '\0');
+    picture[0] = IMF_EMBEDDED;
+    PutText(picture, IMAGE_AT_PATH, "designer.bmp");
+    f.Item(ITEM_KIND_IMAGE, picture);
+    f.pictures = {std::string("BM") + std::string(60, 'x')};
+    const std::string pictured = dir.file("pictured.fhd"), plain = Format("plain.fhd", 400);
+    ASSERT_TRUE(WriteBytes(pictured, f.Bytes()));
+    for (const char *ask : {"1", "0"}) {
+        WritePrivateProfileStringA("System Data", "AskWhenFmtChange", ask, ZOLGetIniFileName());
+        std::vector<std::string> there;
+        BoxWatch watch;
+        SweepEngineAllocationsFnV(
+            std::string("VB_OpenFmtFile, size check asked ") + ask,
+            [&] {
+                ASSERT_EQ(VB_OpenFmtFile(0, plain.c_str()), 1) << Describe(watch);
+                there = PictureFilesThere();
+            },
+            [&] { VB_OpenFmtFile(0, pictured.c_str()); },
+            [&](bool failed) {
+                HANDLE h = CreateFileA(pictured.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+                EXPECT_NE(h, INVALID_HANDLE_VALUE) << "the new format's file left open";
+                if (h != INVALID_HANDLE_VALUE)
+                    CloseHandle(h);
+                std::vector<std::string> kept = there;
+                if (!failed || Loaded(0) == pictured) {
+                    EXPECT_EQ(Loaded(0), pictured);
+                    kept.insert(kept.end(), g_MacRecords[0].PictureFiles.begin(),
+                                g_MacRecords[0].PictureFiles.end());
+                    std::sort(kept.begin(), kept.end());
+                } else {
+                    EXPECT_EQ(Loaded(0), plain) << "the labeller's format not kept";
+                }
+                EXPECT_EQ(PictureFilesThere(), kept) << "picture files of the new format left";
+                watch.seen.clear();
+            });
     }
 }
 
