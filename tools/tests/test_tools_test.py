@@ -2,7 +2,8 @@
 """tools/test itself, in a tree of its own whose set-up, build and Wine
 session are stand-ins, on a small project of the machine's own CMake: a run
 in which no entry ran, an entry skipped, or of which ctest wrote no report,
-fails; GoogleTest's shard variables of the caller reach no entry; Wine
+fails; GoogleTest's variables of the caller (its shards, its repeat
+count) reach no entry; Wine
 processes that an earlier run left on the build's prefix are named before
 ctest starts, whichever way the build folder is spelled."""
 import os
@@ -63,8 +64,9 @@ class ToolsTest(unittest.TestCase):
             add_test(NAME skips COMMAND sh -c "echo 'no server here'; exit 77")
             set_tests_properties(skips PROPERTIES SKIP_RETURN_CODE 77)
             # A GoogleTest program given a shard runs that part of its tests
-            # and passes: this entry fails where it would be given one.
-            add_test(NAME unsplit COMMAND sh -c "test -z \\"$GTEST_TOTAL_SHARDS$GTEST_SHARD_INDEX\\" || { echo 'given a shard'; exit 1; }")
+            # and passes, and one given GTEST_REPEAT=0 runs none and passes:
+            # this entry fails where any of GoogleTest's variables reaches it.
+            add_test(NAME unsplit COMMAND sh -c "if env | grep '^GTEST_'; then echo 'given GoogleTest settings'; exit 1; fi")
             """))
         cls.build = os.path.join(cls.folder, "build")
         subprocess.run([CMAKE, "-S", project, "-B", cls.build], check=True, capture_output=True)
@@ -129,6 +131,8 @@ class ToolsTest(unittest.TestCase):
             (["-R", "^passes$"], True, {}, False, "ctest wrote no report"),
             (["-R", "^skips$"], False, {}, False, "1 entry did not run"),
             (["-R", "^unsplit$"], False, shards, True, "100% tests passed"),
+            (["-R", "^unsplit$"], False, {"GTEST_REPEAT": "0", "GTEST_ALSO_RUN_DISABLED_TESTS": "1"}, True,
+             "100% tests passed"),
         ]
         stand_in = os.path.join(self.folder, "standin")
         os.makedirs(stand_in, exist_ok=True)
