@@ -126,7 +126,8 @@ endfunction()
 # reads its tests as those of the macro it hands them to. A macro the
 # files define that makes tests in any other way (a suite of its own, a
 # name put together, a test besides) fails the configuration, which names
-# it.
+# it, and so does a macro used as a test is (at the start of a line, a
+# suite and a name, then a body) that no file of the program defines.
 #
 # A test that no entry runs is an error when CMake configures, which names
 # it: a DISABLED_ test that is no child, and a row of a suite in
@@ -559,6 +560,40 @@ function(suite_test_macros files defines macros unread)
     set(${unread} ${unknown} PARENT_SCOPE)
 endfunction()
 
+# The macros used in the files as a test is (at the start of a line, a
+# suite and a name in parentheses, a body after them) that no file of them
+# defines, such as one of a header the check does not read: what such a
+# macro makes cannot be told, so each, with the file that uses it first,
+# goes into out, to be named. GoogleTest's own and the macros of the files
+# are read by suite_test_macros.
+function(suite_foreign_test_macros files defines out)
+    set(id "[A-Za-z_][A-Za-z0-9_]*")
+    set(ws "[ \t\r\n]*")
+    set(known ${SUITE_GTEST_MACROS} if while for switch catch)
+    foreach(f ${files})
+        suite_compiled_text(${f} "${defines}" text)
+        string(REGEX MATCHALL "#[ \t]*define[ \t]+${id}" found "${text}")
+        foreach(d ${found})
+            string(REGEX REPLACE "^#[ \t]*define[ \t]+" "" d "${d}")
+            list(APPEND known ${d})
+        endforeach()
+    endforeach()
+    set(foreign)
+    foreach(f ${files})
+        suite_compiled_text(${f} "${defines}" text)
+        string(REGEX MATCHALL "\n[ \t]*${id}[ \t]*\\(${ws}${id}${ws},${ws}${id}${ws}(,[^];[{}()]*)?\\)${ws}{"
+               uses "\n${text}")
+        foreach(u ${uses})
+            string(REGEX MATCH "^\n[ \t]*(${id})" m "${u}")
+            if(NOT CMAKE_MATCH_1 IN_LIST known)
+                list(APPEND known ${CMAKE_MATCH_1})
+                list(APPEND foreign "${CMAKE_MATCH_1} (${f}: used as a test is, and no file the check reads defines it)")
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} ${foreign} PARENT_SCOPE)
+endfunction()
+
 # The row names of value-parameterised suite in the program's files as the
 # build compiles them with the switches of defines, each as
 # Prefix/Suite.%/Row (% standing for the test's name), into out; or an
@@ -815,6 +850,8 @@ function(suite_add_gtest name)
     # The test macros, each NAME=MACRO (see suite_test_macros); one that
     # cannot be read fails the configuration.
     suite_test_macros("${files}" "${T_DEFINES}" macros unknown)
+    suite_foreign_test_macros("${files}" "${T_DEFINES}" foreign)
+    list(APPEND unknown ${foreign})
     if(unknown)
         list(JOIN unknown "\n  " lines)
         message(SEND_ERROR "suite_add_gtest(${name}): these macros make tests that the check cannot read:\n  ${lines}\n"

@@ -137,6 +137,11 @@ class UnrunTests(unittest.TestCase):
                         "#define SLOW_SWEEP_TEST(suite, name, rounds) \\\n    SWEEP_TEST(suite, name)\n",
               "plain_extra": "SWEEP_TEST(Swept, Works) {}\n"
                              "SLOW_SWEEP_TEST(Slow, Works, 100) {}\n"}, ["prog.Swept", "prog.Slow"], []),
+            # A macro of the files that makes no test, used in a test's form,
+            # and calls and conditions on a line of their own.
+            ({"header": "#define CASE_FN(suite, name) static void suite##name()\n",
+              "plain_extra": "CASE_FN(Lib, Works) {}\nTEST(Plain, Calls) {\n    if (Ready(a, b)) {\n"
+                             "    }\n    while (Next(a, b)) {}\n    Call(a, b);\n}\n"}, [], []),
             # GoogleTest's own other names of TEST and TEST_F, and a macro
             # that stands for one of GoogleTest's.
             ({"plain_extra": "GTEST_TEST(Gt, Works) {}\nGTEST_TEST_F(GtFixture, Works) {}\n"},
@@ -255,9 +260,14 @@ class UnrunTests(unittest.TestCase):
              "    TEST(suite, name)\n", "SWEEP_TEST(Lib, Works) {}\n", ["SWEEP_TEST"]),
             # One that stands for a test, not for a macro.
             ("#define LIB_TESTS TEST(Lib, Works) {}\n", "LIB_TESTS\n", ["LIB_TESTS"]),
+            # One used as a test is, with a body after its suite and name,
+            # that no file read defines (a header of a folder the check does
+            # not read), its name on the line of the suite's or the next.
+            ("", "#include <elsewhere/sweep.h>\nSWEEP_TEST(Swept, Works) {}\n", ["SWEEP_TEST"]),
+            ("", "SLOW_TEST(Swept,\n          Works, 100)\n{\n}\n", ["SLOW_TEST"]),
         ]
         for header, extra, named in rows:
-            with self.subTest(header=header):
+            with self.subTest(header=header, extra=extra):
                 code, out, _ = configure(header=header, plain_extra=extra)
                 self.assertNotEqual(code, 0, out)
                 self.assertIn("suite_add_gtest(prog): these macros make tests that the check cannot read", out)
