@@ -131,7 +131,8 @@ endfunction()
 #
 # A test that no entry runs is an error when CMake configures, which names
 # it: a DISABLED_ test that is no child, and a row of a suite in
-# APART_SUITES that no APART filter takes. The rows are read from the array
+# APART_SUITES that no APART filter takes (the patterns after a filter's
+# - leave tests out, as GoogleTest reads them). The rows are read from the array
 # that the suite's INSTANTIATE_TEST_SUITE_P hands to testing::ValuesIn, one
 # a pair of braces, each named by the first text of its braces, as a
 # generator returning info.param.name does, or by its index without a
@@ -693,10 +694,10 @@ function(suite_rows suite files defines out why)
     set(${out} ${rows} PARENT_SCOPE)
 endfunction()
 
-# Whether a test's full name is taken by a GoogleTest filter's positive
-# patterns (* any text, ? one character).
-function(suite_filter_takes filter test out)
-    string(REPLACE ":" ";" patterns "${filter}")
+# Whether a test's full name matches one of the patterns of a filter's
+# part (* any text, ? one character; patterns apart by colons).
+function(suite_patterns_take patterns test out)
+    string(REPLACE ":" ";" patterns "${patterns}")
     foreach(p ${patterns})
         string(REGEX REPLACE "([][.+^$(){}|\\\\])" "\\\\\\1" re "${p}")
         string(REPLACE "*" ".*" re "${re}")
@@ -707,6 +708,31 @@ function(suite_filter_takes filter test out)
         endif()
     endforeach()
     set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# Whether a GoogleTest filter runs the test of a full name: one of the
+# patterns before its first - (all tests when there are none) takes it,
+# and none of those after it does.
+function(suite_filter_takes filter test out)
+    set(positive "${filter}")
+    set(negative "")
+    string(FIND "${filter}" "-" dash)
+    if(dash GREATER -1)
+        string(SUBSTRING "${filter}" 0 ${dash} positive)
+        math(EXPR dash "${dash} + 1")
+        string(SUBSTRING "${filter}" ${dash} -1 negative)
+    endif()
+    if(positive STREQUAL "")
+        set(positive "*")
+    endif()
+    suite_patterns_take("${positive}" "${test}" taken)
+    if(taken AND NOT negative STREQUAL "")
+        suite_patterns_take("${negative}" "${test}" left_out)
+        if(left_out)
+            set(taken FALSE)
+        endif()
+    endif()
+    set(${out} ${taken} PARENT_SCOPE)
 endfunction()
 
 # Names the tests of a program that no entry of suite_add_gtest runs (see

@@ -64,8 +64,11 @@ HEADER = "// The tests and macros of a header.\n"
 STARTED = ("Kids.DISABLED_Child", "Peer.DISABLED_StartedByAScript", "/Lite", "/Pg")
 
 
+APART = "Lite=*/Servers.*/Lite Pg=Rows/Servers.*/Pg"
+
+
 def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD, peer=PEER, header=HEADER,
-                  files=None):
+                  files=None, apart=APART):
     def put(name, text):
         with open(os.path.join(folder, name), "w") as f:
             f.write(text)
@@ -83,14 +86,14 @@ def write_project(folder, plain_extra="", rows_extra="", rows=None, child=CHILD,
         enable_testing()
         set(here ${CMAKE_CURRENT_SOURCE_DIR})
         suite_add_gtest(prog SOURCES ${here}/plain.cpp ${here}/rows.cpp ${here}/child.h
-                        APART Lite=*/Servers.*/Lite Pg=Rows/Servers.*/Pg
+                        APART %s
                         APART_SUITES Servers
                         STARTERS ${here}/peer.py
                         DEFINES OTHER_BUILD=0)
         # A target that builds nothing: building it only checks the build
         # system, which configures again when a file it reads changed.
         add_custom_target(nothing)
-        """ % os.path.abspath(SUITE_CMAKE)))
+        """ % (os.path.abspath(SUITE_CMAKE), apart)))
 
 
 def configure(**change):
@@ -142,6 +145,10 @@ class UnrunTests(unittest.TestCase):
             ({"header": "#define CASE_FN(suite, name) static void suite##name()\n",
               "plain_extra": "CASE_FN(Lib, Works) {}\nTEST(Plain, Calls) {\n    if (Ready(a, b)) {\n"
                              "    }\n    while (Next(a, b)) {}\n    Call(a, b);\n}\n"}, [], []),
+            # Filters that leave some tests out (after their -) take those
+            # before it.
+            ({"apart": "Lite=*/Servers.*/Lite Pg=Rows/Servers.*-Rows/Servers.*/Lite"}, [], []),
+            ({"apart": "Lite=-Rows/Servers.*/Pg:Plain.*:Kids.*:Kids/*:*/Kids.* Pg=Rows/Servers.*/Pg"}, [], []),
             # GoogleTest's own other names of TEST and TEST_F, and a macro
             # that stands for one of GoogleTest's.
             ({"plain_extra": "GTEST_TEST(Gt, Works) {}\nGTEST_TEST_F(GtFixture, Works) {}\n"},
@@ -186,6 +193,9 @@ class UnrunTests(unittest.TestCase):
             ({"peer": 'run(["prog.exe", "--gtest_filter=Peer.*"])\n'}, ["Peer.DISABLED_StartedByAScript"]),
             ({"rows_extra": '\n    {"New", "CREATE TABLE n(a);"},'},
              ["Rows/Servers.Works/New", "Rows/Servers.AlsoWorks/New"]),
+            # A row that a filter names after its -, which leaves it out.
+            ({"apart": "Lite=*/Servers.*/Lite Pg=Rows/Servers.*-Other.*:Rows/Servers.*/Pg"},
+             ["Rows/Servers.Works/Pg", "Rows/Servers.AlsoWorks/Pg"]),
             # A comment on one line that holds // hides no row after it.
             ({"rows_extra": '\n    /* as http://127.0.0.1/rows tells */\n    {"New", "CREATE TABLE n(a);"},'},
              ["Rows/Servers.Works/New", "Rows/Servers.AlsoWorks/New"]),
