@@ -15,7 +15,8 @@ include/exportboundary.h, library by library:
   define itself, and functions that no source of the suite declares (the
   system's and the C runtime's, which are C); noexcept on a condition is
   not taken for noexcept, and a call through a variable (a pointer to a
-  function, a std::function), an object made for the call (Text(...),
+  function, a std::function) or through what an expression gives
+  ((*report)(...), reports[i](...), Find(a)(...)), an object made for the call (Text(...),
   Text{...}), a function of a namespace that the library does not declare,
   a macro of the tree that is not expanded there, and any use of std:: but
   std::nothrow are named;
@@ -674,10 +675,47 @@ class Checker:
                 return "makes %s, whose making can throw" % why
             if why:
                 return "calls %s" % why
+        for callee in self.expression_calls(texts, body):
+            return "calls through %s, which may hold a function that throws" % callee
         used = re.search(r"\bstd\s*::\s*(?!nothrow\b)([A-Za-z_]\w*)", body)
         if used:
             return "uses std::%s, which can throw" % used.group(1)
         return None
+
+    def expression_calls(self, texts, body):
+        """The callees, as written, of the calls in body through what an
+        expression gives rather than through a name: a pointer in
+        parentheses ((*report)(...)), an element of an array
+        (reports[i](...)), what a call or a cast answers (Find(a)(...)).
+        Parentheses after a condition's (if (a) (void)...) or around a type
+        (a cast, (DWORD)(a)) make no such call."""
+        tree = self.names_of_tree()
+        variables = tree["variable"] | texts.variables
+        for m in re.finditer(r"[)\]]\s*\(", body):
+            close = m.start()
+            open_ = opening(body, close)
+            if open_ < 0:
+                continue
+            k = last_sign(body, open_)
+            lead = re.search(r"[A-Za-z_]\w*$", body[max(0, k - 40):k + 1]) if k >= 0 else None
+            name = lead.group(0) if lead else ""
+            after = body[k] if k >= 0 else ""
+            if name in NOT_TYPES:
+                # return, case, ...: an expression starts after it.
+                name = ""
+            if body[close] == "]":
+                # A subscript follows a name or a bracket; a lambda's
+                # captures follow neither.
+                if not name and after not in (")", "]"):
+                    continue
+            elif name in NOT_CALLS:
+                continue
+            elif not name and after != ">":
+                inner = body[open_ + 1:close].strip()
+                if CAST_TYPE.fullmatch(inner) and inner not in variables:
+                    continue
+            start = k + 1 - len(name) if name else open_
+            yield " ".join(body[start:close + 1].split())
 
     def fault(self, texts, text, start, end, kind, at):
         """None when the definition whose parameters end at end has the
@@ -720,6 +758,30 @@ class Checker:
             if why:
                 return "a handler catch (%s) that %s" % (what, why)
         return None
+
+
+# What a cast names in its parentheses: a type, perhaps qualified, a
+# template's, a pointer or a reference.
+CAST_TYPE = re.compile(r"(?:(?:const|volatile|unsigned|signed|struct|enum)\s+)*[A-Za-z_]\w*"
+                       r"(?:\s*::\s*[A-Za-z_]\w*)*(?:\s*<[^()]*>)?[\s*&]*(?:const\s*)?")
+
+
+def opening(text, i):
+    """The index of the bracket that opens the one that closes at i, or -1."""
+    pairs = {")": "(", "]": "[", "}": "{"}
+    stack = [pairs[text[i]]]
+    i -= 1
+    while i >= 0 and stack:
+        c = text[i]
+        if c in pairs:
+            stack.append(pairs[c])
+        elif c in "([{":
+            if c != stack.pop():
+                return -1
+            if not stack:
+                return i
+        i -= 1
+    return -1
 
 
 def plain_type(kind):

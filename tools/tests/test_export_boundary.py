@@ -228,6 +228,20 @@ class Fixtures(unittest.TestCase):
             # What is called is not always a function by that name.
             ("a call through a pointer to a function", handler("s_report(a);", "static void (*s_report)(int);\n"), 1,
              "calls s_report, a variable, which may hold a function that throws"),
+            # A call through what an expression gives: a pointer written
+            # with its *, an element of an array, what a call answers.
+            ("a call through a pointer to a function with its *", handler(
+                "(*s_report)(a);", "static void (*s_report)(int);\n"), 1,
+             "calls through (*s_report), which may hold a function that throws"),
+            ("a call through an element of an array", handler(
+                "s_reports[a](a);", "static void (*s_reports[2])(int);\n"), 1,
+             "calls through s_reports[a], which may hold a function that throws"),
+            ("a call of what a call answers", handler(
+                "Finder(a)(a);", "typedef void (*ReportFn)(int);\nReportFn Finder(int) noexcept;\n"), 1,
+             "calls through Finder(a), which may hold a function that throws"),
+            ("casts and conditions before parentheses", handler(
+                "if (a) (void)SetLastError((DWORD)(a));\nTell((const char *)(g_text), (int)(a));",
+                "void Tell(const char *, int) noexcept;\n"), 0, ""),
             ("a call through a std::function", handler(
                 "g_tell(a);", "#include <functional>\nstatic std::function<void(int)> g_tell;\n"), 1,
              "calls g_tell, a variable, which may hold a function that throws"),
