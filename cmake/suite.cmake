@@ -904,14 +904,16 @@ function(suite_add_gtest name)
         string(REGEX REPLACE "\n[ \t]*#[ \t]*define([^\n]*\\\\\n)*[^\n]*" "\n" text "\n${text}")
         suite_text_lines("${text}" all)
         string(REPLACE ";" "\n" text "${all}")
-        # The lines that use a test macro; and the heads of tests whose name
-        # is on a line after the suite's, in the order of their lines, each
+        # The lines that use a test macro; and the heads of tests whose
+        # suite is on a line after the macro's parenthesis, or whose name is
+        # on a line after the suite's, in the order of their lines, each
         # read in place of its first line.
         string(REGEX MATCHALL "\n([^\n]*[^A-Za-z0-9_\n])?(${names})[ \t]*\\([^\n]*" lines "${text}")
-        string(REGEX MATCHALL "\n[ \t]*${heads}[ \t\r]*\n[ \t\r\n]*[A-Za-z0-9_]*" wrapped "${text}")
+        string(REGEX MATCHALL "\n[ \t]*(${names})[ \t]*\\(([ \t\r]*\n[ \t\r\n]*[A-Za-z0-9_]*[ \t\r\n]*,?|[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,[ \t\r]*\n)[ \t\r\n]*[A-Za-z0-9_]*"
+               wrapped "${text}")
         foreach(line ${lines})
             string(SUBSTRING "${line}" 1 -1 line)
-            if(line MATCHES "^[ \t]*${heads}[ \t\r]*$")
+            if(line MATCHES "^[ \t]*${heads}[ \t\r]*$" OR line MATCHES "^[ \t]*(${names})[ \t]*\\([ \t\r]*$")
                 list(POP_FRONT wrapped line)
                 string(REGEX REPLACE "[ \t\r\n]+" " " line "${line}")
             endif()

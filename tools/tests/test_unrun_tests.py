@@ -127,6 +127,10 @@ class UnrunTests(unittest.TestCase):
                              "TEST_F(Lone,\n       DISABLED_Child) {}\n"
                              "TEST(Plain, StartsLone) { RunChild(\"Lone.DISABLED_Child\"); }\n"},
              ["prog.Wrapped"], ["prog.Lone"]),
+            # A test's suite on the line after its macro's parenthesis.
+            ({"plain_extra": "TEST(\n    Wrapped, Works) {}\nTEST_F(\n    Lone,\n    DISABLED_Child) {}\n"
+                             "TEST(Plain, StartsLone) { RunChild(\"Lone.DISABLED_Child\"); }\n"},
+             ["prog.Wrapped"], ["prog.Lone", "prog.Others"]),
             # Tests in a header that a source includes, one of them starting
             # a child in the part of its filter that runs tests, after
             # another pattern.
@@ -183,6 +187,8 @@ class UnrunTests(unittest.TestCase):
             ({"plain_extra": "TEST(DISABLED_Whole, Test) {}\n"}, ["DISABLED_Whole.Test"]),
             # A test's name on the line after its suite's.
             ({"plain_extra": "TEST(Plain,\n     DISABLED_Forgotten) {}\n"}, ["Plain.DISABLED_Forgotten"]),
+            ({"plain_extra": "TEST(\n    Wrapped, Works) {}\nTEST(\n    Wrapped, DISABLED_Forgotten) {}\n"},
+             ["Wrapped.DISABLED_Forgotten"]),
             # Without the flag that runs disabled tests, a command line that
             # names a child starts nothing: the program's sources hold it in
             # no string, a script not itself.
