@@ -320,8 +320,9 @@ HistoryRowSt MakeRowFnSt(long quantity)
         if (LinkedItemFnB(entry, &p, &item)) {
             const char *text = g_MacRecords[p].GetItemValueFnP(item);
             int max = g_MacRecords[p].GetItemMaxLenFnI(item);
+            // Cut to the item's length at a whole character.
             if (text && max > 0)
-                value.assign(text, strnlen(text, (size_t)max));
+                value.assign(text, TextCutFnU(text, (size_t)max));
         }
         row.linked.emplace_back(entry.szName, value);
     }
@@ -348,8 +349,9 @@ void LayRowFnV(const RecordFileSt &file, const HistoryRowSt &row, long sequence,
         auto linked = std::find_if(row.linked.begin(), row.linked.end(),
                                    [&](const std::pair<std::string, std::string> &c) { return c.first == name; });
         if (first && linked != row.linked.end()) {
+            // Cut to the column at a whole character, as a format path is.
             const std::string &value = linked->second;
-            memcpy(record + field.lOffset, value.data(), std::min(value.size(), (size_t)field.lLength));
+            memcpy(record + field.lOffset, value.data(), TextCutFnU(value.c_str(), (size_t)field.lLength));
             continue;
         }
         uint32_t role = RoleOfKindFnUL(field.wKind);

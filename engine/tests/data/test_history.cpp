@@ -545,6 +545,31 @@ TEST_F(History, RowsOfFinishedAndCutShortJobs)
     KeepForOutsideCheck(HistoryFilePath, "HIST20160309.hdt", "10 10 4");
 }
 
+// A linked value cut to its item's length or to its column's ends at a
+// whole character: the lead byte of a double-byte character cut in two
+// stays out (ソ is 0x83 0x5C, its second byte a backslash).
+TEST_F(History, ALinkedValueIsCutAtAWholeCharacter)
+{
+    ASSERT_NO_FATAL_FAILURE(LinkedHistory("C:\\F\\A.FMT", ""));
+    struct { const char *value; uint16_t itemLength; const char *want; } cases[] = {
+        {"LOTS-\x83\x8D", 6, "LOTS-"},                          // the item's length cuts ロ
+        {"LOT1234\x83\x41", 16, "LOT1234"},                     // the column (8) cuts ア
+        {"\x83\x5C\x83\x5C\x83\x5C\x83\x5C", 16, "\x83\x5C\x83\x5C\x83\x5C\x83\x5C"},  // fits whole
+        {"A\x83\x5C\x83\x5C\x83\x5C\x83\x5C", 16, "A\x83\x5C\x83\x5C\x83\x5C"},
+    };
+    int count = 0;
+    for (auto &c : cases) {
+        MacRecSt &r = g_MacRecords[0];
+        snprintf((char *)r.ValuePool + 32, 32, "%s", c.value);
+        r.Items[1].wValueLength = c.itemLength;
+        HistoryPending = 1;
+        WriteHistoryRowFnV(0);
+        auto rows = Rows(Bytes(HistoryFilePath));
+        ASSERT_EQ((int)rows.size(), ++count);
+        EXPECT_EQ(rows.back().item, c.want) << c.value;
+    }
+}
+
 TEST_F(History, TwoDefinitionsInOneFolder)
 {
     struct { const char *def, *file; } defs[] = {{"A.DBS", "A20160309.hdt"}, {"AB.DBS", "AB20160309.hdt"}};
