@@ -17,6 +17,7 @@
 #include "history.h"
 #include "importpatch.h"
 #include "inputs.h"
+#include "labellers.h"
 #include "macrec.h"
 #include "openfmt.h"
 #include "printroad.h"
@@ -1483,6 +1484,50 @@ TEST_F(HistoryJobs, AFormatOpenedBesideARunningJobGivesItsLabelsTheirRowFirst)
         EXPECT_EQ(QueuedLabelsFnI(), 0);
         VB_CloseFmtFile(1);
         VB_CloseFmtFile(0);
+    }
+    EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
+}
+
+// In special mode, where labeller 0 prints and labeller 1 rests (disabled),
+// a format opened on the resting labeller changes nothing of the job under
+// way: no row is made for it there, and the job's five labels end in one
+// row of its own item. Beside it: a format opened over the printing
+// labeller's gives the job's labels so far their row first, and the labels
+// after it are the new format's.
+TEST_F(HistoryJobs, InSpecialModeOnlyAFormatOpenedOnThePrintingLabellerEndsItsJob)
+{
+    BoxWatch watch;
+    struct {
+        const char *name;
+        int labeller;   // where B is opened after two labels of five
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"B on the resting labeller", 1, {"5 A-LOT"}},
+        {"B over the printing labeller's A", 0, {"2 A-LOT", "3 B-LOT"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Labeller 0 the only one enabled, as the special mode's choice of
+        // a labeller leaves the line.
+        g_Engine.SpecialMode = 1;
+        g_MacRecords[1].IsOpen = 1;
+        for (int n = 1; n < ENGINE_LABELLERS; n++)
+            g_MacRecords[n].IsDisabled = 1;
+        ASSERT_NO_FATAL_FAILURE(OpenA(watch));
+        ASSERT_EQ(GetFirstEnabledMacFnI(), 0);
+        Job(5);
+        Ask(2);
+        Report(2);
+        ASSERT_EQ(VB_OpenFmtFile(c.labeller, b.c_str()), 1) << Describe(watch);
+        Ask(3);
+        Report(3);
+        EXPECT_EQ(RowsOf(HistoryFilePath), c.rows);
+        EXPECT_EQ(QueuedLabelsFnI(), 0);
+        VB_CloseFmtFile(1);
+        VB_CloseFmtFile(0);
+        for (int n = 1; n < ENGINE_LABELLERS; n++)
+            g_MacRecords[n].IsDisabled = 0;
+        g_Engine.SpecialMode = 0;
     }
     EXPECT_TRUE(watch.seen.empty()) << Describe(watch);
 }
