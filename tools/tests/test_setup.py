@@ -53,5 +53,35 @@ class Setup(unittest.TestCase):
         self.assertTrue(checked, f"tools/setup checks none of {tools} that is {program}")
 
 
+    def test_every_program_it_calls_is_installed_by_it_or_on_every_system(self):
+        """A program tools/setup calls (a word in a command's place) comes
+        from a package it installs or from one every Debian system has
+        (essential, or of required priority): a minimal machine lacks the
+        rest, and a call of one that is missing fails unseen where its
+        answer is a condition."""
+        with open(SETUP) as f:
+            text = re.sub(r"(?m)(^|\s)#.*$", r"\1", f.read())
+        words = set(re.findall(r"(?m)(?:^|[|;&(!]|\$\(|\b(?:then|do|if|else|elif|while|until)\b)\s*([a-z][\w.+-]*)",
+                               text))
+        packages, _ = setup_lists()
+        missing = []
+        for word in sorted(words):
+            kind = subprocess.run(["bash", "-c", "type -t " + word], capture_output=True, text=True).stdout.strip()
+            path = shutil.which(word)
+            if kind != "file" or not path:
+                continue
+            # A file no package owns (an alternative, one of a merged /usr)
+            # is passed over.
+            owner = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+            if owner.returncode != 0:
+                continue
+            package = owner.stdout.split(":")[0]
+            fields = subprocess.run(["dpkg-query", "-W", "-f=${Essential} ${Priority}", package],
+                                    capture_output=True, text=True).stdout.split()
+            if package in packages or fields[:1] == ["yes"] or fields[1:2] == ["required"]:
+                continue
+            missing.append(f"{word} ({package})")
+        self.assertEqual(missing, [], "tools/setup calls programs of packages a minimal machine lacks")
+
 if __name__ == "__main__":
     toolstest.main()
