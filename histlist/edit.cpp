@@ -2,6 +2,7 @@
  * source of the history (an UPDATE through the ODBC library), the working
  * copy and the shown row. */
 #include "list.h"
+#include "scopeundo.h"
 #include "tqzoodbc.h"
 #include <string.h>
 
@@ -120,42 +121,26 @@ bool HistCommitEdit(HistTable *work, HistRows *rows, long row, int field, const 
     return true;
 }
 
-namespace {
-
-/* A cell edit taken from the list to be ended: its window destroyed and the
- * edit's state cleared as the scope is left, however the commit ends (a
- * buffer that cannot be had included). An edit left behind would stay over
- * the grid, no longer the list's. */
-class EndedEdit {
-public:
-    explicit EndedEdit(HWND edit) : edit_(edit) {}
-    ~EndedEdit()
-    {
-        g_list.editRow = -1;
-        g_list.editField = -1;
-        g_list.editChanged = false;
-        DestroyWindow(edit_);
-        if (g_list.grid) {
-            SetFocus(g_list.grid);
-            InvalidateRect(g_list.grid, NULL, FALSE);
-        }
-    }
-    EndedEdit(const EndedEdit &) = delete;
-    EndedEdit &operator=(const EndedEdit &) = delete;
-
-private:
-    HWND edit_;
-};
-
-} // namespace
-
 void ListCommitCellEditFnV(int commit)
 {
     HWND edit = g_list.edit;
     if (!edit) return;
     /* Taken first: the commit may show a message, whose loop comes back here. */
     g_list.edit = NULL;
-    EndedEdit ended(edit);
+    /* The edit is ended as the scope is left, however the commit ends (a
+     * buffer that cannot be had included): its window destroyed and its
+     * state cleared. An edit left behind would stay over the grid, no
+     * longer the list's. */
+    ScopeUndo ended([edit] {
+        g_list.editRow = -1;
+        g_list.editField = -1;
+        g_list.editChanged = false;
+        DestroyWindow(edit);
+        if (g_list.grid) {
+            SetFocus(g_list.grid);
+            InvalidateRect(g_list.grid, NULL, FALSE);
+        }
+    });
     SetImeStateFnV(edit, 0);
     if (commit && g_list.editChanged && g_list.editField >= 0) {
         char text[1024] = "";

@@ -1,6 +1,7 @@
 /* ODBCMain: the command string, its parameters, and the commands that list
  * sources, tables and columns, test a connection and run a statement. */
 #include "internal.h"
+#include "scopeundo.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -61,21 +62,18 @@ int OdbcCmdListSources(const OdbcParamsSt &p)
     /* Without a connection the listing takes an environment of its own,
      * given back however the listing ends (a line that cannot be had
      * included). */
-    struct OwnEnvironment {
-        HENV env = SQL_NULL_HENV;
-        ~OwnEnvironment()
-        {
-            if (env) SQLFreeEnv(env);
-        }
-    } own;
+    HENV own = SQL_NULL_HENV;
+    ScopeUndo ownGivenBack([&own] {
+        if (own) SQLFreeEnv(own);
+    });
     HENV env = g_Odbc.hEnv;
     if (!env) {
-        if (!OdbcOk(SQLAllocEnv(&own.env))) {
-            own.env = SQL_NULL_HENV;
+        if (!OdbcOk(SQLAllocEnv(&own))) {
+            own = SQL_NULL_HENV;
             OdbcSetError("%s", ODBC_TXT_NO_MEMORY);
             return -1;
         }
-        env = own.env;
+        env = own;
     }
     int result = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;

@@ -8,21 +8,7 @@ import sys
 
 import pefile
 
-
-def def_names(path):
-    names = []
-    in_exports = False
-    with open(path, encoding="ascii") as f:
-        for line in f:
-            line = line.strip()
-            if not line:
-                continue
-            if line.upper() == "EXPORTS":
-                in_exports = True
-                continue
-            if in_exports:
-                names.append(line.split()[0])
-    return names
+from deflist import def_names
 
 
 def main():
@@ -33,7 +19,7 @@ def main():
     pe = pefile.PE(dll, fast_load=True)
     pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]])
     exported = sorted(s.name.decode("ascii") for s in pe.DIRECTORY_ENTRY_EXPORT.symbols if s.name)
-    wanted = sorted(n.split("@")[0] for n in def_names(deffile))
+    wanted = sorted(exported for exported, _ in def_names(deffile))
     failures = []
     decorated = [n for n in exported if re.search(r"@\d+$", n) or re.match(r"_[A-Za-z]\w*@", n)]
     if decorated:
