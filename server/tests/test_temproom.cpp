@@ -115,6 +115,23 @@ TEST(TempRoom, ACopyHoldsWhatItWillStillWrite)
         }).join();
     }
     EXPECT_EQ(TempRoomStillTaken(), 0);
+    // On a thread whose copy is in progress, a copy refused beside it
+    // leaves the thread's writes to that copy, during and after the
+    // refused copy's scope.
+    volume.SetFree(GB);
+    {
+        TempRoomHeld inProgress;
+        ASSERT_TRUE(inProgress.Take(10 * MB));
+        {
+            TempRoomHeld refused;
+            EXPECT_FALSE(refused.Take(GB));
+            TempRoomWritten(4 * MB);
+            EXPECT_EQ(TempRoomStillTaken(), 6 * MB) << "the writes went to the refused copy";
+        }
+        TempRoomWritten(2 * MB);
+        EXPECT_EQ(TempRoomStillTaken(), 4 * MB) << "the writes after the refused copy's end";
+    }
+    EXPECT_EQ(TempRoomStillTaken(), 0);
 }
 
 // Each step that makes the file a download sends counts every byte it puts
