@@ -110,6 +110,11 @@ struct PassSettings {
     /* The exports that sessions wrote, by the record of the storage
      * folder, whatever the settings said then. */
     std::vector<std::string> recorded;
+    /* Whether the record could be read; when not, the storage folder that
+     * holds it and the system's code. */
+    bool recordRead = true;
+    std::string recordFolder;
+    DWORD recordError = 0;
     std::vector<int> slots;   /* 0 = COMMON, i = MACii */
 };
 
@@ -233,7 +238,11 @@ PassSettings TakeSettings()
      * afterwards. */
     for (const ExportSettings &e : {g_startupExports, ExportsOf(s), ExportsInFile()})
         AddExportFolders(e, &p.exports);
-    p.recorded = RecordedTextExports(s.pszDirectory);
+    p.recordRead = RecordedTextExports(s.pszDirectory, &p.recorded);
+    if (!p.recordRead) {
+        p.recordError = GetLastError();
+        p.recordFolder = Or(s.pszDirectory, "");
+    }
     return p;
 }
 
@@ -645,6 +654,11 @@ void KeepStartupExportsFnV(void)
     }
 }
 
+/* Whether the main log holds the line of a record of exports that cannot
+ * be read: once, until the record is read again. (The pass runs on the
+ * main window's thread alone.) */
+static bool s_recordUnreadTold = false;
+
 int PollExtData(void)
 {
     /* The pass runs on the main window's thread: nothing of it may end
@@ -654,6 +668,17 @@ int PollExtData(void)
         if (p.patterns[DROP_DATABASE].empty() && p.patterns[DROP_SCHEDULE].empty() &&
             p.patterns[DROP_PRESET].empty())
             return 0;
+        /* Without the record any file of a drop folder may be an export
+         * that a session wrote: the pass waits until it can be read. */
+        if (!p.recordRead) {
+            if (!s_recordUnreadTold)
+                TqsLog("<ER>The record of exports %s%s%s cannot be read, ec=%08lX: no drop is imported until it can\r\n",
+                       p.recordFolder.c_str(), PathJoinSeparator(p.recordFolder.c_str()), EXPORT_RECORD_NAME,
+                       (unsigned long)p.recordError);
+            s_recordUnreadTold = true;
+            return 0;
+        }
+        s_recordUnreadTold = false;
         Pass pass(p);
         return pass.Run();
     } catch (const std::exception &e) {

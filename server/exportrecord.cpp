@@ -101,12 +101,15 @@ bool RecordTextExport(const char *directory, const char *textPath)
     return WriteRecord(directory, record, paths);
 }
 
-std::vector<std::string> RecordedTextExports(const char *directory)
+bool RecordedTextExports(const char *directory, std::vector<std::string> *paths)
 {
-    std::vector<std::string> paths;
+    paths->clear();
     std::string record;
-    if (!directory || !directory[0] || !RecordPath(directory, &record)) return paths;
+    if (!directory || !directory[0] || !RecordPath(directory, &record)) return true;
     LockHeld<EnterRecordRead, LeaveRecordRead> lock;
-    ReadRecord(record, &paths);
-    return paths;
+    if (ReadRecord(record, paths)) return true;
+    DWORD error = GetLastError();
+    paths->clear();
+    SetLastError(error);
+    return false;
 }

@@ -21,6 +21,8 @@
  * record could not be read or written; it is then as it was. */
 bool RecordTextExport(const char *directory, const char *textPath);
 
-/* The full paths of the exports recorded in the storage folder directory;
- * none when there is no record or it cannot be read. */
-std::vector<std::string> RecordedTextExports(const char *directory);
+/* The full paths of the exports recorded in the storage folder directory
+ * into paths (none when there is no record or no storage folder). False,
+ * with none and the last error set, when the record exists and cannot be
+ * read. */
+bool RecordedTextExports(const char *directory, std::vector<std::string> *paths);

@@ -2,6 +2,7 @@
 #include "settings.h"
 #include "dropfolder.h"
 #include "textimport.h"
+#include "exportrecord.h"
 #include "dbsroutines.h"
 #include "storefixture.h"
 #include "threadlogfile.h"
@@ -425,6 +426,42 @@ TEST_F(DropFolders, ExportsStayWhereEarlierSettingsHadThemWritten)
         }
         for (const char *f : {"JOB.hdt", "JOB.txt", "JOB.DBS", "JOB.ba~"}) DeleteFileA(In("MAC01", f).c_str());
     }
+    EXPECT_EQ(boxes_, 0u);
+}
+
+// A record of exports that cannot be read (another program holds it) lets
+// no drop be imported: any of them may be an export it names. The pass
+// waits, with one line, until the record can be read again.
+TEST_F(DropFolders, NoDropIsImportedWhileTheRecordOfExportsCannotBeRead)
+{
+    ThreadLogFile log;
+    // An export written before the server started, with settings that
+    // export nothing now: only the record spares JOB.txt.
+    DbsBytes job;
+    job.Add("CODE", 4).Add("QTY", 4).Row("A001   1");
+    ASSERT_TRUE(WriteBytes(In("MAC01", "JOB.hdt"), job.Bytes()));
+    ASSERT_EQ(ExportRecordsAsText(In("MAC01", "JOB.hdt").c_str(), In("MAC01", "JOB.txt").c_str(), nullptr, 1), 1);
+    ASSERT_TRUE(RecordTextExport(ServerSettings.pszDirectory, In("MAC01", "JOB.txt").c_str()));
+    Stamp(In("MAC01", "JOB.txt"), -60);
+    const std::string exported = Bytes(In("MAC01", "JOB.txt"));
+    Drop("MAC01", "NOTE.txt");
+
+    const std::string record = store_.path() + "\\" + EXPORT_RECORD_NAME;
+    HANDLE held = CreateFileA(record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(Poll(), 0);
+    CloseHandle(held);
+    EXPECT_TRUE(Bytes(In("MAC01", "JOB.txt")) == exported) << "the export taken for a drop";
+    EXPECT_FALSE(FileExists(In("MAC01", "JOB.DBS")));
+    EXPECT_TRUE(FileExists(In("MAC01", "NOTE.txt"))) << "a drop imported while the record was held";
+    EXPECT_EQ(log.Lines("TQEXPORT.LST cannot be read, ec=00000020: no drop is imported until it can"), 1u) << log.Text();
+
+    // Readable again: the drop goes in, the export stays.
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_TRUE(Bytes(In("MAC01", "JOB.txt")) == exported);
+    EXPECT_EQ(RecordCount(In("MAC01", "NOTE.DBS")), 2);
+    EXPECT_EQ(log.Lines("TQEXPORT.LST cannot be read, ec=00000020: no drop is imported until it can"), 1u) << log.Text();
     EXPECT_EQ(boxes_, 0u);
 }
 
